@@ -183,14 +183,14 @@ void BM_IdleFrameStartSteps(benchmark::State& state)
     std::uint64_t started = 0;
     std::uint64_t counted = 0;
     bool first_pass = true;
-    app->set_step_hook([&](int step) {
+    app->stand_ins().step_hook = [&](int step) {
         if (!first_pass)
             return;
         if (step == 1)
             started = wendle_perf::ALLOCATED.count;
         else if (step == 20)
             counted += wendle_perf::ALLOCATED.count - started;
-    });
+    };
     double clock = 1.0;
     auto frame = [&] {
         gui::input::RawInput raw;

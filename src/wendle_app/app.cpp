@@ -10,6 +10,8 @@
 #include <SDL.h>
 
 #include "gui/context.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
+#include "wendle_app/app/side_panel_steps.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/ime.hpp"
 #include "wendle_app/log.hpp"
@@ -27,12 +29,14 @@
 
 namespace wendle_app::app {
 
+/// A bare object with the launch and every member at its default; what
+/// `new_in` starts from.
 WendleApp::WendleApp(Launch launch)
     : m_launch(std::move(launch))
     , m_plugin_cards(std::make_unique<PluginCards>())
 {
     m_frame.causes.reserve(gui::context::REPAINT_CAUSES_MAX);
-    give_panel_bodies();
+    SidePanelSteps::give_panel_bodies(*this);
 }
 
 namespace {
@@ -156,8 +160,8 @@ void WendleApp::open_settings()
     refresh_look_lists();
     if (!m_harness.preview)
         load_plugins();
-    m_settings_screen.page
-        = wendle_ui::settings_page::SettingsPage::with_pages(m_registries.pages, plugin_settings_pages());
+    m_settings_screen.page = wendle_ui::settings_page::SettingsPage::with_pages(
+        m_registries.pages, PluginsSteps::plugin_settings_pages(*this));
     m_settings_screen.close_after.reset();
     m_settings_screen.key_kept.reset();
     m_modals.settings = true;
@@ -174,6 +178,7 @@ void WendleApp::open_page(std::string_view id)
         trace("no settings page " + std::string(id));
 }
 
+/// Turns developer mode on or off (only a change does anything).
 void WendleApp::set_developer(bool on)
 {
     if (on == m_harness.developer)

@@ -10,7 +10,9 @@
 #include "gui/context.hpp"
 #include "gui/platform/selection.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/app_build_steps.hpp"
 #include "wendle_app/app/script_items.hpp"
+#include "wendle_app/app/side_panel_steps.hpp"
 #include "wendle_app/attach.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/painting.hpp"
@@ -55,12 +57,18 @@ namespace {
 
 } // namespace
 
-void WendleApp::trace_step(int number, std::string_view what) const
+void AppBuildSteps::trace_step(WendleApp const& app, int number, std::string_view what)
 {
-    if (m_trace)
-        m_trace(std::to_string(number) + " " + std::string(what));
+    if (app.m_trace)
+        app.m_trace(std::to_string(number) + " " + std::string(what));
 }
 
+/// Builds the application object in the window's creator: looks, fonts,
+/// settings and session, registries, the device id, then the start vault
+/// opened, plugins read and started, a preview screen set up. `fonts`
+/// lets it load the system's font files; `config` lets it use the
+/// configuration folder. Never fails, but for a record folder that can't
+/// be made: that ends the process with status 1.
 std::unique_ptr<WendleApp> WendleApp::new_in(gui::Context& ctx, Launch launch, bool fonts, bool config, Trace trace)
 {
     auto app = std::make_unique<WendleApp>(std::move(launch));
@@ -73,32 +81,32 @@ std::unique_ptr<WendleApp> WendleApp::new_in(gui::Context& ctx, Launch launch, b
 void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
 {
     Since const setting_up { Clock::now() };
-    trace_step(1, "take the instant");
+    AppBuildSteps::trace_step(*this, 1, "take the instant");
 
-    trace_step(2, "board painter");
+    AppBuildSteps::trace_step(*this, 2, "board painter");
     (void)wendle_ui::images::BOARD_SVG.set(&wendle_editor::board::export_::embedded);
 
-    trace_step(3, "watchdog");
+    AppBuildSteps::trace_step(*this, 3, "watchdog");
     wendle_perf::watch_this_thread(&report_stall);
 
-    trace_step(4, "dark theme");
+    AppBuildSteps::trace_step(*this, 4, "dark theme");
     m_theme = wendle_ui::theme::Theme::dark();
 
     std::optional<fs::path> const config_dir = config ? wendle_ui::config::config_dir() : std::nullopt;
-    trace_step(5, "remember faces");
+    AppBuildSteps::trace_step(*this, 5, "remember faces");
     if (config_dir)
         wendle_ui::fonts::remember_faces_in(*config_dir / "fonts");
 
-    trace_step(6, "install fonts");
+    AppBuildSteps::trace_step(*this, 6, "install fonts");
     m_window_looks.fonts_installed
         = { {}, fonts ? wendle_ui::fonts::SystemFonts::Used : wendle_ui::fonts::SystemFonts::Unused };
     m_fonts = wendle_ui::fonts::install_picked(
         ctx, m_window_looks.fonts_installed.second, m_window_looks.fonts_installed.first);
 
-    trace_step(7, "read session");
+    AppBuildSteps::trace_step(*this, 7, "read session");
     wendle_ui::config::Session session = config ? wendle_ui::config::load() : wendle_ui::config::Session {};
 
-    trace_step(8, "members");
+    AppBuildSteps::trace_step(*this, 8, "members");
     m_images = wendle_ui::images::Images(ctx);
     wendle_ui::images::PERF_LOG.store(
         +[](std::string_view message) { WENDLE_DEBUG("wendle::perf", std::string(message)); });
@@ -110,7 +118,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
         WENDLE_WARN("wendle_app::app", "Code blocks stay uncoloured: " + highlighter.error().message());
     m_embeds = std::make_unique<wendle_editor::embed::Embeds>();
     m_registries = Registries {};
-    give_panel_bodies();
+    SidePanelSteps::give_panel_bodies(*this);
     m_notices = std::make_unique<wendle_ui::notices::Notices>(ctx);
     m_settings = config ? wendle_ui::settings::Settings::load() : wendle_ui::settings::Settings {};
     m_config_dir = config_dir;
@@ -133,7 +141,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     auto lazy_keychain = std::make_shared<keychain::Lazy>();
     m_keychain = lazy_keychain;
 
-    trace_step(9, "panel width and vaults");
+    AppBuildSteps::trace_step(*this, 9, "panel width and vaults");
     m_panel_width = clamped_or(session.panel_width, PANEL_MIN_WIDTH, PANEL_MAX_WIDTH, PANEL_WIDTH);
     m_recent_vaults = session.recent_vaults;
     m_window_place = session.window;
@@ -146,22 +154,22 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     // wait for it in a frame.
     if (keeps_files)
         lazy_keychain->open_in_background();
-    trace_step(10, "device id");
+    AppBuildSteps::trace_step(*this, 10, "device id");
     m_device_id = ::wendle_app::app::device_id(m_config_dir, keeps_files);
 
-    trace_step(11, "process-wide settings");
+    AppBuildSteps::trace_step(*this, 11, "process-wide settings");
     wendle_app::logging::set_level(m_settings.log_detail);
     wendle_ui::anim::SETTING.store(static_cast<std::uint8_t>(m_settings.motion));
     m_notices->set_quiet(m_settings.quiet_notices);
 
-    trace_step(12, "look and fonts");
+    AppBuildSteps::trace_step(*this, 12, "look and fonts");
     apply_look(ctx);
     follow_fonts(ctx);
 
-    trace_step(13, "paint counter");
+    AppBuildSteps::trace_step(*this, 13, "paint counter");
     ctx.add_plugin(std::make_shared<painting::PaintCount>());
 
-    trace_step(14, "commands and the graph");
+    AppBuildSteps::trace_step(*this, 14, "commands and the graph");
     using wendle_ui::commands::CommandSpec;
     m_registries.commands.register_spec(CommandSpec("board.new", "Canvas", "New canvas"));
     m_registries.commands.register_spec(CommandSpec("drawing.new", "Drawing", "New drawing"));
@@ -169,21 +177,21 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
         [](std::string_view state) { return std::make_unique<wendle_ui::graph::GraphView>(state); });
     m_registries.commands.register_spec(CommandSpec("view.open.wendle.graph", "Open", "Graph"));
 
-    trace_step(15, "sidebar");
+    AppBuildSteps::trace_step(*this, 15, "sidebar");
     m_sidebar.width = clamped_or(session.sidebar_width, wendle_ui::sidebar::MIN_WIDTH, wendle_ui::sidebar::MAX_WIDTH,
         wendle_ui::sidebar::DEFAULT_WIDTH);
     m_sidebar.shown = session.sidebar_visible.value_or(true);
     m_sidebar.closed_sections = { session.sidebar_collapsed.begin(), session.sidebar_collapsed.end() };
 
-    trace_step(16, "harness flags");
+    AppBuildSteps::trace_step(*this, 16, "harness flags");
     m_harness.preview = m_launch.preview.has_value();
     m_harness.keeps_files = keeps_files;
     m_harness.dev = m_launch.dev;
 
-    trace_step(17, "developer mode");
+    AppBuildSteps::trace_step(*this, 17, "developer mode");
     set_developer(m_launch.dev || m_settings.developer);
 
-    trace_step(18, "start choice");
+    AppBuildSteps::trace_step(*this, 18, "start choice");
     auto chosen = choose_start(m_launch, session);
     if (!chosen) {
         std::string const text = "wendle: can't record there: " + chosen.error().message() + "\n";
@@ -200,7 +208,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
 
     // Older versions kept the tabs in the session file: they come over into
     // the remembered vault once, unless it has a workspace of its own.
-    trace_step(19, "session tabs");
+    AppBuildSteps::trace_step(*this, 19, "session tabs");
     bool restore_session_tabs = false;
     if (!m_launch.preview && !chosen->vault_from_launch && chosen->vault && session.vault
         && fs::path(*session.vault) == *chosen->vault) {
@@ -212,22 +220,22 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
         m_older_session = session;
 
     setting_up.starting("set wendle up");
-    trace_step(20, "recorded set wendle up");
+    AppBuildSteps::trace_step(*this, 20, "recorded set wendle up");
 
     if (chosen->vault) {
         Since const opening { Clock::now() };
-        trace_step(21, "open the vault");
+        AppBuildSteps::trace_step(*this, 21, "open the vault");
         set_vault(*chosen->vault);
         opening.starting("open the vault");
     }
 
     if (restore_session_tabs) {
-        trace_step(22, "restore the session's tabs");
+        AppBuildSteps::trace_step(*this, 22, "restore the session's tabs");
         restore_tabs();
     }
 
     Since const reading { Clock::now() };
-    trace_step(23, "read plugins");
+    AppBuildSteps::trace_step(*this, 23, "read plugins");
     // Menus and places reach the scripts' own items and running scripts.
     script_ui::attach(m_plugins);
     if (config)
@@ -242,7 +250,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     reading.starting("read plugins");
 
     Since const starting { Clock::now() };
-    trace_step(24, "start plugins");
+    AppBuildSteps::trace_step(*this, 24, "start plugins");
     m_plugins.started = true;
     load_plugin_looks();
     for (auto const& manifest : running_plugins()) {
@@ -256,16 +264,16 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     }
     starting.starting("start plugins");
 
-    trace_step(25, "app.ready");
+    AppBuildSteps::trace_step(*this, 25, "app.ready");
     publish(wendle_plugin::events::AppReady {});
 
-    trace_step(26, "preview");
+    AppBuildSteps::trace_step(*this, 26, "preview");
     set_up_preview(m_launch.preview, chosen->samples);
 
-    trace_step(27, "release notes");
+    AppBuildSteps::trace_step(*this, 27, "release notes");
     if (m_launch.after_update && !m_launch.preview)
         show_release_notes();
-    trace_step(28, "done");
+    AppBuildSteps::trace_step(*this, 28, "done");
 }
 
 } // namespace wendle_app::app

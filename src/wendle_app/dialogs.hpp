@@ -26,6 +26,14 @@ class FontSet;
 
 namespace wendle_app::app {
 
+/// A copy waiting for the picker to say where it goes: the bytes
+/// `save_a_copy` read, and what the notice says once they are written (empty:
+/// "Copy saved").
+struct CopyAsk {
+    std::optional<std::string> bytes;
+    std::string told;
+};
+
 struct FolderAsk {
     /// Folder: picks a folder; File: an existing file of the extension;
     /// Save: a folder and a name typed for a file to write there.

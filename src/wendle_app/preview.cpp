@@ -73,6 +73,8 @@ sockets = ["run:acme-agent"]
 
 } // namespace
 
+/// Prepares the preview screen over the sample files written for it;
+/// nothing without a screen.
 void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vector<fs::path> const& samples)
 {
     if (!preview)

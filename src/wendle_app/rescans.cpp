@@ -39,6 +39,7 @@ namespace {
 
 } // namespace
 
+/// Walks the vault again on this thread, or takes a walk done already.
 void WendleApp::rescan_from(std::optional<Walk> walk, std::optional<Resolver> resolver)
 {
     ++m_vault.rescans;
@@ -66,6 +67,7 @@ void WendleApp::rescan_from(std::optional<Walk> walk, std::optional<Resolver> re
     vault_walked(walk->unusable);
 }
 
+/// Starts a rescan on a worker unless one runs or one ran under 2 s ago.
 void WendleApp::rescan_in_background()
 {
     if (!m_vault_path || !m_fs || m_rescan)
@@ -94,6 +96,7 @@ void WendleApp::rescan_in_background()
     trace("background rescan");
 }
 
+/// Takes a finished background rescan in; the frame calls it.
 void WendleApp::take_rescan()
 {
     if (!m_rescan)
@@ -128,6 +131,9 @@ void WendleApp::take_rescan()
     let_go(std::move(spent));
 }
 
+/// Starts corpus refreshes and takes their batches in, once a frame.
+/// `palette`: the palette's text while it is open. True when a batch was
+/// taken in while it was open, so its kept answer is out of date.
 bool WendleApp::refresh_corpus(std::optional<std::string_view> palette)
 {
     wendle_perf::Span span("refresh_corpus");

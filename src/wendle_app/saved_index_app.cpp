@@ -11,6 +11,7 @@ namespace wendle_app::app {
 
 namespace fs = std::filesystem;
 
+/// Queues bytes for a file of the saved index; no place drops them.
 void WendleApp::write_derived(Place const& place, std::string bytes)
 {
     if (place.outside) {
@@ -28,6 +29,7 @@ void WendleApp::write_derived(Place const& place, std::string bytes)
     }
 }
 
+/// Writes the saved index when the index or the picture count changed.
 void WendleApp::save_index()
 {
     if (!m_harness.keeps_files || !m_vault_path || !m_fs)

@@ -9,6 +9,13 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/board_export_steps.hpp"
+#include "wendle_app/app/new_vault_steps.hpp"
+#include "wendle_app/app/pictures_steps.hpp"
+#include "wendle_app/app/saving_steps.hpp"
+#include "wendle_app/app/sealing_steps.hpp"
+#include "wendle_app/app/settings_actions_steps.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/saved_index.hpp"
 #include "wendle_app/system_trash.hpp"
@@ -187,11 +194,14 @@ std::string refused_text(std::vector<fs::path> const& refused)
     return text;
 }
 
+/// The name an encrypted vault's key is kept under: its id in hex.
 std::string WendleApp::vault_key(std::array<uint8_t, 16> const& id)
 {
     return wendle_shared::hex::encode(std::span<uint8_t const>(id));
 }
 
+/// Switches to the vault at `path` once everything open is saved; a
+/// failed save leaves the unsaved-changes dialog pending instead.
 void WendleApp::set_vault(fs::path const& path)
 {
     trace("set_vault " + path.string());
@@ -203,6 +213,8 @@ void WendleApp::set_vault(fs::path const& path)
     switch_vault(path);
 }
 
+/// Tells what kind of vault the path holds and opens it, or asks for
+/// what opening it needs.
 void WendleApp::switch_vault(fs::path const& path)
 {
     if (is_remote_record(path)) {
@@ -211,7 +223,7 @@ void WendleApp::switch_vault(fs::path const& path)
     }
     std::error_code error;
     if (fs::is_regular_file(path, error)) {
-        open_encrypted(path);
+        VaultsSteps::open_encrypted(*this, path);
         return;
     }
     open_vault(path, std::make_shared<wendle_fs::disk::DiskFs>(path));
@@ -221,7 +233,8 @@ void WendleApp::open_remote(fs::path const& path)
 {
     auto record = wendle_remote::remote::Remote::read(path);
     if (!record) {
-        post_notice(wendle_ui::notices::Kind::Error, "That remote vault couldn't be read", record.error().message());
+        VaultsSteps::post_notice(
+            *this, wendle_ui::notices::Kind::Error, "That remote vault couldn't be read", record.error().message());
         return;
     }
     auto server = m_remotes.servers.client(record->server, server_keychain(), m_launch.multi);
@@ -237,7 +250,8 @@ void WendleApp::open_remote(fs::path const& path)
     auto opened = wendle_remote::remote::RemoteFs::open(path, server);
     if (!opened) {
         // The vault open now stays open.
-        post_notice(wendle_ui::notices::Kind::Error, "That remote vault couldn't be opened", opened.error().message());
+        VaultsSteps::post_notice(
+            *this, wendle_ui::notices::Kind::Error, "That remote vault couldn't be opened", opened.error().message());
         return;
     }
     std::shared_ptr<wendle_remote::remote::RemoteFs> vault = std::move(*opened);
@@ -249,22 +263,22 @@ void WendleApp::open_remote(fs::path const& path)
     open_vault(path, std::move(vault));
 }
 
-void WendleApp::open_encrypted(fs::path const& path)
+void VaultsSteps::open_encrypted(WendleApp& app, fs::path const& path)
 {
     auto const ask = [&] {
         // Whatever failed on the way, the user is simply asked for the passphrase.
-        set_pending(pending::Unlock { path, {}, false, false });
-        trace("unlock " + path.string());
+        app.set_pending(pending::Unlock { path, {}, false, false });
+        app.trace("unlock " + path.string());
     };
     // Without a kept key in the file's head there is nothing to ask for.
     auto id = wendle_fs::wvault::VaultFs::id_at(path);
-    if (!id || !m_keychain || !wendle_fs::wvault::VaultFs::key_kept_at(path)) {
+    if (!id || !app.m_keychain || !wendle_fs::wvault::VaultFs::key_kept_at(path)) {
         ask();
         return;
     }
     // The keychain may be a desktop service that is slow to answer, or never
     // does: a worker asks it, and the window goes on meanwhile.
-    auto work = [path, account = "vault/" + vault_key(*id), keychain = m_keychain]() -> Opening::second_type {
+    auto work = [path, account = "vault/" + app.vault_key(*id), keychain = app.m_keychain]() -> Opening::second_type {
         auto const refused = [] { return tl::unexpected(wendle_fs::wvault::Locked {}); };
         auto value = keychain->get(account);
         if (!value || !*value)
@@ -278,13 +292,14 @@ void WendleApp::open_encrypted(fs::path const& path)
             return refused();
         return *vault;
     };
-    if (!run_opening(path, std::move(work))) {
+    if (!SealingSteps::run_opening(app, path, std::move(work))) {
         ask();
         return;
     }
-    m_sealing.kept_for = path;
+    app.m_sealing.kept_for = path;
 }
 
+/// Makes `storage` the open vault, saving and sealing the one left.
 void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> storage)
 {
     auto step = [&](std::string_view what) { trace("open: " + std::string(what)); };
@@ -398,7 +413,7 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
         step("tidy history");
         auto history
             = std::make_shared<wendle_core::history::History>(wendle_core::history::History::new_in(m_fs, m_device_id));
-        uint64_t const now = unix_now();
+        uint64_t const now = VaultsSteps::unix_now(*this);
         (void)spawn([history, now] {
             auto gone = history->tidy(now);
             if (gone && *gone > 0)
@@ -416,6 +431,7 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
     publish(wendle_plugin::events::VaultOpened { path });
 }
 
+/// Deletes trash entries past their time; `now` in seconds since 1970.
 void WendleApp::clean_trash(uint64_t now)
 {
     namespace trash = wendle_core::trash;
@@ -445,6 +461,7 @@ void WendleApp::clean_trash(uint64_t now)
     }
 }
 
+/// The steps after every walk, given the names it couldn't show.
 void WendleApp::vault_walked(std::vector<fs::path> const& refused)
 {
     if (m_vault_path && !m_vault.order.folders().empty())
@@ -466,6 +483,7 @@ void WendleApp::vault_walked(std::vector<fs::path> const& refused)
     }
 }
 
+/// Warns the asking plugin that a zone it named is not there.
 void WendleApp::zone_missing(std::string_view plugin, std::string_view key)
 {
     std::optional<std::string> const text = m_plugins.zone_missing(key);
@@ -475,6 +493,7 @@ void WendleApp::zone_missing(std::string_view plugin, std::string_view key)
     logging::plugin(plugin, 1, *text);
 }
 
+/// Asks for a folder, then switches to it.
 void WendleApp::change_vault()
 {
     std::optional<fs::path> start;
@@ -489,6 +508,7 @@ void WendleApp::change_vault()
     trace("ask " + m_asking->title + " in " + m_asking->folder.string());
 }
 
+/// Answers the open folder picker (none: cancelled).
 void WendleApp::answer_folder(std::optional<fs::path> picked)
 {
     if (!m_asking)
@@ -501,28 +521,28 @@ void WendleApp::answer_folder(std::optional<fs::path> picked)
         return;
     }
     if (purpose == FolderAsk::For::NewVaultPlace || purpose == FolderAsk::For::NewVaultCreate) {
-        vault_place_chosen(purpose == FolderAsk::For::NewVaultCreate, std::move(picked));
+        NewVaultSteps::vault_place_chosen(*this, purpose == FolderAsk::For::NewVaultCreate, std::move(picked));
         return;
     }
     if (purpose == FolderAsk::For::BoardExport) {
-        export_chosen(std::move(picked));
+        BoardExportSteps::export_chosen(*this, std::move(picked));
         return;
     }
-    std::optional<std::string> const copy = std::exchange(m_copy_bytes, std::nullopt);
+    std::optional<std::string> const copy = std::exchange(m_copy.bytes, std::nullopt);
     if (!picked)
         return;
     if (purpose == FolderAsk::For::SaveCopy) {
         if (copy)
-            write_copy(*picked, *copy);
+            SavingSteps::write_copy(*this, *picked, *copy);
         return;
     }
     if (purpose == FolderAsk::For::CodeFont || purpose == FolderAsk::For::TextFont
         || purpose == FolderAsk::For::Backdrop) {
-        file_chosen(purpose, *picked);
+        SettingsActionsSteps::file_chosen(*this, purpose, *picked);
         return;
     }
     if (purpose == FolderAsk::For::PluginFolder) {
-        plugin_folder_chosen(*picked);
+        SettingsActionsSteps::plugin_folder_chosen(*this, *picked);
         return;
     }
     if (purpose == FolderAsk::For::PluginPackage) {
@@ -530,16 +550,16 @@ void WendleApp::answer_folder(std::optional<fs::path> picked)
         return;
     }
     if (purpose == FolderAsk::For::InsertPicture) {
-        picture_picked(*picked);
+        PicturesSteps::picture_picked(*this, *picked);
         return;
     }
     if (purpose == FolderAsk::For::ChangeVault || purpose == FolderAsk::For::EncryptedVault)
         set_vault(*picked);
 }
 
-uint64_t WendleApp::unix_now() const
+uint64_t VaultsSteps::unix_now(WendleApp const& app)
 {
-    return m_clocks.unix_now ? m_clocks.unix_now() : unix_seconds();
+    return app.m_clocks.unix_now ? app.m_clocks.unix_now() : unix_seconds();
 }
 
 bool WendleApp::spawn(std::function<void()> job) const
@@ -562,9 +582,9 @@ void WendleApp::hidden_paths_again()
     m_vault.hidden_paths = std::move(paths);
 }
 
-void WendleApp::post_notice(wendle_ui::notices::Kind kind, std::string title, std::string text)
+void VaultsSteps::post_notice(WendleApp& app, wendle_ui::notices::Kind kind, std::string title, std::string text)
 {
-    (void)post_notice_id(kind, std::move(title), std::move(text));
+    (void)SealingSteps::post_notice_id(app, kind, std::move(title), std::move(text));
 }
 
 } // namespace wendle_app::app

@@ -281,8 +281,8 @@ TEST(ReleaseNotes, OpenReadOnlyFromAPrivateFolder)
 {
     Window w;
     fs::path const temp = w.home.path() / "tmp";
-    w.app->set_temp_dir(temp);
-    w.app->set_release_notes("# wendle " + std::string(app::version_text()) + "\n\n## Fixed\n- Things");
+    w.app->stand_ins().temp_dir = temp;
+    w.app->stand_ins().release_notes = "# wendle " + std::string(app::version_text()) + "\n\n## Fixed\n- Things";
     w.frame(1.0);
     for (int shown = 0; shown < 2; ++shown) {
         w.app->show_release_notes(1.0);
@@ -317,7 +317,7 @@ TEST(ReleaseNotes, OpenReadOnlyFromAPrivateFolder)
         EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
 
     // No temporary folder to be had at all: said, not thrown.
-    w.app->set_temp_dir(std::nullopt);
+    w.app->stand_ins().temp_dir = std::nullopt;
     std::ofstream(w.home.path() / "not a folder") << "";
     char const* const was = std::getenv("TMPDIR");
     std::optional<std::string> const kept = was ? std::optional<std::string>(was) : std::nullopt;
@@ -335,10 +335,10 @@ TEST(Reports, CrashReportsAndUnusableNames)
 {
     Window w;
     std::vector<std::string> opened;
-    w.app->set_url_opener([&](std::string const& url) {
+    w.app->stand_ins().open_url = [&](std::string const& url) {
         opened.push_back(url);
         return true;
-    });
+    };
     w.app->set_config_dir(std::nullopt);
     w.app->show_crash_reports(1.0);
     EXPECT_EQ(w.app->toast()->first, "No crash reports: wendle hasn't crashed");

@@ -59,10 +59,10 @@ struct Board : Opened {
             { "Data.zip", "zip" },
         })
     {
-        app->set_url_opener([this](std::string const& address) {
+        app->stand_ins().open_url = [this](std::string const& address) {
             opened.push_back(address);
             return true;
-        });
+        };
         tab_id = open("dir/Plan.canvas");
         frame();
     }

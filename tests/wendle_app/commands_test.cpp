@@ -49,7 +49,7 @@ std::string toast(Opened& o)
 TEST(Commands, EveryCommandIsToldToPluginsFirst)
 {
     Opened o(VAULT);
-    o.app->set_url_opener([](std::string const&) { return true; });
+    o.app->stand_ins().open_url = [](std::string const&) { return true; };
     for (Command const command : wendle_ui::keymap::ALL_COMMANDS) {
         // These two wait on the system's file chooser.
         if (command == Command::OpenFolder || command == Command::OpenVault)

@@ -30,10 +30,10 @@ struct Following : Opened {
             { "other/Linker.md", "[[Plan]]\n" }, { "Board.canvas", std::string(BOARD) }, { "Sketch.excalidraw", "" },
             { "run.sh", "echo hi\n" }, { "tool.py", "print(1)\n" }, { "pic.png", "png" } })
     {
-        app->set_url_opener([this](std::string const& address) {
+        app->stand_ins().open_url = [this](std::string const& address) {
             launched.push_back(address);
             return true;
-        });
+        };
     }
     void follow(std::uint8_t kind, std::string text) { app->follow_link({ kind, std::move(text) }, 1.0); }
     std::string toast() const { return app->toast() ? app->toast()->first : std::string(); }

@@ -17,6 +17,7 @@
 #include "support/eventually.hpp"
 #include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/frame_steps.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_perf/record.hpp"
@@ -225,10 +226,10 @@ TEST(Sidebar, HiddenItIsNeitherDrawnNorRebuiltAndItsActionsRunBeforeTheStrips)
     // before the strips are drawn: the note opens, then its rename starts.
     fs::path const welcome = w.notes / "Welcome.md";
     std::optional<bool> done_before_strips;
-    w.app->set_step_hook([&](int step) {
+    w.app->stand_ins().step_hook = [&](int step) {
         if (step == 30 && w.headless.ctx().current_pass_index() == 0 && !done_before_strips && w.app->sidebar().rename)
             done_before_strips = w.app->shown_path() == welcome;
-    });
+    };
     auto at = w.row(welcome);
     ASSERT_TRUE(at);
     w.frame({ gui::input::PointerMovedEvent { *at } });

@@ -56,10 +56,10 @@ struct Menus : Opened {
     explicit Menus(Files const& files)
         : Opened(files)
     {
-        app->set_url_opener([this](std::string const& address) {
+        app->stand_ins().open_url = [this](std::string const& address) {
             opened.push_back(address);
             return true;
-        });
+        };
         app->set_speller_maker([this](std::string_view) { return speller; });
         app->set_page_fetch([this](wendle_app::app::TitleAsk ask, wendle_app::app::TitleSender) {
             titles.push_back(

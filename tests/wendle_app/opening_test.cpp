@@ -270,10 +270,10 @@ read_only = true
     logs.manifest->opens.push_back(std::move(player));
     o.app->plugins_mut().installed.push_back(std::move(logs));
     std::vector<std::string> launched;
-    o.app->set_url_opener([&](std::string const& address) {
+    o.app->stand_ins().open_url = [&](std::string const& address) {
         launched.push_back(address);
         return true;
-    });
+    };
 
     o.app->open_file(o.notes / "Plan.md");
     ASSERT_TRUE(o.tab("Plan.md"));
@@ -398,10 +398,10 @@ label = "Zed editor"
     // where no other program can reach them.
     o.app->settings_mut().open_with["code"] = "app";
     std::vector<std::string> launched;
-    o.app->set_url_opener([&](std::string const& address) {
+    o.app->stand_ins().open_url = [&](std::string const& address) {
         launched.push_back(address);
         return true;
-    });
+    };
     o.app->open_file(o.notes / "main.rs");
     o.app->open_file(o.notes / "pic.png");
     ASSERT_TRUE(o.app->lightbox());

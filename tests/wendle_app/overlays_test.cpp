@@ -50,10 +50,10 @@ TEST(Overlays, TwelveStepsInTheirOrderAndAQuestionKeepsPluginDialogsOut)
     w.app->open_looking(w.notes / "Ideas.md", true);
     w.frame();
     std::vector<int> drawn;
-    w.app->set_overlay_hook([&](int step) {
+    w.app->stand_ins().overlay_hook = [&](int step) {
         if (w.headless.ctx().current_pass_index() == 0)
             drawn.push_back(step);
-    });
+    };
     auto open_everything = [&] {
         app::Modals& m = w.app->modals_mut();
         m.history_compare = app::HistoryCompare { w.notes / "Ideas.md", "none", 1 };

@@ -86,18 +86,18 @@ TEST(PaletteCorpus, ABatchIsTakenInWithTheTabsUnsavedTexts)
         bool palette_searched = true;
     };
     std::optional<Seen> seen;
-    p.app->set_step_hook([&](int step) {
+    p.app->stand_ins().step_hook = [&](int step) {
         if (step != 36 || seen || std::ranges::count(p.heard, "corpus taken in") == 0)
             return;
         auto const& links = p.app->last_read().links;
         seen = Seen { p.app->refreshing(), p.app->search().ready, links && links->unlinked_stale,
             links && links->backlinks_stale, p.app->chrome().palette && p.app->chrome().palette->search };
-    });
+    };
     p.heard.clear();
     p.frame();
     ASSERT_TRUE(p.app->refreshing());
     (void)wendle_test::eventually([&] { return seen.has_value(); }, [&] { p.frame(); });
-    p.app->set_step_hook({});
+    p.app->stand_ins().step_hook = {};
     ASSERT_TRUE(seen);
     EXPECT_FALSE(seen->refreshing) << "the receiving end is dropped";
     EXPECT_TRUE(seen->ready);

@@ -267,12 +267,12 @@ TEST(SidePanelFrame, BodiesWithoutANoteAndOpeningFromTheNextFrame)
     };
     for (Case const& c : cases) {
         // Opened by the title bar, after this frame's layout was made.
-        w.app->set_step_hook([&](int step) {
+        w.app->stand_ins().step_hook = [&](int step) {
             if (step == 29)
                 w.app->toggle_panel(c.id);
-        });
+        };
         EXPECT_FALSE(painted(w.frame(), "No note open")) << "drawn from the frame after opening";
-        w.app->set_step_hook({});
+        w.app->stand_ins().step_hook = {};
         gui::FullOutput const& out = w.frame();
         EXPECT_TRUE(painted(out, "No note open")) << c.id;
         EXPECT_TRUE(painted(out, c.text)) << c.id;

@@ -412,10 +412,10 @@ TEST(PropertiesPanel, OnlyWebAndMailAddressesOpen)
     Window w(Files { { "Plan.md", PLAN } });
     w.show("Plan.md", "properties");
     std::vector<std::string> opened;
-    w.app->set_url_opener([&](std::string const& url) {
+    w.app->stand_ins().open_url = [&](std::string const& url) {
         opened.push_back(url);
         return true;
-    });
+    };
     for (char const* url : { "https://example.org/a", "HTTP://example.org", "mailto:a@b.c", "file:///etc/passwd",
              "javascript:alert(1)", "/usr/bin/xterm", "ftp://x" })
         w.app->properties_answer(w.index("Plan.md"), { ins::action::OpenUrl { url } }, w.clock);

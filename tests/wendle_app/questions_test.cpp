@@ -150,10 +150,10 @@ struct Asking : Screen {
     Asking()
         : Screen(Files { { "Ideas.md", "# Ideas\n" }, { "b.md", "# B\n" } })
     {
-        app->set_url_opener([this](std::string const& url) {
+        app->stand_ins().open_url = [this](std::string const& url) {
             opened.push_back(url);
             return true;
-        });
+        };
         frame();
     }
     std::vector<std::string> opened;
@@ -273,10 +273,10 @@ struct Failing : Opened {
         : Opened(Files { { "N.md", "# N\n" }, { "a.png", "a" }, { "b.png", "b" }, { "c.png", "c" } })
     {
         app->open_vault(notes, storage);
-        app->set_url_opener([this](std::string const& url) {
+        app->stand_ins().open_url = [this](std::string const& url) {
             opened.push_back(url);
             return true;
-        });
+        };
     }
     std::vector<std::string> opened;
     void answer(std::size_t n, double now = 1.0) { app->resolve_pending(n, headless.ctx(), now); }

@@ -121,10 +121,10 @@ TEST(SettingsScreen, SlowActionsAreToldInDeveloperModeOnly)
         SCOPED_TRACE(developer);
         Settings s;
         s.app->settings_mut().developer = developer;
-        s.app->set_url_opener([](std::string const&) {
+        s.app->stand_ins().open_url = [](std::string const&) {
             std::this_thread::sleep_for(std::chrono::milliseconds(8));
             return true;
-        });
+        };
         s.frame();
         s.heard.clear();
         s.asked({ sa::OpenUrl { "https://example.org/\"q\"" }, sa::Copy { "quick" } });
@@ -244,10 +244,10 @@ TEST(SettingsScreen, ActionsAreCarriedOutInTheOrderPushedAndTimed)
     fs::path const file = *s.app->config_dir() / wendle_ui::settings::FILE_NAME;
     fs::remove(file);
     std::vector<std::string> opened;
-    s.app->set_url_opener([&](std::string const& url) {
+    s.app->stand_ins().open_url = [&](std::string const& url) {
         opened.push_back(url + (fs::exists(file) ? " after saving" : " before saving"));
         return true;
-    });
+    };
     s.page->push = { sa::Copy { "first" }, sa::Changed {}, sa::OpenUrl { "https://example.org" }, sa::Copy { "last" } };
     gui::FullOutput const& out = s.frame();
     EXPECT_EQ(opened, std::vector<std::string> { "https://example.org after saving" });

@@ -171,10 +171,10 @@ TEST(SidebarActions, EachRequestReachesItsOperation)
         { "RevealVault",
             [&](Opened& o, Plugins&) {
                 std::vector<std::string> opened;
-                o.app->set_url_opener([&](std::string const& url) {
+                o.app->stand_ins().open_url = [&](std::string const& url) {
                     opened.push_back(url);
                     return true;
-                });
+                };
                 o.app->sidebar_action(sa::RevealVault {});
                 EXPECT_EQ(opened, (std::vector<std::string> { "file://" + o.home.path().string() }));
             } },

@@ -228,7 +228,7 @@ TEST(FirstFrame, TheReportsGoOutOnlyWithABudgetEachInOneWrite)
         reports.budget = [budget] { return budget ? wendle_perf::parse_budget("20") : std::nullopt; };
         reports.fd = fd;
         reports.wait = [waited] { ++*waited; };
-        s.app->set_reports(std::move(reports));
+        s.app->stand_ins().reports = std::move(reports);
         s.frame();
         std::string text;
         if (budget)

@@ -198,7 +198,7 @@ TEST(SetVault, AFailedSaveSwitchesNothing)
     Built b;
     b.app->switch_vault(dir.path() / "A");
     std::vector<std::string> failing { "Draft.md", "Plan.canvas" };
-    b.app->set_saver([&] { return failing; });
+    b.app->stand_ins().saver = [&] { return failing; };
     b.heard.clear();
     b.app->set_vault(dir.path() / "B");
     EXPECT_EQ(b.app->vault_path(), dir.path() / "A");

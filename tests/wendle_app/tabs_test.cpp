@@ -12,6 +12,7 @@
 #include "opened.hpp"
 #include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/pane_steps.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
@@ -425,7 +426,7 @@ TEST(Frame, AnIdleFrameRunsTheFortyStepsInOrder)
     w.open(w.notes / "Welcome.md");
     std::vector<int> steps;
     bool menu_seen_at_overlays = false;
-    w.app->set_step_hook([&](int step) {
+    w.app->stand_ins().step_hook = [&](int step) {
         if (w.headless.ctx().current_pass_index() == 0)
             steps.push_back(step);
         // A menu opened while the editors are drawn is drawn on top the same frame.
@@ -433,7 +434,7 @@ TEST(Frame, AnIdleFrameRunsTheFortyStepsInOrder)
             w.app->open_menu(w.app->editor_menu(std::nullopt), { 300, 300 }, w.clock + 0.5);
         if (step == 39)
             menu_seen_at_overlays = w.app->modals().menu.has_value();
-    });
+    };
     w.frame();
     std::vector<int> expected(40);
     for (int i = 0; i < 40; ++i)
@@ -736,7 +737,7 @@ TEST(Frame, PartsAreReleasedFromTheDialogsToTheVaultOpeningStates)
     Window w;
     w.open(w.notes / "Welcome.md");
     std::vector<std::string> released;
-    w.app->set_release_probe([&](std::string_view part) { released.emplace_back(part); });
+    w.app->stand_ins().release_probe = [&](std::string_view part) { released.emplace_back(part); };
     w.app->on_exit();
     w.app.reset();
     EXPECT_EQ(released,

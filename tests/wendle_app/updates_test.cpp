@@ -156,10 +156,10 @@ TEST(Updates, RestartingSavesFirstAndSaysWhyNot)
         SCOPED_TRACE(c.name);
         Updating w;
         std::vector<std::string> urls;
-        w.app->set_url_opener([&](std::string const& url) {
+        w.app->stand_ins().open_url = [&](std::string const& url) {
             urls.push_back(url);
             return true;
-        });
+        };
         w.packaged = c.packaged;
         w.app->updates_mut().set_source(c.source ? with_channel("stable") : std::nullopt);
         w.app->set_preview(c.preview);

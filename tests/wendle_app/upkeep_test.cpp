@@ -175,10 +175,10 @@ TEST(CloseRequest, ASlowSaveIsLogged)
 {
     for (int ms : { 200, 300 }) {
         Upkept w;
-        w.app->set_saver([&w, ms] {
+        w.app->stand_ins().saver = [&w, ms] {
             w.instant += std::chrono::milliseconds(ms);
             return std::vector<std::string> {};
-        });
+        };
         w.frame(closing);
         EXPECT_EQ(w.count("Saving everything to quit took 300 ms"), ms == 300) << ms;
         EXPECT_EQ(w.sent<command::CancelClose>(), 0);

@@ -7,8 +7,13 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/actions_steps.hpp"
+#include "wendle_app/app/export_steps.hpp"
+#include "wendle_app/app/favourites_steps.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/sidebar_menus.hpp"
+#include "wendle_app/app/strips_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/resolve.hpp"
@@ -68,6 +73,7 @@ namespace {
 
 } // namespace
 
+/// Carries out one of the sidebar's requests, after the sidebar's pass.
 void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
 {
     double const now = m_now;
@@ -110,7 +116,7 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
             } else if constexpr (std::is_same_v<A, action::OpenSettings>) {
                 open_settings();
             } else if constexpr (std::is_same_v<A, action::OpenToday>) {
-                run_command_id("open_today", now);
+                ActionsSteps::run_command_id(*this, "open_today", now);
             } else if constexpr (std::is_same_v<A, action::SearchTag>) {
                 open_palette(fmt::format("#{} ", a.tag));
             } else if constexpr (std::is_same_v<A, action::TagMenu>) {
@@ -164,9 +170,9 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
             } else if constexpr (std::is_same_v<A, action::StartRename>) {
                 start_rename(a.path);
             } else if constexpr (std::is_same_v<A, action::Trash>) {
-                ask_trash({ a.path });
+                ActionsSteps::ask_trash(*this, { a.path });
             } else if constexpr (std::is_same_v<A, action::TrashMany>) {
-                ask_trash(a.paths);
+                ActionsSteps::ask_trash(*this, a.paths);
             } else if constexpr (std::is_same_v<A, action::MoveMenu>) {
                 open_menu(sidebar_menus::selection_menu(a.paths), a.at, now);
             } else if constexpr (std::is_same_v<A, action::MoveInto>) {
@@ -178,35 +184,36 @@ void WendleApp::sidebar_action(wendle_ui::sidebar::Action const& request)
             } else if constexpr (std::is_same_v<A, action::ItemDropped>) {
                 section_drop(a);
             } else if constexpr (std::is_same_v<A, action::ItemClicked>) {
-                section_item(a.target, a.section, a.item, now);
+                ActionsSteps::section_item(*this, a.target, a.section, a.item, now);
             }
         },
         request);
 }
 
-void WendleApp::section_item(
-    wendle_ui::sections::Open const& target, std::string const& section, std::string const& item, double now)
+void ActionsSteps::section_item(WendleApp& app, wendle_ui::sections::Open const& target, std::string const& section,
+    std::string const& item, double now)
 {
     if (section == "favourites") {
         // A favourite's item opens what it stands for; a folder's opens or closes in the sidebar.
         if (target.kind == wendle_ui::sections::Open::Kind::Note)
-            open_looking(target.note, false);
+            app.open_looking(target.note, false);
         return;
     }
     if (std::optional<std::string_view> const owner = owner_of(section)) {
         std::string const own_section(sidebar_menus::split_section(section)->second);
-        if (m_plugins.seams.tell_one)
-            m_plugins.seams.tell_one(*owner, "sidebar.item", { { "section", own_section }, { "item", item } });
-        tell_one_plugin(std::string(*owner), wendle_plugin::events::SidebarItem { own_section, item });
+        if (app.m_plugins.seams.tell_one)
+            app.m_plugins.seams.tell_one(*owner, "sidebar.item", { { "section", own_section }, { "item", item } });
+        PluginsSteps::tell_one_plugin(
+            app, std::string(*owner), wendle_plugin::events::SidebarItem { own_section, item });
     }
     // Copied first: what the target names may go with what opening it changes.
     wendle_ui::sections::Open const kept = target;
     switch (kept.kind) {
     case wendle_ui::sections::Open::Kind::Note:
-        open_looking(kept.note, false);
+        app.open_looking(kept.note, false);
         break;
     case wendle_ui::sections::Open::Kind::Command:
-        run_command_id(kept.command, now);
+        ActionsSteps::run_command_id(app, kept.command, now);
         break;
     case wendle_ui::sections::Open::Kind::Nothing:
         break;
@@ -231,7 +238,7 @@ void WendleApp::section_drop(action::ItemDropped const& drop)
         auto const& path = std::get<wendle_ui::sections::Dragged::Path>(drop.dragged.what);
         if (!m_vault_path || !m_plugins.may(owner, "notes.read"))
             return;
-        std::optional<std::string> relative = vault_relative_text(path.path);
+        std::optional<std::string> relative = ActionsSteps::vault_relative_text(*this, path.path);
         if (!relative)
             return;
         table.emplace("kind", path.folder ? "folder" : wendle_core::vault::is_note(path.path) ? "note" : "file");
@@ -243,46 +250,47 @@ void WendleApp::section_drop(action::ItemDropped const& drop)
     (void)m_plugins.chose(owner, fmt::format("drop/{}", parts->second), "drop", table);
 }
 
-void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, double now)
+void ActionsSteps::sidebar_entry(WendleApp& app, gui::Context& ctx, menu_action::Item const& item, double now)
 {
     using Op = menu_action::Item::Op;
     fs::path const& path = item.path;
     switch (item.op) {
     case Op::OpenFolderNote:
         // Kept: a note opened from a menu never lands in the passing tab.
-        open_looking(path, true);
+        app.open_looking(path, true);
         return;
     case Op::NewBoard:
-        new_board(path);
+        app.new_board(path);
         return;
     case Op::NewDrawing:
-        new_drawing(path);
+        app.new_drawing(path);
         return;
     case Op::NewFolder:
-        new_folder(path);
+        app.new_folder(path);
         return;
     case Op::SortByName:
-        if (m_vault_path && m_vault.order.forget(*m_vault_path, path)) {
-            m_vault.order.save_in(m_fs);
-            rescan_from(std::nullopt, std::nullopt);
-            flash(fmt::format("\u201c{}\u201d sorts by name again", shown_name(path)), now);
+        if (app.m_vault_path && app.m_vault.order.forget(*app.m_vault_path, path)) {
+            app.m_vault.order.save_in(app.m_fs);
+            app.rescan_from(std::nullopt, std::nullopt);
+            app.flash(fmt::format("\u201c{}\u201d sorts by name again", app.shown_name(path)), now);
         }
         return;
     case Op::CopyMarkdown:
     case Op::CopyPlain:
         // What the tab shows, typed since its last save included.
-        if (auto text = note_text_now(path)) {
+        if (auto text = app.note_text_now(path)) {
             bool const plain = item.op == Op::CopyPlain;
             // The clipboard takes text: a file's byte-order mark stays with the file.
-            ctx.copy_text(plain ? plain_markdown(path, *text) : std::string(wendle_shared::utf8::without_mark(*text)));
-            flash(plain ? "Copied as plain markdown" : "Copied its markdown", now);
+            ctx.copy_text(
+                plain ? app.plain_markdown(path, *text) : std::string(wendle_shared::utf8::without_mark(*text)));
+            app.flash(plain ? "Copied as plain markdown" : "Copied its markdown", now);
         } else {
-            flash(fmt::format("Couldn't read it: {}", text.error().message()), now);
+            app.flash(fmt::format("Couldn't read it: {}", text.error().message()), now);
         }
         return;
     case Op::CopyPath:
         ctx.copy_text(wendle_fs::text::lossy(path));
-        flash("Copied path", now);
+        app.flash("Copied path", now);
         return;
     case Op::OpenWith: {
         // The opener is looked for again: the plugin may have gone since.
@@ -290,84 +298,87 @@ void WendleApp::sidebar_entry(gui::Context& ctx, menu_action::Item const& item, 
             = path.has_filename() ? std::optional(path.filename().string()) : std::nullopt;
         if (!name || !wendle_shared::utf8::is_valid(*name))
             return;
-        for (Opener const& opener : openers(*name)) {
+        for (Opener const& opener : app.openers(*name)) {
             if (opener.plugin == item.text) {
-                open_in(path, opener);
+                app.open_in(path, opener);
                 return;
             }
         }
         return;
     }
     case Op::OpenOutside:
-        if (on_disk(path))
-            open_outside(path);
+        if (app.on_disk(path))
+            ExportSteps::open_outside(app, path);
         else
-            flash(fmt::format("\u201c{}\u201d is inside this vault, so another app can't open it", note_title(path)),
+            app.flash(
+                fmt::format("\u201c{}\u201d is inside this vault, so another app can't open it", note_title(path)),
                 now);
         return;
     case Op::CreateFolderNote: {
         std::string const name = wendle_fs::text::lossy(path.filename());
-        m_sidebar.open_folders.insert(path);
-        create_from(path / (name + ".md"), fmt::format("# {}\n\n", name), false);
+        app.m_sidebar.open_folders.insert(path);
+        app.create_from(path / (name + ".md"), fmt::format("# {}\n\n", name), false);
         return;
     }
     case Op::Reveal:
-        reveal(path);
+        app.reveal(path);
         return;
     case Op::SaveCopy:
-        save_a_copy(path, now);
+        app.save_a_copy(path, now);
         return;
     case Op::Hide:
-        if (set_hidden(path, true)) {
+        if (app.set_hidden(path, true)) {
             // Search still lists what the sidebar leaves out, unless hidden items show anyway.
-            std::string const name = shown_name(path);
-            flash(m_settings.show_hidden
+            std::string const name = app.shown_name(path);
+            app.flash(app.m_settings.show_hidden
                     ? fmt::format("\u201c{}\u201d is hidden from the sidebar", name)
                     : fmt::format("\u201c{}\u201d is hidden from the sidebar; search still finds it", name),
                 now);
         }
         return;
     case Op::ToggleHidden:
-        toggle_hidden(now);
+        app.toggle_hidden(now);
         return;
     case Op::ShowInTree:
-        m_sidebar.closed_sections.erase("notes");
-        m_sidebar.show_path(path, m_vault_path);
-        m_sidebar.focused = path;
-        save_session();
+        app.m_sidebar.closed_sections.erase("notes");
+        app.m_sidebar.show_path(path, app.m_vault_path);
+        app.m_sidebar.focused = path;
+        app.save_session();
         return;
     case Op::NewFromThisTemplate:
-        new_from_template(path, std::nullopt);
+        app.new_from_template(path, std::nullopt);
         return;
     case Op::UseTemplateFor:
-        open_template_for_picker(path);
+        app.open_template_for_picker(path);
         return;
     case Op::NewFromTemplate:
         // Without a folder the note goes where new notes go.
-        m_templates.next_folder = path.empty() ? std::nullopt : std::optional(path);
-        open_template_picker("template-new", "New note from template");
+        app.m_templates.next_folder = path.empty() ? std::nullopt : std::optional(path);
+        app.open_template_picker("template-new", "New note from template");
         return;
     case Op::AddWaypoint:
-        add_waypoint(path);
+        app.add_waypoint(path);
         return;
     case Op::RenameTag:
-        ask_rename_tag(item.text);
+        app.ask_rename_tag(item.text);
         return;
     case Op::MoveTo:
-        open_move_picker({ path }, now);
+        app.open_move_picker({ path }, now);
         return;
     case Op::MoveManyTo:
-        open_move_picker(item.paths, now);
+        app.open_move_picker(item.paths, now);
         return;
     case Op::Duplicate:
-        duplicate(path, now);
+        app.duplicate(path, now);
         return;
     case Op::DeleteForever:
-        ask_delete_now({ path });
+        ActionsSteps::ask_delete_now(app, { path });
         return;
     }
 }
 
+// The sidebar's menus and what they reach (app/actions.cpp).
+/// The context menu of a vault entry.
 std::vector<MenuEntry> WendleApp::item_menu(fs::path const& path, bool folder) const
 {
     sidebar_menus::ItemFacts facts;
@@ -393,10 +404,10 @@ std::vector<MenuEntry> WendleApp::item_menu(fs::path const& path, bool folder) c
     facts.on_disk = on_disk(path);
     facts.favourite = m_vault_path && m_vault.favourites.contains(*m_vault_path, path);
     facts.hidden = m_vault.hidden_paths.contains(path);
-    facts.relative = vault_relative_text(path).value_or("");
+    facts.relative = ActionsSteps::vault_relative_text(*this, path).value_or("");
     auto keys = [&](std::string_view id) {
         std::optional<Command> const command = wendle_ui::keymap::from_id(id);
-        return command ? shortcut_of(*command) : std::string();
+        return command ? StripsSteps::shortcut_of(*this, *command) : std::string();
     };
     facts.keys = { keys("rename_note"), keys("note.move"), keys("trash_note"), keys("note.delete_forever") };
     if (facts.note)
@@ -404,6 +415,7 @@ std::vector<MenuEntry> WendleApp::item_menu(fs::path const& path, bool folder) c
     return sidebar_menus::item_menu(facts, m_plugins.seams.entries);
 }
 
+/// A section heading's menu; empty when it has nothing to offer.
 std::vector<MenuEntry> WendleApp::heading_menu(std::string const& section) const
 {
     sidebar_menus::HeadingFacts facts;
@@ -423,16 +435,18 @@ std::vector<MenuEntry> WendleApp::heading_menu(std::string const& section) const
     return sidebar_menus::heading_menu(facts, m_plugins.seams.entries);
 }
 
-std::optional<std::string> WendleApp::vault_relative_text(fs::path const& path) const
+std::optional<std::string> ActionsSteps::vault_relative_text(WendleApp const& app, fs::path const& path)
 {
-    if (!m_vault_path)
+    if (!app.m_vault_path)
         return std::nullopt;
-    fs::path const relative = path.lexically_relative(*m_vault_path);
+    fs::path const relative = path.lexically_relative(*app.m_vault_path);
     if (relative.empty() || *relative.begin() == "..")
         return std::nullopt;
     return relative.generic_string();
 }
 
+/// Hides or shows an entry in the sidebar; true when the list changed.
+/// Saved, told to the sidebar and announced as "hidden.changed".
 bool WendleApp::set_hidden(fs::path const& path, bool hide)
 {
     if (!m_vault_path)
@@ -448,6 +462,7 @@ bool WendleApp::set_hidden(fs::path const& path, bool hide)
     return true;
 }
 
+/// Makes the path a favourite or none; true when the list changed.
 bool WendleApp::set_favourite(fs::path const& path, bool on)
 {
     if (!m_vault_path)
@@ -455,10 +470,12 @@ bool WendleApp::set_favourite(fs::path const& path, bool on)
     using wendle_core::favourites::Favourite;
     if (!m_vault.favourites.set(*m_vault_path, path, on ? Favourite::On : Favourite::Off))
         return false;
-    store_favourites();
+    FavouritesSteps::store_favourites(*this);
     return true;
 }
 
+/// The vault path a favourites row id (or a child's) names, whatever
+/// the list holds now.
 std::optional<fs::path> WendleApp::favourite_at(std::string_view item) const
 {
     // Items are keyed "{position}:{entry}", their children "{key}/{name}":
@@ -475,26 +492,26 @@ std::optional<fs::path> WendleApp::favourite_at(std::string_view item) const
 
 // Seams: operations other work brings. Each says it was asked and does the least.
 
-void WendleApp::run_command_id(std::string_view id, double now)
+void ActionsSteps::run_command_id(WendleApp& app, std::string_view id, double now)
 {
     (void)now;
     // Run with the next frame's shortcuts, which have the toolkit at hand.
-    m_chrome.taken.ids.emplace_back(id);
+    app.m_chrome.taken.ids.emplace_back(id);
 }
 
-void WendleApp::ask_delete_now(std::vector<fs::path> const& paths)
+void ActionsSteps::ask_delete_now(WendleApp& app, std::vector<fs::path> const& paths)
 {
     // Asked first: the answer does the deleting.
     if (!paths.empty())
-        set_pending(pending::DeleteNow { paths });
+        app.set_pending(pending::DeleteNow { paths });
 }
 
-void WendleApp::ask_trash(std::vector<fs::path> const& paths)
+void ActionsSteps::ask_trash(WendleApp& app, std::vector<fs::path> const& paths)
 {
     if (paths.size() == 1)
-        set_pending(pending::Trash { paths.front() });
+        app.set_pending(pending::Trash { paths.front() });
     else if (!paths.empty())
-        set_pending(pending::TrashMany { paths });
+        app.set_pending(pending::TrashMany { paths });
 }
 
 } // namespace wendle_app::app

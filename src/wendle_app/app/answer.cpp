@@ -98,12 +98,17 @@ namespace answers {
 
 } // namespace answers
 
+/// Why the plugin may not do what the permission covers; none when it
+/// may. A refusal of the grant is written to the plugin's log.
 std::optional<std::string> WendleApp::refused(
     std::string_view plugin, wendle_plugin::permission::Permission permission) const
 {
     return m_plugins.refused(plugin, permission);
 }
 
+/// Answers a script's question through its row of the answer table,
+/// once the gate let it through (app/answer.cpp); none when the row's
+/// handler answers later through the question's `later`.
 answers::Reply WendleApp::answer(answers::Question const& question)
 {
     answers::Row const* row = answers::find(answers::rows(), question.module, question.function);

@@ -4,6 +4,7 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/answer.hpp"
+#include "wendle_app/app/answer_clipboard_steps.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_script/question.hpp"
 
@@ -26,7 +27,8 @@ namespace {
         if (!question.later)
             return wendle_script::Answer::failed("the clipboard can't be read: it is read for scripts only");
         std::function<void(wendle_script::Answer)> const later = question.later;
-        bool const started = app.read_clipboard_aside([later](ClipboardText read) { later(clipboard_answer(read)); });
+        bool const started = AnswerClipboardSteps::read_clipboard_aside(
+            app, [later](ClipboardText read) { later(clipboard_answer(read)); });
         if (!started)
             return wendle_script::Answer::failed("the clipboard can't be read: no thread could start to read it");
         return std::nullopt;
@@ -46,11 +48,11 @@ namespace answers {
 
 } // namespace answers
 
-bool WendleApp::read_clipboard_aside(std::function<void(ClipboardText)> then) const
+bool AnswerClipboardSteps::read_clipboard_aside(WendleApp const& app, std::function<void(ClipboardText)> then)
 {
     // The reader holds the desk alone, not the application, which may be
     // gone when the answer comes.
-    return spawn([desk = m_clipboard_desk, then = std::move(then)] {
+    return app.spawn([desk = app.m_clipboard_desk, then = std::move(then)] {
         then(desk->ask(std::chrono::steady_clock::now() + CLIPBOARD_WAIT));
     });
 }

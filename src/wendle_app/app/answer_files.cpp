@@ -4,6 +4,7 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/answer.hpp"
+#include "wendle_app/app/settings_actions_steps.hpp"
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_script/question.hpp"
@@ -58,7 +59,7 @@ namespace {
             else
                 later(Answer::value(wendle_fs::text::lossy(picked->native())));
         };
-        if (!app.put_up_picker(std::move(ask)))
+        if (!SettingsActionsSteps::put_up_picker(app, std::move(ask)))
             return Answer::failed(std::string(BUSY));
         return std::nullopt;
     }
@@ -91,7 +92,7 @@ namespace {
             }
             later(Answer::value(wendle_fs::text::lossy(chosen->filename().native())));
         };
-        if (!app.put_up_picker(std::move(ask)))
+        if (!SettingsActionsSteps::put_up_picker(app, std::move(ask)))
             return Answer::failed(std::string(BUSY));
         return std::nullopt;
     }

@@ -13,6 +13,7 @@
 #include "gui/context.hpp"
 #include "gui/repaint_signal.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/steps.hpp"
 #include "wendle_app/attach.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/document/document.hpp"
@@ -81,7 +82,7 @@ std::optional<PastingImage> PastingImage::start(std::function<bool(std::function
 }
 
 /// One frame of the step, its parts in the order they run.
-struct AttachStep {
+struct Steps::AttachStep {
     AttachStep(WendleApp& app_, gui::Context& ctx_)
         : app(app_)
         , ctx(ctx_)
@@ -442,7 +443,7 @@ struct AttachStep {
 void WendleApp::attachments(gui::Context& ctx)
 {
     auto timed = wendle_perf::span("attachments");
-    AttachStep(*this, ctx).run();
+    Steps::AttachStep(*this, ctx).run();
 }
 
 } // namespace wendle_app::app

@@ -11,8 +11,10 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/autosave_steps.hpp"
 #include "wendle_app/app/boards.hpp"
 #include "wendle_app/app/rewrite.hpp"
+#include "wendle_app/app/started_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/markdown/front_matter.hpp"
@@ -94,52 +96,52 @@ namespace {
 
 } // namespace
 
-void WendleApp::note_edited(Tab& tab, std::vector<fs::path>& announce)
+void AutosaveSteps::note_edited(WendleApp& app, Tab& tab, std::vector<fs::path>& announce)
 {
     wendle_editor::Editor const& editor = *tab.editor;
     std::uint64_t const edits = editor.document.edits();
     tab.seen = edits;
     tab.passing = false;
-    tab.last_edit = m_now;
+    tab.last_edit = app.m_now;
     std::string const text = editor.document.text().to_string();
     std::optional<std::string> const head = editor.front_matter();
     std::string_view const front = head ? std::string_view(*head) : std::string_view(text);
     std::optional<std::string> const color = wendle_core::markdown::front_matter_field(front, "color");
     tab.color = tab_color(color);
     tab.title = wendle_core::markdown::front_matter_field(front, "title");
-    if (!m_vault_path || !under(tab.path, *m_vault_path))
+    if (!app.m_vault_path || !under(tab.path, *app.m_vault_path))
         return;
-    m_vault.index.set_front_matter(
+    app.m_vault.index.set_front_matter(
         tab.path, color, wendle_core::markdown::front_matter_field(front, "icon"), tab.title);
     std::vector<std::string> tags
         = editor.parsed_edit == edits ? editor.tags() : wendle_core::markdown::note_tags(text);
-    if (m_vault.index.set_tags(tab.path, std::move(tags)))
-        m_vault.tags = m_vault.index.all();
-    auto const told = m_plugins.announced.find(tab.path);
-    if (told == m_plugins.announced.end() || m_now - told->second >= ANNOUNCE_EVERY)
+    if (app.m_vault.index.set_tags(tab.path, std::move(tags)))
+        app.m_vault.tags = app.m_vault.index.all();
+    auto const told = app.m_plugins.announced.find(tab.path);
+    if (told == app.m_plugins.announced.end() || app.m_now - told->second >= ANNOUNCE_EVERY)
         announce.push_back(tab.path);
 }
 
-void WendleApp::autosave(gui::Context& ctx)
+void AutosaveSteps::autosave(WendleApp& app, gui::Context& ctx)
 {
     // Failures are told by the saving itself.
-    if (std::exchange(m_typing.save_after_blur, false))
-        (void)save_all(m_now);
-    double const delay = static_cast<double>(m_settings.autosave_delay);
-    m_autosave_wait.reset();
+    if (std::exchange(app.m_typing.save_after_blur, false))
+        (void)app.save_all(app.m_now);
+    double const delay = static_cast<double>(app.m_settings.autosave_delay);
+    app.m_autosave_wait.reset();
     auto due = [&](double last_edit) {
-        double const remaining = delay - (m_now - last_edit);
+        double const remaining = delay - (app.m_now - last_edit);
         if (remaining > 0.0) {
             ctx.request_repaint_after(remaining);
-            m_autosave_wait = std::min(m_autosave_wait.value_or(remaining), remaining);
+            app.m_autosave_wait = std::min(app.m_autosave_wait.value_or(remaining), remaining);
         }
         return remaining <= 0.0;
     };
     std::vector<fs::path> announce;
     // A save may close or rename tabs: walk only those there were, by index.
-    std::size_t const count = m_tabs.notes.size();
-    for (std::size_t i = 0; i < count && i < m_tabs.notes.size(); ++i) {
-        Tab& tab = m_tabs.notes[i];
+    std::size_t const count = app.m_tabs.notes.size();
+    for (std::size_t i = 0; i < count && i < app.m_tabs.notes.size(); ++i) {
+        Tab& tab = app.m_tabs.notes[i];
         if (!tab.editor)
             continue;
         if (tab.read_only) {
@@ -148,60 +150,62 @@ void WendleApp::autosave(gui::Context& ctx)
         }
         wendle_core::document::Document const& doc = tab.editor->document;
         if (doc.edits() != tab.seen)
-            note_edited(tab, announce);
+            AutosaveSteps::note_edited(app, tab, announce);
         if (doc.edits() != doc.saved_edits() && due(tab.last_edit))
-            (void)save_tab(i, false, m_now);
+            (void)app.save_tab(i, false, app.m_now);
     }
-    std::size_t const boards = m_tabs.boards.size();
-    for (std::size_t i = 0; i < boards && i < m_tabs.boards.size(); ++i) {
-        BoardTab& board = m_tabs.boards[i];
+    std::size_t const boards = app.m_tabs.boards.size();
+    for (std::size_t i = 0; i < boards && i < app.m_tabs.boards.size(); ++i) {
+        BoardTab& board = app.m_tabs.boards[i];
         // Every change to the board, its view's and ours, raises the version.
         if (board.doc)
             board.edits = board.doc->version;
         if (board.edits != board.seen) {
             board.seen = board.edits;
-            board.last_edit = m_now;
+            board.last_edit = app.m_now;
         }
         if (board.edits != board.saved && due(board.last_edit)) {
             // A file that won't take the board is tried again after another
             // delay, not every frame, and its failure told once.
-            std::optional<std::string> failure = write_board(i);
-            if (failure && !std::exchange(m_tabs.boards[i].failing, true))
-                flash(std::move(*failure), m_now);
+            std::optional<std::string> failure = AutosaveSteps::write_board(app, i);
+            if (failure && !std::exchange(app.m_tabs.boards[i].failing, true))
+                app.flash(std::move(*failure), app.m_now);
             if (failure)
-                m_tabs.boards[i].last_edit = m_now;
+                app.m_tabs.boards[i].last_edit = app.m_now;
         }
     }
-    std::size_t const drawings = m_tabs.drawings.size();
-    for (std::size_t i = 0; i < drawings && i < m_tabs.drawings.size(); ++i) {
-        DrawingTab& drawing = m_tabs.drawings[i];
+    std::size_t const drawings = app.m_tabs.drawings.size();
+    for (std::size_t i = 0; i < drawings && i < app.m_tabs.drawings.size(); ++i) {
+        DrawingTab& drawing = app.m_tabs.drawings[i];
         if (!drawing.view)
             continue;
         std::uint64_t const revision = drawing.view->revision;
         if (revision != drawing.seen_revision) {
             drawing.seen_revision = revision;
-            drawing.changed_at = m_now;
+            drawing.changed_at = app.m_now;
         }
         if (revision != drawing.saved_revision && due(drawing.changed_at)) {
-            std::optional<std::string> failure = write_drawing(i);
-            if (failure && !std::exchange(m_tabs.drawings[i].failing, true))
-                flash(std::move(*failure), m_now);
+            std::optional<std::string> failure = AutosaveSteps::write_drawing(app, i);
+            if (failure && !std::exchange(app.m_tabs.drawings[i].failing, true))
+                app.flash(std::move(*failure), app.m_now);
             if (failure)
-                m_tabs.drawings[i].changed_at = m_now;
+                app.m_tabs.drawings[i].changed_at = app.m_now;
         }
     }
     for (fs::path const& path : announce) {
         if (!wendle_core::vault::is_note(path))
             continue;
-        m_plugins.announced[path] = m_now;
-        publish(wendle_plugin::events::NoteChanged { path });
-        trace("note.changed " + path.filename().string());
+        app.m_plugins.announced[path] = app.m_now;
+        app.publish(wendle_plugin::events::NoteChanged { path });
+        app.trace("note.changed " + path.filename().string());
     }
 }
 
+/// Saves a board or drawing tab, telling a failure; the failure text
+/// when it can't be.
 std::optional<std::string> WendleApp::save_board(std::size_t index, double now)
 {
-    std::optional<std::string> failure = write_board(index);
+    std::optional<std::string> failure = AutosaveSteps::write_board(*this, index);
     if (failure)
         flash(*failure, now);
     return failure;
@@ -209,69 +213,70 @@ std::optional<std::string> WendleApp::save_board(std::size_t index, double now)
 
 std::optional<std::string> WendleApp::save_drawing(std::size_t index, double now)
 {
-    std::optional<std::string> failure = write_drawing(index);
+    std::optional<std::string> failure = AutosaveSteps::write_drawing(*this, index);
     if (failure)
         flash(*failure, now);
     return failure;
 }
 
-void WendleApp::keep_outside_change(fs::path const& path, std::optional<wendle_fs::atomic::Stamp> const& stamp)
+void AutosaveSteps::keep_outside_change(
+    WendleApp& app, fs::path const& path, std::optional<wendle_fs::atomic::Stamp> const& stamp)
 {
-    std::optional<wendle_fs::atomic::Stamp> const now = stamp_in_vault(path);
+    std::optional<wendle_fs::atomic::Stamp> const now = app.stamp_in_vault(path);
     if (!stamp || !now || *now == *stamp)
         return;
-    auto text = read_in_vault(path);
+    auto text = app.read_in_vault(path);
     if (!text)
         return;
     std::string const stem = path.stem().string();
     std::optional<fs::path> const copy = free_name(path.parent_path(), stem + " (changed on disk)",
-        path.extension().string(), [&](fs::path const& candidate) { return taken_in_vault(candidate); });
-    if (!copy || !create_in_vault(*copy, *text))
+        path.extension().string(), [&](fs::path const& candidate) { return app.taken_in_vault(candidate); });
+    if (!copy || !app.create_in_vault(*copy, *text))
         return;
-    flash(fmt::format("\u201c{}\u201d was changed on disk too: that version is kept as \u201c{}\u201d", stem,
-              copy->stem().string()),
-        m_now);
+    app.flash(fmt::format("\u201c{}\u201d was changed on disk too: that version is kept as \u201c{}\u201d", stem,
+                  copy->stem().string()),
+        app.m_now);
 }
 
-std::optional<std::string> WendleApp::write_board(std::size_t index)
+std::optional<std::string> AutosaveSteps::write_board(WendleApp& app, std::size_t index)
 {
     // The board as it stands, in the file's own layout.
-    if (index >= m_tabs.boards.size())
+    if (index >= app.m_tabs.boards.size())
         return std::nullopt;
-    BoardTab& board = m_tabs.boards[index];
+    BoardTab& board = app.m_tabs.boards[index];
     if (board.doc)
         board.edits = board.doc->version;
-    if (board.edits == board.saved || !board.doc || m_harness.recorder)
+    if (board.edits == board.saved || !board.doc || app.m_harness.recorder)
         return std::nullopt;
-    trace("save_board " + board.path.filename().string());
-    keep_outside_change(board.path, board.stamp);
-    if (auto written = write_in_vault(board.path, board.doc->board.to_json()); !written)
+    app.trace("save_board " + board.path.filename().string());
+    AutosaveSteps::keep_outside_change(app, board.path, board.stamp);
+    if (auto written = app.write_in_vault(board.path, board.doc->board.to_json()); !written)
         return "Couldn't save " + rewrite::file_stem(board.path) + ": " + written.error().message();
-    board.stamp = stamp_in_vault(board.path);
+    board.stamp = app.stamp_in_vault(board.path);
     board.saved = board.edits;
     board.failing = false;
     if (board.view)
         board.view->saved = board.edits;
-    m_images.forget(board.path);
+    app.m_images.forget(board.path);
     return std::nullopt;
 }
 
-std::optional<std::string> WendleApp::write_drawing(std::size_t index)
+std::optional<std::string> AutosaveSteps::write_drawing(WendleApp& app, std::size_t index)
 {
-    if (index >= m_tabs.drawings.size())
+    if (index >= app.m_tabs.drawings.size())
         return std::nullopt;
-    DrawingTab& drawing = m_tabs.drawings[index];
-    if (!drawing.view || drawing.view->revision == drawing.saved_revision || m_harness.recorder)
+    DrawingTab& drawing = app.m_tabs.drawings[index];
+    if (!drawing.view || drawing.view->revision == drawing.saved_revision || app.m_harness.recorder)
         return std::nullopt;
-    trace("save_drawing " + drawing.path.filename().string());
-    keep_outside_change(drawing.path, drawing.stamp);
-    if (auto written = write_in_vault(drawing.path, drawing.view->drawing.to_json()); !written)
+    app.trace("save_drawing " + drawing.path.filename().string());
+    AutosaveSteps::keep_outside_change(app, drawing.path, drawing.stamp);
+    if (auto written = app.write_in_vault(drawing.path, drawing.view->drawing.to_json()); !written)
         return "Couldn't save " + rewrite::file_stem(drawing.path) + ": " + written.error().message();
-    drawing.stamp = stamp_in_vault(drawing.path);
+    drawing.stamp = app.stamp_in_vault(drawing.path);
     drawing.saved_revision = drawing.view->revision;
     drawing.failing = false;
-    m_images.forget(drawing.path);
-    publish(wendle_plugin::events::DrawingSaved { drawing.path });
+    app.m_images.forget(drawing.path);
+    app.publish(wendle_plugin::events::DrawingSaved { drawing.path });
     return std::nullopt;
 }
 
@@ -293,7 +298,7 @@ void WendleApp::end_frame(gui::Context& ctx)
         trace(*stuck);
     }
     if (!m_first_frame_seen)
-        first_frame(ctx, ms);
+        StartedSteps::first_frame(*this, ctx, ms);
     if (slow_frame_due(ms, m_harness.developer, m_slow_frame_told, m_now)) {
         if (std::optional<wendle_perf::Frame> const last = wendle_perf::last()) {
             m_slow_frame_told = m_now;

@@ -8,7 +8,9 @@
 #include "gui/context.hpp"
 #include "gui/painter.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/backdrop_steps.hpp"
 #include "wendle_app/app/format_bar.hpp"
+#include "wendle_app/app/looks_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/backdrop.hpp"
@@ -18,49 +20,49 @@ namespace wendle_app::app {
 using gui::Rect;
 namespace backdrop = wendle_ui::backdrop;
 
-void WendleApp::backdrop(gui::Context& ctx)
+void BackdropSteps::backdrop(WendleApp& app, gui::Context& ctx)
 {
     Rect const area = ctx.screen_rect();
     gui::Painter painter = ctx.layer_painter(gui::LayerId::background());
-    keep_translucency(ctx);
-    paint_backdrop(ctx, painter, area);
-    bool const through = m_window_looks.backdrop_painted || see_through_window();
+    BackdropSteps::keep_translucency(app, ctx);
+    app.paint_backdrop(ctx, painter, area);
+    bool const through = app.m_window_looks.backdrop_painted || LooksSteps::see_through_window(app);
     backdrop::Solid solid;
     if (through) {
         solid = backdrop::Solid {
-            .page = m_settings.opacity_of("page", m_theme),
-            .sidebar = m_settings.opacity_of("sidebar", m_theme),
-            .bars = m_settings.opacity_of("bars", m_theme),
-            .panel = m_settings.opacity_of("panel", m_theme),
-            .cards = m_settings.opacity_of("cards", m_theme),
+            .page = app.m_settings.opacity_of("page", app.m_theme),
+            .sidebar = app.m_settings.opacity_of("sidebar", app.m_theme),
+            .bars = app.m_settings.opacity_of("bars", app.m_theme),
+            .panel = app.m_settings.opacity_of("panel", app.m_theme),
+            .cards = app.m_settings.opacity_of("cards", app.m_theme),
         };
     }
     // Stored only on change: what reads it is laid out again when it changes.
     if (backdrop::get(ctx).value_or(backdrop::Solid {}) != solid)
         backdrop::set(ctx, solid);
-    m_frame.areas = areas(area, m_sidebar.shown ? m_sidebar.width : 0.0f,
-        m_shown_panel ? std::optional(m_panel_width) : std::nullopt, !m_tabs.empty());
-    group_layout();
-    paint_page(painter, area, solid.page);
+    app.m_frame.areas = app.areas(area, app.m_sidebar.shown ? app.m_sidebar.width : 0.0f,
+        app.m_shown_panel ? std::optional(app.m_panel_width) : std::nullopt, !app.m_tabs.empty());
+    app.group_layout();
+    app.paint_page(painter, area, solid.page);
     // The formatting bar comes back once typing has paused, pointer or not.
-    if (m_settings.formatting_bar == wendle_ui::settings::FormattingBar::WhileIdle) {
-        if (Tab const* tab = front_tab()) {
-            double const delay = tab->last_edit + BAR_IDLE - m_now;
+    if (app.m_settings.formatting_bar == wendle_ui::settings::FormattingBar::WhileIdle) {
+        if (Tab const* tab = app.front_tab()) {
+            double const delay = tab->last_edit + BAR_IDLE - app.m_now;
             if (delay > 0.0)
                 ctx.request_repaint_after(delay);
         }
     }
 }
 
-void WendleApp::keep_translucency(gui::Context& ctx)
+void BackdropSteps::keep_translucency(WendleApp& app, gui::Context& ctx)
 {
     // Last frame's picture decides: one that just became ready turns the look
     // translucent a frame later.
-    if (m_window_looks.backdrop_painted || see_through_window()) {
-        if (!m_window_looks.look_shown || *m_window_looks.look_shown != strengths(m_settings, m_theme))
-            apply_look(ctx);
-    } else if (m_window_looks.look_shown) {
-        apply_look(ctx);
+    if (app.m_window_looks.backdrop_painted || LooksSteps::see_through_window(app)) {
+        if (!app.m_window_looks.look_shown || *app.m_window_looks.look_shown != strengths(app.m_settings, app.m_theme))
+            app.apply_look(ctx);
+    } else if (app.m_window_looks.look_shown) {
+        app.apply_look(ctx);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/board_export_steps.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/export.hpp"
 #include "wendle_editor/board/view.hpp"
@@ -48,6 +49,7 @@ namespace {
 
 } // namespace
 
+/// Opens the export dialog of the board tab `tab`; an unknown tab does nothing.
 void WendleApp::open_board_export(std::uint64_t tab)
 {
     BoardTab const* board = m_tabs.board(tab);
@@ -59,20 +61,20 @@ void WendleApp::open_board_export(std::uint64_t tab)
     m_modals.board_export = state;
 }
 
-void WendleApp::show_board_export(gui::Context& ctx)
+void BoardExportSteps::show_board_export(WendleApp& app, gui::Context& ctx)
 {
     using namespace board_export;
-    if (!m_modals.board_export || m_asking)
+    if (!app.m_modals.board_export || app.m_asking)
         return;
-    BoardExport state = *m_modals.board_export;
-    BoardTab const* tab = m_tabs.board(state.tab);
+    BoardExport state = *app.m_modals.board_export;
+    BoardTab const* tab = app.m_tabs.board(state.tab);
     // The board's tab closed meanwhile: nothing is left to export.
     if (!tab) {
-        m_modals.board_export.reset();
+        app.m_modals.board_export.reset();
         return;
     }
     bool const picked = any_picked(*tab);
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
     bool closed = false;
     bool write = false;
     gui::Vec2 const size { WIDTH, height(state.format, picked) };
@@ -111,13 +113,13 @@ void WendleApp::show_board_export(gui::Context& ctx)
         }
         write = kit.modal_action(ui, inner, gui::id::make("be-write"), wendle_ui::icons::Icon::Check, "Export");
     });
-    m_modals.board_export = state;
+    app.m_modals.board_export = state;
     if (write) {
-        m_modals.board_export.reset();
+        app.m_modals.board_export.reset();
         // Nothing draws boards as pictures in this build: say so before a
         // file is chosen, rather than failing after.
-        if (state.format != JSON_CANVAS && !m_board_svg) {
-            flash("Exporting a board as a picture isn't available yet", m_now);
+        if (state.format != JSON_CANVAS && !app.m_board_svg) {
+            app.flash("Exporting a board as a picture isn't available yet", app.m_now);
             return;
         }
         ExportJob job;
@@ -131,26 +133,26 @@ void WendleApp::show_board_export(gui::Context& ctx)
         std::optional<fs::path> start;
         if (char const* home = std::getenv("HOME"); home && *home)
             start = fs::path(home);
-        m_asking = FolderAsk::open(fmt::format("Export the board as {}", format.label), start, FolderAsk::Mode::Save,
-            std::string(format.extension));
-        m_asking->purpose = FolderAsk::For::BoardExport;
-        m_asking->filter = std::string(format.label);
-        m_asking->name = proposed_name(tab->path, state.format);
-        m_export_job = std::move(job);
+        app.m_asking = FolderAsk::open(fmt::format("Export the board as {}", format.label), start,
+            FolderAsk::Mode::Save, std::string(format.extension));
+        app.m_asking->purpose = FolderAsk::For::BoardExport;
+        app.m_asking->filter = std::string(format.label);
+        app.m_asking->name = proposed_name(tab->path, state.format);
+        app.m_export_job = std::move(job);
         return;
     }
     if (dismissed || closed || ctx.input().key_pressed(gui::Key::Escape))
-        m_modals.board_export.reset();
+        app.m_modals.board_export.reset();
 }
 
-void WendleApp::export_chosen(std::optional<fs::path> picked)
+void BoardExportSteps::export_chosen(WendleApp& app, std::optional<fs::path> picked)
 {
     using namespace board_export;
-    std::optional<ExportJob> const job = std::exchange(m_export_job, std::nullopt);
+    std::optional<ExportJob> const job = std::exchange(app.m_export_job, std::nullopt);
     // A cancel writes nothing, and so does a board whose tab has gone.
     if (!job || !picked)
         return;
-    BoardTab const* tab = m_tabs.board(job->tab);
+    BoardTab const* tab = app.m_tabs.board(job->tab);
     if (!tab || !tab->doc)
         return;
     fs::path const& path = *picked;
@@ -160,23 +162,24 @@ void WendleApp::export_chosen(std::optional<fs::path> picked)
     if (job->format == JSON_CANVAS) {
         bytes = wendle_editor::board::export_::json(tab->doc->board, only);
     } else {
-        std::optional<std::string> svg
-            = m_board_svg ? m_board_svg(*tab, m_theme, m_fs, m_vault_path, job->picked, job->background) : std::nullopt;
+        std::optional<std::string> svg = app.m_board_svg
+            ? app.m_board_svg(*tab, app.m_theme, app.m_fs, app.m_vault_path, job->picked, job->background)
+            : std::nullopt;
         std::optional<std::vector<std::uint8_t>> png;
         if (svg && job->format == PNG)
             png = wendle_ui::svg_raster::to_png(*svg, job->scale);
         if (!svg || (job->format == PNG && !png)) {
-            flash("Couldn't draw the board as a picture", m_now);
+            app.flash("Couldn't draw the board as a picture", app.m_now);
             return;
         }
         bytes = png ? std::string(png->begin(), png->end()) : std::move(*svg);
     }
     // Written whole or not at all: a failed overwrite keeps the old file.
     if (auto written = wendle_fs::atomic::write(path, bytes); !written) {
-        flash(fmt::format("Couldn't write {}: {}", path.string(), written.error().message()), m_now);
+        app.flash(fmt::format("Couldn't write {}: {}", path.string(), written.error().message()), app.m_now);
         return;
     }
-    exported("Board exported", path);
+    app.exported("Board exported", path);
 }
 
 } // namespace wendle_app::app

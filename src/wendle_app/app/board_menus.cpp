@@ -202,6 +202,7 @@ namespace {
 
 } // namespace
 
+/// The board (drawing) tab the focused group shows, by index; none.
 std::optional<std::size_t> WendleApp::focused_board() const
 {
     return place_of(m_tabs.boards, m_tabs.groups.focused().active);
@@ -212,12 +213,14 @@ std::optional<std::size_t> WendleApp::focused_drawing() const
     return place_of(m_tabs.drawings, m_tabs.groups.focused().active);
 }
 
+/// The registered kind the card's "wendle" table names; none.
 BoardCardKind const* WendleApp::plugin_card_kind(wendle_core::board::Node const& card) const
 {
     std::optional<std::string> const kind = PluginCards::kind_of(card);
     return kind ? m_plugin_cards->find(*kind) : nullptr;
 }
 
+/// Appends the entries plugins registered for `zone`, each carrying `value`.
 void WendleApp::add_plugin_entries(std::vector<MenuEntry>& entries, std::string const& zone, std::string const& value)
 {
     if (!m_plugins.seams.entries)
@@ -253,6 +256,7 @@ void WendleApp::add_plugin_entries(std::vector<MenuEntry>& entries, std::string 
     }
 }
 
+/// The context menu a board view asked for on `tab`.
 std::vector<MenuEntry> WendleApp::board_menu(BoardTab const& tab, wendle_editor::board::BoardMenu const& request)
 {
     namespace menu = wendle_editor::board::menu;

@@ -9,6 +9,7 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/board_changes.hpp"
+#include "wendle_app/app/boards_steps.hpp"
 #include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/rewrite.hpp"
 #include "wendle_core/board/board.hpp"
@@ -52,35 +53,41 @@ std::optional<fs::path> free_name(fs::path const& folder, std::string_view stem,
     return std::nullopt;
 }
 
-bool WendleApp::make_empty(fs::path const& path, std::string_view text, std::string_view failure)
+bool BoardsSteps::make_empty(WendleApp& app, fs::path const& path, std::string_view text, std::string_view failure)
 {
     auto fail = [&](std::string_view why) {
-        flash(fmt::format("{}: {}", failure, why), m_now);
+        app.flash(fmt::format("{}: {}", failure, why), app.m_now);
         return false;
     };
-    if (!m_vault_path || !m_fs)
+    if (!app.m_vault_path || !app.m_fs)
         return fail("no vault is open");
-    if (taken_in_vault(path))
+    if (app.taken_in_vault(path))
         return fail(fmt::format("\u201c{}\u201d is there already", path.filename().string()));
-    if (auto made = create_in_vault(path, text); !made)
+    if (auto made = app.create_in_vault(path, text); !made)
         return fail(made.error().message());
-    rescan_from(std::nullopt, std::nullopt);
-    open_looking(path, true);
+    app.rescan_from(std::nullopt, std::nullopt);
+    app.open_looking(path, true);
     return true;
 }
 
+/// Writes an empty board at `path`, never over a file, and opens it;
+/// a failure is flashed as "Couldn't make a canvas: {}".
 void WendleApp::make_board(fs::path const& path)
 {
     trace("make_board " + path.filename().string());
-    (void)make_empty(path, empty_board_text(), "Couldn't make a canvas");
+    (void)BoardsSteps::make_empty(*this, path, empty_board_text(), "Couldn't make a canvas");
 }
 
+/// Writes an empty drawing at `path` the same way; "Couldn't make a
+/// drawing: {}".
 void WendleApp::make_drawing(fs::path const& path)
 {
     trace("make_drawing " + path.filename().string());
-    (void)make_empty(path, empty_drawing_text(), "Couldn't make a drawing");
+    (void)BoardsSteps::make_empty(*this, path, empty_drawing_text(), "Couldn't make a drawing");
 }
 
+/// Makes "Untitled.canvas" (numbered like notes when taken) in `folder`,
+/// none: the vault's top, and opens it.
 void WendleApp::new_board(std::optional<fs::path> folder)
 {
     // With no vault, or with every name taken, there is nothing to tell.
@@ -92,6 +99,7 @@ void WendleApp::new_board(std::optional<fs::path> folder)
         make_board(*path);
 }
 
+/// Makes "Untitled.excalidraw" the same way.
 void WendleApp::new_drawing(std::optional<fs::path> folder)
 {
     // With no vault, or with every name taken, there is nothing to tell.
@@ -103,15 +111,15 @@ void WendleApp::new_drawing(std::optional<fs::path> folder)
         make_drawing(*path);
 }
 
-wendle_script::Answer WendleApp::board_changed(
-    fs::path const& path, bool create, std::function<BoardOutcome(wendle_core::board::Board&)> const& change)
+wendle_script::Answer BoardsSteps::board_changed(WendleApp& app, fs::path const& path, bool create,
+    std::function<BoardOutcome(wendle_core::board::Board&)> const& change)
 {
     auto answer = [](BoardOutcome const& done) {
         if (!done)
             return wendle_script::Answer::failed(done.error());
         return *done ? wendle_script::Answer::value(**done) : wendle_script::Answer::done();
     };
-    for (BoardTab& tab : m_tabs.boards) {
+    for (BoardTab& tab : app.m_tabs.boards) {
         if (!tab.doc || !wendle_core::vault::PathEqual {}(tab.path, path))
             continue;
         // Changed on a copy, so a failure leaves the tab as it was; the
@@ -123,7 +131,7 @@ wendle_script::Answer WendleApp::board_changed(
         return answer(done);
     }
     wendle_core::board::Board board;
-    if (wendle_shared::Result<std::string> const text = read_in_vault(path); text) {
+    if (wendle_shared::Result<std::string> const text = app.read_in_vault(path); text) {
         auto parsed = wendle_core::board::Board::parse(*text);
         if (!parsed)
             return wendle_script::Answer::failed(parsed.error().message());
@@ -134,36 +142,41 @@ wendle_script::Answer WendleApp::board_changed(
     BoardOutcome const done = change(board);
     if (!done)
         return answer(done);
-    bool const existed = taken_in_vault(path);
+    bool const existed = app.taken_in_vault(path);
     if (path.has_parent_path())
-        (void)make_dirs_in_vault(path.parent_path());
+        (void)app.make_dirs_in_vault(path.parent_path());
     {
         // The write waits for the background writer on the UI thread.
         wendle_perf::Span const span("board change: write");
-        if (auto written = write_in_vault(path, board.to_json()); !written)
+        if (auto written = app.write_in_vault(path, board.to_json()); !written)
             return wendle_script::Answer::failed(written.error().message());
     }
-    m_images.forget(path);
+    app.m_images.forget(path);
     if (!existed)
-        rescan_from(std::nullopt, std::nullopt);
+        app.rescan_from(std::nullopt, std::nullopt);
     return answer(done);
 }
 
+/// A script's change to the board at `path`, or the whole board it writes
+/// there: through its open tab as one undo step, else read, changed and
+/// written back.
 wendle_script::Answer WendleApp::change_board(
     std::string_view plugin, fs::path const& path, wendle_script::BoardChange const& change)
 {
     auto ready = ready_change(change, plugin, *m_plugin_cards);
     if (!ready)
         return wendle_script::Answer::failed(std::move(ready.error()));
-    return board_changed(path, false, [&](wendle_core::board::Board& board) { return apply_change(board, *ready); });
+    return BoardsSteps::board_changed(
+        *this, path, false, [&](wendle_core::board::Board& board) { return apply_change(board, *ready); });
 }
 
 wendle_script::Answer WendleApp::edit_board(fs::path const& path, wendle_core::board::Board board)
 {
-    return board_changed(path, true, [&](wendle_core::board::Board& now) -> BoardOutcome {
-        now = std::move(board);
-        return std::nullopt;
-    });
+    return BoardsSteps::board_changed(
+        *this, path, true, [&](wendle_core::board::Board& now) -> BoardsSteps::BoardOutcome {
+            now = std::move(board);
+            return std::nullopt;
+        });
 }
 
 } // namespace wendle_app::app

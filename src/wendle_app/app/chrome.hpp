@@ -38,6 +38,12 @@ struct Group;
 
 namespace wendle_app::app {
 
+/// What focus mode hid, to put back when it ends.
+struct FocusMemory {
+    bool sidebar = true;
+    std::optional<std::string> panel;
+};
+
 struct Tabs;
 
 /// How a shortcut is written for people; tests count the calls.

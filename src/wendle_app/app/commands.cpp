@@ -7,7 +7,10 @@
 
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/actions_steps.hpp"
 #include "wendle_app/app/command_table.hpp"
+#include "wendle_app/app/commands_steps.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/groups/strip.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_editor/board/view.hpp"
@@ -22,20 +25,20 @@ namespace wendle_app::app {
 namespace fs = std::filesystem;
 using wendle_ui::keymap::Command;
 
-void WendleApp::take_shortcuts(std::vector<gui::input::Event>& events)
+void CommandsSteps::take_shortcuts(WendleApp& app, std::vector<gui::input::Event>& events)
 {
-    keys::Taken taken = keys::take(m_settings.keymap, m_registries.commands, events);
+    keys::Taken taken = keys::take(app.m_settings.keymap, app.m_registries.commands, events);
     // A frame the toolkit runs without drawing keeps what an earlier one took.
-    m_chrome.taken.ids.insert(
-        m_chrome.taken.ids.end(), std::make_move_iterator(taken.ids.begin()), std::make_move_iterator(taken.ids.end()));
+    app.m_chrome.taken.ids.insert(app.m_chrome.taken.ids.end(), std::make_move_iterator(taken.ids.begin()),
+        std::make_move_iterator(taken.ids.end()));
     if (taken.tab)
-        m_chrome.taken.tab = taken.tab;
+        app.m_chrome.taken.tab = taken.tab;
 }
 
-void WendleApp::keys_in(gui::Context& ctx, std::vector<gui::input::Event>& events)
+void CommandsSteps::keys_in(WendleApp& app, gui::Context& ctx, std::vector<gui::input::Event>& events)
 {
-    hear_keys_in(ctx, events);
-    take_shortcuts(events);
+    CommandsSteps::hear_keys_in(app, ctx, events);
+    CommandsSteps::take_shortcuts(app, events);
 }
 
 void WendleApp::hear_keys(gui::Context& ctx)
@@ -49,50 +52,51 @@ void WendleApp::hear_keys(gui::Context& ctx)
     }
 }
 
-void WendleApp::hear_keys_in(gui::Context& ctx, std::vector<gui::input::Event>& events)
+void CommandsSteps::hear_keys_in(WendleApp& app, gui::Context& ctx, std::vector<gui::input::Event>& events)
 {
-    if (m_modals.settings || !m_modals.plugin_dialogs.empty() || m_modals.pending || m_modals.new_vault)
+    if (app.m_modals.settings || !app.m_modals.plugin_dialogs.empty() || app.m_modals.pending || app.m_modals.new_vault)
         return;
     // Keys typed into a secret's field, this frame or the last, are nobody's business.
     if (wendle_ui::widgets::secret_typed(ctx))
         return;
-    auto const listens
-        = [this](std::string_view name) { return m_chrome.listens ? m_chrome.listens(name) : plugins_hear(name); };
+    auto const listens = [&app](std::string_view name) {
+        return app.m_chrome.listens ? app.m_chrome.listens(name) : PluginsSteps::plugins_hear(app, name);
+    };
     if (!listens("key.down") && !listens("key.up"))
         return;
-    auto const [source, take] = keys::key_source(key_focus(ctx));
+    auto const [source, take] = keys::key_source(CommandsSteps::key_focus(app, ctx));
     // Told before the shortcuts are taken: plugins hear those keys too.
     for (keys::Heard const& heard : keys::heard(events, source, take)) {
-        if (m_chrome.publish_key)
-            m_chrome.publish_key(heard);
+        if (app.m_chrome.publish_key)
+            app.m_chrome.publish_key(heard);
         else if (heard.pressed)
-            publish(wendle_plugin::events::KeyDown { heard.which, heard.source, heard.repeat });
+            app.publish(wendle_plugin::events::KeyDown { heard.which, heard.source, heard.repeat });
         else
-            publish(wendle_plugin::events::KeyUp { heard.which, heard.source });
+            app.publish(wendle_plugin::events::KeyUp { heard.which, heard.source });
     }
     if (take)
         keys::drop_taken(events);
 }
 
-keys::Focus WendleApp::key_focus(gui::Context& ctx) const
+keys::Focus CommandsSteps::key_focus(WendleApp const& app, gui::Context& ctx)
 {
     keys::Focus focus;
-    focus.palette_open = m_modals.palette;
-    groups::Group const& group = m_tabs.groups.focused();
+    focus.palette_open = app.m_modals.palette;
+    groups::Group const& group = app.m_tabs.groups.focused();
     if (group.active) {
-        if (auto at = m_tabs.note_index(*group.active)) {
-            Tab const& tab = m_tabs.notes[*at];
+        if (auto at = app.m_tabs.note_index(*group.active)) {
+            Tab const& tab = app.m_tabs.notes[*at];
             focus.editor = tab.editor && tab.editor->focused;
-        } else if (auto board = std::ranges::find(m_tabs.boards, *group.active, &BoardTab::id);
-                   board != m_tabs.boards.end() && board->view) {
+        } else if (auto board = std::ranges::find(app.m_tabs.boards, *group.active, &BoardTab::id);
+                   board != app.m_tabs.boards.end() && board->view) {
             focus.board = gui::has_focus(ctx, board->view->id());
         }
     }
     // A drawing keeps the keys in whichever group shows it.
-    focus.drawing
-        = std::ranges::any_of(m_tabs.drawings, [&](DrawingTab const& d) { return d.view && d.view->has_focus(ctx); });
+    focus.drawing = std::ranges::any_of(
+        app.m_tabs.drawings, [&](DrawingTab const& d) { return d.view && d.view->has_focus(ctx); });
     focus.sidebar_tree = gui::has_focus(ctx, wendle_ui::sidebar::keys_id());
-    focus.last_press_pass = m_chrome.last_press_pass;
+    focus.last_press_pass = app.m_chrome.last_press_pass;
     focus.any = gui::focused_id(ctx).has_value();
     return focus;
 }
@@ -117,6 +121,8 @@ void WendleApp::shortcuts(gui::Context& ctx)
         activate_id(*tab);
 }
 
+/// Runs a command by id: the application's own, an editor command for
+/// the note in front, or a toast saying why not. True when it ran.
 bool WendleApp::run_id(gui::Context& ctx, std::string_view id, double now)
 {
     if (id == "dev.frame-timings") {
@@ -154,29 +160,31 @@ namespace {
 
 } // namespace
 
-void WendleApp::toggle_palette(std::string_view prefix, std::string query)
+void CommandsSteps::toggle_palette(WendleApp& app, std::string_view prefix, std::string query)
 {
-    bool const open = m_modals.palette && m_chrome.palette;
+    bool const open = app.m_modals.palette && app.m_chrome.palette;
     bool const ours = open
-        && (prefix.empty() ? !m_chrome.palette->query.starts_with(">") && !m_chrome.palette->query.starts_with("/")
-                           : m_chrome.palette->query.starts_with(prefix));
+        && (prefix.empty()
+                ? !app.m_chrome.palette->query.starts_with(">") && !app.m_chrome.palette->query.starts_with("/")
+                : app.m_chrome.palette->query.starts_with(prefix));
     if (ours) {
-        m_modals.palette = false;
-        m_chrome.palette.reset();
-        m_typing.focus_editor = true;
+        app.m_modals.palette = false;
+        app.m_chrome.palette.reset();
+        app.m_typing.focus_editor = true;
         return;
     }
-    open_palette(std::move(query));
+    app.open_palette(std::move(query));
 }
 
-std::optional<fs::path> WendleApp::chosen_entry(gui::Context& ctx, bool tree_keys) const
+std::optional<fs::path> CommandsSteps::chosen_entry(WendleApp const& app, gui::Context& ctx, bool tree_keys)
 {
     bool const tree_focused = gui::has_focus(ctx, wendle_ui::sidebar::keys_id());
-    if (m_sidebar.focused && (!tree_keys || tree_focused) && taken_in_vault(*m_sidebar.focused))
-        return *m_sidebar.focused;
-    return shown_path();
+    if (app.m_sidebar.focused && (!tree_keys || tree_focused) && app.taken_in_vault(*app.m_sidebar.focused))
+        return *app.m_sidebar.focused;
+    return app.shown_path();
 }
 
+/// Runs one of the application's own commands.
 void WendleApp::run_command(gui::Context& ctx, Command command, double now)
 {
     trace("command.ran " + std::string(wendle_ui::keymap::id(command)));
@@ -187,6 +195,7 @@ void WendleApp::run_command(gui::Context& ctx, Command command, double now)
         flash(fmt::format("“{}” isn't available yet", wendle_ui::keymap::label(command)), now);
 }
 
+/// Runs a command as if chosen in the palette: it becomes recent.
 void WendleApp::run_palette_command(gui::Context& ctx, std::string_view id, double now)
 {
     // Copied first: the id may live in something the command replaces.
@@ -202,7 +211,8 @@ void WendleApp::notice_act(gui::Context& ctx, wendle_ui::notices::Act const& act
     // What a notice offers to open is handed to this computer's app for its
     // kind, as its "Reveal" beside it hands it to the file manager.
     if (auto const* open = std::get_if<na::Open>(&act))
-        sidebar_entry(ctx, menu_action::Item { menu_action::Item::Op::OpenOutside, open->path, {}, {} }, now);
+        ActionsSteps::sidebar_entry(
+            *this, ctx, menu_action::Item { menu_action::Item::Op::OpenOutside, open->path, {}, {} }, now);
     else if (auto const* shown = std::get_if<na::Reveal>(&act))
         reveal(shown->path);
     else if (auto const* run = std::get_if<na::Run>(&act))
@@ -213,6 +223,7 @@ void WendleApp::notice_act(gui::Context& ctx, wendle_ui::notices::Act const& act
         restore_deleted(back->entries, now);
 }
 
+/// Shows the side panel, or hides it when it is the one shown.
 void WendleApp::toggle_panel(std::string_view id)
 {
     if (m_shown_panel == id) {
@@ -223,6 +234,7 @@ void WendleApp::toggle_panel(std::string_view id)
     }
 }
 
+/// Opens a fresh palette over `query`, replacing an open one.
 void WendleApp::open_palette(std::string query)
 {
     m_modals.palette = true;

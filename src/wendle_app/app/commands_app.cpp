@@ -6,6 +6,7 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/command_table.hpp"
+#include "wendle_app/app/commands_steps.hpp"
 #include "wendle_core/trash.hpp"
 
 namespace wendle_app::app::commands {
@@ -18,12 +19,18 @@ struct AppCommands {
         if (app.m_modals.palette && app.m_chrome.palette && app.m_chrome.palette->query.starts_with(">"))
             app.open_palette("");
         else
-            app.toggle_palette("", "");
+            CommandsSteps::toggle_palette(app, "", "");
     }
 
-    static void command_palette(WendleApp& app, gui::Context&, Command, double) { app.toggle_palette(">", "> "); }
+    static void command_palette(WendleApp& app, gui::Context&, Command, double)
+    {
+        CommandsSteps::toggle_palette(app, ">", "> ");
+    }
 
-    static void search_notes(WendleApp& app, gui::Context&, Command, double) { app.toggle_palette("/", "/ "); }
+    static void search_notes(WendleApp& app, gui::Context&, Command, double)
+    {
+        CommandsSteps::toggle_palette(app, "/", "/ ");
+    }
 
     static void replace_in_notes(WendleApp& app, gui::Context&, Command, double) { app.ask_replace_in_notes(); }
 

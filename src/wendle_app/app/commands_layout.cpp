@@ -3,6 +3,8 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/command_table.hpp"
+#include "wendle_app/app/looks_steps.hpp"
+#include "wendle_app/app/tabs_steps.hpp"
 #include "wendle_app/groups/strip.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/resolve.hpp"
@@ -80,7 +82,7 @@ struct LayoutCommands {
             app.flash("A split needs a note on each side: open another one first", now);
     }
 
-    static void close_split(WendleApp& app, gui::Context&, Command, double) { app.merge_groups(); }
+    static void close_split(WendleApp& app, gui::Context&, Command, double) { TabsSteps::merge_groups(app); }
 
     static void toggle_sidebar(WendleApp& app, gui::Context&, Command, double)
     {
@@ -131,8 +133,7 @@ struct LayoutCommands {
     static void focus_mode(WendleApp& app, gui::Context&, Command, double)
     {
         if (!app.m_focus_memory) {
-            app.m_focus_memory
-                = WendleApp::FocusMemory { app.m_sidebar.shown, std::exchange(app.m_shown_panel, std::nullopt) };
+            app.m_focus_memory = FocusMemory { app.m_sidebar.shown, std::exchange(app.m_shown_panel, std::nullopt) };
             app.m_sidebar.shown = false;
         } else {
             app.m_sidebar.shown = app.m_focus_memory->sidebar;
@@ -156,9 +157,12 @@ struct LayoutCommands {
             ctx.set_zoom_factor(1.0f);
     }
 
-    static void pick_theme(WendleApp& app, gui::Context& ctx, Command, double) { app.open_theme_picker(ctx); }
+    static void pick_theme(WendleApp& app, gui::Context& ctx, Command, double)
+    {
+        LooksSteps::open_theme_picker(app, ctx);
+    }
 
-    static void pick_icons(WendleApp& app, gui::Context&, Command, double) { app.open_icon_picker(); }
+    static void pick_icons(WendleApp& app, gui::Context&, Command, double) { LooksSteps::open_icon_picker(app); }
 
     static void dark_mode(WendleApp& app, gui::Context& ctx, Command, double) { app.toggle_dark_mode(ctx); }
 };

@@ -8,7 +8,9 @@
 
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/actions_steps.hpp"
 #include "wendle_app/app/command_table.hpp"
+#include "wendle_app/app/commands_steps.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
@@ -52,7 +54,7 @@ struct NoteCommands {
 
     static void rename(WendleApp& app, gui::Context& ctx, Command, double now)
     {
-        std::optional<fs::path> path = app.chosen_entry(ctx, false);
+        std::optional<fs::path> path = CommandsSteps::chosen_entry(app, ctx, false);
         if (!path)
             return;
         if (app.m_tabs.shown_to_read(*path)) {
@@ -187,14 +189,14 @@ struct NoteCommands {
 
     static void trash(WendleApp& app, gui::Context& ctx, Command, double now)
     {
-        std::optional<fs::path> const path = app.chosen_entry(ctx, true);
+        std::optional<fs::path> const path = CommandsSteps::chosen_entry(app, ctx, true);
         if (!path)
             return;
         if (app.m_tabs.shown_to_read(*path)) {
             app.flash("This is only to read", now);
             return;
         }
-        app.ask_trash({ *path });
+        ActionsSteps::ask_trash(app, { *path });
     }
 
     static void delete_forever(WendleApp& app, gui::Context& ctx, Command, double now)
@@ -208,7 +210,7 @@ struct NoteCommands {
                 if (!below)
                     paths.push_back(one);
             }
-        } else if (std::optional<fs::path> const path = app.chosen_entry(ctx, true)) {
+        } else if (std::optional<fs::path> const path = CommandsSteps::chosen_entry(app, ctx, true)) {
             paths.push_back(*path);
         }
         std::erase_if(paths, [&](fs::path const& path) {
@@ -218,7 +220,7 @@ struct NoteCommands {
             return true;
         });
         if (!paths.empty())
-            app.ask_delete_now(paths);
+            ActionsSteps::ask_delete_now(app, paths);
     }
 
     static void insert_template(WendleApp& app, gui::Context&, Command, double now)

@@ -6,7 +6,9 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/compare_steps.hpp"
 #include "wendle_app/app/history.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_core/history/history.hpp"
 #include "wendle_core/time.hpp"
 #include "wendle_core/vault/meta.hpp"
@@ -20,17 +22,17 @@ namespace fs = std::filesystem;
 using wendle_core::history::History;
 using wendle_core::history::Meta;
 
-void WendleApp::show_history_compare(gui::Context& ctx)
+void CompareSteps::show_history_compare(WendleApp& app, gui::Context& ctx)
 {
-    if (!m_modals.history_compare)
+    if (!app.m_modals.history_compare)
         return;
     // Taken out while drawn; put back when it stays open and nothing else
     // took its place meanwhile.
-    HistoryCompare compare = std::move(*m_modals.history_compare);
-    m_modals.history_compare.reset();
-    if (!m_fs || !m_vault_path)
+    HistoryCompare compare = std::move(*app.m_modals.history_compare);
+    app.m_modals.history_compare.reset();
+    if (!app.m_fs || !app.m_vault_path)
         return;
-    std::optional<HistoryModel> taken = take_history(compare.path, m_now);
+    std::optional<HistoryModel> taken = app.take_history(compare.path, app.m_now);
     if (!taken)
         return;
     HistoryModel& model = *taken;
@@ -43,7 +45,7 @@ void WendleApp::show_history_compare(gui::Context& ctx)
         }
     }
     if (at == n) {
-        put_history(compare.path, std::move(model));
+        app.put_history(compare.path, std::move(model));
         return;
     }
     std::size_t const position = at + 1;
@@ -51,13 +53,13 @@ void WendleApp::show_history_compare(gui::Context& ctx)
 
     std::optional<History> history;
     if (!model.server)
-        history.emplace(History::new_in(m_fs, m_device_id));
+        history.emplace(History::new_in(app.m_fs, app.m_device_id));
     History const* versions_of = history ? &*history : nullptr;
-    std::vector<std::string> const keys = auto_keys();
+    std::vector<std::string> const keys = app.auto_keys();
     // Compared without the properties kept up to date by themselves; shown,
     // copied and restored whole.
     std::string const plain = model.plain(versions_of, at, keys).value_or(std::string());
-    std::shared_ptr<std::string const> const current = current_text(model, compare.path, keys);
+    std::shared_ptr<std::string const> const current = app.current_text(model, compare.path, keys);
     std::uint64_t const revision = text_key(*current);
     std::string whole;
     if (model.server) {
@@ -100,7 +102,7 @@ void WendleApp::show_history_compare(gui::Context& ctx)
         .has_after = position < n,
     };
     hc::Mode shown = static_cast<hc::Mode>(mode);
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
     std::optional<hc::Action> const answer = hc::show(ctx, kit, compared, shown, compare.folded);
     compare.mode = static_cast<std::uint8_t>(shown);
     auto move_to = [&](std::size_t index) {
@@ -111,15 +113,15 @@ void WendleApp::show_history_compare(gui::Context& ctx)
     if (answer) {
         switch (*answer) {
         case hc::Action::Close:
-            put_history(compare.path, std::move(model));
-            m_typing.focus_editor = true;
+            app.put_history(compare.path, std::move(model));
+            app.m_typing.focus_editor = true;
             return;
         case hc::Action::Restore:
-            restore_version(compare.path, whole, meta.time, m_now);
+            CompareSteps::restore_version(app, compare.path, whole, meta.time, app.m_now);
             break;
         case hc::Action::Copy:
             ctx.copy_text(whole);
-            flash("Copied that version", m_now);
+            app.flash("Copied that version", app.m_now);
             break;
         case hc::Action::Before:
             if (at > 0)
@@ -131,23 +133,24 @@ void WendleApp::show_history_compare(gui::Context& ctx)
             break;
         }
     }
-    put_history(compare.path, std::move(model));
-    if (!m_modals.history_compare)
-        m_modals.history_compare = std::move(compare);
+    app.put_history(compare.path, std::move(model));
+    if (!app.m_modals.history_compare)
+        app.m_modals.history_compare = std::move(compare);
 }
 
-void WendleApp::restore_version(fs::path const& path, std::string const& text, std::uint64_t time, double now)
+void CompareSteps::restore_version(
+    WendleApp& app, fs::path const& path, std::string const& text, std::uint64_t time, double now)
 {
     wendle_core::vault::PathEqual const same;
     auto find = [&]() -> Tab* {
-        for (Tab& tab : m_tabs.notes)
+        for (Tab& tab : app.m_tabs.notes)
             if (tab.editor && (tab.path == path || same(tab.path, path)))
                 return &tab;
         return nullptr;
     };
     Tab* tab = find();
     if (!tab) {
-        open_looking(path);
+        app.open_looking(path);
         tab = find();
     }
     if (!tab)
@@ -156,12 +159,13 @@ void WendleApp::restore_version(fs::path const& path, std::string const& text, s
     // What the note says now becomes a version of its own, so the restore
     // can itself be undone through the history.
     std::optional<wendle_fs::VPath> const inside
-        = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), path) : std::nullopt;
+        = app.m_fs && app.m_vault_path ? wendle_fs::VPath::from_abs(app.m_fs->root(), path) : std::nullopt;
     if (inside)
-        (void)History::new_in(m_fs, m_device_id)
-            .record(inside->text(), doc.file_text(), unix_now(), wendle_core::history::Force::Yes);
+        (void)History::new_in(app.m_fs, app.m_device_id)
+            .record(inside->text(), doc.file_text(), VaultsSteps::unix_now(app), wendle_core::history::Force::Yes);
     (void)doc.replace_with_file(text);
-    flash(fmt::format("Back to the version from {}", wendle_core::time::ago(time, wendle_core::time::now_secs())), now);
+    app.flash(
+        fmt::format("Back to the version from {}", wendle_core::time::ago(time, wendle_core::time::now_secs())), now);
 }
 
 } // namespace wendle_app::app

@@ -9,6 +9,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/dated.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_core/daily.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/path.hpp"
@@ -54,12 +55,16 @@ wendle_core::daily::Date first_of_month(wendle_core::daily::Date date)
     return date.year() / date.month() / std::chrono::day(1);
 }
 
+/// Today's local date on the vault code's clock.
 wendle_core::daily::Date WendleApp::today() const
 {
     return m_clocks.unix_now ? wendle_core::daily::today_at(static_cast<int64_t>(m_clocks.unix_now()))
                              : wendle_core::daily::today();
 }
 
+/// Opens the note of `date` under the folder and pattern, or makes it:
+/// from the template the setting names, else with the new-note text.
+/// `kind` ("daily", "weekly", "monthly") words the messages.
 void WendleApp::open_dated(std::string_view kind, std::string_view folder, std::string_view pattern,
     std::string_view template_setting, wendle_core::daily::Date date)
 {
@@ -92,11 +97,13 @@ void WendleApp::open_dated(std::string_view kind, std::string_view folder, std::
     create_from(path, new_note_text(), false);
 }
 
+/// Opens the daily note of `date`, making it when it isn't there.
 void WendleApp::open_daily(wendle_core::daily::Date date)
 {
     open_dated("daily", m_settings.daily_folder, m_settings.daily_format, m_settings.daily_template, date);
 }
 
+/// Opens this week's note (`weekly`) or this month's.
 void WendleApp::open_period(bool weekly)
 {
     wendle_core::daily::Date const now = today();
@@ -108,6 +115,8 @@ void WendleApp::open_period(bool weekly)
             first_of_month(now));
 }
 
+/// Opens the nearest daily note before (`earlier`) or after the one in
+/// front, or today when no daily note is in front.
 void WendleApp::step_daily(bool earlier)
 {
     if (!m_vault_path)

@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/deleting_steps.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_app/system_trash.hpp"
 #include "wendle_core/favourites.hpp"
 #include "wendle_core/hidden.hpp"
@@ -48,12 +50,16 @@ namespace {
 
 } // namespace
 
+/// Flashes `text`, telling the trace as "toast {text}".
 void WendleApp::tell(std::string text, double now)
 {
     trace("toast " + text);
     flash(std::move(text), now);
 }
 
+/// Deletes one item, into Recently deleted or `for_good`; outside the
+/// vault it goes to the system's Trash either way. Edited tabs of what
+/// goes to Recently deleted are saved first; a save that fails stops it.
 WendleApp::DeleteOutcome WendleApp::delete_now(fs::path const& path, bool for_good, double now)
 {
     using Kind = DeleteOutcome::Kind;
@@ -94,7 +100,7 @@ WendleApp::DeleteOutcome WendleApp::delete_now(fs::path const& path, bool for_go
         }
         return { Kind::Gone, {} };
     }
-    uint64_t const secs = unix_now();
+    uint64_t const secs = VaultsSteps::unix_now(*this);
     DeleteOutcome outcome;
     if (for_good) {
         if (auto removed = m_fs->remove(*inside); !removed) {
@@ -151,6 +157,7 @@ WendleApp::DeleteOutcome WendleApp::delete_now(fs::path const& path, bool for_go
     return outcome;
 }
 
+/// Moves the item to Recently deleted with a notice that can undo it.
 void WendleApp::trash(fs::path const& path, double now)
 {
     std::string const name = name_of(path);
@@ -158,10 +165,12 @@ void WendleApp::trash(fs::path const& path, double now)
     if (outcome.kind == DeleteOutcome::Kind::Gone) {
         flash(fmt::format("Moved \u201c{}\u201d to Trash", name), now);
     } else if (outcome.kind == DeleteOutcome::Kind::Kept) {
-        post_undo(fmt::format("Moved \u201c{}\u201d to Recently deleted", name), "Undo", { outcome.id });
+        DeletingSteps::post_undo(
+            *this, fmt::format("Moved \u201c{}\u201d to Recently deleted", name), "Undo", { outcome.id });
     }
 }
 
+/// The same for several items, with one notice.
 void WendleApp::trash_many(std::vector<fs::path> const& paths, double now)
 {
     std::vector<std::string> ids;
@@ -173,21 +182,22 @@ void WendleApp::trash_many(std::vector<fs::path> const& paths, double now)
     if (ids.empty())
         return;
     std::string text = fmt::format("Moved {} items to Recently deleted", ids.size());
-    post_undo(std::move(text), "Undo", std::move(ids));
+    DeletingSteps::post_undo(*this, std::move(text), "Undo", std::move(ids));
 }
 
-void WendleApp::post_undo(std::string text, std::string label, std::vector<std::string> ids)
+void DeletingSteps::post_undo(WendleApp& app, std::string text, std::string label, std::vector<std::string> ids)
 {
-    trace("notice : " + text);
-    if (!m_notices)
+    app.trace("notice : " + text);
+    if (!app.m_notices)
         return;
     wendle_ui::notices::Notice notice;
     notice.text = std::move(text);
     notice.kind = wendle_ui::notices::Kind::Success;
     notice.life = UNDO_LIFE;
-    (void)m_notices->notifier().notify(std::move(notice).restore(std::move(label), std::move(ids)));
+    (void)app.m_notices->notifier().notify(std::move(notice).restore(std::move(label), std::move(ids)));
 }
 
+/// Puts back the Recently deleted entries with these ids.
 void WendleApp::restore_deleted(std::vector<std::string> const& ids, double now)
 {
     if (!m_fs || !m_vault_path)
@@ -220,11 +230,12 @@ void WendleApp::restore_deleted(std::vector<std::string> const& ids, double now)
         flash(fmt::format("Put back {} items", back.size()), now);
 }
 
+/// Deletes the Recently deleted entries with these ids for good.
 void WendleApp::forget_deleted(std::vector<std::string> const& ids, double now)
 {
     if (!m_fs || !m_vault_path)
         return;
-    uint64_t const secs = unix_now();
+    uint64_t const secs = VaultsSteps::unix_now(*this);
     std::size_t forgotten = 0;
     for (trash::Deleted const& entry : trash::list(*m_fs)) {
         if (!holds(ids, entry.name))
@@ -244,6 +255,8 @@ void WendleApp::forget_deleted(std::vector<std::string> const& ids, double now)
         flash(fmt::format("Deleted {} items permanently", forgotten), now);
 }
 
+/// Opens the palette over the Recently deleted entries, newest first: to
+/// put one back, or with `forget` to delete one for good.
 void WendleApp::open_recently_deleted(bool forget, double now)
 {
     std::vector<trash::Deleted> const entries
@@ -252,7 +265,7 @@ void WendleApp::open_recently_deleted(bool forget, double now)
         flash("Nothing's been deleted lately", now);
         return;
     }
-    uint64_t const secs = unix_now();
+    uint64_t const secs = VaultsSteps::unix_now(*this);
     std::vector<wendle_ui::palette::Choice> choices;
     choices.reserve(entries.size());
     for (trash::Deleted const& entry : entries) {

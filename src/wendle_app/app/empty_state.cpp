@@ -82,6 +82,9 @@ namespace {
 
 } // namespace
 
+/// Draws the empty window into `area`, `t` seconds after it became
+/// empty: the mark and the greeting, then the rows; gives the command of
+/// the row clicked this frame. Asks for repaints while it still moves.
 std::optional<wendle_ui::keymap::Command> WendleApp::paint_empty_state(gui::ui::Ui& ui, Rect const& area, double t)
 {
     using namespace empty_state;

@@ -12,7 +12,10 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/commands_steps.hpp"
 #include "wendle_app/app/keys.hpp"
+#include "wendle_app/app/outside_steps.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/ime.hpp"
 #include "wendle_app/logging.hpp"
@@ -95,7 +98,7 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
         = overlay && overlay->open < overlay->pages.size() && overlay->pages[overlay->open]->wants_keys();
     if (!recording) {
         m_settings.keymap.unclip(m_registries.commands, raw.events, raw.modifiers);
-        keys_in(ctx, raw.events);
+        CommandsSteps::keys_in(*this, ctx, raw.events);
     }
     // Files dragged over the window bring no motion events: the pointer is
     // read from the desktop so the drop lands where the user sees it.
@@ -111,6 +114,7 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
     (void)wendle_ui::window::release_handed_off(ctx, raw);
 }
 
+/// Before each frame: mends a window SDL still takes for minimized.
 void WendleApp::logic(gui::Context& ctx)
 {
     // SDL may keep a window minimized after the window manager gave it back
@@ -129,6 +133,7 @@ void WendleApp::logic(gui::Context& ctx)
     ctx.request_repaint();
 }
 
+/// Seals an encrypted vault and closes the window; the exit step follows.
 void WendleApp::quit(gui::Context& ctx)
 {
     (void)commit_vault();
@@ -136,6 +141,8 @@ void WendleApp::quit(gui::Context& ctx)
     ctx.send_viewport_cmd(gui::output::command::Close {});
 }
 
+/// The shutdown in six timed stages, the last waiting for the background
+/// writer; runs once whoever calls it.
 void WendleApp::on_exit()
 {
     // SDL's own quit and the close command may both end the loop: the
@@ -150,8 +157,8 @@ void WendleApp::on_exit()
         work();
         stage.ms = wendle_perf::elapsed_ms(from, wendle_perf::Clock::now());
     };
-    timed(stages[0], [&] { tell_plugins_unloading(); });
-    timed(stages[1], [&] { stop_plugins(); });
+    timed(stages[0], [&] { PluginsSteps::tell_plugins_unloading(*this); });
+    timed(stages[1], [&] { PluginsSteps::stop_plugins(*this); });
     timed(stages[2], [&] {
         for (std::string const& name : save_all(m_now))
             WENDLE_ERROR("wendle_app::app", "A note couldn't be saved before quitting: " + name);
@@ -161,7 +168,7 @@ void WendleApp::on_exit()
     // No time limit: what the writer holds is what the user typed.
     timed(stages[5], [&] {
         (void)wendle_core::later::wait();
-        take_writes();
+        OutsideSteps::take_writes(*this);
         // Bounded: what isn't sent by then stays recorded for the next run.
         if (wendle_fs::Synced* synced = m_fs ? m_fs->as_synced() : nullptr)
             (void)synced->flush(SYNC_FLUSH_LIMIT);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/export_steps.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/app/toasts.hpp"
@@ -40,6 +41,7 @@ namespace {
 
 } // namespace
 
+/// The note's text as plain markdown, its links relative to its folder.
 std::string WendleApp::plain_markdown(fs::path const& path, std::string_view text) const
 {
     // Plain text for other programs: a byte-order mark would only show there
@@ -62,6 +64,7 @@ std::string WendleApp::plain_markdown(fs::path const& path, std::string_view tex
     return wendle_core::markdown::plain::markdown(text, wendle_core::markdown::plain::KeepFrontMatter::No, resolve);
 }
 
+/// Offers to save the note as plain markdown where the user picks.
 void WendleApp::export_markdown(fs::path const& path)
 {
     // With what the tab shows, typed since its last save included.
@@ -70,9 +73,11 @@ void WendleApp::export_markdown(fs::path const& path)
         flash(fmt::format("Couldn't read it: {}", text.error().message()), m_now);
         return;
     }
-    save_as("Export as plain markdown", note_title(path) + ".md", plain_markdown(path, *text), "Exported");
+    ExportSteps::save_as(
+        *this, "Export as plain markdown", note_title(path) + ".md", plain_markdown(path, *text), "Exported");
 }
 
+/// Offers to save the note as a web page, or opens a page that prints itself.
 void WendleApp::export_page(fs::path const& path, bool print)
 {
     // With what the tab shows, typed since its last save included.
@@ -86,7 +91,7 @@ void WendleApp::export_page(fs::path const& path, bool print)
     std::string page = wendle_core::export_::html(title, wendle_shared::utf8::without_mark(*text), parts,
         print ? wendle_core::export_::Print::Yes : wendle_core::export_::Print::No);
     if (!print) {
-        save_as("Export as a web page", title + ".html", std::move(page), "Exported");
+        ExportSteps::save_as(*this, "Export as a web page", title + ".html", std::move(page), "Exported");
         return;
     }
     auto written = [&]() -> wendle_shared::Result<fs::path> {
@@ -103,25 +108,26 @@ void WendleApp::export_page(fs::path const& path, bool print)
         flash(fmt::format("Couldn't make the page to print: {}", written.error().message()), m_now);
         return;
     }
-    open_outside(*written);
+    ExportSteps::open_outside(*this, *written);
 }
 
-void WendleApp::open_outside(fs::path const& path)
+void ExportSteps::open_outside(WendleApp& app, fs::path const& path)
 {
-    trace("open outside " + wendle_fs::text::lossy(path.filename()));
+    app.trace("open outside " + wendle_fs::text::lossy(path.filename()));
     fs::path whole = path;
-    if (m_fs) {
-        if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path)) {
-            if (auto real = m_fs->real_path(*inside))
+    if (app.m_fs) {
+        if (auto inside = wendle_fs::VPath::from_abs(app.m_fs->root(), path)) {
+            if (auto real = app.m_fs->real_path(*inside))
                 whole = std::move(*real);
         }
     }
-    if (m_stand_ins.open_url)
-        (void)m_stand_ins.open_url(file_uri(whole));
+    if (app.m_stand_ins.open_url)
+        (void)app.m_stand_ins.open_url(file_uri(whole));
     else
         open_path(whole);
 }
 
+// The export entries every note menu shares, and what they do (app/export.cpp).
 std::vector<MenuEntry> WendleApp::page_entries(fs::path const& path) const
 {
     namespace ma = menu_action;
@@ -139,19 +145,19 @@ std::vector<MenuEntry> WendleApp::page_entries(fs::path const& path) const
     return entries;
 }
 
-void WendleApp::save_as(std::string title, std::string name, std::string bytes, std::string told)
+void ExportSteps::save_as(WendleApp& app, std::string title, std::string name, std::string bytes, std::string told)
 {
     std::optional<fs::path> start;
-    if (m_vault_path && m_fs) {
+    if (app.m_vault_path && app.m_fs) {
         std::error_code error;
-        start = fs::is_directory(*m_vault_path, error) ? *m_vault_path : m_vault_path->parent_path();
+        start = fs::is_directory(*app.m_vault_path, error) ? *app.m_vault_path : app.m_vault_path->parent_path();
     }
-    m_asking = FolderAsk::open(std::move(title), start, FolderAsk::Mode::Save);
-    m_asking->purpose = FolderAsk::For::SaveCopy;
-    m_asking->name = std::move(name);
-    m_copy_bytes = std::move(bytes);
-    m_copy_told = std::move(told);
-    trace("ask " + m_asking->title + " in " + m_asking->folder.string());
+    app.m_asking = FolderAsk::open(std::move(title), start, FolderAsk::Mode::Save);
+    app.m_asking->purpose = FolderAsk::For::SaveCopy;
+    app.m_asking->name = std::move(name);
+    app.m_copy.bytes = std::move(bytes);
+    app.m_copy.told = std::move(told);
+    app.trace("ask " + app.m_asking->title + " in " + app.m_asking->folder.string());
 }
 
 } // namespace wendle_app::app

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/favourites_steps.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
@@ -38,6 +39,8 @@ namespace {
 
 } // namespace
 
+// Favourites and hidden items (app/favourites.cpp).
+/// The list index a row id names while the list still holds it there.
 std::optional<std::size_t> WendleApp::favourite_row(fs::path const& root, std::string_view id) const
 {
     std::size_t const colon = id.find(':');
@@ -56,14 +59,15 @@ std::optional<std::size_t> WendleApp::favourite_row(fs::path const& root, std::s
     return index;
 }
 
-void WendleApp::store_favourites()
+void FavouritesSteps::store_favourites(WendleApp& app)
 {
-    m_vault.store.blobs().put(favourites::BLOB, m_vault.favourites.to_bytes());
-    if (m_fs)
-        m_vault.store.save_in(m_fs);
-    refresh_favourites();
+    app.m_vault.store.blobs().put(favourites::BLOB, app.m_vault.favourites.to_bytes());
+    if (app.m_fs)
+        app.m_vault.store.save_in(app.m_fs);
+    app.refresh_favourites();
 }
 
+/// Opens what a favourites row id names.
 void WendleApp::open_favourite(std::string_view id)
 {
     std::optional<fs::path> const path = favourite_at(id);
@@ -80,6 +84,7 @@ void WendleApp::open_favourite(std::string_view id)
     }
 }
 
+/// A drop onto the favourites section or one of its rows.
 void WendleApp::favourites_drop(wendle_ui::sidebar::action::ItemDropped const& drop)
 {
     if (!m_vault_path)
@@ -99,7 +104,7 @@ void WendleApp::favourites_drop(wendle_ui::sidebar::action::ItemDropped const& d
             if (!target)
                 return;
             if (m_vault.favourites.move_to(*from, new_index(*from, m_vault.favourites.entries().size())))
-                store_favourites();
+                FavouritesSteps::store_favourites(*this);
             return;
         }
         dragged = favourite_at(item->item);
@@ -124,9 +129,10 @@ void WendleApp::favourites_drop(wendle_ui::sidebar::action::ItemDropped const& d
     std::size_t const to = target ? new_index(from, count) : count - 1;
     bool const moved = m_vault.favourites.move_to(from, to);
     if (added || moved)
-        store_favourites();
+        FavouritesSteps::store_favourites(*this);
 }
 
+/// The palette over the favourites, to go to one.
 void WendleApp::open_favourites_picker(double now)
 {
     if (!m_vault_path || m_vault.favourites.entries().empty()) {
@@ -148,6 +154,7 @@ void WendleApp::open_favourites_picker(double now)
         "favourite", "Favourites", "Go to a favourite\u2026", wendle_ui::icons::Icon::StarOn, std::move(choices));
 }
 
+/// Shows hidden items, faded, or puts them out of sight again.
 void WendleApp::toggle_hidden(double now)
 {
     bool const was = m_settings.show_hidden;

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/folders_steps.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/resolve.hpp"
@@ -55,13 +56,16 @@ namespace {
 
 } // namespace
 
-std::string WendleApp::folder_label(fs::path const& folder) const
+std::string FoldersSteps::folder_label(WendleApp const& app, fs::path const& folder)
 {
-    if (m_vault_path && same_path(folder, *m_vault_path))
+    if (app.m_vault_path && same_path(folder, *app.m_vault_path))
         return "the top of the vault";
-    return fmt::format("\u201c{}\u201d", shown_name(folder));
+    return fmt::format("\u201c{}\u201d", app.shown_name(folder));
 }
 
+// Folders (app/folders.cpp).
+/// Moves each item that may go into the folder, each telling how it
+/// went; when all went, one summary. The sidebar's picked items empty.
 void WendleApp::move_many(std::vector<fs::path> items, fs::path const& folder)
 {
     if (items.size() == 1) {
@@ -76,9 +80,11 @@ void WendleApp::move_many(std::vector<fs::path> items, fs::path const& folder)
     }
     m_sidebar.picked.clear();
     if (!items.empty() && moved == items.size())
-        flash(fmt::format("Moved {} items to {}", moved, folder_label(folder)), m_now);
+        flash(fmt::format("Moved {} items to {}", moved, FoldersSteps::folder_label(*this, folder)), m_now);
 }
 
+/// Makes "New folder" (or "New folder 2", …) in `parent`, shows it and
+/// starts renaming it.
 void WendleApp::new_folder(fs::path parent)
 {
     fs::path folder = parent / "New folder";
@@ -105,6 +111,7 @@ void WendleApp::new_folder(fs::path parent)
     start_rename(folder);
 }
 
+/// The folder the note is the folder note of; none at the vault's top.
 std::optional<fs::path> WendleApp::folder_of_note(fs::path const& note) const
 {
     if (!note.has_parent_path() || !m_fs)
@@ -119,6 +126,7 @@ std::optional<fs::path> WendleApp::folder_of_note(fs::path const& note) const
     return std::nullopt;
 }
 
+/// Asks what to do with the files nothing links to, or says there are none.
 void WendleApp::find_unused_attachments()
 {
     std::vector<fs::path> boards;
@@ -145,6 +153,7 @@ void WendleApp::find_unused_attachments()
     set_pending(pending::UnlinkedAttachments { std::move(unused), bytes });
 }
 
+/// Every folder of the vault for a picker, the vault's top first.
 std::vector<FolderEntry> WendleApp::folder_list() const
 {
     std::vector<FolderEntry> out;
@@ -164,6 +173,8 @@ std::vector<FolderEntry> WendleApp::folder_list() const
     return out;
 }
 
+/// Starts the sidebar's inline rename of the path from its name (a
+/// file's without its extension), revealing it.
 void WendleApp::start_rename(fs::path const& path)
 {
     std::string text;

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/follow_steps.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/vault/meta.hpp"
@@ -62,11 +63,15 @@ namespace {
 
 } // namespace
 
+/// Follows a link the user clicked: kind 0 an address (a markdown
+/// link's destination, a link card's), kind 1 a vault link as written
+/// between a wiki link's brackets ("#" and a heading or "#^" and a card
+/// alone: a place in the note in front) (app/follow.cpp).
 void WendleApp::follow_link(std::pair<std::uint8_t, std::string> const& link, double now)
 {
     auto const& [kind, text] = link;
     if (kind == 0) {
-        follow_address(text);
+        FollowSteps::follow_address(*this, text);
         return;
     }
     if (!m_vault_path)
@@ -84,21 +89,21 @@ void WendleApp::follow_link(std::pair<std::uint8_t, std::string> const& link, do
     if (from.empty() || from == from.root_path())
         from = m_vault.resolver.root();
     if (fs::path const* found = m_vault.resolver.resolve_in(from, text)) {
-        follow_to_file(fs::path(*found), text, heading, now);
+        FollowSteps::follow_to_file(*this, fs::path(*found), text, heading, now);
         return;
     }
-    make_missing(target, now);
+    FollowSteps::make_missing(*this, target, now);
 }
 
-void WendleApp::follow_address(std::string const& text)
+void FollowSteps::follow_address(WendleApp& app, std::string const& text)
 {
     std::size_t const colon = text.find(':');
     if (colon != std::string::npos) {
         std::string scheme = text.substr(0, colon);
         std::ranges::transform(scheme, scheme.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
         if (scheme == "mailto" || scheme == "https" || scheme == "http") {
-            if (m_stand_ins.open_url)
-                (void)m_stand_ins.open_url(text);
+            if (app.m_stand_ins.open_url)
+                (void)app.m_stand_ins.open_url(text);
             else
                 open_url(text);
             return;
@@ -106,52 +111,53 @@ void WendleApp::follow_address(std::string const& text)
     }
     // Any other scheme hands the text to whatever program claims it.
     if (is_url(text))
-        set_pending(pending::OpenOutside { text, false });
+        app.set_pending(pending::OpenOutside { text, false });
 }
 
-void WendleApp::follow_to_file(
-    fs::path const& file, std::string_view link, std::optional<std::string> const& heading, double now)
+void FollowSteps::follow_to_file(
+    WendleApp& app, fs::path const& file, std::string_view link, std::optional<std::string> const& heading, double now)
 {
     if (wendle_core::vault::is_board(file)) {
-        open_looking(file, true);
+        app.open_looking(file, true);
         std::optional<std::string> const card = link_card(link);
         if (!card)
             return;
         wendle_core::vault::PathEqual const same;
         auto const board = std::ranges::find_if(
-            m_tabs.boards, [&](BoardTab const& tab) { return tab.path == file || same(tab.path, file); });
-        if (board == m_tabs.boards.end() || !board->view)
+            app.m_tabs.boards, [&](BoardTab const& tab) { return tab.path == file || same(tab.path, file); });
+        if (board == app.m_tabs.boards.end() || !board->view)
             return;
         if (!board->view->show_node(*card))
-            flash(fmt::format("There's no card \u201c{}\u201d on \u201c{}\u201d", *card, file.stem().string()), now);
+            app.flash(
+                fmt::format("There's no card \u201c{}\u201d on \u201c{}\u201d", *card, file.stem().string()), now);
         return;
     }
     if (wendle_core::vault::is_drawing(file)) {
-        open_looking(file, true);
+        app.open_looking(file, true);
         return;
     }
-    if (std::optional<Opener> const opener = opener_for(file)) {
-        open_in(file, *opener);
+    if (std::optional<Opener> const opener = app.opener_for(file)) {
+        app.open_in(file, *opener);
         return;
     }
     bool const note = wendle_core::vault::is_note(file);
     if (!note && runs_code(file)) {
-        set_pending(pending::OpenOutside { file.string(), true });
+        app.set_pending(pending::OpenOutside { file.string(), true });
         return;
     }
     if (note) {
-        open_looking(file, false);
-        if (heading && front_tab())
-            go_to_heading(*m_tabs.active, *heading, now);
+        app.open_looking(file, false);
+        if (heading && app.front_tab())
+            app.go_to_heading(*app.m_tabs.active, *heading, now);
         return;
     }
-    if (m_stand_ins.open_url)
-        (void)m_stand_ins.open_url(file_uri(file));
+    if (app.m_stand_ins.open_url)
+        (void)app.m_stand_ins.open_url(file_uri(file));
     else
         open_path(file);
 }
 
-void WendleApp::make_missing(std::string_view target, double now)
+void FollowSteps::make_missing(WendleApp& app, std::string_view target, double now)
 {
     // Cleaned part by part and always joined to the vault's folder, so
     // neither ".." nor a leading "/" can place it outside.
@@ -162,25 +168,25 @@ void WendleApp::make_missing(std::string_view target, double now)
         name.pop_back();
     if (name.empty())
         return;
-    fs::path const place = *m_vault_path / fs::path(name);
+    fs::path const place = *app.m_vault_path / fs::path(name);
     if (wendle_core::vault::is_board(fs::path(name))) {
-        make_board(place);
+        app.make_board(place);
         return;
     }
     if (wendle_core::vault::is_drawing(fs::path(name))) {
-        make_drawing(place);
+        app.make_drawing(place);
         return;
     }
     std::optional<wendle_core::markdown::MediaKind> const media = wendle_core::markdown::media_kind(name);
     bool const sound_or_film = media
         && (*media == wendle_core::markdown::MediaKind::Audio || *media == wendle_core::markdown::MediaKind::Video);
     if (wendle_core::markdown::is_image_path(name) || wendle_core::markdown::is_pdf_path(name) || sound_or_film) {
-        flash(fmt::format("There's no {} in this vault", name), now);
+        app.flash(fmt::format("There's no {} in this vault", name), now);
         return;
     }
     if (!wendle_core::vault::is_note(fs::path(name)))
         name += ".md";
-    create_and_open(*m_vault_path / fs::path(name), false);
+    app.create_and_open(*app.m_vault_path / fs::path(name), false);
 }
 
 } // namespace wendle_app::app

@@ -219,6 +219,7 @@ void WendleApp::show_tools(gui::ui::Ui& ui)
     }
 }
 
+/// Carries out what a click on the bar of `group` asked for, on that group's note.
 void WendleApp::tool_clicked(gui::Context& ctx, std::uint64_t group_id, std::string_view id)
 {
     if (group_id != m_tabs.groups.focus()) {

@@ -12,7 +12,22 @@
 #include "gui/interact.hpp"
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/autosave_steps.hpp"
+#include "wendle_app/app/backdrop_steps.hpp"
+#include "wendle_app/app/frame_steps.hpp"
+#include "wendle_app/app/launches_steps.hpp"
+#include "wendle_app/app/live_steps.hpp"
+#include "wendle_app/app/looks_steps.hpp"
+#include "wendle_app/app/palette_steps.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/app/settings_steps.hpp"
+#include "wendle_app/app/side_panel_steps.hpp"
+#include "wendle_app/app/sidebar_items_steps.hpp"
+#include "wendle_app/app/sounds_steps.hpp"
+#include "wendle_app/app/spelling_steps.hpp"
+#include "wendle_app/app/statusbar_steps.hpp"
+#include "wendle_app/app/strips_steps.hpp"
+#include "wendle_app/app/upkeep_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
@@ -56,6 +71,7 @@ std::size_t decode_threads(float setting)
     return static_cast<std::size_t>(std::min(std::trunc(setting), MOST_DECODE_THREADS));
 }
 
+/// The window's areas for a content rectangle.
 WendleApp::Areas WendleApp::areas(Rect const& r, float sidebar_width, std::optional<float> panel_width, bool any_tab)
 {
     Areas a;
@@ -76,6 +92,8 @@ WendleApp::Areas WendleApp::areas(Rect const& r, float sidebar_width, std::optio
     return a;
 }
 
+// The frame's forty steps, in order (app/frame.cpp); those of later work
+// do nothing yet.
 void WendleApp::step(int number)
 {
     if (m_stand_ins.step_hook)
@@ -93,48 +111,48 @@ void WendleApp::draw(gui::Context& ctx)
         m_frame.frame_start = wendle_perf::start();
     m_typing.command_held = ctx.input().modifiers.command || ctx.input().modifiers.ctrl;
     step(2);
-    window_glue(ctx);
+    FrameSteps::window_glue(*this, ctx);
     step(3);
-    held_input(ctx);
+    FrameSteps::held_input(*this, ctx);
     step(4);
-    later_launches(ctx);
+    LaunchesSteps::later_launches(*this, ctx);
     step(5);
-    files_asked(ctx);
+    LaunchesSteps::files_asked(*this, ctx);
     step(6);
-    developer_upkeep();
+    FrameSteps::developer_upkeep(*this);
     step(7);
-    screen_reader(ctx);
+    FrameSteps::screen_reader(*this, ctx);
     step(8);
-    spelling_upkeep(ctx);
+    SpellingSteps::spelling_upkeep(*this, ctx);
     step(9);
     follow_fonts(ctx);
     step(10);
-    sounds_upkeep(ctx);
+    SoundsSteps::sounds_upkeep(*this, ctx);
     step(11);
     {
         auto timed = wendle_perf::span("updates");
         if (m_notices)
             m_updates.poll(ctx, m_settings, m_harness.preview, m_notices->notifier());
-        updates_upkeep();
+        FrameSteps::updates_upkeep(*this);
     }
     step(12);
-    permissions_changed();
+    FrameSteps::permissions_changed(*this);
     step(13);
     pump_scripts(ctx);
     step(14);
     if (first_pass) {
         auto timed = wendle_perf::span("check_disk");
-        worker_results(ctx);
+        FrameSteps::worker_results(*this, ctx);
     }
     step(15);
-    math_upkeep();
+    FrameSteps::math_upkeep(*this);
     step(16);
     {
         auto timed = wendle_perf::span("workers");
-        poll_caches();
+        FrameSteps::poll_caches(*this);
     }
     step(17);
-    settings_keys(ctx);
+    SettingsSteps::settings_keys(*this, ctx);
     step(18);
     {
         auto timed = wendle_perf::span("hear_keys");
@@ -145,13 +163,13 @@ void WendleApp::draw(gui::Context& ctx)
     step(20);
     attachments(ctx);
     step(21);
-    close_request(ctx);
+    UpkeepSteps::close_request(*this, ctx);
     step(22);
-    keep_on_screen(ctx);
+    UpkeepSteps::keep_on_screen(*this, ctx);
     step(23);
-    track_place(ctx);
+    UpkeepSteps::track_place(*this, ctx);
     step(24);
-    focus_changes(ctx);
+    UpkeepSteps::focus_changes(*this, ctx);
     step(25);
     {
         auto timed = wendle_perf::span("watch_the_folder");
@@ -160,10 +178,10 @@ void WendleApp::draw(gui::Context& ctx)
     step(26);
     {
         auto timed = wendle_perf::span("keep_look_current");
-        keep_look_current(ctx);
+        UpkeepSteps::keep_look_current(*this, ctx);
     }
     step(27);
-    backdrop(ctx);
+    BackdropSteps::backdrop(*this, ctx);
     gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("wendle-frame"), ctx.screen_rect());
     step(28);
     {
@@ -189,12 +207,12 @@ void WendleApp::draw(gui::Context& ctx)
     step(33);
     {
         auto timed = wendle_perf::span("show_side_panel");
-        show_side_panel(ui);
+        SidePanelSteps::show_side_panel(*this, ui);
     }
     step(34);
     {
         auto timed = wendle_perf::span("show_status");
-        show_status(ui);
+        StatusbarSteps::show_status(*this, ui);
     }
     step(35);
     if (first_pass) {
@@ -206,79 +224,80 @@ void WendleApp::draw(gui::Context& ctx)
     step(36);
     {
         auto timed = wendle_perf::span("show_palette");
-        show_palette(ctx);
+        PaletteSteps::show_palette(*this, ctx);
     }
     step(37);
     {
         auto timed = wendle_perf::span("show_settings");
-        show_settings(ctx);
+        SettingsSteps::show_settings(*this, ctx);
     }
     step(38);
     show_overlays(ctx);
     step(39);
     {
         auto timed = wendle_perf::span("autosave");
-        autosave(ctx);
+        AutosaveSteps::autosave(*this, ctx);
     }
     step(40);
     // A look asked for in this frame (a command, the settings page) is put
     // on by the next frame's upkeep, which must then come at once and not
     // wait for the next input.
     if (!m_theming.look_before.holds()
-        && (wanted_theme(ctx) != m_theming.theme_name || m_settings.icon_pack != m_theming.pack_name))
+        && (LooksSteps::wanted_theme(*this, ctx) != m_theming.theme_name
+            || m_settings.icon_pack != m_theming.pack_name))
         ctx.request_repaint();
     end_frame(ctx);
 }
 
 // --- Taking in (steps 2 to 17).
 
-void WendleApp::window_glue(gui::Context&) { }
+void FrameSteps::window_glue(WendleApp&, gui::Context&) { }
 
-void WendleApp::held_input(gui::Context& ctx)
+void FrameSteps::held_input(WendleApp& app, gui::Context& ctx)
 {
     // A wake from outside the frame (the window came back, files to open) is
     // turned into this frame's repaint request: one made before the frame
     // began would be forgotten when it begins.
-    if (m_wake.exchange(false, std::memory_order_acq_rel) || !m_typing.queued_events.empty())
+    if (app.m_wake.exchange(false, std::memory_order_acq_rel) || !app.m_typing.queued_events.empty())
         ctx.request_repaint();
 }
 
 // Later launches and the files the system asks to open are app/launches.cpp.
 
-void WendleApp::developer_upkeep()
+void FrameSteps::developer_upkeep(WendleApp& app)
 {
     // The command line's switch holds developer mode on for the whole run.
-    if (m_harness.dev) {
-        set_developer(true);
+    if (app.m_harness.dev) {
+        app.set_developer(true);
         return;
     }
-    if (m_settings.developer != m_harness.developer)
-        set_developer(m_settings.developer);
+    if (app.m_settings.developer != app.m_harness.developer)
+        app.set_developer(app.m_settings.developer);
 }
 
-void WendleApp::screen_reader(gui::Context& ctx)
+void FrameSteps::screen_reader(WendleApp& app, gui::Context& ctx)
 {
     // The tree is only brought back for assistive technology this run has
     // seen: turning the setting on never starts building it for nobody.
     if (wendle_ui::widgets::listening(ctx)) {
-        m_typing.screen_reader_seen = true;
-        if (!m_settings.screen_reader)
+        app.m_typing.screen_reader_seen = true;
+        if (!app.m_settings.screen_reader)
             gui::set_accessibility(ctx, false);
-    } else if (m_settings.screen_reader && !m_typing.accessibility_was && m_typing.screen_reader_seen) {
+    } else if (app.m_settings.screen_reader && !app.m_typing.accessibility_was && app.m_typing.screen_reader_seen) {
         gui::set_accessibility(ctx, true);
     }
-    m_typing.accessibility_was = m_settings.screen_reader;
+    app.m_typing.accessibility_was = app.m_settings.screen_reader;
 }
 
 // The speller's upkeep is app/spelling.cpp, the sounds' app/sounds.cpp.
 
-void WendleApp::updates_upkeep()
+void FrameSteps::updates_upkeep(WendleApp& app)
 {
-    if (m_notices)
-        m_notices->update(m_now);
+    if (app.m_notices)
+        app.m_notices->update(app.m_now);
 }
 
-void WendleApp::permissions_changed() { }
+void FrameSteps::permissions_changed(WendleApp&) { }
 
 void WendleApp::pump_scripts(gui::Context& ctx)
 {
@@ -294,78 +313,80 @@ void WendleApp::pump_scripts(gui::Context& ctx)
         m_harness.recorder->during_frame(ctx, std::cout, std::cerr);
 }
 
+/// Colours the code blocks plugin views want from the highlighter.
 void WendleApp::serve_views()
 {
     if (m_highlighter)
         m_plugins.upkeep(*m_highlighter);
 }
 
-void WendleApp::worker_results(gui::Context& ctx)
+void FrameSteps::worker_results(WendleApp& app, gui::Context& ctx)
 {
-    take_rescan();
-    finish_opening();
-    finish_relock();
-    take_remote();
-    follow_remote_vault(ctx);
-    live_notes();
-    look_at_vault_file(m_now);
+    app.take_rescan();
+    app.finish_opening();
+    app.finish_relock();
+    app.take_remote();
+    LiveSteps::follow_remote_vault(app, ctx);
+    app.live_notes();
+    app.look_at_vault_file(app.m_now);
     // Workers ask for a frame when they answer; these frames keep coming
     // meanwhile, so the answer is taken as soon as it is there.
-    if (m_sealing.opening || m_sealing.relock || m_remotes.receiver)
+    if (app.m_sealing.opening || app.m_sealing.relock || app.m_remotes.receiver)
         ctx.request_repaint();
-    take_written(m_now);
-    take_titles(ctx);
-    finish_templates(m_now);
+    app.take_written(app.m_now);
+    app.take_titles(ctx);
+    app.finish_templates(app.m_now);
     // A run waiting on its clipboard or plugins is filled at its deadline
     // even when nothing else asks for a frame.
-    if (!m_templates.runs.empty()) {
+    if (!app.m_templates.runs.empty()) {
         double soonest = std::numeric_limits<double>::infinity();
-        for (TemplateRun const& run : m_templates.runs)
+        for (TemplateRun const& run : app.m_templates.runs)
             if (run.answered)
                 soonest = std::min(soonest, run.deadline);
         if (soonest != std::numeric_limits<double>::infinity())
-            ctx.request_repaint_after(std::max(0.0, soonest - m_now));
+            ctx.request_repaint_after(std::max(0.0, soonest - app.m_now));
     }
-    check_disk(false, m_now);
-    if (m_read_clipboard_text)
-        (void)m_clipboard_desk->serve(m_read_clipboard_text);
+    app.check_disk(false, app.m_now);
+    if (app.m_read_clipboard_text)
+        (void)app.m_clipboard_desk->serve(app.m_read_clipboard_text);
 }
 
-void WendleApp::math_upkeep()
+void FrameSteps::math_upkeep(WendleApp& app)
 {
-    wendle_core::markdown::syntax::SyntaxRegistry& syntaxes = m_registries.syntaxes;
-    if (syntaxes.draw_math != m_settings.draw_math || syntaxes.math_single_dollar != m_settings.math_single_dollar) {
-        syntaxes.draw_math = m_settings.draw_math;
-        syntaxes.math_single_dollar = m_settings.math_single_dollar;
+    wendle_core::markdown::syntax::SyntaxRegistry& syntaxes = app.m_registries.syntaxes;
+    if (syntaxes.draw_math != app.m_settings.draw_math
+        || syntaxes.math_single_dollar != app.m_settings.math_single_dollar) {
+        syntaxes.draw_math = app.m_settings.draw_math;
+        syntaxes.math_single_dollar = app.m_settings.math_single_dollar;
         ++syntaxes.revision;
     }
-    if (m_settings.draw_math == m_diagrams.registered("math"))
+    if (app.m_settings.draw_math == app.m_diagrams.registered("math"))
         return;
-    if (!m_settings.draw_math) {
-        m_diagrams.unregister("math");
-        m_diagrams.unregister("math-inline");
+    if (!app.m_settings.draw_math) {
+        app.m_diagrams.unregister("math");
+        app.m_diagrams.unregister("math-inline");
         return;
     }
     // The display renderer first: it takes "math" fences and display formulas.
-    m_diagrams.register_renderer(std::make_shared<wendle_ui::math::MathRenderer>(false));
-    m_diagrams.register_renderer(std::make_shared<wendle_ui::math::MathRenderer>(true));
+    app.m_diagrams.register_renderer(std::make_shared<wendle_ui::math::MathRenderer>(false));
+    app.m_diagrams.register_renderer(std::make_shared<wendle_ui::math::MathRenderer>(true));
     // Started now, so it has loaded its fonts before the first note lays a
     // formula out.
     wendle_ui::math::start_helper();
 }
 
-void WendleApp::poll_caches()
+void FrameSteps::poll_caches(WendleApp& app)
 {
-    m_images.set_play(m_settings.animate_pictures);
-    m_images.set_decode_threads(decode_threads(m_settings.decode_threads));
+    app.m_images.set_play(app.m_settings.animate_pictures);
+    app.m_images.set_decode_threads(decode_threads(app.m_settings.decode_threads));
     // Pictures from the web come with the page fetcher; until then no
     // picture is fetched whatever `link_titles` says.
-    m_images.poll();
-    m_diagrams.poll();
-    if (m_highlighter)
-        m_highlighter->poll();
-    if (m_embeds)
-        m_embeds->trim();
+    app.m_images.poll();
+    app.m_diagrams.poll();
+    if (app.m_highlighter)
+        app.m_highlighter->poll();
+    if (app.m_embeds)
+        app.m_embeds->trim();
 }
 // The settings overlay's keys are app/settings.cpp.
 
@@ -383,7 +404,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
     m_plugins.header_upkeep();
     if (!m_modals.menu)
         wendle_ui::sidebar::release_heading(ui.ctx());
-    favourites_upkeep();
+    SidebarItemsSteps::favourites_upkeep(*this);
     bool const renaming = m_sidebar.rename.has_value();
     wendle_ui::sidebar::Actions actions;
     {
@@ -396,8 +417,8 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
         std::optional<std::string> new_note_keys;
         std::optional<std::string> today_keys;
         if (m_vault.tree.empty()) {
-            new_note_keys = shortcut_of(wendle_ui::keymap::Command::NewNote);
-            today_keys = shortcut_of(wendle_ui::keymap::Command::OpenToday);
+            new_note_keys = StripsSteps::shortcut_of(*this, wendle_ui::keymap::Command::NewNote);
+            today_keys = StripsSteps::shortcut_of(*this, wendle_ui::keymap::Command::OpenToday);
         }
         // The kept paths are lent to the sidebar for its pass and taken back.
         wendle_ui::sidebar::SidebarContext context {
@@ -448,6 +469,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
 
 // Closing the frame (steps 39 and 40) is app/autosave.cpp.
 
+/// The text shown in the editor area: the note in front, or why it isn't.
 std::optional<std::string> WendleApp::front_text() const
 {
     Tab const* tab = front_tab();

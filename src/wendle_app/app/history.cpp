@@ -109,6 +109,9 @@ void HistoryModel::work_out(History const* history, std::span<std::string const>
     }
 }
 
+/// Takes the note's history model out of the cache, confirmed, rebuilt
+/// or made; none without a vault or for a path outside it. `look` says
+/// where a kept local model past its second is confirmed.
 std::optional<HistoryModel> WendleApp::take_history(fs::path const& path, double now, Look look)
 {
     if (!m_fs || !m_vault_path)
@@ -202,6 +205,8 @@ std::optional<HistoryModel> WendleApp::take_history(fs::path const& path, double
     return model;
 }
 
+/// The note's current text without the lines of `keys`, with its key kept
+/// in the model.
 std::shared_ptr<std::string const> WendleApp::current_text(
     HistoryModel& model, fs::path const& path, std::span<std::string const> keys)
 {
@@ -231,6 +236,7 @@ std::shared_ptr<std::string const> WendleApp::current_text(
     return made;
 }
 
+/// Keeps the model for the next frame.
 void WendleApp::put_history(fs::path const& path, HistoryModel model)
 {
     if (m_history_models.size() >= MOST_MODELS)
@@ -240,6 +246,7 @@ void WendleApp::put_history(fs::path const& path, HistoryModel model)
     m_history_models.insert_or_assign(path, std::move(model));
 }
 
+/// The history panel of the note tab at `tab_index` over `area`.
 void WendleApp::history_panel(gui::ui::Ui& ui, std::size_t tab_index, gui::Rect const& area, double now)
 {
     wendle_perf::Span const span("history_panel");

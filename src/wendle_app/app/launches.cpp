@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/launches_steps.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/glue.hpp"
 #include "wendle_app/log.hpp"
@@ -29,39 +30,40 @@ namespace {
 
 } // namespace
 
-void WendleApp::later_launches(gui::Context& ctx)
+void LaunchesSteps::later_launches(WendleApp& app, gui::Context& ctx)
 {
-    if (!m_launched)
+    if (!app.m_launched)
         return;
-    while (auto launch = m_launched->try_receive()) {
+    while (auto launch = app.m_launched->try_receive()) {
         if (auto named = launch->vault()) {
             std::error_code error;
             if (std::optional<std::string> const why = unopenable(*named)) {
                 // Said where the user looks now, this window; the vault
                 // open here stays.
-                flash(fmt::format("Couldn't open {}: {}", wendle_fs::text::lossy(named->native()), *why), m_now);
+                app.flash(
+                    fmt::format("Couldn't open {}: {}", wendle_fs::text::lossy(named->native()), *why), app.m_now);
             } else if (wendle_fs::vault_at(*named)) {
                 // The open vault is left as it is: the window only comes forward.
-                if (!m_vault_path || !same_root(*m_vault_path, *named))
-                    set_vault(*named);
+                if (!app.m_vault_path || !same_root(*app.m_vault_path, *named))
+                    app.set_vault(*named);
             } else if (fs::is_regular_file(*named, error)) {
-                m_files_to_open.push_back(*named);
+                app.m_files_to_open.push_back(*named);
             }
         }
         log::info("Another start handed over to this one");
-        publish(wendle_plugin::events::SecondInstance { launch->args, launch->cwd });
+        app.publish(wendle_plugin::events::SecondInstance { launch->args, launch->cwd });
         ctx.send_viewport_cmd(gui::output::command::Minimized { false });
         ctx.send_viewport_cmd(gui::output::command::Focus {});
         ctx.send_viewport_cmd(gui::output::command::Attention {});
     }
 }
 
-void WendleApp::files_asked(gui::Context& ctx)
+void LaunchesSteps::files_asked(WendleApp& app, gui::Context& ctx)
 {
     std::vector<fs::path> opened = glue::the().take_opened();
-    if (opened.empty() && m_files_to_open.empty())
+    if (opened.empty() && app.m_files_to_open.empty())
         return;
-    std::vector<fs::path> asked = std::exchange(m_files_to_open, {});
+    std::vector<fs::path> asked = std::exchange(app.m_files_to_open, {});
     asked.insert(asked.end(), std::make_move_iterator(opened.begin()), std::make_move_iterator(opened.end()));
     for (fs::path const& given : asked) {
         // A link opens what it points to, under that name.
@@ -72,17 +74,24 @@ void WendleApp::files_asked(gui::Context& ctx)
         log::info(fmt::format("Asked to open {}", path.string()), { { "path", path.string() } });
         if (wendle_fs::vault_at(path)) {
             // The open vault itself only comes forward.
-            if (!m_vault_path || !same_root(*m_vault_path, path))
-                set_vault(path);
+            if (!app.m_vault_path || !same_root(*app.m_vault_path, path))
+                app.set_vault(path);
         } else if (fs::is_regular_file(path, error)) {
-            open_looking(path);
+            app.open_looking(path);
         } else {
             log::warn("Not a file to open", { { "path", path.string() } });
             if (std::optional<std::string> const why = unopenable(path))
-                flash(fmt::format("Couldn't open {}: {}", wendle_fs::text::lossy(path.native()), *why), m_now);
+                app.flash(fmt::format("Couldn't open {}: {}", wendle_fs::text::lossy(path.native()), *why), app.m_now);
         }
         ctx.send_viewport_cmd(gui::output::command::Focus {});
     }
+}
+
+/// Later launches handed over to this one arrive here; the frame takes them as
+/// they come.
+void WendleApp::hear_launches(wendle_shared::channel::Receiver<instance::Launched> launched)
+{
+    m_launched.emplace(std::move(launched));
 }
 
 } // namespace wendle_app::app

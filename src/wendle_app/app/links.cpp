@@ -7,6 +7,7 @@
 
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/links_steps.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/markdown/links.hpp"
@@ -65,6 +66,7 @@ namespace {
 
 } // namespace
 
+/// The names the note at `path` is looked for under, longest first.
 std::vector<std::string> WendleApp::names_of(fs::path const& path) const
 {
     return note_names(path, m_vault.index.title_of(path));
@@ -179,6 +181,7 @@ std::vector<lp::Outgoing> WendleApp::outgoing_of(fs::path const& path, std::stri
     return list;
 }
 
+/// The links panel of the note tab at `index` over `rect`.
 void WendleApp::links_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect const& rect, double now)
 {
     if (index >= m_tabs.notes.size() || !m_tabs.notes[index].editor)
@@ -227,6 +230,7 @@ void WendleApp::links_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect const&
         links_answer(answer, path, now);
 }
 
+/// Carries out one answer of the links panel shown for `shown`.
 void WendleApp::links_answer(lp::Action const& answer, fs::path const& shown, double now)
 {
     if (auto const* open = std::get_if<lp::action::Open>(&answer))
@@ -234,65 +238,65 @@ void WendleApp::links_answer(lp::Action const& answer, fs::path const& shown, do
     else if (auto const* create = std::get_if<lp::action::Create>(&answer))
         follow_link({ std::uint8_t { 1 }, create->target }, now);
     else if (auto const* ask = std::get_if<lp::action::Link>(&answer))
-        link_mention(*ask, shown, now);
+        LinksSteps::link_mention(*this, *ask, shown, now);
 }
 
-void WendleApp::link_mention(lp::action::Link const& ask, fs::path const& shown, double now)
+void LinksSteps::link_mention(WendleApp& app, lp::action::Link const& ask, fs::path const& shown, double now)
 {
-    std::optional<std::size_t> const at = m_tabs.index_of_path(ask.path);
+    std::optional<std::size_t> const at = app.m_tabs.index_of_path(ask.path);
     std::string text;
-    if (at && m_tabs.notes[*at].editor) {
-        Tab const& tab = m_tabs.notes[*at];
+    if (at && app.m_tabs.notes[*at].editor) {
+        Tab const& tab = app.m_tabs.notes[*at];
         // A note shown for reading only isn't changed behind its back.
         if (tab.read_only) {
-            flash("Couldn't write that note: it is open for reading only", now);
+            app.flash("Couldn't write that note: it is open for reading only", now);
             return;
         }
         text = tab.editor->document.text().to_string();
     } else {
-        wendle_shared::Result<std::string> read = read_in_vault(ask.path);
+        wendle_shared::Result<std::string> read = app.read_in_vault(ask.path);
         if (!read) {
-            flash("Couldn't read that note: " + read.error().message(), now);
+            app.flash("Couldn't read that note: " + read.error().message(), now);
             return;
         }
         text = std::move(*read);
     }
     // The places were found in the text as it was when the list was built;
     // they are used only once found again in the text as it is now.
-    if (!still_unlinked(text, names_of(shown), ask.range)) {
-        flash("That mention has moved since; the list is looked at again", now);
-        if (m_last_read.links)
-            m_last_read.links->unlinked_stale = true;
+    if (!still_unlinked(text, app.names_of(shown), ask.range)) {
+        app.flash("That mention has moved since; the list is looked at again", now);
+        if (app.m_last_read.links)
+            app.m_last_read.links->unlinked_stale = true;
         return;
     }
-    std::string const target = wendle_editor::link_menu::link_target(shown, m_vault.tree, m_vault_path);
+    std::string const target = wendle_editor::link_menu::link_target(shown, app.m_vault.tree, app.m_vault_path);
     std::string const replacement
         = mention_link(target, std::string_view(text).substr(ask.range.start, ask.range.end - ask.range.start));
-    if (at && m_tabs.notes[*at].editor) {
-        wendle_core::document::Document& doc = m_tabs.notes[*at].editor->document;
+    if (at && app.m_tabs.notes[*at].editor) {
+        wendle_core::document::Document& doc = app.m_tabs.notes[*at].editor->document;
         rope::Rope const& rope = doc.text();
         std::size_t const from = rope.byte_to_char(ask.range.start);
         std::size_t const to = rope.byte_to_char(ask.range.end);
         if (wendle_shared::Result<void> replaced = doc.replace_range(from, to, replacement); !replaced) {
-            flash("Couldn't write that note: " + replaced.error().message(), now);
+            app.flash("Couldn't write that note: " + replaced.error().message(), now);
             return;
         }
     } else {
         text.replace(ask.range.start, ask.range.end - ask.range.start, replacement);
-        if (wendle_shared::Result<void> written = write_in_vault(ask.path, text); !written) {
-            flash("Couldn't write that note: " + written.error().message(), now);
+        if (wendle_shared::Result<void> written = app.write_in_vault(ask.path, text); !written) {
+            app.flash("Couldn't write that note: " + written.error().message(), now);
             return;
         }
         wendle_core::vault::NoteMeta meta = wendle_core::vault::NoteMeta::from_text_with(text, std::nullopt);
-        meta.stamp = stamp_in_vault(ask.path);
-        m_vault.index.put(ask.path, std::move(meta));
-        m_vault.index.set_dirty(true);
-        if (!m_search.corpus.docs().empty())
-            m_search.corpus.update(ask.path, text, wendle_core::search::TakeStamp::Yes);
+        meta.stamp = app.stamp_in_vault(ask.path);
+        app.m_vault.index.put(ask.path, std::move(meta));
+        app.m_vault.index.set_dirty(true);
+        if (!app.m_search.corpus.docs().empty())
+            app.m_search.corpus.update(ask.path, text, wendle_core::search::TakeStamp::Yes);
     }
-    if (m_last_read.links) {
-        m_last_read.links->backlinks_stale = true;
-        m_last_read.links->unlinked_stale = true;
+    if (app.m_last_read.links) {
+        app.m_last_read.links->backlinks_stale = true;
+        app.m_last_read.links->unlinked_stale = true;
     }
 }
 

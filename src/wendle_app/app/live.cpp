@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/live_steps.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
@@ -57,6 +58,8 @@ namespace {
 
 } // namespace
 
+/// The open notes of a synced vault edited live with the others who have
+/// them open; once a frame.
 void WendleApp::live_notes()
 {
     if (!m_vault_path || !m_fs)
@@ -137,11 +140,11 @@ void WendleApp::live_notes()
     }
 }
 
-void WendleApp::follow_remote_vault(gui::Context& ctx)
+void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
 {
-    wendle_fs::Synced* const synced = m_fs ? m_fs->as_synced() : nullptr;
+    wendle_fs::Synced* const synced = app.m_fs ? app.m_fs->as_synced() : nullptr;
     if (!synced) {
-        m_remotes.state_seen.reset();
+        app.m_remotes.state_seen.reset();
         return;
     }
     std::vector<std::string> const notices = synced->take_notices();
@@ -149,18 +152,18 @@ void WendleApp::follow_remote_vault(gui::Context& ctx)
     bool const read_only = synced->read_only();
     std::uint64_t const taken_in = synced->taken_in();
 
-    if (taken_in != m_remotes.rescanned_at) {
-        bool const running = m_rescan.has_value();
-        rescan_in_background();
-        if (!running && m_rescan)
-            m_remotes.rescanned_at = taken_in;
+    if (taken_in != app.m_remotes.rescanned_at) {
+        bool const running = app.m_rescan.has_value();
+        app.rescan_in_background();
+        if (!running && app.m_rescan)
+            app.m_remotes.rescanned_at = taken_in;
         else
             ctx.request_repaint_after(RESCAN_RETRY);
     }
 
     auto post = [&](Kind kind, std::string title, std::string text, bool stays) {
-        trace("notice " + title + ": " + text);
-        if (!m_notices)
+        app.trace("notice " + title + ": " + text);
+        if (!app.m_notices)
             return;
         wendle_ui::notices::Notice notice;
         notice.kind = kind;
@@ -169,23 +172,23 @@ void WendleApp::follow_remote_vault(gui::Context& ctx)
         notice.text = std::move(text);
         if (!stays)
             notice.life = NOTICE_LIFE;
-        (void)m_notices->notifier().notify(std::move(notice));
+        (void)app.m_notices->notifier().notify(std::move(notice));
     };
     for (std::string const& text : notices)
         post(Kind::Info, {}, text, false);
 
-    if (state != m_remotes.state_seen) {
+    if (state != app.m_remotes.state_seen) {
         // Only a change names the server: a steady frame copies no text.
-        std::string const vault = m_vault_path ? note_title(*m_vault_path) : std::string();
+        std::string const vault = app.m_vault_path ? note_title(*app.m_vault_path) : std::string();
         if (auto told = told_of(state, synced->server(), vault))
             post(Kind::Warning, std::move(told->first), std::move(told->second), true);
-        m_remotes.state_seen = std::move(state);
+        app.m_remotes.state_seen = std::move(state);
     }
 
-    if (read_only != m_remotes.read_only_seen) {
-        m_remotes.read_only_seen = read_only;
-        for (Tab& tab : m_tabs.notes) {
-            if (!m_vault_path || !within(tab.path, *m_vault_path))
+    if (read_only != app.m_remotes.read_only_seen) {
+        app.m_remotes.read_only_seen = read_only;
+        for (Tab& tab : app.m_tabs.notes) {
+            if (!app.m_vault_path || !within(tab.path, *app.m_vault_path))
                 continue;
             if (read_only) {
                 tab.set_read_only(std::nullopt);

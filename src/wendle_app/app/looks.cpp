@@ -13,6 +13,7 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/looks_steps.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/run.hpp"
 #include "wendle_fs/atomic.hpp"
@@ -175,28 +176,30 @@ std::string icon_names(wendle_ui::icons::IconPack const& pack)
 
 // --- Showing a look.
 
-bool WendleApp::see_through_window() const
+bool LooksSteps::see_through_window(WendleApp const& app)
 {
-    return m_window_looks.see_through ? *m_window_looks.see_through : SEE_THROUGH.get().value_or(false);
+    return app.m_window_looks.see_through ? *app.m_window_looks.see_through : SEE_THROUGH.get().value_or(false);
 }
 
-std::string const& WendleApp::wanted_theme(gui::Context const& ctx) const
+std::string const& LooksSteps::wanted_theme(WendleApp const& app, gui::Context const& ctx)
 {
     using wendle_ui::settings::Mode;
-    switch (m_settings.mode) {
+    switch (app.m_settings.mode) {
     case Mode::Dark:
-        return m_settings.dark_theme;
+        return app.m_settings.dark_theme;
     case Mode::Light:
-        return m_settings.light_theme;
+        return app.m_settings.light_theme;
     case Mode::System:
         break;
     }
-    return wendle_ui::settings::system_dark(ctx) ? m_settings.dark_theme : m_settings.light_theme;
+    return wendle_ui::settings::system_dark(ctx) ? app.m_settings.dark_theme : app.m_settings.light_theme;
 }
 
+/// Makes `theme` the window's look, see-through while something shows
+/// through the window; gives back the look it replaces.
 Theme WendleApp::show_theme(gui::Context& ctx, Theme theme)
 {
-    if (m_window_looks.backdrop_painted || see_through_window()) {
+    if (m_window_looks.backdrop_painted || LooksSteps::see_through_window(*this)) {
         Strengths const shown = strengths(m_settings, theme);
         theme.see_through(shown.page, shown.sidebar, shown.bars);
         m_window_looks.look_shown = shown;
@@ -211,6 +214,8 @@ Theme WendleApp::show_theme(gui::Context& ctx, Theme theme)
     return std::exchange(m_theme, std::move(theme));
 }
 
+/// Shows the theme of that name with the icon pack in use; the look it
+/// replaced and what loading had to say about the file.
 std::pair<Theme, std::optional<std::string>> WendleApp::swap_colors(gui::Context& ctx, std::string_view name)
 {
     wendle_ui::theme::Loaded loaded = wendle_ui::theme::load(name, m_config_dir);
@@ -219,6 +224,8 @@ std::pair<Theme, std::optional<std::string>> WendleApp::swap_colors(gui::Context
     return { std::move(previous), std::move(loaded.message) };
 }
 
+/// Applies the look the settings call for, mending settings that name a
+/// theme or pack that is gone; ends in `show_theme`.
 void WendleApp::apply_look(gui::Context& ctx)
 {
     trace("apply_look");
@@ -243,7 +250,7 @@ void WendleApp::apply_look(gui::Context& ctx)
             m_now);
     }
 
-    std::string const wanted = wanted_theme(ctx);
+    std::string const wanted = LooksSteps::wanted_theme(*this, ctx);
     theme::Loaded loaded = theme::load(wanted, m_config_dir);
     loaded.theme.icon_pack = theme::load_icon_pack(ctx, m_config_dir, m_settings.icon_pack);
     m_theming.pack_note = pack_problem(loaded.theme.icon_pack);
@@ -255,6 +262,7 @@ void WendleApp::apply_look(gui::Context& ctx)
     publish(wendle_plugin::events::ThemeChanged { m_theming.theme_name, m_theme.is_dark });
 }
 
+/// Loads the pack the `icon_pack` setting names into the current look.
 void WendleApp::reload_icons(gui::Context& ctx)
 {
     trace("reload_icons");
@@ -263,6 +271,7 @@ void WendleApp::reload_icons(gui::Context& ctx)
     m_theming.pack_name = m_settings.icon_pack;
 }
 
+/// Reads the themes and icon packs the settings screen offers again.
 void WendleApp::refresh_look_lists()
 {
     trace("refresh_look_lists");
@@ -270,33 +279,34 @@ void WendleApp::refresh_look_lists()
     m_theming.packs = wendle_ui::theme::icon_packs(m_config_dir);
 }
 
-void WendleApp::open_theme_picker(gui::Context& ctx)
+void LooksSteps::open_theme_picker(WendleApp& app, gui::Context& ctx)
 {
-    refresh_look_lists();
-    std::string const& current = wanted_theme(ctx);
+    app.refresh_look_lists();
+    std::string const& current = LooksSteps::wanted_theme(app, ctx);
     std::vector<wendle_ui::palette::Choice> choices;
-    choices.reserve(m_theming.themes.size());
-    for (wendle_ui::theme::ThemeEntry const& entry : m_theming.themes)
+    choices.reserve(app.m_theming.themes.size());
+    for (wendle_ui::theme::ThemeEntry const& entry : app.m_theming.themes)
         choices.push_back({ entry.id, entry.name, entry.dark ? "Dark" : "Light", entry.swatch, entry.id == current });
-    open_picker(
+    app.open_picker(
         "theme", "Themes", "Pick a theme\u2026", wendle_ui::icons::Icon::Builtin::Appearance, std::move(choices));
 }
 
-void WendleApp::open_icon_picker()
+void LooksSteps::open_icon_picker(WendleApp& app)
 {
-    refresh_look_lists();
+    app.refresh_look_lists();
     std::vector<wendle_ui::palette::Choice> choices;
-    choices.reserve(m_theming.packs.size());
-    for (auto const& [name, label] : m_theming.packs) {
+    choices.reserve(app.m_theming.packs.size());
+    for (auto const& [name, label] : app.m_theming.packs) {
         std::string detail = name == "builtin"    ? std::string("wendle's own")
             : wendle_ui::theme::is_own_pack(name) ? fmt::format("icons/{}", name)
                                                   : std::string("From a plugin");
-        choices.push_back({ name, label, std::move(detail), std::nullopt, name == m_settings.icon_pack });
+        choices.push_back({ name, label, std::move(detail), std::nullopt, name == app.m_settings.icon_pack });
     }
-    open_picker(
+    app.open_picker(
         "icons", "Icon packs", "Pick an icon pack\u2026", wendle_ui::icons::Icon::Builtin::Image, std::move(choices));
 }
 
+/// The command that switches light and dark: the `mode` setting turns.
 void WendleApp::toggle_dark_mode(gui::Context& ctx)
 {
     using wendle_ui::settings::Mode;
@@ -320,6 +330,7 @@ void WendleApp::toggle_dark_mode(gui::Context& ctx)
 
 // --- Fonts.
 
+/// Reinstalls the interface fonts when the font settings changed.
 void WendleApp::follow_fonts(gui::Context& ctx)
 {
     trace("follow_fonts");
@@ -336,17 +347,18 @@ void WendleApp::follow_fonts(gui::Context& ctx)
     // their ligatures: a change of the ligature flag alone stays here.
     if (system == wendle_ui::fonts::SystemFonts::Used
         && (wanted.text != installed.text || wanted.code != installed.code))
-        use_fonts(wendle_ui::fonts::text_fonts_for(wanted));
+        LooksSteps::use_fonts(*this, wendle_ui::fonts::text_fonts_for(wanted));
     installed = std::move(wanted);
 }
 
-void WendleApp::use_fonts(wendle_ui::fonts::TextFonts const&)
+void LooksSteps::use_fonts(WendleApp& app, wendle_ui::fonts::TextFonts const&)
 {
-    trace("use_fonts");
+    app.trace("use_fonts");
 }
 
 // --- Icon packs of the user's own.
 
+/// Starts an icon pack of the user's own, switched to; its folder.
 wendle_shared::Result<fs::path> WendleApp::new_icon_pack()
 {
     if (!m_config_dir)
@@ -371,6 +383,7 @@ wendle_shared::Result<fs::path> WendleApp::new_icon_pack()
     return folder;
 }
 
+/// Copies a picture into the user's own pack as `icon`; whether it did.
 bool WendleApp::set_icon(wendle_ui::icons::Icon icon, fs::path const& picture)
 {
     std::optional<std::string> const kind = picture_kind(picture);
@@ -409,40 +422,42 @@ bool WendleApp::set_icon(wendle_ui::icons::Icon icon, fs::path const& picture)
 
 // --- The appearance actions.
 
-void WendleApp::open_folder(fs::path const& folder)
+void LooksSteps::open_folder(WendleApp& app, fs::path const& folder)
 {
-    trace("open folder " + folder.filename().string());
-    if (m_window_looks.open_folder)
-        m_window_looks.open_folder(folder);
+    app.trace("open folder " + folder.filename().string());
+    if (app.m_window_looks.open_folder)
+        app.m_window_looks.open_folder(folder);
     else
         open_path(folder);
 }
 
-bool WendleApp::save_theme(gui::Context& ctx, std::string const& name)
+bool LooksSteps::save_theme(WendleApp& app, gui::Context& ctx, std::string const& name)
 {
     wendle_shared::Result<std::string> saved = [&] {
-        Unscaled const plain(m_theme);
-        return wendle_ui::theme::save(m_theme, name, *m_config_dir);
+        Unscaled const plain(app.m_theme);
+        return wendle_ui::theme::save(app.m_theme, name, *app.m_config_dir);
     }();
     if (!saved) {
-        flash("Couldn't save the theme: " + saved.error().message(), m_now);
+        app.flash("Couldn't save the theme: " + saved.error().message(), app.m_now);
         return false;
     }
-    bool const theme_dark = m_theme.is_dark;
-    m_settings.put_theme(*saved, theme_dark);
-    save_settings();
+    bool const theme_dark = app.m_theme.is_dark;
+    app.m_settings.put_theme(*saved, theme_dark);
+    app.save_settings();
     using wendle_ui::settings::Mode;
-    bool const dark_now
-        = m_settings.mode == Mode::System ? wendle_ui::settings::system_dark(ctx) : m_settings.mode == Mode::Dark;
+    bool const dark_now = app.m_settings.mode == Mode::System ? wendle_ui::settings::system_dark(ctx)
+                                                              : app.m_settings.mode == Mode::Dark;
     if (dark_now == theme_dark)
-        flash(fmt::format("Saved the theme \u201c{}\u201d", name), m_now);
+        app.flash(fmt::format("Saved the theme \u201c{}\u201d", name), app.m_now);
     else
-        flash(fmt::format(
-                  "Saved \u201c{}\u201d; it shows while the system is in {} mode", name, theme_dark ? "dark" : "light"),
-            m_now);
+        app.flash(fmt::format("Saved \u201c{}\u201d; it shows while the system is in {} mode", name,
+                      theme_dark ? "dark" : "light"),
+            app.m_now);
     return true;
 }
 
+/// Carries out an appearance action of the settings screen; nothing
+/// without a configuration folder.
 void WendleApp::appearance_action(gui::Context& ctx, Appearance const& action)
 {
     if (!m_config_dir)
@@ -456,14 +471,14 @@ void WendleApp::appearance_action(gui::Context& ctx, Appearance const& action)
             if constexpr (std::is_same_v<A, appearance::OpenThemesFolder>) {
                 fs::create_directories(config / "themes", ignored);
                 fs::create_directories(config / "icons", ignored);
-                open_folder(config / "themes");
+                LooksSteps::open_folder(*this, config / "themes");
                 return Then::Nothing;
             } else if constexpr (std::is_same_v<A, appearance::CopyIconNames>) {
                 ctx.copy_text(icon_names(m_theme.icon_pack));
                 flash("Copied icon file names", m_now);
                 return Then::Nothing;
             } else if constexpr (std::is_same_v<A, appearance::SaveTheme>) {
-                return save_theme(ctx, a.name) ? Then::Look : Then::Nothing;
+                return LooksSteps::save_theme(*this, ctx, a.name) ? Then::Look : Then::Nothing;
             } else if constexpr (std::is_same_v<A, appearance::RevertTheme>) {
                 return Then::Look;
             } else if constexpr (std::is_same_v<A, appearance::NewIconPack>) {
@@ -472,7 +487,7 @@ void WendleApp::appearance_action(gui::Context& ctx, Appearance const& action)
                     flash("Couldn't start an icon pack: " + started.error().message(), m_now);
                     return Then::Nothing;
                 }
-                open_folder(*started);
+                LooksSteps::open_folder(*this, *started);
                 flash("Started an icon pack. Replace icons from the studio, or drop files in its folder", m_now);
                 return Then::Icons;
             } else if constexpr (std::is_same_v<A, appearance::ReloadIcons>) {
@@ -481,7 +496,7 @@ void WendleApp::appearance_action(gui::Context& ctx, Appearance const& action)
                 fs::path const folder
                     = wendle_ui::theme::icon_pack_dir(m_config_dir, m_settings.icon_pack).value_or(config / "icons");
                 fs::create_directories(folder, ignored);
-                open_folder(folder);
+                LooksSteps::open_folder(*this, folder);
                 return Then::Nothing;
             } else if constexpr (std::is_same_v<A, appearance::SetIcon>) {
                 return set_icon(a.icon, a.file) ? Then::Icons : Then::Nothing;
@@ -514,12 +529,18 @@ void WendleApp::appearance_action(gui::Context& ctx, Appearance const& action)
         apply_look(ctx);
 }
 
-void WendleApp::icon_picked(gui::Context& ctx, std::optional<fs::path> const& picked)
+void LooksSteps::icon_picked(WendleApp& app, gui::Context& ctx, std::optional<fs::path> const& picked)
 {
-    m_asking.reset();
-    std::optional<wendle_ui::icons::Icon> const icon = std::exchange(m_window_looks.picking_icon, std::nullopt);
+    app.m_asking.reset();
+    std::optional<wendle_ui::icons::Icon> const icon = std::exchange(app.m_window_looks.picking_icon, std::nullopt);
     if (picked && icon)
-        appearance_action(ctx, appearance::SetIcon { *icon, *picked });
+        app.appearance_action(ctx, appearance::SetIcon { *icon, *picked });
+}
+
+/// Opens folders in place of the system's file manager; for tests.
+void WendleApp::set_folder_opener(std::function<void(std::filesystem::path const&)> open)
+{
+    m_window_looks.open_folder = std::move(open);
 }
 
 } // namespace wendle_app::app

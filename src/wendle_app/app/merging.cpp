@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/deleting_steps.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/relocate.hpp"
 #include "wendle_app/app/system.hpp"
@@ -126,6 +127,9 @@ std::string merged_text(std::string_view into, std::string_view body)
     return out;
 }
 
+/// Appends the body of the note `from` to the note `into` (into its tab
+/// when open, as one undo step), points links at `from` to `into`, and
+/// moves `from` to Recently deleted with a notice that brings it back.
 void WendleApp::merge_into(fs::path const& from, fs::path const& into, double now)
 {
     // A target shown only to read would take the text into a document that
@@ -177,9 +181,11 @@ void WendleApp::merge_into(fs::path const& from, fs::path const& into, double no
             links, links.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         message += " \u00b7 " + links;
     }
-    post_undo(std::move(message), "Bring it back", { outcome.id });
+    DeletingSteps::post_undo(*this, std::move(message), "Bring it back", { outcome.id });
 }
 
+/// Moves the active note's selections into a new note beside it, named
+/// from their first line, leaving a link to it in their place.
 void WendleApp::extract_to_note(double now)
 {
     Tab* tab = front_tab_mut();
@@ -234,6 +240,7 @@ void WendleApp::extract_to_note(double now)
     (void)m_notices->notifier().notify(std::move(notice).open("Open", made));
 }
 
+/// Copies the note to a free "{name} copy" note beside it and opens it.
 void WendleApp::duplicate(fs::path const& asked, double now)
 {
     if (kept_to_read(asked, now))

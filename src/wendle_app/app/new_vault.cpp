@@ -10,6 +10,8 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/new_vault_steps.hpp"
+#include "wendle_app/app/sealing_steps.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -51,11 +53,15 @@ namespace {
 
 } // namespace
 
+/// Opens the new-vault dialog with no place and the folder kind.
 void WendleApp::new_vault()
 {
     m_modals.new_vault = NewVaultDialog {};
 }
 
+/// Asks where the new vault goes: the folder to make, or the encrypted
+/// file. With `create`, the vault is made once a place is chosen; a
+/// cancel leaves the dialog as it was.
 void WendleApp::choose_vault_place(bool encrypted, bool create)
 {
     // Beside the open vault: in its folder, or in the folder that holds its
@@ -76,27 +82,27 @@ void WendleApp::choose_vault_place(bool encrypted, bool create)
         m_asking->filter = "Encrypted vault";
 }
 
-void WendleApp::vault_place_chosen(bool create, std::optional<fs::path> picked)
+void NewVaultSteps::vault_place_chosen(WendleApp& app, bool create, std::optional<fs::path> picked)
 {
     // A cancel leaves the dialog as it was.
-    if (!m_modals.new_vault || !picked)
+    if (!app.m_modals.new_vault || !picked)
         return;
-    NewVaultDialog& dialog = *m_modals.new_vault;
+    NewVaultDialog& dialog = *app.m_modals.new_vault;
     if (dialog.encrypted && picked->extension() != fmt::format(".{}", new_vault::EXTENSION))
         *picked += fmt::format(".{}", new_vault::EXTENSION);
     dialog.place = std::move(*picked);
     if (create)
-        create_vault();
+        NewVaultSteps::create_vault(app);
 }
 
-void WendleApp::create_vault()
+void NewVaultSteps::create_vault(WendleApp& app)
 {
-    if (!m_modals.new_vault || !m_modals.new_vault->place)
+    if (!app.m_modals.new_vault || !app.m_modals.new_vault->place)
         return;
-    NewVaultDialog const dialog = *std::exchange(m_modals.new_vault, std::nullopt);
+    NewVaultDialog const dialog = *std::exchange(app.m_modals.new_vault, std::nullopt);
     fs::path const& place = *dialog.place;
     if (dialog.encrypted) {
-        new_encrypted_vault(place);
+        SealingSteps::new_encrypted_vault(app, place);
         return;
     }
     std::error_code error;
@@ -104,19 +110,19 @@ void WendleApp::create_vault()
     if (!error && !fs::is_directory(place, error))
         error = std::make_error_code(std::errc::not_a_directory);
     if (error) {
-        flash(fmt::format("Couldn't make {}: {}", place.string(), error.message()), m_now);
+        app.flash(fmt::format("Couldn't make {}: {}", place.string(), error.message()), app.m_now);
         return;
     }
-    set_vault(place);
+    app.set_vault(place);
 }
 
-void WendleApp::show_new_vault(gui::Context& ctx)
+void NewVaultSteps::show_new_vault(WendleApp& app, gui::Context& ctx)
 {
     // While the chooser is up it has the window; the dialog waits under it.
-    if (!m_modals.new_vault || m_asking)
+    if (!app.m_modals.new_vault || app.m_asking)
         return;
-    NewVaultDialog dialog = *m_modals.new_vault;
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    NewVaultDialog dialog = *app.m_modals.new_vault;
+    wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
     bool closed = false;
     bool where = false;
     bool create = false;
@@ -145,26 +151,26 @@ void WendleApp::show_new_vault(gui::Context& ctx)
                        wendle_ui::widgets::ButtonStyle::Plain)
                     .clicked();
         if (dialog.encrypted) {
-            wendle_ui::GalleyRef const note = wendle_ui::styled_label(ui, m_fonts, "Its passphrase is asked for next.",
-                12.5f, 450.0f, inner.width(), m_theme.text_faint, false);
-            ui.painter().galley({ inner.min.x, where_top + 36.0f + 4.0f }, note, m_theme.text_faint);
+            wendle_ui::GalleyRef const note = wendle_ui::styled_label(ui, app.m_fonts,
+                "Its passphrase is asked for next.", 12.5f, 450.0f, inner.width(), app.m_theme.text_faint, false);
+            ui.painter().galley({ inner.min.x, where_top + 36.0f + 4.0f }, note, app.m_theme.text_faint);
         }
         create = kit.modal_action(ui, inner, gui::id::make("nv-create"), wendle_ui::icons::Icon::Plus, "Create");
     });
-    m_modals.new_vault = dialog;
+    app.m_modals.new_vault = dialog;
     if (create) {
         if (dialog.place)
-            create_vault();
+            NewVaultSteps::create_vault(app);
         else
-            choose_vault_place(dialog.encrypted, true);
+            app.choose_vault_place(dialog.encrypted, true);
         return;
     }
     if (where) {
-        choose_vault_place(dialog.encrypted, false);
+        app.choose_vault_place(dialog.encrypted, false);
         return;
     }
     if (dismissed || closed || ctx.input().key_pressed(gui::Key::Escape))
-        m_modals.new_vault.reset();
+        app.m_modals.new_vault.reset();
 }
 
 } // namespace wendle_app::app

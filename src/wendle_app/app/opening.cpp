@@ -13,10 +13,13 @@
 #include "gui/context.hpp"
 #include "gui/painter.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/export_steps.hpp"
 #include "wendle_app/app/note_text.hpp"
+#include "wendle_app/app/opening_steps.hpp"
 #include "wendle_app/app/rewrite.hpp"
 #include "wendle_app/app/script_paths.hpp"
 #include "wendle_app/app/templates.hpp"
+#include "wendle_app/app/vault_files_steps.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/document/document.hpp"
@@ -138,8 +141,14 @@ struct FileKinds {
     {
         app.open_looking(path, true, OpenOptions { std::nullopt, opener && opener->read_only });
     }
-    static void board(WendleApp& app, fs::path const& path, Opener const*) { app.open_canvas(path, true); }
-    static void drawing(WendleApp& app, fs::path const& path, Opener const*) { app.open_canvas(path, false); }
+    static void board(WendleApp& app, fs::path const& path, Opener const*)
+    {
+        OpeningSteps::open_canvas(app, path, true);
+    }
+    static void drawing(WendleApp& app, fs::path const& path, Opener const*)
+    {
+        OpeningSteps::open_canvas(app, path, false);
+    }
     static void picture(WendleApp& app, fs::path const& path, Opener const*)
     {
         app.m_lightbox = wendle_ui::lightbox::Lightbox::of(path);
@@ -157,7 +166,7 @@ struct FileKinds {
                 app.m_now);
             return;
         }
-        app.open_outside(path);
+        ExportSteps::open_outside(app, path);
     }
 
     struct Row {
@@ -202,6 +211,9 @@ std::optional<gui::Color32> tab_color(std::optional<std::string> const& field)
     return wendle_ui::theme::parse_color(*field);
 }
 
+/// Opens a file in a tab of the focused group by its kind, or brings its
+/// open tab forward: kept with `keep`, else the passing tab, which takes
+/// the place of the group's passing tab (app/opening.cpp).
 void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const& options)
 {
     trace("open " + lossy(path.filename()));
@@ -288,12 +300,12 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
         if (synced && synced->read_only())
             read_only = true;
         else if (!note)
-            read_only = read_only_opener(path);
+            read_only = OpeningSteps::read_only_opener(*this, path);
     }
     // A file the user may not write (its mode, or its folder's) is shown to
     // read: an edit could never be saved, and replacing it would go behind
     // the user's back.
-    if (!read_only && !may_write(vault_files(), path))
+    if (!read_only && !may_write(VaultFilesSteps::vault_files(*this), path))
         read_only = true;
     if (read_only)
         tab.set_read_only(std::nullopt);
@@ -332,62 +344,66 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
     m_sidebar.follow_path(path, m_vault_path);
 }
 
-void WendleApp::open_canvas(fs::path const& path, bool board)
+void OpeningSteps::open_canvas(WendleApp& app, fs::path const& path, bool board)
 {
     std::optional<std::uint64_t> open;
     if (board) {
-        if (auto it = std::ranges::find_if(m_tabs.boards, [&](BoardTab const& b) { return same_path(b.path, path); });
-            it != m_tabs.boards.end())
+        if (auto it
+            = std::ranges::find_if(app.m_tabs.boards, [&](BoardTab const& b) { return same_path(b.path, path); });
+            it != app.m_tabs.boards.end())
             open = it->id;
-    } else if (auto it
-               = std::ranges::find_if(m_tabs.drawings, [&](DrawingTab const& d) { return same_path(d.path, path); });
-               it != m_tabs.drawings.end()) {
+    } else if (auto it = std::ranges::find_if(
+                   app.m_tabs.drawings, [&](DrawingTab const& d) { return same_path(d.path, path); });
+               it != app.m_tabs.drawings.end()) {
         open = it->id;
     }
     if (open) {
-        activate_id(*open);
-        m_sidebar.follow_path(path, m_vault_path);
+        app.activate_id(*open);
+        app.m_sidebar.follow_path(path, app.m_vault_path);
         return;
     }
-    std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(path);
-    auto text = read_in_vault(path);
+    std::optional<wendle_fs::atomic::Stamp> const stamp = app.stamp_in_vault(path);
+    auto text = app.read_in_vault(path);
     std::string title = tab_title(path);
-    std::string detail = m_vault_path ? vault_relative(path, *m_vault_path) : path.string();
+    std::string detail = app.m_vault_path ? vault_relative(path, *app.m_vault_path) : path.string();
     std::optional<std::string> failure;
-    std::uint64_t const id = m_tabs.next_id;
+    std::uint64_t const id = app.m_tabs.next_id;
     if (!text) {
         failure = text.error().message();
     } else if (board) {
         if (auto parsed = wendle_core::board::Board::parse(*text); !parsed) {
             failure = parsed.error().message();
         } else {
-            BoardTab tab { m_tabs.take_id(), path, std::move(title), std::move(detail), 0, 0 };
+            BoardTab tab { app.m_tabs.take_id(), path, std::move(title), std::move(detail), 0, 0 };
             tab.stamp = stamp;
             tab.doc = std::make_shared<wendle_core::board::BoardDoc>();
             tab.doc->board = std::move(*parsed);
             tab.view = std::make_shared<wendle_editor::board::BoardView>(tab.doc, widget_id("board", id));
-            m_tabs.boards.push_back(std::move(tab));
+            app.m_tabs.boards.push_back(std::move(tab));
         }
     } else if (auto parsed = wendle_core::excalidraw::Drawing::read(*text); !parsed) {
         // `read` takes a blank file for an empty drawing.
         failure = parsed.error().message();
     } else {
-        DrawingTab tab { m_tabs.take_id(), path, std::move(title), std::move(detail), stamp, nullptr };
+        DrawingTab tab { app.m_tabs.take_id(), path, std::move(title), std::move(detail), stamp, nullptr };
         tab.view = std::make_shared<wendle_editor::drawing::DrawingView>(std::move(*parsed), widget_id("drawing", id));
-        m_tabs.drawings.push_back(std::move(tab));
+        app.m_tabs.drawings.push_back(std::move(tab));
     }
     if (failure) {
-        flash(fmt::format("Couldn't open {}: {}", tab_title(path), *failure), m_now);
+        app.flash(fmt::format("Couldn't open {}: {}", tab_title(path), *failure), app.m_now);
         return;
     }
-    m_tabs.groups.insert(id);
-    activate_id(id);
-    save_session();
-    if (!board && m_vault_path && within(path, *m_vault_path))
-        publish(wendle_plugin::events::DrawingOpened { path });
-    m_sidebar.follow_path(path, m_vault_path);
+    app.m_tabs.groups.insert(id);
+    app.activate_id(id);
+    app.save_session();
+    if (!board && app.m_vault_path && within(path, *app.m_vault_path))
+        app.publish(wendle_plugin::events::DrawingOpened { path });
+    app.m_sidebar.follow_path(path, app.m_vault_path);
 }
 
+/// Opens a note as the passing tab with the caret at a byte place
+/// (clamped onto a character) and gives its editor the keyboard; other
+/// files open by their kind.
 void WendleApp::open_at(fs::path const& path, std::optional<std::size_t> offset)
 {
     if (!wendle_core::vault::is_note(path)) {
@@ -410,6 +426,7 @@ void WendleApp::open_at(fs::path const& path, std::optional<std::size_t> offset)
     m_typing.focus_editor = true;
 }
 
+/// Opens a file the way its kind is opened: a tab, or the system.
 void WendleApp::open_file(fs::path const& path)
 {
     FileKinds::Kind const kind = FileKinds::by_name(path);
@@ -422,11 +439,14 @@ void WendleApp::open_file(fs::path const& path)
     FileKinds::open(*this, kind, path, nullptr);
 }
 
+/// Opens the file with the opener the user chose: a "code" view opens a
+/// kept text tab, any other view says it isn't available yet.
 void WendleApp::open_in(fs::path const& path, Opener const& opener)
 {
     FileKinds::open(*this, FileKinds::of_view(opener), path, &opener);
 }
 
+/// The openers the switched-on plugins offer for a file name, in order.
 std::vector<Opener> WendleApp::openers(std::string_view file_name) const
 {
     std::vector<Opener> out;
@@ -444,6 +464,8 @@ std::vector<Opener> WendleApp::openers(std::string_view file_name) const
     return out;
 }
 
+/// The opener chosen for the file (the `open_with` setting, else the
+/// first offered); none for notes, boards, drawings and pictures.
 std::optional<Opener> WendleApp::opener_for(fs::path const& path) const
 {
     fs::path const name = path.filename();
@@ -464,12 +486,13 @@ std::optional<Opener> WendleApp::opener_for(fs::path const& path) const
     return std::move(offered[*pick]);
 }
 
-bool WendleApp::read_only_opener(fs::path const& path) const
+bool OpeningSteps::read_only_opener(WendleApp const& app, fs::path const& path)
 {
-    std::optional<Opener> const opener = opener_for(path);
+    std::optional<Opener> const opener = app.opener_for(path);
     return opener && opener->read_only;
 }
 
+/// The rows of the choice of opener per kind, in the order first seen.
 std::vector<OpenerRow> WendleApp::openers_by_kind() const
 {
     std::vector<OpenerRow> rows;
@@ -522,6 +545,7 @@ std::vector<OpenerRow> WendleApp::openers_by_kind() const
     return rows;
 }
 
+/// A real file on this computer, which other programs can open.
 bool WendleApp::on_disk(fs::path const& path) const
 {
     if (!m_fs)
@@ -532,6 +556,7 @@ bool WendleApp::on_disk(fs::path const& path) const
     return m_fs->real_path(*inside).has_value();
 }
 
+/// The template notes: those below the templates folder, in tree order.
 std::vector<fs::path> WendleApp::templates() const
 {
     std::vector<fs::path> out;
@@ -556,6 +581,8 @@ std::vector<fs::path> WendleApp::templates() const
     return out;
 }
 
+/// Makes a new note "Untitled" in `folder` (none: the vault's top) and
+/// opens it; a folder's template for new notes makes it instead.
 void WendleApp::new_note(std::optional<fs::path> folder, double now)
 {
     trace("new_note");
@@ -576,6 +603,8 @@ void WendleApp::new_note(std::optional<fs::path> folder, double now)
     create_from(*path, new_note_text(), true);
 }
 
+/// What a new note starts with: the front matter of the properties that
+/// fill themselves, or nothing.
 std::string WendleApp::new_note_text() const
 {
     wendle_core::markdown::properties::FrontMatter front;
@@ -586,6 +615,8 @@ std::string WendleApp::new_note_text() const
     return front.properties.empty() ? std::string() : front.render();
 }
 
+/// Writes a new note (making its folders), announces and opens it, and
+/// sets its tab's `follows_heading`; a failed write is told.
 void WendleApp::create_from(fs::path const& path, std::string_view text, bool follows_heading)
 {
     // What is there already may be unknown to the caller: a name a link was
@@ -614,6 +645,8 @@ void WendleApp::create_and_open(fs::path const& path, bool follows_heading)
     create_from(path, new_note_text(), follows_heading);
 }
 
+/// The note's bytes with the unsaved edits of its tab (its byte-order mark
+/// included), else as stored.
 wendle_shared::Result<std::string> WendleApp::note_text_now(fs::path const& path) const
 {
     if (std::optional<std::size_t> at = m_tabs.index_of_path(path); at && m_tabs.notes[*at].editor)
@@ -621,6 +654,8 @@ wendle_shared::Result<std::string> WendleApp::note_text_now(fs::path const& path
     return read_in_vault(path);
 }
 
+/// The board, drawing or note a script's path text names, from the vault's
+/// top (app/script_paths.cpp); the failure is the script's answer.
 wendle_shared::Result<fs::path> WendleApp::board_at(std::string_view text) const
 {
     return script_path(m_vault_path, text, ScriptFile::Board);
@@ -636,6 +671,7 @@ wendle_shared::Result<fs::path> WendleApp::note_at(std::string_view text) const
     return script_path(m_vault_path, text, ScriptFile::Note);
 }
 
+/// The drawing at `path` as its tab shows it, else as its file holds it.
 wendle_shared::Result<wendle_core::excalidraw::Drawing> WendleApp::drawing_now(fs::path const& path) const
 {
     // What the tab shows wins, unsaved changes and all; the copy is the
@@ -651,6 +687,7 @@ wendle_shared::Result<wendle_core::excalidraw::Drawing> WendleApp::drawing_now(f
     return wendle_core::excalidraw::Drawing::read(*text);
 }
 
+/// The text file a script wants shown in a tab, or why it can't be.
 wendle_shared::Result<fs::path> WendleApp::text_file_at(std::string_view name) const
 {
     if (!m_vault_path || !m_fs)
@@ -694,23 +731,23 @@ wendle_shared::Result<fs::path> WendleApp::text_file_at(std::string_view name) c
     return at;
 }
 
-void WendleApp::show_lightbox(gui::Context& ctx)
+void OpeningSteps::show_lightbox(WendleApp& app, gui::Context& ctx)
 {
-    m_modals.lightbox = m_lightbox.has_value();
-    if (!m_lightbox)
+    app.m_modals.lightbox = app.m_lightbox.has_value();
+    if (!app.m_lightbox)
         return;
     auto const& in = ctx.input();
     // A question or dialog drawn above it takes the keys and clicks first.
-    bool const covered = m_pending || !m_modals.plugin_dialogs.empty() || m_asking;
+    bool const covered = app.m_pending || !app.m_modals.plugin_dialogs.empty() || app.m_asking;
     if (!covered && (in.key_pressed(gui::Key::Escape) || in.button_pressed(gui::PointerButton::Primary))) {
-        m_lightbox.reset();
-        m_modals.lightbox = false;
-        m_typing.focus_editor = true;
+        app.m_lightbox.reset();
+        app.m_modals.lightbox = false;
+        app.m_typing.focus_editor = true;
         return;
     }
-    fs::path const& picture = m_lightbox->shown();
+    fs::path const& picture = app.m_lightbox->shown();
     wendle_ui::images::Shown const shown
-        = m_images.get_with(picture.filename().string(), picture.parent_path(), m_vault_path);
+        = app.m_images.get_with(picture.filename().string(), picture.parent_path(), app.m_vault_path);
     gui::Rect const screen = ctx.screen_rect();
     gui::Id const id = gui::id::make("lightbox");
     gui::Area(id).order(gui::Order::Foreground).fixed_pos(screen.min).show(ctx, [&](gui::Painter& painter, gui::Rect) {

@@ -4,6 +4,7 @@
 
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/outline_steps.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/markdown/parse.hpp"
 #include "wendle_core/markdown/syntax.hpp"
@@ -42,6 +43,7 @@ namespace {
 
 } // namespace
 
+/// The outline panel of the note tab at `index` over `rect`.
 void WendleApp::outline_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect const& rect)
 {
     if (index >= m_tabs.notes.size() || !m_tabs.notes[index].editor)
@@ -59,29 +61,31 @@ void WendleApp::outline_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect cons
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     std::optional<std::size_t> const clicked = wendle_ui::outline_panel::show(ui, rect, kit, kept->headings, current);
     if (clicked)
-        place_caret_on_line(index, *clicked);
+        OutlineSteps::place_caret_on_line(*this, index, *clicked);
 }
 
-void WendleApp::place_caret_on_line(std::size_t index, std::size_t line)
+void OutlineSteps::place_caret_on_line(WendleApp& app, std::size_t index, std::size_t line)
 {
-    if (index >= m_tabs.notes.size() || !m_tabs.notes[index].editor)
+    if (index >= app.m_tabs.notes.size() || !app.m_tabs.notes[index].editor)
         return;
-    wendle_editor::Editor& editor = *m_tabs.notes[index].editor;
+    wendle_editor::Editor& editor = *app.m_tabs.notes[index].editor;
     rope::Rope const& text = editor.document.text();
     std::size_t const at = line < text.len_lines() ? wendle_core::motion::line_start(text, line) : text.len_chars();
     editor.document.set_selection(wendle_core::document::Selection::caret(std::min(at, text.len_chars())));
     editor.reveal_caret = true;
     editor.reveal_top = true;
-    m_typing.focus_editor = true;
+    app.m_typing.focus_editor = true;
 }
 
+/// Puts the caret on the heading a link's "#" part names in the note tab
+/// at `index`, or says there is none.
 void WendleApp::go_to_heading(std::size_t index, std::string_view name, double now)
 {
     if (index >= m_tabs.notes.size() || !m_tabs.notes[index].editor)
         return;
     Tab const& tab = m_tabs.notes[index];
     if (std::optional<std::size_t> const line = heading_named(tab.editor->document.text().to_string(), name)) {
-        place_caret_on_line(index, *line);
+        OutlineSteps::place_caret_on_line(*this, index, *line);
         return;
     }
     std::string const& title = tab.custom_title ? *tab.custom_title : tab.title ? *tab.title : tab.name;

@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/outside_steps.hpp"
+#include "wendle_app/app/vault_files_steps.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/excalidraw/drawing.hpp"
@@ -144,9 +147,9 @@ namespace {
 
 } // namespace
 
-bool WendleApp::read_board(BoardTab& tab)
+bool OutsideSteps::read_board(WendleApp& app, BoardTab& tab)
 {
-    auto text = read_in_vault(tab.path);
+    auto text = app.read_in_vault(tab.path);
     if (!text)
         return false;
     auto board = wendle_core::board::Board::parse(*text);
@@ -166,6 +169,8 @@ bool WendleApp::read_board(BoardTab& tab)
     return true;
 }
 
+/// Reads open tabs' files again that something else wrote: every half
+/// second at most unless `force`, for shared storage only.
 void WendleApp::check_disk(bool force, double now)
 {
     // Storage that isn't shared is ours alone but for its one file, which
@@ -183,7 +188,7 @@ void WendleApp::check_disk(bool force, double now)
     std::vector<std::uint64_t> reloaded;
     // Each folder is opened once for the whole look, and closed after it.
     wendle_fs::atomic::Stamper& stamper = m_outside.stamper;
-    std::shared_ptr<wendle_fs::Fs> const storage = vault_files();
+    std::shared_ptr<wendle_fs::Fs> const storage = VaultFilesSteps::vault_files(*this);
     // Most tabs lie in the vault: one handle on it serves them all.
     if (storage)
         stamper.below(storage->root());
@@ -226,7 +231,7 @@ void WendleApp::check_disk(bool force, double now)
         // Stored before reading: a file that doesn't read is left until it
         // changes again, not read every half second.
         tab.stamp = stamp;
-        if (!read_board(tab))
+        if (!OutsideSteps::read_board(*this, tab))
             continue;
         if (m_embeds)
             m_embeds->invalidate(tab.path);
@@ -276,6 +281,7 @@ void WendleApp::check_disk(bool force, double now)
     }
 }
 
+/// Takes the background writer's reports in without blocking.
 void WendleApp::take_written(double now)
 {
     for (Writing::Landed& landed : m_writing.drain()) {
@@ -301,11 +307,13 @@ void WendleApp::take_written(double now)
     }
 }
 
-void WendleApp::take_writes()
+void OutsideSteps::take_writes(WendleApp& app)
 {
-    take_written(m_now);
+    app.take_written(app.m_now);
 }
 
+/// Every 2 s at most, tells once per opened vault when its encrypted
+/// file was written by something else.
 void WendleApp::look_at_vault_file(double now)
 {
     if (!m_fs || m_fs->shared() || m_outside.told)
@@ -323,7 +331,8 @@ void WendleApp::look_at_vault_file(double now)
     WENDLE_INFO("wendle::vault", "The vault's file has been written by something else",
         { logging::plain("ours", vault->generation()), logging::plain("theirs", *on_disk),
             logging::text("path", m_vault_path->string()) });
-    post_notice(wendle_ui::notices::Kind::Warning, std::string(MOVED_ON_TITLE), std::string(MOVED_ON_TEXT));
+    VaultsSteps::post_notice(
+        *this, wendle_ui::notices::Kind::Warning, std::string(MOVED_ON_TITLE), std::string(MOVED_ON_TEXT));
 }
 
 } // namespace wendle_app::app

@@ -5,6 +5,17 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/actions_steps.hpp"
+#include "wendle_app/app/board_export_steps.hpp"
+#include "wendle_app/app/compare_steps.hpp"
+#include "wendle_app/app/looks_steps.hpp"
+#include "wendle_app/app/new_vault_steps.hpp"
+#include "wendle_app/app/opening_steps.hpp"
+#include "wendle_app/app/overlays_steps.hpp"
+#include "wendle_app/app/pending_steps.hpp"
+#include "wendle_app/app/side_panel_steps.hpp"
+#include "wendle_app/app/strips_steps.hpp"
+#include "wendle_app/app/timings_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
@@ -17,6 +28,7 @@ namespace wendle_app::app {
 
 namespace fs = std::filesystem;
 
+/// Replaces the open context menu.
 void WendleApp::open_menu(std::vector<MenuEntry> entries, gui::Pos2 at, double now)
 {
     if (entries.empty())
@@ -28,22 +40,22 @@ void WendleApp::show_overlays(gui::Context& ctx)
 {
     auto timed = wendle_perf::span("show_overlays");
     // The toasts lie under every overlay.
-    show_notices(ctx);
+    TimingsSteps::show_notices(*this, ctx);
     {
         auto compare = wendle_perf::span("show_history_compare");
         if (m_modals.history_compare)
             m_stand_ins.overlay_step(1);
-        show_history_compare(ctx);
+        CompareSteps::show_history_compare(*this, ctx);
     }
     {
         auto exporting = wendle_perf::span("show_board_export");
         if (m_modals.board_export)
             m_stand_ins.overlay_step(2);
-        show_board_export(ctx);
+        BoardExportSteps::show_board_export(*this, ctx);
     }
     if (m_modals.new_vault)
         m_stand_ins.overlay_step(3);
-    show_new_vault(ctx);
+    NewVaultSteps::show_new_vault(*this, ctx);
     if (m_modals.rewrite)
         m_stand_ins.overlay_step(4);
     show_rewrite(ctx, m_now);
@@ -52,7 +64,7 @@ void WendleApp::show_overlays(gui::Context& ctx)
     show_tab_list(ctx);
     if (m_modals.panel_picker)
         m_stand_ins.overlay_step(6);
-    show_panel_picker(ctx);
+    SidePanelSteps::show_panel_picker(*this, ctx);
     if (m_modals.menu) {
         m_stand_ins.overlay_step(7);
         // Closed before its action runs, which may open another overlay.
@@ -69,10 +81,10 @@ void WendleApp::show_overlays(gui::Context& ctx)
             menu_action(ctx, *outcome.action, m_now);
         }
     }
-    show_welcome(ctx);
+    OverlaysSteps::show_welcome(*this, ctx);
     if (m_lightbox)
         m_stand_ins.overlay_step(9);
-    show_lightbox(ctx);
+    OpeningSteps::show_lightbox(*this, ctx);
     // A question keeps plugin dialogs out of the frame it shows in, answered
     // or not: a plugin can't slip its dialog under the user's answer.
     // A frame may be laid out in more than one pass: "this frame" is its number.
@@ -81,7 +93,7 @@ void WendleApp::show_overlays(gui::Context& ctx)
     bool const asked = m_asked_in == ctx.frame_nr();
     if (m_pending)
         m_stand_ins.overlay_step(10);
-    show_pending(ctx);
+    PendingSteps::show_pending(*this, ctx);
     if (!asked && !m_modals.plugin_dialogs.empty()) {
         auto plugins = wendle_perf::span("plugin dialogs");
         m_stand_ins.overlay_step(11);
@@ -95,13 +107,14 @@ void WendleApp::show_overlays(gui::Context& ctx)
     if (m_asking) {
         if (auto answer = dialogs::show(ctx, *m_asking, m_theme, m_fonts)) {
             if (m_asking->purpose == FolderAsk::For::PickIcon)
-                icon_picked(ctx, *answer);
+                LooksSteps::icon_picked(*this, ctx, *answer);
             else
                 answer_folder(*answer);
         }
     }
 }
 
+/// Opens the welcome tour at its first slide.
 void WendleApp::open_welcome(double now)
 {
     WelcomeTour tour;
@@ -109,41 +122,41 @@ void WendleApp::open_welcome(double now)
     m_modals.welcome_tour = std::move(tour);
 }
 
-void WendleApp::show_welcome(gui::Context& ctx)
+void OverlaysSteps::show_welcome(WendleApp& app, gui::Context& ctx)
 {
-    if (!m_modals.welcome_tour && !m_settings.welcome_seen && !m_harness.preview)
-        open_welcome(m_now);
-    if (!m_modals.welcome_tour)
+    if (!app.m_modals.welcome_tour && !app.m_settings.welcome_seen && !app.m_harness.preview)
+        app.open_welcome(app.m_now);
+    if (!app.m_modals.welcome_tour)
         return;
-    m_stand_ins.overlay_step(8);
-    WelcomeTour tour = std::move(*m_modals.welcome_tour);
-    m_modals.welcome_tour.reset();
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    app.m_stand_ins.overlay_step(8);
+    WelcomeTour tour = std::move(*app.m_modals.welcome_tour);
+    app.m_modals.welcome_tour.reset();
+    wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
     wendle_ui::welcome::Welcome slides;
-    slides.greeting = m_settings.greeting;
+    slides.greeting = app.m_settings.greeting;
     wendle_ui::wizard::Options const options {
         .id = "welcome",
         .finish = "Start writing",
         .skip = "Skip tour",
         .hint = "Welcome tour, in the palette, brings it back",
         .length = wendle_ui::welcome::Welcome::dwell(tour.wizard.page),
-        .shortcut = [this](wendle_ui::keymap::Command command) -> std::optional<std::string> {
-            std::string keys = shortcut_of(command);
+        .shortcut = [&app](wendle_ui::keymap::Command command) -> std::optional<std::string> {
+            std::string keys = StripsSteps::shortcut_of(app, command);
             return keys.empty() ? std::nullopt : std::optional(std::move(keys));
         },
         // What is drawn above it takes the keys first.
-        .keys = !m_lightbox && !m_pending && m_modals.plugin_dialogs.empty() && !m_asking,
+        .keys = !app.m_lightbox && !app.m_pending && app.m_modals.plugin_dialogs.empty() && !app.m_asking,
     };
-    if (tour.wizard.show(ctx, kit, slides, options, m_now)) {
-        if (!m_settings.welcome_seen) {
-            m_settings.welcome_seen = true;
-            save_settings();
+    if (tour.wizard.show(ctx, kit, slides, options, app.m_now)) {
+        if (!app.m_settings.welcome_seen) {
+            app.m_settings.welcome_seen = true;
+            app.save_settings();
         }
-        m_typing.focus_editor = true;
+        app.m_typing.focus_editor = true;
         return;
     }
-    if (!m_modals.welcome_tour)
-        m_modals.welcome_tour = std::move(tour);
+    if (!app.m_modals.welcome_tour)
+        app.m_modals.welcome_tour = std::move(tour);
 }
 
 void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double now)
@@ -264,7 +277,7 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                 sidebar_action(kept);
             } else if constexpr (std::is_same_v<A, ma::Item>) {
                 ma::Item const kept = a;
-                sidebar_entry(ctx, kept, now);
+                ActionsSteps::sidebar_entry(*this, ctx, kept, now);
             } else if constexpr (std::is_same_v<A, ma::Board>) {
                 board_action(ctx, a.tab, a.act, now);
             } else {

@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/looks_steps.hpp"
+#include "wendle_app/app/palette_steps.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/theme/palettes.hpp"
@@ -15,46 +17,48 @@ namespace wendle_app::app {
 namespace fs = std::filesystem;
 namespace pa = wendle_ui::palette::action;
 
-void WendleApp::show_palette(gui::Context& ctx)
+void PaletteSteps::show_palette(WendleApp& app, gui::Context& ctx)
 {
-    if (!m_modals.palette) {
-        m_chrome.palette.reset();
+    if (!app.m_modals.palette) {
+        app.m_chrome.palette.reset();
         return;
     }
-    if (!m_chrome.palette)
-        m_chrome.palette.emplace();
-    wendle_ui::palette::Palette& palette = *m_chrome.palette;
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    if (!app.m_chrome.palette)
+        app.m_chrome.palette.emplace();
+    wendle_ui::palette::Palette& palette = *app.m_chrome.palette;
+    wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
     // The commands are listed only while the query asks for them, and never
     // the one that opened this list.
     std::vector<wendle_ui::commands::PaletteCommand> commands;
     if (palette.query.starts_with(">")) {
-        for (wendle_ui::commands::CommandSpec const& spec : m_registries.commands.specs()) {
+        for (wendle_ui::commands::CommandSpec const& spec : app.m_registries.commands.specs()) {
             if (spec.id == "command_palette")
                 continue;
             std::optional<wendle_ui::keymap::Shortcut> const keys
-                = m_settings.keymap.get(m_registries.commands, spec.id);
+                = app.m_settings.keymap.get(app.m_registries.commands, spec.id);
             commands.push_back({ spec.id, spec.category, spec.title,
                 keys ? std::optional(wendle_ui::keymap::display(*keys)) : std::nullopt });
         }
     }
-    fs::path const* root = m_vault_path ? &*m_vault_path : nullptr;
+    fs::path const* root = app.m_vault_path ? &*app.m_vault_path : nullptr;
     wendle_ui::palette::Sources const sources {
-        .tree = m_vault.tree,
-        .index = m_vault.index,
+        .tree = app.m_vault.tree,
+        .index = app.m_vault.index,
         .commands = commands,
-        .recent_commands = m_chrome.recent_commands,
-        .recent_files = m_tabs.recent,
-        .corpus = m_search.corpus,
+        .recent_commands = app.m_chrome.recent_commands,
+        .recent_files = app.m_tabs.recent,
+        .corpus = app.m_search.corpus,
         .kit = kit,
         .root = root,
-        .generation = m_vault.tree_generation,
-        .reading = refreshing(),
+        .generation = app.m_vault.tree_generation,
+        .reading = app.refreshing(),
     };
     if (std::optional<wendle_ui::palette::Action> const action = wendle_ui::palette::show(ctx, palette, sources))
-        palette_answer(ctx, *action);
+        app.palette_answer(ctx, *action);
 }
 
+/// Carries out the palette's answer. Every answer but a preview closes
+/// the palette first; a dismissal gives the editor the keys back.
 void WendleApp::palette_answer(gui::Context& ctx, wendle_ui::palette::Action const& action)
 {
     if (!std::holds_alternative<pa::Preview>(action)) {
@@ -88,7 +92,7 @@ void WendleApp::palette_answer(gui::Context& ctx, wendle_ui::palette::Action con
             } else if constexpr (std::is_same_v<A, pa::Pick>) {
                 picked(ctx, a.kind, a.value);
             } else if constexpr (std::is_same_v<A, pa::Preview>) {
-                preview_look(ctx, a.kind, a.value);
+                PaletteSteps::preview_look(*this, ctx, a.kind, a.value);
             } else {
                 m_typing.focus_editor = true;
             }
@@ -96,9 +100,10 @@ void WendleApp::palette_answer(gui::Context& ctx, wendle_ui::palette::Action con
         action);
     // Only once the answer is carried out: a pick has made the preview's
     // look its own by now, and a command may have opened another picker.
-    restore_look(ctx);
+    PaletteSteps::restore_look(*this, ctx);
 }
 
+/// The picks of each picker kind; the look pickers' go to `choose_look`.
 void WendleApp::picked(gui::Context& ctx, std::string const& kind, std::string const& value)
 {
     if (kind.starts_with("template-")) {
@@ -112,41 +117,43 @@ void WendleApp::picked(gui::Context& ctx, std::string const& kind, std::string c
     choose_look(ctx, kind, value, previewed);
 }
 
-void WendleApp::preview_look(gui::Context& ctx, std::string const& kind, std::string const& value)
+void PaletteSteps::preview_look(WendleApp& app, gui::Context& ctx, std::string const& kind, std::string const& value)
 {
-    LookBefore& before = m_theming.look_before;
+    LookBefore& before = app.m_theming.look_before;
     if (kind == "theme") {
         // The first preview's is the look to go back to.
-        wendle_ui::theme::Theme replaced = swap_colors(ctx, value).first;
+        wendle_ui::theme::Theme replaced = app.swap_colors(ctx, value).first;
         if (!before.theme)
             before.theme = std::move(replaced);
         return;
     }
     if (kind == "icons") {
-        wendle_ui::icons::IconPack pack = wendle_ui::theme::load_icon_pack(ctx, m_config_dir, value);
-        wendle_ui::icons::IconPack replaced = std::exchange(m_theme.icon_pack, std::move(pack));
+        wendle_ui::icons::IconPack pack = wendle_ui::theme::load_icon_pack(ctx, app.m_config_dir, value);
+        wendle_ui::icons::IconPack replaced = std::exchange(app.m_theme.icon_pack, std::move(pack));
         if (!before.pack)
             before.pack = std::move(replaced);
         before.previewed_pack = value;
     }
 }
 
-void WendleApp::restore_look(gui::Context& ctx)
+void PaletteSteps::restore_look(WendleApp& app, gui::Context& ctx)
 {
-    LookBefore& before = m_theming.look_before;
+    LookBefore& before = app.m_theming.look_before;
     if (!before.holds())
         return;
-    if (m_modals.palette && m_chrome.palette && m_chrome.palette->picker)
+    if (app.m_modals.palette && app.m_chrome.palette && app.m_chrome.palette->picker)
         return;
     LookBefore kept = std::exchange(before, {});
     if (kept.pack)
-        m_theme.icon_pack = std::move(*kept.pack);
+        app.m_theme.icon_pack = std::move(*kept.pack);
     if (kept.theme) {
-        kept.theme->icon_pack = std::exchange(m_theme.icon_pack, {});
-        (void)show_theme(ctx, std::move(*kept.theme));
+        kept.theme->icon_pack = std::exchange(app.m_theme.icon_pack, {});
+        (void)app.show_theme(ctx, std::move(*kept.theme));
     }
 }
 
+/// Applies and saves the look picked in the "theme" or "icons" picker;
+/// `previewed` is the icon pack the last preview put in.
 void WendleApp::choose_look(
     gui::Context& ctx, std::string_view kind, std::string_view value, std::optional<std::string> const& previewed)
 {
@@ -170,7 +177,7 @@ void WendleApp::choose_look(
             flash("Discarded the unsaved theme colors", m_now);
         }
         save_settings();
-        std::string const wanted = wanted_theme(ctx);
+        std::string const wanted = LooksSteps::wanted_theme(*this, ctx);
         auto [replaced, note] = swap_colors(ctx, wanted);
         (void)replaced;
         m_theming.theme_note = std::move(note);

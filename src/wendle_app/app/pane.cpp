@@ -8,10 +8,14 @@
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/board_menus.hpp"
+#include "wendle_app/app/export_steps.hpp"
+#include "wendle_app/app/pane_steps.hpp"
 #include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/rewrite.hpp"
 #include "wendle_app/app/sidebar_menus.hpp"
+#include "wendle_app/app/sounds_steps.hpp"
 #include "wendle_app/app/stamps.hpp"
+#include "wendle_app/app/strips_steps.hpp"
 #include "wendle_app/groups/area.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/board/board_doc.hpp"
@@ -238,6 +242,8 @@ namespace {
 
 } // namespace
 
+/// Draws the board tab at `index` in `rect` (app/board_tab.cpp); `focused`
+/// when its group is the focused one.
 void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect, bool focused)
 {
     BoardTab& tab = m_tabs.boards[index];
@@ -296,7 +302,7 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
         tray_pressed(path, view.selected, *out.tray_click, ui.ctx().input().pointer.latest_pos);
     open_from_board(out.open);
     if (out.append)
-        append_line(out.append->note, out.append->text);
+        PaneSteps::append_line(*this, out.append->note, out.append->text);
     // What the editor of the card being written asked for.
     if (out.link)
         follow_link(*out.link, m_now);
@@ -309,6 +315,9 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
     }
 }
 
+/// A tray button of `zone` ("tray" on boards, "drawing-tray" on
+/// drawings) pressed on the board or drawing at `board`: its plugin
+/// hears of it, or the button's menu opens at `at`.
 void WendleApp::tray_pressed(fs::path const& board, std::vector<std::string> const& selected,
     wendle_editor::board::TrayClick const& click, std::optional<gui::Pos2> at, std::string_view zone)
 {
@@ -332,11 +341,11 @@ void WendleApp::tray_pressed(fs::path const& board, std::vector<std::string> con
         open_menu(std::move(entries), *at, m_now);
 }
 
-void WendleApp::append_line(fs::path const& note, std::string_view text)
+void PaneSteps::append_line(WendleApp& app, fs::path const& note, std::string_view text)
 {
     auto const same
         = [&](fs::path const& other) { return other == note || other.lexically_normal() == note.lexically_normal(); };
-    for (Tab& tab : m_tabs.notes) {
+    for (Tab& tab : app.m_tabs.notes) {
         if (!tab.editor || !same(tab.path))
             continue;
         wendle_core::document::Document& doc = tab.editor->document;
@@ -345,15 +354,15 @@ void WendleApp::append_line(fs::path const& note, std::string_view text)
         bool const apart = end > 0 && rope.char_at(end - 1) != U'\n';
         std::string const line = (apart ? "\n" : "") + std::string(text) + "\n";
         if (auto done = doc.replace_range(end, end, line); !done)
-            flash(fmt::format(
-                      "Couldn't add the link to \u201c{}\u201d: {}", rewrite::file_stem(note), done.error().message()),
-                m_now);
+            app.flash(fmt::format("Couldn't add the link to \u201c{}\u201d: {}", rewrite::file_stem(note),
+                          done.error().message()),
+                app.m_now);
         return;
     }
     auto fail = [&](std::string const& why) {
-        flash(fmt::format("Couldn't add the link to \u201c{}\u201d: {}", rewrite::file_stem(note), why), m_now);
+        app.flash(fmt::format("Couldn't add the link to \u201c{}\u201d: {}", rewrite::file_stem(note), why), app.m_now);
     };
-    wendle_shared::Result<std::string> read = read_in_vault(note);
+    wendle_shared::Result<std::string> read = app.read_in_vault(note);
     if (!read) {
         fail(read.error().message());
         return;
@@ -363,16 +372,17 @@ void WendleApp::append_line(fs::path const& note, std::string_view text)
         body += '\n';
     body += text;
     body += '\n';
-    if (auto written = write_in_vault(note, body); !written) {
+    if (auto written = app.write_in_vault(note, body); !written) {
         fail(written.error().message());
         return;
     }
     wendle_core::vault::NoteMeta meta = wendle_core::vault::NoteMeta::from_text_with(body, std::nullopt);
-    meta.stamp = stamp_in_vault(note);
-    m_vault.index.put(note, std::move(meta));
-    m_vault.index.set_dirty(true);
+    meta.stamp = app.stamp_in_vault(note);
+    app.m_vault.index.put(note, std::move(meta));
+    app.m_vault.index.set_dirty(true);
 }
 
+/// Opens what a board card points at; tells when it is gone.
 void WendleApp::open_from_board(wendle_editor::board::BoardOpen const& target)
 {
     if (auto const* link = std::get_if<wendle_editor::board::open::Link>(&target)) {
@@ -393,6 +403,7 @@ void WendleApp::open_from_board(wendle_editor::board::BoardOpen const& target)
         open_file(path);
 }
 
+/// Draws the note tab at `index` in `rect` and carries out what it reports.
 void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect)
 {
     Tab& tab = m_tabs.notes[index];
@@ -450,6 +461,9 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
     editor_reported(ui.ctx(), id, out);
 }
 
+/// Carries out what the note editor of tab `id` reported this frame, in
+/// the pane's order; the command ids it couldn't run itself are run in
+/// this frame.
 void WendleApp::editor_reported(gui::Context& ctx, std::uint64_t id, wendle_editor::EditorOutput const& out)
 {
     std::optional<std::pair<gui::Pos2, wendle_editor::table::TableMenu>> const& table_bar = out.table_menu;
@@ -469,9 +483,9 @@ void WendleApp::editor_reported(gui::Context& ctx, std::uint64_t id, wendle_edit
     if (out.media) {
         // A video is played by the user's own player.
         if (auto const* video = std::get_if<wendle_editor::media::Open>(&*out.media))
-            open_outside(fs::path(video->path));
+            ExportSteps::open_outside(*this, fs::path(video->path));
         else
-            media_asked(ctx, id, out);
+            SoundsSteps::media_asked(*this, ctx, id, out);
     }
     if (out.context_menu)
         open_menu(editor_menu(out.misspelt), *out.context_menu, m_now);
@@ -485,6 +499,7 @@ void WendleApp::editor_reported(gui::Context& ctx, std::uint64_t id, wendle_edit
         (void)run_id(ctx, command, m_now);
 }
 
+/// The note editor's context menu for the active tab.
 std::vector<MenuEntry> WendleApp::editor_menu(
     std::optional<std::tuple<std::size_t, std::size_t, std::string>> const& misspelt)
 {
@@ -495,7 +510,7 @@ std::vector<MenuEntry> WendleApp::editor_menu(
         MenuEntry entry = MenuEntry::item(std::move(label),
             Editor { ea::Command {
                 which } }).with_icon(wendle_ui::widgets::Lead::of(icon));
-        std::string keys = shortcut_of(which);
+        std::string keys = StripsSteps::shortcut_of(*this, which);
         if (!keys.empty())
             entry.trailing = std::move(keys);
         return entry;
@@ -572,6 +587,7 @@ std::vector<MenuEntry> WendleApp::editor_menu(
     return menu;
 }
 
+/// The entries that edit a table from one of its cells.
 std::vector<MenuEntry> WendleApp::table_entries(wendle_editor::table::TableMenu const& cell, bool rows, bool columns)
 {
     std::vector<MenuEntry> out;

@@ -9,7 +9,9 @@
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/approvals.hpp"
+#include "wendle_app/app/pending_steps.hpp"
 #include "wendle_app/app/system.hpp"
+#include "wendle_app/app/templates_steps.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_ui/dialog.hpp"
@@ -246,18 +248,18 @@ namespace {
 
 } // namespace
 
-void WendleApp::show_pending(gui::Context& ctx)
+void PendingSteps::show_pending(WendleApp& app, gui::Context& ctx)
 {
-    m_modals.pending = m_pending.has_value();
-    if (!m_pending)
+    app.m_modals.pending = app.m_pending.has_value();
+    if (!app.m_pending)
         return;
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-    if (auto* connect = std::get_if<pending::Connect>(&*m_pending)) {
-        if (auto code = remote::show(ctx, connect->state, m_theme, m_fonts))
-            resolve_pending(static_cast<std::size_t>(*code), ctx, m_now);
+    wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
+    if (auto* connect = std::get_if<pending::Connect>(&*app.m_pending)) {
+        if (auto code = remote::show(ctx, connect->state, app.m_theme, app.m_fonts))
+            app.resolve_pending(static_cast<std::size_t>(*code), ctx, app.m_now);
         return;
     }
-    Dialog dialog = confirmation(*m_pending).value_or(Dialog {});
+    Dialog dialog = confirmation(*app.m_pending).value_or(Dialog {});
     bool entered = false;
     std::visit(
         [&](auto& p) {
@@ -369,8 +371,8 @@ void WendleApp::show_pending(gui::Context& ctx)
                 dialog.body = [&](gui::ui::Ui& ui) { fill_questions(ui, kit, p); };
             }
         },
-        *m_pending);
-    auto answer = wendle_ui::dialog::show(ctx, m_theme, m_fonts, dialog);
+        *app.m_pending);
+    auto answer = wendle_ui::dialog::show(ctx, app.m_theme, app.m_fonts, dialog);
     if (!answer && entered)
         answer = 0;
     if (answer) {
@@ -378,18 +380,22 @@ void WendleApp::show_pending(gui::Context& ctx)
         forget_shown(ctx, UNLOCK_FIELD);
         forget_shown(ctx, NEW_VAULT_FIELD);
         forget_shown(ctx, CHANGE_FIELD);
-        resolve_pending(*answer, ctx, m_now);
+        app.resolve_pending(*answer, ctx, app.m_now);
     }
-    m_modals.pending = m_pending.has_value();
+    app.m_modals.pending = app.m_pending.has_value();
 }
 
+/// The one way a question is set; an unanswered one is dropped.
 void WendleApp::set_pending(Pending pending)
 {
-    drop_unanswered_fill();
+    TemplatesSteps::drop_unanswered_fill(*this);
     m_pending = std::move(pending);
     m_modals.pending = true;
 }
 
+/// Acts on the waiting question's answer, the index of its button: the
+/// question is taken out first, so what the answer starts may ask anew.
+/// Nothing without a question.
 void WendleApp::resolve_pending(std::size_t answer, gui::Context& ctx, double now)
 {
     if (!m_pending)
@@ -504,9 +510,9 @@ void WendleApp::resolve_pending(std::size_t answer, gui::Context& ctx, double no
                     remove_plugin(p.plugin, false);
             } else if constexpr (std::is_same_v<P, pending::Fill>) {
                 if (answer == 0)
-                    fill_answered(p.run, std::move(p.answers));
+                    TemplatesSteps::fill_answered(*this, p.run, std::move(p.answers));
                 else
-                    fill_answered(p.run, std::nullopt);
+                    TemplatesSteps::fill_answered(*this, p.run, std::nullopt);
             } else {
                 static_assert(std::is_same_v<P, pending::Connect>);
                 set_pending(std::move(p));

@@ -37,6 +37,8 @@ namespace {
 
 } // namespace
 
+/// Opens the palette as a picker over `choices`, replacing an open
+/// palette; the pick comes back with `kind`.
 void WendleApp::open_picker(std::string kind, std::string title, std::string placeholder, wendle_ui::icons::Icon icon,
     std::vector<Choice> choices)
 {
@@ -51,6 +53,7 @@ void WendleApp::open_picker(std::string kind, std::string title, std::string pla
     m_chrome.palette = wendle_ui::palette::Palette::pick(std::move(picker));
 }
 
+/// Offers the folders at least one of the items may move into.
 void WendleApp::open_move_picker(std::vector<fs::path> items, double now)
 {
     if (items.empty())
@@ -80,6 +83,7 @@ void WendleApp::open_move_picker(std::vector<fs::path> items, double now)
         std::move(choices));
 }
 
+/// Offers the vault's other notes to merge the shown note into.
 void WendleApp::open_merge_picker(double now)
 {
     std::optional<fs::path> const shown = shown_path();
@@ -113,6 +117,7 @@ void WendleApp::open_merge_picker(double now)
     open_picker("merge", title, "Find a note\u2026", wendle_ui::icons::Icon::File, std::move(choices));
 }
 
+/// Offers the attachments nothing uses, to open one.
 void WendleApp::show_unused(std::vector<fs::path> files)
 {
     std::vector<Choice> choices;
@@ -132,6 +137,9 @@ void WendleApp::show_unused(std::vector<fs::path> files)
         "unused", "Unused attachments", "Find one to open\u2026", wendle_ui::icons::Icon::Image, std::move(choices));
 }
 
+/// Carries out a pick of the kinds "move", "merge", "unused", "deleted",
+/// "deleted-forget" and "favourite"; false for any other kind. A move or
+/// merge pick takes its picker's list whatever the key.
 bool WendleApp::destination_picked(std::string_view kind, std::string_view key, double now)
 {
     if (kind == "move") {

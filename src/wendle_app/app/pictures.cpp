@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/pictures_steps.hpp"
 
 namespace wendle_app::app {
 
@@ -15,6 +16,8 @@ namespace {
 
 } // namespace
 
+/// Offers the picture files to pick one, whose link goes at the caret of
+/// the note in front (`picture_picked`); says so without a note.
 void WendleApp::pick_a_picture(double now)
 {
     if (!front_tab()) {
@@ -34,15 +37,15 @@ void WendleApp::pick_a_picture(double now)
     trace("ask " + m_asking->title);
 }
 
-void WendleApp::picture_picked(fs::path const& picked)
+void PicturesSteps::picture_picked(WendleApp& app, fs::path const& picked)
 {
-    if (!front_tab()) {
-        flash(std::string(NO_NOTE), m_now);
+    if (!app.front_tab()) {
+        app.flash(std::string(NO_NOTE), app.m_now);
         return;
     }
     // The next frame that no overlay blocks brings it in and links it, as a
     // dropped file would be.
-    m_attaching.to_attach.push_back(picked);
+    app.m_attaching.to_attach.push_back(picked);
 }
 
 } // namespace wendle_app::app

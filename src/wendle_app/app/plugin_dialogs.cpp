@@ -5,6 +5,7 @@
 
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_ui/dialog.hpp"
 #include "wendle_ui/widgets/field.hpp"
 
@@ -47,12 +48,14 @@ namespace {
 
 } // namespace
 
+/// The plugin dialog or wizard at the front of the queue; once answered
+/// it leaves, and a script still running hears the answer.
 void WendleApp::show_plugin_dialog(gui::Context& ctx)
 {
     if (m_modals.plugin_dialogs.empty())
         return;
     PluginDialog& first = m_modals.plugin_dialogs.front();
-    std::string const from = fmt::format("From {}, a plugin", plugin_display_name(first.plugin));
+    std::string const from = fmt::format("From {}, a plugin", PluginsSteps::plugin_display_name(*this, first.plugin));
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     std::optional<wendle_script::ToScript> answer;
     if (first.wizard) {

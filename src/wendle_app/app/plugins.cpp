@@ -12,8 +12,10 @@
 #include <fmt/ranges.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_app/keychain.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_app/logging.hpp"
@@ -196,6 +198,7 @@ void send_queued(Plugins& plugins, std::string const& plugin)
 
 // --- The application's plugin methods.
 
+// The plugins (app/plugins.cpp): what they keep is `Plugins`.
 void WendleApp::load_plugins()
 {
     trace("load_plugins");
@@ -208,6 +211,7 @@ void WendleApp::load_plugin_looks()
     trace("load_plugin_looks");
 }
 
+/// The manifests of the plugins that may run, in installed order.
 std::vector<wendle_plugin::manifest::Manifest> WendleApp::running_plugins()
 {
     trace("running_plugins");
@@ -292,6 +296,7 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
     m_plugins.bus.tell(manifest.id, { Lifecycle::HeldBack { std::move(held) } });
 }
 
+/// Records the approval of the plugin's permissions and (re)starts it.
 void WendleApp::approve_plugin(std::string const& plugin)
 {
     trace("approve_plugin " + plugin);
@@ -304,7 +309,7 @@ void WendleApp::approve_plugin(std::string const& plugin)
     load_plugin_looks();
     start_plugin(manifest);
     if (m_modals.settings)
-        refresh_plugin_pages();
+        PluginsSteps::refresh_plugin_pages(*this);
 }
 
 namespace {
@@ -334,6 +339,8 @@ namespace {
 
 } // namespace
 
+/// Installs an offered package the user took (over an older version),
+/// then loads it and starts or reviews it.
 void WendleApp::install_package(wendle_plugin::package::Package const& package)
 {
     trace("install_package " + package.manifest.id.text());
@@ -377,6 +384,7 @@ void WendleApp::install_package(wendle_plugin::package::Package const& package)
     start_or_review(id);
 }
 
+/// Uninstalls the plugin, keeping the data it kept or removing it too.
 void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
 {
     trace(fmt::format("remove_plugin {} {}", plugin, keep_data ? "keeping its data" : "with its data"));
@@ -417,6 +425,7 @@ void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
     flash("Removed " + plugin, m_now);
 }
 
+/// Stops the plugin's script, its sockets, subscriptions and renderers.
 void WendleApp::stop_plugin(std::string const& plugin)
 {
     trace("stop_plugin " + plugin);
@@ -432,16 +441,20 @@ void WendleApp::stop_plugin(std::string const& plugin)
     forget_script_ui(plugin);
 }
 
+/// Asks the user to approve what the plugin asks for.
 void WendleApp::review_plugin(std::string const& plugin)
 {
     trace("review_plugin " + plugin);
 }
 
+/// Starts the plugin when all it asks for is granted, else reviews it.
 void WendleApp::start_or_review(std::string const& plugin)
 {
     trace("start_or_review " + plugin);
 }
 
+/// Removes what the plugin put up in the window, or only what its
+/// script registered.
 void WendleApp::forget_plugin_ui(wendle_plugin::manifest::Manifest const& manifest)
 {
     trace("forget_plugin_ui " + manifest.id.text());
@@ -453,6 +466,7 @@ void WendleApp::forget_script_ui(std::string const& plugin)
     script_ui::forget(m_plugins, m_registries, plugin);
 }
 
+/// Closes the tabs that show the plugin's own files.
 void WendleApp::close_plugin_files(std::string const& plugin)
 {
     trace("close_plugin_files " + plugin);
@@ -466,8 +480,8 @@ void WendleApp::save_grants()
     std::filesystem::path const path = wendle_plugin::installed::grants_path(*m_config_dir);
     auto saved = wendle_plugin::grants::save(path, m_plugins.grants);
     if (!saved) {
-        post_notice(
-            wendle_ui::notices::Kind::Error, "Couldn't save what plugins may do: " + saved.error().message(), "");
+        VaultsSteps::post_notice(*this, wendle_ui::notices::Kind::Error,
+            "Couldn't save what plugins may do: " + saved.error().message(), "");
         return;
     }
     if (*saved)
@@ -475,41 +489,43 @@ void WendleApp::save_grants()
             "{} didn't read as approvals: it was kept as {} and a new one written", path.string(), (*saved)->string()));
 }
 
+/// One line in the plugin's log.
 void WendleApp::plugin_log(std::string const& plugin, std::string const& line)
 {
     trace(fmt::format("plugin_log {} {}", plugin, line));
     logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Info), line);
 }
 
-void WendleApp::tell_plugin(std::string const& plugin, wendle_plugin::events::Lifecycle event)
+void PluginsSteps::tell_plugin(WendleApp& app, std::string const& plugin, wendle_plugin::events::Lifecycle event)
 {
     std::string told = fmt::format("tell {} {}", plugin, event.name());
     if (auto const* changed = std::get_if<wendle_plugin::events::Lifecycle::SettingChanged>(&event.value))
         told += " " + changed->key;
-    trace(told);
+    app.trace(told);
     if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
-        m_plugins.bus.tell(*id, std::move(event));
+        app.m_plugins.bus.tell(*id, std::move(event));
 }
 
-void WendleApp::tell_one_plugin(std::string const& plugin, wendle_plugin::events::Event event)
+void PluginsSteps::tell_one_plugin(WendleApp& app, std::string const& plugin, wendle_plugin::events::Event event)
 {
     if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
-        m_plugins.bus.tell_one(*id, std::move(event));
+        app.m_plugins.bus.tell_one(*id, std::move(event));
 }
 
-void WendleApp::refresh_plugin_pages()
+void PluginsSteps::refresh_plugin_pages(WendleApp& app)
 {
-    trace("plugin_setting_pages");
-    if (m_settings_screen.page)
-        m_settings_screen.page->set_plugin_pages(plugin_settings_pages());
+    app.trace("plugin_setting_pages");
+    if (app.m_settings_screen.page)
+        app.m_settings_screen.page->set_plugin_pages(PluginsSteps::plugin_settings_pages(app));
 }
 
-std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> WendleApp::plugin_settings_pages()
+std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> PluginsSteps::plugin_settings_pages(WendleApp&)
 {
     // No plugin's own settings page is built yet.
     return {};
 }
 
+/// Reads a plugin package the user picked and asks whether to install it.
 void WendleApp::offer_package(std::filesystem::path const& path)
 {
     trace("offer_package " + path.string());
@@ -524,7 +540,7 @@ void WendleApp::offer_package(std::filesystem::path const& path)
         std::string text;
         for (std::string const& problem : read.error())
             text += (text.empty() ? "" : "\n") + problem;
-        post_notice(wendle_ui::notices::Kind::Error, "That package can't be installed", text);
+        VaultsSteps::post_notice(*this, wendle_ui::notices::Kind::Error, "That package can't be installed", text);
         return;
     }
     wendle_plugin::manifest::Manifest const& manifest = read->manifest;
@@ -532,13 +548,13 @@ void WendleApp::offer_package(std::filesystem::path const& path)
     std::optional<wendle_plugin::signers::Trust> const pinned = m_plugins.grants.trust(id);
     auto const trust = read->trusted_signers(pinned);
     if (!trust) {
-        post_notice(wendle_ui::notices::Kind::Error, "That package can't be installed",
+        VaultsSteps::post_notice(*this, wendle_ui::notices::Kind::Error, "That package can't be installed",
             manifest.name + ": " + trust.error() + ".");
         return;
     }
     wendle_plugin::manifest::Manifest const* const installed = installed_manifest(m_plugins.installed, id);
     if (std::optional<std::string> const older = older_than_installed(*read, installed)) {
-        post_notice(wendle_ui::notices::Kind::Error, "That package can't be installed",
+        VaultsSteps::post_notice(*this, wendle_ui::notices::Kind::Error, "That package can't be installed",
             manifest.name + ": " + *older + ". Remove it first to go back.");
         return;
     }
@@ -567,6 +583,7 @@ void WendleApp::offer_package(std::filesystem::path const& path)
     set_pending(pending::Install { question, signer + "\n" + script, std::move(key_line), std::move(*read) });
 }
 
+/// Hands the event to every plugin that hears it; with none, it goes.
 void WendleApp::publish(wendle_plugin::events::Event event)
 {
     trace(fmt::format("publish {}", event.name()));
@@ -574,31 +591,31 @@ void WendleApp::publish(wendle_plugin::events::Event event)
         m_plugins.bus.publish(std::move(event));
 }
 
-bool WendleApp::plugins_hear(std::string_view name) const
+bool PluginsSteps::plugins_hear(WendleApp const& app, std::string_view name)
 {
-    return m_plugins.bus.wants(name);
+    return app.m_plugins.bus.wants(name);
 }
 
-std::string WendleApp::plugin_display_name(std::string const& plugin) const
+std::string PluginsSteps::plugin_display_name(WendleApp const& app, std::string const& plugin)
 {
-    return m_plugins.display_name(plugin);
+    return app.m_plugins.display_name(plugin);
 }
 
 // Shutdown's plugin stages.
 
-void WendleApp::tell_plugins_unloading()
+void PluginsSteps::tell_plugins_unloading(WendleApp& app)
 {
-    for (wendle_plugin::manifest::Manifest const& manifest : running_plugins())
-        tell_plugin(manifest.id.text(), { wendle_plugin::events::Lifecycle::Unloading {} });
+    for (wendle_plugin::manifest::Manifest const& manifest : app.running_plugins())
+        PluginsSteps::tell_plugin(app, manifest.id.text(), { wendle_plugin::events::Lifecycle::Unloading {} });
 }
 
-void WendleApp::stop_plugins()
+void PluginsSteps::stop_plugins(WendleApp& app)
 {
-    trace("stop_plugins");
+    app.trace("stop_plugins");
     // Each hears what was queued for it, its unloading last, before its stop.
-    for (auto const& [plugin, script] : m_plugins.scripts->running)
-        send_queued(m_plugins, plugin);
-    m_plugins.scripts->running.clear();
+    for (auto const& [plugin, script] : app.m_plugins.scripts->running)
+        send_queued(app.m_plugins, plugin);
+    app.m_plugins.scripts->running.clear();
     // A script thread still inside a call when the process ends would find
     // the process's statics gone under it: give them a while to finish.
     if (!wendle_script::wait_for_ended(SCRIPTS_ENDING))

@@ -37,6 +37,11 @@ namespace {
 
 } // namespace
 
+/// The values of the properties whose type fills at `moment` (1 when a
+/// note is made, 2 when it is saved), written in the `timestamp_format`
+/// setting; `text` is the note's text (empty for a note being made).
+/// The user's specs come first, then the plugins', a name declared in
+/// both visited twice.
 WendleApp::Fills WendleApp::fills(int moment, std::string_view text) const
 {
     Fills out;
@@ -59,6 +64,8 @@ WendleApp::Fills WendleApp::fills(int moment, std::string_view text) const
     return out;
 }
 
+/// The names of the properties the application fills by itself, left out
+/// when versions are compared.
 std::vector<std::string> WendleApp::auto_keys() const
 {
     std::vector<std::string> out;
@@ -90,6 +97,7 @@ namespace {
 
 } // namespace
 
+/// The properties panel of the note tab at `tab_index` over `rect`.
 void WendleApp::properties_panel(gui::ui::Ui& ui, std::size_t tab_index, gui::Rect const& rect, double now)
 {
     if (tab_index >= m_tabs.notes.size() || !m_tabs.notes[tab_index].editor)
@@ -124,6 +132,7 @@ void WendleApp::properties_panel(gui::ui::Ui& ui, std::size_t tab_index, gui::Re
     properties_answer(tab_index, std::move(actions), now);
 }
 
+/// Carries out the inspector's answers for the note tab at `tab_index`.
 void WendleApp::properties_answer(std::size_t tab_index, std::vector<ins::Action> actions, double now)
 {
     if (tab_index >= m_tabs.notes.size() || !m_tabs.notes[tab_index].editor)
@@ -183,6 +192,7 @@ void WendleApp::properties_answer(std::size_t tab_index, std::vector<ins::Action
     }
 }
 
+/// A removal notice's "Put it back".
 void WendleApp::put_property_back(std::uint64_t removal, double now)
 {
     auto const found = std::find_if(m_property_panel.removed.begin(), m_property_panel.removed.end(),
@@ -241,6 +251,8 @@ wendle_plugin::store::Value property_value(props::Property const& property)
     return Value(std::string(wendle_shared::utf8::trim(raw)));
 }
 
+/// Sets or removes the note's "template-for" property: in its tab when
+/// open, else in the file, the index and search. The failure's text.
 std::optional<std::string> WendleApp::set_note_property(fs::path const& path, std::optional<props::Value> const& value)
 {
     static constexpr std::string_view KEY = "template-for";

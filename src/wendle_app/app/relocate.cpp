@@ -14,7 +14,9 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/relocate_steps.hpp"
 #include "wendle_app/app/system.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/board/board_doc.hpp"
@@ -123,6 +125,9 @@ namespace {
 
 } // namespace
 
+/// A setting naming `mapped` after the move `map` describes: the new
+/// vault-relative text, or none when it doesn't move or would leave the
+/// vault.
 std::optional<std::string> WendleApp::settings_follow(fs::path const& mapped, Mapping const& map) const
 {
     if (!m_vault_path)
@@ -133,6 +138,8 @@ std::optional<std::string> WendleApp::settings_follow(fs::path const& mapped, Ma
     return vault_relative(*moved, *m_vault_path);
 }
 
+/// Rewrites links that named a moved path: open notes through their
+/// editors, the others on storage.
 Retargeted WendleApp::retarget_links(fs::path const& from, fs::path const& to, Mapping const& map)
 {
     (void)to;
@@ -216,6 +223,9 @@ Retargeted WendleApp::retarget_links(fs::path const& from, fs::path const& to, M
     return report;
 }
 
+/// Gives the file or folder the typed name in its folder (a file keeps
+/// its extension) and moves it with `relocate`; a folder's folder note
+/// takes the name too. Every outcome is told at `now`.
 void WendleApp::rename(fs::path const& path, std::string_view typed, double now)
 {
     if (kept_to_read(path, now))
@@ -268,6 +278,8 @@ void WendleApp::rename(fs::path const& path, std::string_view typed, double now)
     }
 }
 
+/// File cards pointing into a move: open boards changed as one undo
+/// step, closed ones rewritten only when a card moved.
 void WendleApp::retarget_boards(Mapping const& map)
 {
     fs::path const& root = *m_vault_path;
@@ -298,15 +310,15 @@ void WendleApp::retarget_boards(Mapping const& map)
     }
 }
 
-bool WendleApp::settings_follow_all(Mapping const& map)
+bool RelocateSteps::settings_follow_all(WendleApp& app, Mapping const& map)
 {
-    fs::path const& root = *m_vault_path;
-    wendle_ui::settings::Settings& s = m_settings;
+    fs::path const& root = *app.m_vault_path;
+    wendle_ui::settings::Settings& s = app.m_settings;
     bool changed = false;
     auto follow = [&](std::string& value, std::optional<fs::path> const& mapped) {
         if (!mapped)
             return;
-        if (auto now = settings_follow(*mapped, map)) {
+        if (auto now = app.settings_follow(*mapped, map)) {
             if (*now != value) {
                 value = std::move(*now);
                 changed = true;
@@ -336,6 +348,10 @@ bool WendleApp::settings_follow_all(Mapping const& map)
     return changed;
 }
 
+/// Moves `from` to `to` and carries everything that names it by path
+/// along: history, index, links, tabs, settings, order, favourites,
+/// hidden items, boards and the sidebar; then walks the vault and saves
+/// the session. A failed move changes nothing and gives its error.
 wendle_shared::Result<Retargeted> WendleApp::relocate(fs::path const& from, fs::path const& to, double now)
 {
     auto step = [&](std::string_view what) { trace("relocate: " + std::string(what)); };
@@ -359,7 +375,7 @@ wendle_shared::Result<Retargeted> WendleApp::relocate(fs::path const& from, fs::
     if (old_inside && new_inside) {
         wendle_core::history::History const history = wendle_core::history::History::new_in(m_fs, m_device_id);
         history.migrate(old_inside->text());
-        (void)history.moved(old_inside->text(), new_inside->text(), unix_now());
+        (void)history.moved(old_inside->text(), new_inside->text(), VaultsSteps::unix_now(*this));
     }
 
     step("plugins");
@@ -407,7 +423,7 @@ wendle_shared::Result<Retargeted> WendleApp::relocate(fs::path const& from, fs::
 
     step("settings");
     // One write however many settings followed.
-    if (vault && settings_follow_all(map) && m_config_dir && m_harness.keeps_files) {
+    if (vault && RelocateSteps::settings_follow_all(*this, map) && m_config_dir && m_harness.keeps_files) {
         trace("settings written");
         (void)m_settings.save_in(*m_config_dir);
     }

@@ -8,9 +8,11 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/system.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 
 namespace wendle_app::app {
 
+/// Looks for a newer build now (never in a preview).
 void WendleApp::check_for_updates(gui::Context& ctx)
 {
     if (m_harness.preview)
@@ -18,6 +20,7 @@ void WendleApp::check_for_updates(gui::Context& ctx)
     m_updates.look(ctx, updates::channel(m_settings.update_channel, m_updates.source()), true);
 }
 
+/// Saves everything and restarts into the staged build, or says why not.
 void WendleApp::restart_to_update(gui::Context& ctx, double now)
 {
     using namespace updates::state;
@@ -41,7 +44,7 @@ void WendleApp::restart_to_update(gui::Context& ctx, double now)
     }
     std::vector<std::string> const failed = save_all(now);
     if (!failed.empty()) {
-        post_notice(wendle_ui::notices::Kind::Error, "Not updated: notes couldn't be saved",
+        VaultsSteps::post_notice(*this, wendle_ui::notices::Kind::Error, "Not updated: notes couldn't be saved",
             fmt::format("{}", fmt::join(failed, "\n")));
         return;
     }
@@ -63,7 +66,7 @@ void WendleApp::restart_to_update(gui::Context& ctx, double now)
     } else {
         error = "no update is ready";
     }
-    post_notice(wendle_ui::notices::Kind::Error, "Couldn't update", fmt::format("{}.", error));
+    VaultsSteps::post_notice(*this, wendle_ui::notices::Kind::Error, "Couldn't update", fmt::format("{}.", error));
 }
 
 } // namespace wendle_app::app

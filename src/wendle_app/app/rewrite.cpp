@@ -22,6 +22,7 @@
 #include "gui/scroll.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/history/history.hpp"
 #include "wendle_core/markdown/tags.hpp"
@@ -217,6 +218,7 @@ namespace {
 
 } // namespace
 
+/// Opens the dialog that renames the tag (no "#") in every note.
 void WendleApp::ask_rename_tag(std::string_view tag)
 {
     wendle_perf::Span span("ask_rename_tag");
@@ -234,6 +236,7 @@ void WendleApp::ask_rename_tag(std::string_view tag)
     m_modals.rewrite = std::move(rewrite);
 }
 
+/// Opens the dialog that replaces a text or pattern in every note.
 void WendleApp::ask_replace_in_notes()
 {
     // A corpus never filled is out of date: the frame's corpus step starts
@@ -247,6 +250,8 @@ void WendleApp::ask_replace_in_notes()
     m_modals.rewrite = std::move(rewrite);
 }
 
+/// The notes that may hold `find`, with their current texts, by path:
+/// the corpus's (every note's for a pattern) and the open tabs'.
 std::vector<std::pair<fs::path, std::string>> WendleApp::replace_candidates(std::string_view find, bool pattern) const
 {
     std::map<fs::path, std::string> found;
@@ -261,6 +266,7 @@ std::vector<std::pair<fs::path, std::string>> WendleApp::replace_candidates(std:
     return { std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()) };
 }
 
+// The parts of `show_rewrite` (app/rewrite.cpp).
 RewriteNote WendleApp::rewrite_preview(
     fs::path const& path, std::string_view text, std::vector<Edit> const& edits) const
 {
@@ -279,6 +285,8 @@ RewriteNote WendleApp::rewrite_preview(
     return note;
 }
 
+/// Brings the rewrite's preview and problem up to date with its inputs;
+/// true when it was computed anew.
 bool WendleApp::preview_rewrite(Rewrite& rewrite)
 {
     std::string key = rewrite::key(rewrite);
@@ -333,6 +341,8 @@ bool WendleApp::preview_rewrite(Rewrite& rewrite)
     return true;
 }
 
+/// Changes each note by its edits: open ones through their editors,
+/// closed ones on storage after keeping a version; (changed, failed).
 std::pair<std::size_t, std::size_t> WendleApp::rewrite_notes(
     std::vector<fs::path> const& paths, std::function<std::vector<Edit>(std::string_view)> const& edits_of)
 {
@@ -394,7 +404,8 @@ std::pair<std::size_t, std::size_t> WendleApp::rewrite_notes(
         }
         if (history && m_vault_path && within(path, *m_vault_path)) {
             if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path))
-                (void)history->record(inside->text(), text, unix_now(), wendle_core::history::Force::Yes);
+                (void)history->record(
+                    inside->text(), text, VaultsSteps::unix_now(*this), wendle_core::history::Force::Yes);
         }
         if (!write_in_vault(path, *whole)) {
             ++failed;
@@ -460,6 +471,7 @@ void WendleApp::replace_in_notes(Rewrite const& rewrite, double now)
     flash(closing(fmt::format("Replaced in {} {}", changed, changed == 1 ? "note" : "notes"), failed), now);
 }
 
+/// The line under the dialog's fields for the rewrite as last previewed.
 std::string WendleApp::rewrite_summary(Rewrite const& rewrite) const
 {
     auto const* renaming = std::get_if<rewrite_kind::RenamingTag>(&rewrite.kind);
@@ -470,6 +482,7 @@ std::string WendleApp::rewrite_summary(Rewrite const& rewrite) const
     return rewrite::summary(rewrite, m_search.ready, merges);
 }
 
+/// Draws the open rewrite's dialog and acts on its answer.
 void WendleApp::show_rewrite(gui::Context& ctx, double now)
 {
     if (!m_modals.rewrite)

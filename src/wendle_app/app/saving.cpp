@@ -10,6 +10,8 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/note_text.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/saving_steps.hpp"
+#include "wendle_app/app/vault_files_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/document/document.hpp"
@@ -101,10 +103,10 @@ namespace {
 
 } // namespace
 
-bool WendleApp::fill_on_save(Tab& tab, std::string const& text)
+bool SavingSteps::fill_on_save(WendleApp& app, Tab& tab, std::string const& text)
 {
     wendle_core::document::Document& doc = tab.editor->document;
-    Fills values = fills(2, text);
+    WendleApp::Fills values = app.fills(2, text);
     if (values.empty())
         return false;
     std::string const head = front_matter_head(doc.text());
@@ -128,6 +130,11 @@ bool WendleApp::fill_on_save(Tab& tab, std::string const& text)
     return changed;
 }
 
+/// Saves the note tab when it has unsaved edits: written before the call
+/// returns with `now` (or for a note named after its heading), else by
+/// the background writer, whose report `take_written` takes. An immediate
+/// write that fails gives its text, shown as a toast too, and leaves the
+/// tab unsaved. `index` must be valid.
 std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, double time)
 {
     if (index >= m_tabs.notes.size())
@@ -159,7 +166,7 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
     // One copy of the text, shared with the writer's jobs: a long note is
     // copied once per save, not once per use.
     auto text = std::make_shared<std::string const>(doc.file_text());
-    if (!tab.editor->code_lang && fill_on_save(tab, *text))
+    if (!tab.editor->code_lang && SavingSteps::fill_on_save(*this, tab, *text))
         text = std::make_shared<std::string const>(doc.file_text());
     if (tab.editor->parsed_edit != doc.edits())
         tags.reset();
@@ -169,7 +176,8 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
     std::optional<wendle_fs::VPath> const inside
         = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), path) : std::nullopt;
     if (inside)
-        keep_undo(*inside, doc.marked() ? std::make_shared<std::string const>(doc.text().to_string()) : text, doc);
+        SavingSteps::keep_undo(
+            *this, *inside, doc.marked() ? std::make_shared<std::string const>(doc.text().to_string()) : text, doc);
 
     std::optional<History> history;
     std::string relative;
@@ -191,7 +199,7 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
 
     std::optional<std::string> notice;
     if (tab.stamp && !m_writing.in_flight.contains(path))
-        notice = keep_outside_text(tab, *text, history ? &*history : nullptr, relative);
+        notice = SavingSteps::keep_outside_text(*this, tab, *text, history ? &*history : nullptr, relative);
 
     std::vector<std::string> const keys = auto_keys();
     if (immediate) {
@@ -214,11 +222,12 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
             versioned = Versioned { m_fs, m_device_id, relative, keys };
         std::uint64_t const number = ++m_writing.write_count;
         m_writing.in_flight[path] = Writing::InFlight { number, edits };
-        queue_save(vault_files(), path, text, number, m_writing.shared, m_repaint, std::move(versioned));
+        queue_save(
+            VaultFilesSteps::vault_files(*this), path, text, number, m_writing.shared, m_repaint, std::move(versioned));
     }
 
-    bool const title_changed = index_saved(path, *text, std::move(tags));
-    rename_after_heading(index, *text, now, history ? &*history : nullptr);
+    bool const title_changed = SavingSteps::index_saved(*this, path, *text, std::move(tags));
+    SavingSteps::rename_after_heading(*this, index, *text, now, history ? &*history : nullptr);
     if (notice) {
         trace("toast " + *notice);
         flash(*notice, time);
@@ -237,34 +246,35 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
     return std::nullopt;
 }
 
-void WendleApp::keep_undo(
-    wendle_fs::VPath const& inside, std::shared_ptr<std::string const> text, wendle_core::document::Document const& doc)
+void SavingSteps::keep_undo(WendleApp& app, wendle_fs::VPath const& inside, std::shared_ptr<std::string const> text,
+    wendle_core::document::Document const& doc)
 {
     std::optional<wendle_fs::VPath> const file = wendle_core::kept_undo::file_for(inside);
     if (!file)
         return;
     // Copies of the steps; they are written out, and the text marked, on the
     // writer's thread.
-    wendle_core::later::write(file->to_abs(m_fs->root()),
-        [storage = m_fs, file = *file, text = std::move(text), undo = doc.undo_entries(), redo = doc.redo_entries()] {
+    wendle_core::later::write(file->to_abs(app.m_fs->root()),
+        [storage = app.m_fs, file = *file, text = std::move(text), undo = doc.undo_entries(),
+            redo = doc.redo_entries()] {
             std::string const bytes
                 = wendle_core::kept_undo::contents(*text, wendle_core::document::Document::history_of(undo, redo));
             (void)storage->write(file, bytes);
         });
 }
 
-std::optional<std::string> WendleApp::keep_outside_text(
-    Tab const& tab, std::string_view text, History const* history, std::string const& relative)
+std::optional<std::string> SavingSteps::keep_outside_text(
+    WendleApp& app, Tab const& tab, std::string_view text, History const* history, std::string const& relative)
 {
-    std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(tab.path);
+    std::optional<wendle_fs::atomic::Stamp> const stamp = app.stamp_in_vault(tab.path);
     if (stamp && stamp == tab.stamp)
         return std::nullopt;
     std::optional<wendle_fs::VPath> const inside
-        = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), tab.path) : std::nullopt;
+        = app.m_fs && app.m_vault_path ? wendle_fs::VPath::from_abs(app.m_fs->root(), tab.path) : std::nullopt;
     // The raw bytes: another program's text needn't be UTF-8, and must not
     // be lost for that.
     (void)wendle_core::later::wait();
-    auto bytes = inside ? m_fs->read(*inside) : wendle_fs::io::read_file(tab.path);
+    auto bytes = inside ? app.m_fs->read(*inside) : wendle_fs::io::read_file(tab.path);
     if (!bytes || *bytes == text)
         return std::nullopt;
     if (history && wendle_shared::utf8::is_valid(*bytes) && bytes->size() <= wendle_core::history::LARGEST_RECORDED) {
@@ -279,13 +289,13 @@ std::optional<std::string> WendleApp::keep_outside_text(
     std::string const name = note_title(tab.path) + " (changed outside)";
     wendle_shared::Result<fs::path> place = [&]() -> wendle_shared::Result<fs::path> {
         if (inside)
-            return wendle_core::vault::unique_note_path_in(*m_fs, folder, name);
+            return wendle_core::vault::unique_note_path_in(*app.m_fs, folder, name);
         wendle_fs::disk::DiskFs const disk(folder);
         return wendle_core::vault::unique_note_path_in(disk, folder, name);
     }();
     if (!place)
         return std::nullopt;
-    if (auto kept = write_in_vault(*place, *bytes); !kept) {
+    if (auto kept = app.write_in_vault(*place, *bytes); !kept) {
         WENDLE_ERROR("wendle_app::app", "Another program's text couldn't be kept",
             { logging::plain("path", place->string()), logging::plain("error", kept.error().message()) });
         return std::nullopt;
@@ -293,30 +303,32 @@ std::optional<std::string> WendleApp::keep_outside_text(
     return kept_beside(tab.name, *place);
 }
 
-bool WendleApp::index_saved(fs::path const& path, std::string_view text, std::optional<std::vector<std::string>> tags)
+bool SavingSteps::index_saved(
+    WendleApp& app, fs::path const& path, std::string_view text, std::optional<std::vector<std::string>> tags)
 {
-    if (!m_vault_path || !within(path, *m_vault_path) || !wendle_core::vault::is_note(path))
+    if (!app.m_vault_path || !within(path, *app.m_vault_path) || !wendle_core::vault::is_note(path))
         return false;
-    wendle_core::vault::NoteMeta const* before = m_vault.index.meta(path);
+    wendle_core::vault::NoteMeta const* before = app.m_vault.index.meta(path);
     std::vector<std::string> const links_before = before ? before->links : std::vector<std::string> {};
     std::vector<std::string> const tags_before = before ? before->tags : std::vector<std::string> {};
-    std::optional<std::string> const title_before = m_vault.index.title_of(path);
+    std::optional<std::string> const title_before = app.m_vault.index.title_of(path);
     if (tags)
-        m_vault.index.update_with_tags(path, text, std::move(*tags));
+        app.m_vault.index.update_with_tags(path, text, std::move(*tags));
     else
-        m_vault.index.update(path, text);
-    wendle_core::vault::NoteMeta const* after = m_vault.index.meta(path);
+        app.m_vault.index.update(path, text);
+    wendle_core::vault::NoteMeta const* after = app.m_vault.index.meta(path);
     if (!after || after->tags != tags_before)
-        m_vault.tags = m_vault.index.all();
-    if (!m_search.corpus.docs().empty())
-        m_search.corpus.update(path, text, wendle_core::search::TakeStamp::Yes);
-    m_last_read.links_saved(path, text, !after || after->links != links_before);
-    return m_vault.index.title_of(path) != title_before;
+        app.m_vault.tags = app.m_vault.index.all();
+    if (!app.m_search.corpus.docs().empty())
+        app.m_search.corpus.update(path, text, wendle_core::search::TakeStamp::Yes);
+    app.m_last_read.links_saved(path, text, !after || after->links != links_before);
+    return app.m_vault.index.title_of(path) != title_before;
 }
 
-void WendleApp::rename_after_heading(std::size_t index, std::string_view text, bool now, History const* history)
+void SavingSteps::rename_after_heading(
+    WendleApp& app, std::size_t index, std::string_view text, bool now, History const* history)
 {
-    Tab& tab = m_tabs.notes[index];
+    Tab& tab = app.m_tabs.notes[index];
     if (!tab.follows_heading)
         return;
     // The name waits while the user is still typing the heading.
@@ -331,7 +343,7 @@ void WendleApp::rename_after_heading(std::size_t index, std::string_view text, b
     fs::path const old_path = tab.path;
     fs::path const folder = old_path.parent_path();
     wendle_shared::Result<fs::path> place = [&]() -> wendle_shared::Result<fs::path> {
-        if (std::shared_ptr<wendle_fs::Fs> const storage = vault_files();
+        if (std::shared_ptr<wendle_fs::Fs> const storage = VaultFilesSteps::vault_files(app);
             storage && wendle_fs::VPath::from_abs(storage->root(), folder))
             return wendle_core::vault::unique_note_path_in(*storage, folder, name);
         wendle_fs::disk::DiskFs const disk(folder);
@@ -339,23 +351,26 @@ void WendleApp::rename_after_heading(std::size_t index, std::string_view text, b
     }();
     if (!place || *place == old_path)
         return;
-    if (!rename_in_vault(old_path, *place))
+    if (!app.rename_in_vault(old_path, *place))
         return;
-    if (history && m_fs) {
-        auto const from = wendle_fs::VPath::from_abs(m_fs->root(), old_path);
-        auto const to = wendle_fs::VPath::from_abs(m_fs->root(), *place);
+    if (history && app.m_fs) {
+        auto const from = wendle_fs::VPath::from_abs(app.m_fs->root(), old_path);
+        auto const to = wendle_fs::VPath::from_abs(app.m_fs->root(), *place);
         if (from && to)
             (void)history->rename(from->text(), to->text(), wendle_core::time::now_secs());
     }
     tab.name = note_title(*place);
     tab.path = *place;
     tab.follows_heading = false;
-    if (m_vault_path)
-        tab.detail = vault_relative(*place, *m_vault_path);
-    rescan_from(std::nullopt, std::nullopt);
-    save_session();
+    if (app.m_vault_path)
+        tab.detail = vault_relative(*place, *app.m_vault_path);
+    app.rescan_from(std::nullopt, std::nullopt);
+    app.save_session();
 }
 
+// Seams for parts built elsewhere: heard, and doing the least.
+/// Saves every note, board and drawing tab at once, then seals an
+/// encrypted vault; the failure texts of those that couldn't be saved.
 std::vector<std::string> WendleApp::save_all(double now)
 {
     trace("save_all");
@@ -383,6 +398,7 @@ std::vector<std::string> WendleApp::save_all(double now)
     return failed;
 }
 
+/// A note was written: what shows it is told.
 void WendleApp::note_saved(fs::path const& path)
 {
     if (!m_vault_path || !within(path, *m_vault_path) || !wendle_core::vault::is_note(path))
@@ -398,6 +414,7 @@ void WendleApp::note_saved(fs::path const& path)
     publish(wendle_plugin::events::NoteSaved { path });
 }
 
+/// Offers to save a copy of the file elsewhere; what fails is told.
 void WendleApp::save_a_copy(fs::path const& path, double now)
 {
     std::optional<wendle_fs::VPath> const inside
@@ -422,20 +439,22 @@ void WendleApp::save_a_copy(fs::path const& path, double now)
     m_asking = FolderAsk::open("Save a copy", start, FolderAsk::Mode::Save);
     m_asking->purpose = FolderAsk::For::SaveCopy;
     m_asking->name = path.has_filename() ? wendle_fs::text::lossy(path.filename().native()) : "note.md";
-    m_copy_bytes = std::move(*bytes);
-    m_copy_told.clear();
+    m_copy.bytes = std::move(*bytes);
+    m_copy.told.clear();
     trace("ask " + m_asking->title + " in " + m_asking->folder.string());
 }
 
-void WendleApp::write_copy(fs::path const& to, std::string const& bytes)
+void SavingSteps::write_copy(WendleApp& app, fs::path const& to, std::string const& bytes)
 {
     if (auto written = wendle_fs::atomic::write(to, bytes); !written) {
-        flash("Couldn't write " + to.string() + ": " + written.error().message(), m_now);
+        app.flash("Couldn't write " + to.string() + ": " + written.error().message(), app.m_now);
         return;
     }
-    exported(m_copy_told.empty() ? std::string("Copy saved") : std::exchange(m_copy_told, {}), to);
+    app.exported(app.m_copy.told.empty() ? std::string("Copy saved") : std::exchange(app.m_copy.told, {}), to);
 }
 
+/// Tells about a file written outside the vault, offering to open or
+/// reveal it.
 void WendleApp::exported(std::string text, fs::path const& path)
 {
     trace("notice " + text + ": " + path.string());

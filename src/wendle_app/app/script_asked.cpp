@@ -6,6 +6,7 @@
 #include "wendle_app/app/answer.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/app/sounds_steps.hpp"
 #include "wendle_app/demo.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_plugin/installed.hpp"
@@ -249,7 +250,7 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 // Its script has no sound module without the permission; a
                 // grant taken back since it started is asked here.
                 if (may(plugins, plugin, wendle_plugin::permission::Permission::Sound))
-                    app.script_sound(ctx, plugin, std::move(said.call));
+                    SoundsSteps::script_sound(app, ctx, plugin, std::move(said.call));
             } else if constexpr (std::is_same_v<T, from::Unlisten>) {
                 if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
                     plugins.bus.unsubscribe(*id, said.pattern);

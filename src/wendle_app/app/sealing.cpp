@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/sealing_steps.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
@@ -40,23 +42,26 @@ namespace {
 
 } // namespace
 
-std::optional<std::uint64_t> WendleApp::post_notice_id(Kind kind, std::string title, std::string text)
+std::optional<std::uint64_t> SealingSteps::post_notice_id(
+    WendleApp& app, Kind kind, std::string title, std::string text)
 {
-    trace("notice " + title + ": " + text);
-    if (!m_notices)
+    app.trace("notice " + title + ": " + text);
+    if (!app.m_notices)
         return std::nullopt;
     wendle_ui::notices::Notice notice;
     notice.text = std::move(text);
     notice.title = std::move(title);
     notice.kind = kind;
-    return m_notices->notifier().notify(std::move(notice));
+    return app.m_notices->notifier().notify(std::move(notice));
 }
 
+/// Makes a new encrypted vault at `path` on a worker; the working dialog
+/// shows meanwhile.
 void WendleApp::make_vault(fs::path const& path, std::string passphrase)
 {
     auto held = std::make_shared<Held>(passphrase);
     auto measure = m_clocks.kdf;
-    start_opening(path, [path, held, measure]() -> Opening::second_type {
+    SealingSteps::start_opening(*this, path, [path, held, measure]() -> Opening::second_type {
         wvault::Kdf const kdf = measure ? measure() : wvault::Kdf::calibrated();
         auto made = wvault::VaultFs::create(path, held->text, kdf);
         if (!made)
@@ -65,47 +70,51 @@ void WendleApp::make_vault(fs::path const& path, std::string passphrase)
     });
 }
 
+/// Unlocks the vault file at `path` on a worker; the working dialog
+/// shows meanwhile.
 void WendleApp::unlock_vault(fs::path const& path, std::string passphrase)
 {
     auto held = std::make_shared<Held>(passphrase);
-    start_opening(path, [path, held]() -> Opening::second_type { return wvault::VaultFs::unlock(path, held->text); });
+    SealingSteps::start_opening(
+        *this, path, [path, held]() -> Opening::second_type { return wvault::VaultFs::unlock(path, held->text); });
 }
 
-bool WendleApp::run_opening(fs::path const& path, std::function<Opening::second_type()> work)
+bool SealingSteps::run_opening(WendleApp& app, fs::path const& path, std::function<Opening::second_type()> work)
 {
     // The receiver replaces the one before: an earlier worker's result is
     // dropped when it comes.
     auto [sender, receiver] = one_shot<Opening>();
-    m_sealing.opening.emplace(std::move(receiver));
-    m_sealing.kept_for.reset();
-    auto job = [path, work = std::move(work), repaint = m_repaint,
+    app.m_sealing.opening.emplace(std::move(receiver));
+    app.m_sealing.kept_for.reset();
+    auto job = [path, work = std::move(work), repaint = app.m_repaint,
                    sender = std::make_shared<Sender<Opening>>(std::move(sender))]() {
         (void)sender->send(Opening { path, work() });
         if (repaint)
             repaint->request();
     };
-    trace("working " + path.string());
-    if (spawn(std::move(job)))
+    app.trace("working " + path.string());
+    if (app.spawn(std::move(job)))
         return true;
-    m_sealing.opening.reset();
+    app.m_sealing.opening.reset();
     return false;
 }
 
-void WendleApp::start_opening(fs::path const& path, std::function<Opening::second_type()> work)
+void SealingSteps::start_opening(WendleApp& app, fs::path const& path, std::function<Opening::second_type()> work)
 {
-    set_pending(pending::Opening { path });
-    if (run_opening(path, std::move(work)))
+    app.set_pending(pending::Opening { path });
+    if (SealingSteps::run_opening(app, path, std::move(work)))
         return;
     // Nothing will answer: the working dialog mustn't wait for it.
-    m_sealing.keep_key = false;
-    m_pending.reset();
+    app.m_sealing.keep_key = false;
+    app.m_pending.reset();
     std::string const error = "no worker could be started to turn the passphrase into a key";
     WENDLE_ERROR("wendle::vault", std::string(OPEN_FAILED),
         { logging::text("path", path.string()), logging::text("error", error) });
-    trace("error " + std::string(OPEN_FAILED) + ": " + error);
-    post_notice(Kind::Error, "That vault couldn't be opened", error);
+    app.trace("error " + std::string(OPEN_FAILED) + ": " + error);
+    VaultsSteps::post_notice(app, Kind::Error, "That vault couldn't be opened", error);
 }
 
+/// Takes a making or unlocking result, when one came.
 void WendleApp::finish_opening()
 {
     if (!m_sealing.opening)
@@ -157,14 +166,15 @@ void WendleApp::finish_opening()
     WENDLE_ERROR("wendle::vault", std::string(OPEN_FAILED),
         { logging::text("path", path.string()), logging::text("error", error) });
     trace("error " + std::string(OPEN_FAILED) + ": " + error);
-    post_notice(Kind::Error, "That vault couldn't be opened", error);
+    VaultsSteps::post_notice(*this, Kind::Error, "That vault couldn't be opened", error);
 }
 
+/// Changes the open vault's passphrase on a worker; a notice shows meanwhile.
 void WendleApp::relock_vault(std::string passphrase)
 {
     if (m_sealing.progress && m_notices)
         m_notices->notifier().send(wendle_ui::notices::request::Dismiss { *m_sealing.progress });
-    m_sealing.progress = post_notice_id(Kind::Info, "",
+    m_sealing.progress = SealingSteps::post_notice_id(*this, Kind::Info, "",
         fmt::format("{}. Turning a passphrase into a key is slow on purpose.", "Changing the passphrase"));
     auto [sender, receiver] = one_shot<Relocked>();
     m_sealing.relock.emplace(std::move(receiver));
@@ -188,12 +198,15 @@ void WendleApp::relock_vault(std::string passphrase)
     }
 }
 
+/// Asks for the open encrypted vault's new passphrase; nothing for any
+/// other kind of vault.
 void WendleApp::change_passphrase()
 {
     if (m_fs && m_fs->as_vault())
         set_pending(pending::ChangePassphrase {});
 }
 
+/// Takes a passphrase change's answer, when one came.
 void WendleApp::finish_relock()
 {
     if (!m_sealing.relock)
@@ -209,14 +222,16 @@ void WendleApp::finish_relock()
     if (!answer)
         return;
     if (!*answer) {
-        post_notice(Kind::Success, "Passphrase changed", "It opens with the new passphrase from now on.");
+        VaultsSteps::post_notice(
+            *this, Kind::Success, "Passphrase changed", "It opens with the new passphrase from now on.");
         return;
     }
     WENDLE_ERROR("wendle::vault", "Couldn't change the passphrase", { logging::text("error", **answer) });
     trace("error Couldn't change the passphrase: " + **answer);
-    post_notice(Kind::Error, "Passphrase not changed", **answer);
+    VaultsSteps::post_notice(*this, Kind::Error, "Passphrase not changed", **answer);
 }
 
+/// Keeps the open encrypted vault's key on this computer, or forgets it.
 void WendleApp::remember_vault_key(bool keep)
 {
     wvault::VaultFs* const sealed = m_fs ? m_fs->as_vault() : nullptr;
@@ -249,9 +264,11 @@ void WendleApp::remember_vault_key(bool keep)
     WENDLE_ERROR(
         "wendle::vault", "Couldn't change what this computer keeps for the vault", { logging::text("error", error) });
     trace("error Couldn't change what this computer keeps for the vault: " + error);
-    post_notice(Kind::Error, "Nothing was changed", error);
+    VaultsSteps::post_notice(*this, Kind::Error, "Nothing was changed", error);
 }
 
+/// Seals an open encrypted vault; the problem, also told in a notice,
+/// when it couldn't be written.
 std::optional<std::string> WendleApp::commit_vault()
 {
     if (!m_fs)
@@ -267,10 +284,11 @@ std::optional<std::string> WendleApp::commit_vault()
     WENDLE_ERROR("wendle::vault", "Couldn't seal the vault", { logging::text("error", error) });
     trace("error Couldn't seal the vault: " + error);
     std::string problem = fmt::format("This vault couldn't be written: {}", error);
-    post_notice(Kind::Error, "Vault not saved", problem);
+    VaultsSteps::post_notice(*this, Kind::Error, "Vault not saved", problem);
     return problem;
 }
 
+/// Asks for an encrypted vault file, then switches to it.
 void WendleApp::open_encrypted_vault()
 {
     std::optional<fs::path> start;
@@ -287,9 +305,9 @@ void WendleApp::open_encrypted_vault()
     trace("ask " + m_asking->title + " in " + m_asking->folder.string());
 }
 
-void WendleApp::new_encrypted_vault(fs::path const& path)
+void SealingSteps::new_encrypted_vault(WendleApp& app, fs::path const& path)
 {
-    set_pending(pending::NewVault { path, {}, {}, false, std::nullopt });
+    app.set_pending(pending::NewVault { path, {}, {}, false, std::nullopt });
 }
 
 } // namespace wendle_app::app

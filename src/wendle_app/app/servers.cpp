@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_app/keychain.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/vaults.hpp"
@@ -51,6 +52,7 @@ namespace {
 
 } // namespace
 
+/// Opens the "Connect to a server" dialog at its first step.
 void WendleApp::connect()
 {
     Connect state;
@@ -63,6 +65,7 @@ void WendleApp::connect()
     trace("connect");
 }
 
+/// Acts on the connect dialog's answer code.
 void WendleApp::connect_answer(int answer)
 {
     auto* pending = m_pending ? std::get_if<pending::Connect>(&*m_pending) : nullptr;
@@ -142,6 +145,7 @@ void WendleApp::connect_answer(int answer)
     }
 }
 
+/// Applies the result of the server request in flight, when it came.
 void WendleApp::take_remote()
 {
     if (!m_remotes.receiver)
@@ -159,6 +163,7 @@ void WendleApp::take_remote()
         pending->state.busy = false;
 }
 
+/// Applies one request's result to the connect dialog.
 void WendleApp::finish_remote(Done done)
 {
     m_remotes.receiver.reset();
@@ -218,6 +223,8 @@ void WendleApp::finish_remote(Done done)
         done);
 }
 
+/// Runs `job` with the client of `address` on a worker; its result is
+/// the one the dialog waits for.
 void WendleApp::ask_server(std::string const& address, ServerJob job)
 {
     auto server = m_remotes.servers.client(address, server_keychain(), m_launch.multi);
@@ -241,6 +248,7 @@ void WendleApp::ask_server(std::string const& address, ServerJob job)
     m_remotes.receiver.emplace(std::move(heard));
 }
 
+/// The keychain of server sign-ins: a preview's own, else the system's.
 std::shared_ptr<remote::Keychain> WendleApp::server_keychain()
 {
     if (m_harness.preview) {
@@ -255,6 +263,7 @@ std::shared_ptr<remote::Keychain> WendleApp::server_keychain()
     return m_keychain;
 }
 
+/// Keeps the listed vault as a record file and switches to it.
 void WendleApp::open_server_vault(std::string const& server, wendle_remote::proto::VaultInfo const& vault)
 {
     std::optional<fs::path> const base = m_harness.preview_data ? m_harness.preview_data : m_config_dir;
@@ -265,20 +274,23 @@ void WendleApp::open_server_vault(std::string const& server, wendle_remote::prot
     }
     auto place = wendle_remote::remote::Remote::place(*base / "remote", server, vault.id, vault.name);
     if (!place) {
-        post_notice(Kind::Error, "That vault couldn't be kept on this computer", place.error().message());
+        VaultsSteps::post_notice(
+            *this, Kind::Error, "That vault couldn't be kept on this computer", place.error().message());
         return;
     }
     std::error_code error;
     if (!fs::is_regular_file(*place, error)) {
         wendle_remote::remote::Remote const record { server, vault.id, vault.name, {} };
         if (auto written = record.write(*place); !written) {
-            post_notice(Kind::Error, "That vault couldn't be kept on this computer", written.error().message());
+            VaultsSteps::post_notice(
+                *this, Kind::Error, "That vault couldn't be kept on this computer", written.error().message());
             return;
         }
     }
     set_vault(*place);
 }
 
+/// Signs out of the open remote vault's server.
 void WendleApp::sign_out_remote()
 {
     if (!m_vault_path || !is_remote_record(*m_vault_path))

@@ -7,6 +7,9 @@
 
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
+#include "wendle_app/app/settings_actions_steps.hpp"
+#include "wendle_app/app/settings_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_editor/spelling.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
@@ -48,25 +51,25 @@ namespace {
 
 } // namespace
 
-wendle_ui::settings_page::SettingsEnv WendleApp::settings_env(gui::Context& ctx)
+wendle_ui::settings_page::SettingsEnv SettingsSteps::settings_env(WendleApp& app, gui::Context& ctx)
 {
-    SettingsScreen& screen = m_settings_screen;
+    SettingsScreen& screen = app.m_settings_screen;
     // Found once per run: the copy is never refreshed.
-    if (m_settings.spell_check && !screen.spelling_languages && !m_harness.preview)
-        screen.spelling_languages = languages().get(ctx);
-    wendle_ui::settings_page::SettingsEnv env { .theme = m_theme, .fonts = m_fonts };
-    env.vault_plugins = &m_plugins.vaults;
-    env.themes = m_theming.themes;
-    env.packs = m_theming.packs;
-    env.commands = &m_registries.commands;
-    env.installed = m_plugins.installed;
-    env.grants = &m_plugins.grants;
-    env.property_types = &m_registries.property_types;
-    env.properties = &m_registries.properties;
-    env.developer = m_harness.developer;
+    if (app.m_settings.spell_check && !screen.spelling_languages && !app.m_harness.preview)
+        screen.spelling_languages = app.languages().get(ctx);
+    wendle_ui::settings_page::SettingsEnv env { .theme = app.m_theme, .fonts = app.m_fonts };
+    env.vault_plugins = &app.m_plugins.vaults;
+    env.themes = app.m_theming.themes;
+    env.packs = app.m_theming.packs;
+    env.commands = &app.m_registries.commands;
+    env.installed = app.m_plugins.installed;
+    env.grants = &app.m_plugins.grants;
+    env.property_types = &app.m_registries.property_types;
+    env.properties = &app.m_registries.properties;
+    env.developer = app.m_harness.developer;
     if (env.developer)
         env.script_times = screen.script_times;
-    env.spell_status = spelling_line(m_speller.get()).value_or(std::string());
+    env.spell_status = spelling_line(app.m_speller.get()).value_or(std::string());
     if (screen.spelling_languages)
         env.spell_languages = *screen.spelling_languages;
     // The list takes fontconfig's whole scan, so it is built on its own thread
@@ -76,55 +79,57 @@ wendle_ui::settings_page::SettingsEnv WendleApp::settings_env(gui::Context& ctx)
         screen.font_families = wendle_ui::fonts::listed();
     if (screen.font_families)
         env.font_families = *screen.font_families;
-    env.vault_folder = m_vault_path;
-    env.update = m_updates.view(m_settings);
-    if (m_config_dir)
-        env.settings_file = *m_config_dir / wendle_ui::settings::FILE_NAME;
-    env.theme_problem = m_theming.theme_note;
-    env.icon_problem = m_theming.pack_note;
-    env.unsaved_theme = m_theming.colors_edited;
-    env.encrypted_vault = m_fs && !m_fs->shared();
-    if (wendle_fs::wvault::VaultFs const* sealed = m_fs ? m_fs->as_vault() : nullptr) {
+    env.vault_folder = app.m_vault_path;
+    env.update = app.m_updates.view(app.m_settings);
+    if (app.m_config_dir)
+        env.settings_file = *app.m_config_dir / wendle_ui::settings::FILE_NAME;
+    env.theme_problem = app.m_theming.theme_note;
+    env.icon_problem = app.m_theming.pack_note;
+    env.unsaved_theme = app.m_theming.colors_edited;
+    env.encrypted_vault = app.m_fs && !app.m_fs->shared();
+    if (wendle_fs::wvault::VaultFs const* sealed = app.m_fs ? app.m_fs->as_vault() : nullptr) {
         if (!screen.key_kept) {
-            auto const kept = m_keychain ? m_keychain->get("vault/" + vault_key(sealed->uuid()))
-                                         : wendle_shared::Result<std::optional<std::string>>(std::nullopt);
+            auto const kept = app.m_keychain ? app.m_keychain->get("vault/" + app.vault_key(sealed->uuid()))
+                                             : wendle_shared::Result<std::optional<std::string>>(std::nullopt);
             screen.key_kept = kept && kept->has_value();
         }
-        env.vault_id = vault_key(sealed->uuid());
+        env.vault_id = app.vault_key(sealed->uuid());
         env.plugins_may = sealed->plugins_may();
         env.key_kept = *screen.key_kept;
     }
     return env;
 }
 
-void WendleApp::show_settings(gui::Context& ctx)
+void SettingsSteps::show_settings(WendleApp& app, gui::Context& ctx)
 {
-    if (!m_modals.settings) {
-        m_settings_screen.page.reset();
+    if (!app.m_modals.settings) {
+        app.m_settings_screen.page.reset();
         return;
     }
-    if (!m_settings_screen.page)
-        m_settings_screen.page
-            = wendle_ui::settings_page::SettingsPage::with_pages(m_registries.pages, plugin_settings_pages());
-    wendle_ui::settings_page::SettingsEnv const env = settings_env(ctx);
+    if (!app.m_settings_screen.page)
+        app.m_settings_screen.page = wendle_ui::settings_page::SettingsPage::with_pages(
+            app.m_registries.pages, PluginsSteps::plugin_settings_pages(app));
+    wendle_ui::settings_page::SettingsEnv const env = SettingsSteps::settings_env(app, ctx);
     std::vector<wendle_ui::settings_page::Action> actions;
     {
         auto timed = wendle_perf::span("settings: drawn");
-        actions = m_settings_screen.page->show(ctx, m_settings, env);
+        actions = app.m_settings_screen.page->show(ctx, app.m_settings, env);
     }
-    settings_asked(ctx, actions);
+    app.settings_asked(ctx, actions);
 }
 
-void WendleApp::settings_keys(gui::Context& ctx)
+void SettingsSteps::settings_keys(WendleApp& app, gui::Context& ctx)
 {
     wendle_ui::settings_page::SettingsPage* const overlay
-        = m_modals.settings && m_settings_screen.page ? &*m_settings_screen.page : nullptr;
+        = app.m_modals.settings && app.m_settings_screen.page ? &*app.m_settings_screen.page : nullptr;
     if (!overlay || overlay->open >= overlay->pages.size())
         return;
     if (std::optional<wendle_ui::settings_page::Action> const asked = overlay->pages[overlay->open]->capture(ctx))
-        settings_asked(ctx, std::span(&*asked, 1));
+        app.settings_asked(ctx, std::span(&*asked, 1));
 }
 
+/// Carries out what the settings screen asked in this frame, in order,
+/// then closes it when that was asked for a pass that is over.
 void WendleApp::settings_asked(gui::Context& ctx, std::span<wendle_ui::settings_page::Action const> actions)
 {
     for (wendle_ui::settings_page::Action const& action : actions) {
@@ -155,6 +160,8 @@ void WendleApp::settings_asked(gui::Context& ctx, std::span<wendle_ui::settings_
     }
 }
 
+/// Carries out one request of the settings screen; may ask for the
+/// screen to close once this pass is over.
 void WendleApp::settings_action(gui::Context& ctx, wendle_ui::settings_page::Action const& action, double now)
 {
     auto close = [&] {
@@ -213,7 +220,7 @@ void WendleApp::settings_action(gui::Context& ctx, wendle_ui::settings_page::Act
             } else if constexpr (std::is_same_v<A, sa::AllowPlugins>) {
                 allow_plugins(a.allowed);
             } else if constexpr (std::is_same_v<A, sa::AllowPluginHere>) {
-                allow_plugin_here(a.plugin, a.allowed);
+                SettingsActionsSteps::allow_plugin_here(*this, a.plugin, a.allowed);
             } else if constexpr (std::is_same_v<A, sa::PickFont>) {
                 ask_for_file(a.for_code ? "A font for code" : "A font for notes", "Fonts",
                     { "ttf", "otf", "ttc", "otc" }, a.for_code ? FolderAsk::For::CodeFont : FolderAsk::For::TextFont);
@@ -232,11 +239,11 @@ void WendleApp::settings_action(gui::Context& ctx, wendle_ui::settings_page::Act
             } else if constexpr (std::is_same_v<A, sa::ReviewPlugin>) {
                 review_plugin(a.plugin);
             } else if constexpr (std::is_same_v<A, sa::SetPluginEnabled>) {
-                set_plugin_enabled(a.plugin, a.enabled);
+                SettingsActionsSteps::set_plugin_enabled(*this, a.plugin, a.enabled);
             } else if constexpr (std::is_same_v<A, sa::OpenPluginsFolder>) {
                 open_config_folder("plugins");
             } else if constexpr (std::is_same_v<A, sa::PluginSettingChanged>) {
-                plugin_setting_changed(ctx, a.plugin, a.key);
+                SettingsActionsSteps::plugin_setting_changed(*this, ctx, a.plugin, a.key);
             } else if constexpr (std::is_same_v<A, sa::InstallPluginFile>) {
                 ask_for_file("Install a plugin", "wendle plugin", { "wendle-plugin" }, FolderAsk::For::PluginPackage);
             } else if constexpr (std::is_same_v<A, sa::RemovePlugin>) {
@@ -248,9 +255,9 @@ void WendleApp::settings_action(gui::Context& ctx, wendle_ui::settings_page::Act
             } else if constexpr (std::is_same_v<A, sa::RestartToUpdate>) {
                 restart_to_update(ctx, now);
             } else if constexpr (std::is_same_v<A, sa::LinkPluginFolder>) {
-                link_plugin_folder();
+                SettingsActionsSteps::link_plugin_folder(*this);
             } else if constexpr (std::is_same_v<A, sa::ReloadPlugin>) {
-                reload_plugin(a.plugin);
+                SettingsActionsSteps::reload_plugin(*this, a.plugin);
             } else {
                 static_assert(IS_APPEARANCE<A>);
                 appearance_action(ctx, a);

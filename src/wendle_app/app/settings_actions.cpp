@@ -7,6 +7,10 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/looks_steps.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
+#include "wendle_app/app/settings_actions_steps.hpp"
+#include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/daily.hpp"
 #include "wendle_fs/atomic.hpp"
@@ -26,6 +30,7 @@ namespace {
 
 } // namespace
 
+/// Lets plugins have the open encrypted vault, or not.
 void WendleApp::allow_plugins(bool allowed)
 {
     wendle_fs::wvault::VaultFs* const sealed = m_fs ? m_fs->as_vault() : nullptr;
@@ -40,9 +45,11 @@ void WendleApp::allow_plugins(bool allowed)
     WENDLE_ERROR(
         "wendle::vault", "Couldn't say whether plugins may have this vault", { logging::text("error", error) });
     trace("error Couldn't say whether plugins may have this vault: " + error);
-    post_notice(wendle_ui::notices::Kind::Error, "The vault wasn't changed", error);
+    VaultsSteps::post_notice(*this, wendle_ui::notices::Kind::Error, "The vault wasn't changed", error);
 }
 
+/// The in-window picker over files of the extensions; the answer comes
+/// a frame later, to `file_chosen`.
 void WendleApp::ask_for_file(
     std::string title, std::string filter, std::vector<std::string> extensions, FolderAsk::For purpose)
 {
@@ -56,29 +63,31 @@ void WendleApp::ask_for_file(
     trace("ask " + m_asking->title);
 }
 
-bool WendleApp::put_up_picker(FolderAsk ask)
+bool SettingsActionsSteps::put_up_picker(WendleApp& app, FolderAsk ask)
 {
-    if (m_asking)
+    if (app.m_asking)
         return false;
-    m_asking = std::move(ask);
-    trace("ask " + m_asking->title);
+    app.m_asking = std::move(ask);
+    app.trace("ask " + app.m_asking->title);
     return true;
 }
 
-void WendleApp::file_chosen(FolderAsk::For purpose, fs::path const& picked)
+void SettingsActionsSteps::file_chosen(WendleApp& app, FolderAsk::For purpose, fs::path const& picked)
 {
     std::string const text = wendle_fs::text::lossy(picked);
     if (purpose == FolderAsk::For::CodeFont)
-        m_settings.code_font = text;
+        app.m_settings.code_font = text;
     else if (purpose == FolderAsk::For::TextFont)
-        m_settings.text_font = text;
+        app.m_settings.text_font = text;
     else if (purpose == FolderAsk::For::Backdrop)
-        m_settings.backdrop = text;
+        app.m_settings.backdrop = text;
     else
         return;
-    save_settings();
+    app.save_settings();
 }
 
+/// Opens the daily notes' template, made from the starter text when
+/// nothing is there yet.
 void WendleApp::create_daily_template()
 {
     if (!m_vault_path || !m_fs)
@@ -91,6 +100,7 @@ void WendleApp::create_daily_template()
     create_from(path, DAILY_TEMPLATE, false);
 }
 
+/// Opens a folder of the configuration folder, made first.
 void WendleApp::open_config_folder(std::string_view name)
 {
     if (!m_config_dir)
@@ -98,9 +108,10 @@ void WendleApp::open_config_folder(std::string_view name)
     fs::path const folder = *m_config_dir / name;
     std::error_code ignored;
     fs::create_directories(folder, ignored);
-    open_folder(folder);
+    LooksSteps::open_folder(*this, folder);
 }
 
+/// Asks whether to remove the plugin, saying what stays.
 void WendleApp::ask_to_remove_plugin(std::string const& id)
 {
     if (!wendle_plugin::manifest::PluginId::parse(id))
@@ -138,6 +149,7 @@ namespace {
 
 } // namespace
 
+/// Asks the user to approve the request of the plugin.
 void WendleApp::ask_to_run(wendle_plugin::manifest::Manifest const& manifest, wendle_plugin::grants::Request request)
 {
     std::string_view origin = "not signed, so nothing says who made it";
@@ -151,9 +163,9 @@ void WendleApp::ask_to_run(wendle_plugin::manifest::Manifest const& manifest, we
     set_pending(pending::Approve { manifest.id.text(), approval(manifest, request, origin) });
 }
 
-void WendleApp::set_plugin_enabled(std::string const& id, bool enabled)
+void SettingsActionsSteps::set_plugin_enabled(WendleApp& app, std::string const& id, bool enabled)
 {
-    wendle_plugin::installed::Installed const* plugin = installed_with_id(m_plugins.installed, id);
+    wendle_plugin::installed::Installed const* plugin = installed_with_id(app.m_plugins.installed, id);
     if (!plugin)
         return;
     wendle_plugin::manifest::Manifest const manifest = *plugin->manifest;
@@ -161,38 +173,38 @@ void WendleApp::set_plugin_enabled(std::string const& id, bool enabled)
     // granted before; the answer switches it on.
     if (enabled) {
         if (std::optional<wendle_plugin::grants::Request> asked = wendle_plugin::grants::Grants::everything(manifest)) {
-            ask_to_run(manifest, std::move(*asked));
+            app.ask_to_run(manifest, std::move(*asked));
             return;
         }
     }
-    m_plugins.grants.set_enabled(id, enabled);
-    save_grants();
-    load_plugin_looks();
+    app.m_plugins.grants.set_enabled(id, enabled);
+    app.save_grants();
+    app.load_plugin_looks();
     if (enabled) {
-        start_plugin(manifest);
+        app.start_plugin(manifest);
     } else {
-        stop_plugin(id);
-        forget_plugin_ui(manifest);
-        close_plugin_files(id);
+        app.stop_plugin(id);
+        app.forget_plugin_ui(manifest);
+        app.close_plugin_files(id);
     }
-    if (m_modals.settings)
-        refresh_plugin_pages();
+    if (app.m_modals.settings)
+        PluginsSteps::refresh_plugin_pages(app);
 }
 
-void WendleApp::allow_plugin_here(std::string const& id, bool allowed)
+void SettingsActionsSteps::allow_plugin_here(WendleApp& app, std::string const& id, bool allowed)
 {
-    wendle_fs::wvault::VaultFs const* sealed = m_fs ? m_fs->as_vault() : nullptr;
+    wendle_fs::wvault::VaultFs const* sealed = app.m_fs ? app.m_fs->as_vault() : nullptr;
     // The id goes into vaults.toml as a line of its own: only a real one.
     if (!sealed || !wendle_plugin::manifest::PluginId::parse(id))
         return;
-    bool const writes = m_config_dir && m_harness.keeps_files;
-    fs::path const path = writes ? wendle_plugin::installed::vaults_path(*m_config_dir) : fs::path();
+    bool const writes = app.m_config_dir && app.m_harness.keeps_files;
+    fs::path const path = writes ? wendle_plugin::installed::vaults_path(*app.m_config_dir) : fs::path();
     // The file is written whole: what it says of other vaults, perhaps
     // changed since it was read, stays.
     if (writes)
-        m_plugins.vaults = wendle_plugin::vaults::VaultPlugins::load(path);
-    m_plugins.vaults.set(vault_key(sealed->uuid()), id, allowed);
-    m_plugins.regate = true;
+        app.m_plugins.vaults = wendle_plugin::vaults::VaultPlugins::load(path);
+    app.m_plugins.vaults.set(app.vault_key(sealed->uuid()), id, allowed);
+    app.m_plugins.regate = true;
     if (!writes)
         return;
     std::error_code made;
@@ -200,67 +212,69 @@ void WendleApp::allow_plugin_here(std::string const& id, bool allowed)
     std::string error;
     if (made)
         error = wendle_shared::Error::from_errno(made.value()).message();
-    else if (wendle_shared::Result<void> written = wendle_fs::atomic::write(path, m_plugins.vaults.to_text()); !written)
+    else if (wendle_shared::Result<void> written = wendle_fs::atomic::write(path, app.m_plugins.vaults.to_text());
+             !written)
         error = written.error().message();
     if (error.empty())
         return;
     WENDLE_ERROR(
         "wendle::plugins", "Couldn't write down which plugins this vault allows", { logging::text("error", error) });
-    trace("error Couldn't write down which plugins this vault allows: " + error);
+    app.trace("error Couldn't write down which plugins this vault allows: " + error);
 }
 
-void WendleApp::plugin_setting_changed(gui::Context& ctx, std::string const& id, std::string const& key)
+void SettingsActionsSteps::plugin_setting_changed(
+    WendleApp& app, gui::Context& ctx, std::string const& id, std::string const& key)
 {
-    if (!wendle_plugin::manifest::PluginId::parse(id) || !m_plugins.grants.is_enabled(id))
+    if (!wendle_plugin::manifest::PluginId::parse(id) || !app.m_plugins.grants.is_enabled(id))
         return;
-    plugin_log(id, fmt::format("Told it its setting {} changed", key));
-    tell_plugin(id, { wendle_plugin::events::Lifecycle::SettingChanged { key } });
+    app.plugin_log(id, fmt::format("Told it its setting {} changed", key));
+    PluginsSteps::tell_plugin(app, id, { wendle_plugin::events::Lifecycle::SettingChanged { key } });
     ctx.request_repaint();
 }
 
-void WendleApp::reload_plugin(std::string const& id)
+void SettingsActionsSteps::reload_plugin(WendleApp& app, std::string const& id)
 {
-    stop_plugin(id);
-    load_plugins();
-    load_plugin_looks();
-    if (m_modals.settings)
-        refresh_plugin_pages();
-    forget_script_ui(id);
-    start_or_review(id);
-    plugin_log(id, "Reloaded");
+    app.stop_plugin(id);
+    app.load_plugins();
+    app.load_plugin_looks();
+    if (app.m_modals.settings)
+        PluginsSteps::refresh_plugin_pages(app);
+    app.forget_script_ui(id);
+    app.start_or_review(id);
+    app.plugin_log(id, "Reloaded");
 }
 
-void WendleApp::link_plugin_folder()
+void SettingsActionsSteps::link_plugin_folder(WendleApp& app)
 {
-    if (m_harness.preview) {
-        flash("A preview leaves your plugins as they are", m_now);
+    if (app.m_harness.preview) {
+        app.flash("A preview leaves your plugins as they are", app.m_now);
         return;
     }
-    if (!m_config_dir)
+    if (!app.m_config_dir)
         return;
     FolderAsk ask = FolderAsk::open("Load a plugin folder", std::nullopt);
     ask.purpose = FolderAsk::For::PluginFolder;
-    m_asking = std::move(ask);
-    trace("ask " + m_asking->title);
+    app.m_asking = std::move(ask);
+    app.trace("ask " + app.m_asking->title);
 }
 
-void WendleApp::plugin_folder_chosen(fs::path const& folder)
+void SettingsActionsSteps::plugin_folder_chosen(WendleApp& app, fs::path const& folder)
 {
-    if (!m_config_dir)
+    if (!app.m_config_dir)
         return;
-    auto linked = wendle_plugin::package::link(folder, *m_config_dir);
+    auto linked = wendle_plugin::package::link(folder, *app.m_config_dir);
     if (!linked) {
-        flash("Couldn't load that folder: " + linked.error().message(), m_now);
+        app.flash("Couldn't load that folder: " + linked.error().message(), app.m_now);
         return;
     }
     std::string const id = linked->id.text();
-    plugin_log(id, "Linked from " + folder.string());
-    load_plugins();
-    load_plugin_looks();
-    if (m_modals.settings)
-        refresh_plugin_pages();
-    flash(fmt::format("{} is linked: it reloads each time you save one of its files", linked->name), m_now);
-    start_or_review(id);
+    app.plugin_log(id, "Linked from " + folder.string());
+    app.load_plugins();
+    app.load_plugin_looks();
+    if (app.m_modals.settings)
+        PluginsSteps::refresh_plugin_pages(app);
+    app.flash(fmt::format("{} is linked: it reloads each time you save one of its files", linked->name), app.m_now);
+    app.start_or_review(id);
 }
 
 } // namespace wendle_app::app

@@ -7,6 +7,7 @@
 #include "gui/context.hpp"
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/side_panel_steps.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/notices_panel.hpp"
 #include "wendle_ui/side_panel.hpp"
@@ -76,7 +77,10 @@ struct PanelBodies {
     {
         app.history_panel(ui, *app.m_tabs.active, area, app.m_now);
     }
-    static void notices(WendleApp& app, gui::ui::Ui& ui, Rect const& area) { app.show_notices_body(ui, area); }
+    static void notices(WendleApp& app, gui::ui::Ui& ui, Rect const& area)
+    {
+        SidePanelSteps::show_notices_body(app, ui, area);
+    }
 
     static void give(WendleApp& app)
     {
@@ -102,97 +106,97 @@ struct PanelBodies {
     }
 };
 
-void WendleApp::give_panel_bodies()
+void SidePanelSteps::give_panel_bodies(WendleApp& app)
 {
-    PanelBodies::give(*this);
+    PanelBodies::give(app);
 }
 
-void WendleApp::show_side_panel(gui::ui::Ui& ui)
+void SidePanelSteps::show_side_panel(WendleApp& app, gui::ui::Ui& ui)
 {
-    if (!m_shown_panel)
+    if (!app.m_shown_panel)
         return;
-    sp::PanelEntry const* entry = m_registries.panels.get(*m_shown_panel);
+    sp::PanelEntry const* entry = app.m_registries.panels.get(*app.m_shown_panel);
     if (!entry) {
         // Its plugin went away.
-        m_shown_panel.reset();
+        app.m_shown_panel.reset();
         return;
     }
     // The layout had no room for it: it shows from the next frame on.
-    Rect const column = m_frame.areas.side_panel;
+    Rect const column = app.m_frame.areas.side_panel;
     if (column.width() <= 0.0f)
         return;
     // Bodies may run commands that change the registry: keep copies.
     std::string const id = entry->id;
     std::shared_ptr<sp::Panel> const body = entry->body;
 
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-    bool const picker_here = m_modals.panel_picker && !m_modals.picker_group;
+    wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
+    bool const picker_here = app.m_modals.panel_picker && !app.m_modals.picker_group;
     gui::ui::Ui pane = ui.child(column);
     sp::Framed const framed = sp::frame(pane, column, *entry, picker_here, kit);
     if (body)
-        show_panel_body(pane, framed.body, id, body);
+        SidePanelSteps::show_panel_body(app, pane, framed.body, id, body);
 
-    float width = m_panel_width;
-    bool const drag_ended = sp::resize_handle(pane, column, width, m_theme);
-    m_panel_width = width;
+    float width = app.m_panel_width;
+    bool const drag_ended = sp::resize_handle(pane, column, width, app.m_theme);
+    app.m_panel_width = width;
     if (drag_ended)
-        save_session();
+        app.save_session();
 
     if (framed.switch_clicked) {
         if (picker_here) {
-            m_modals.panel_picker = false;
+            app.m_modals.panel_picker = false;
         } else {
-            m_modals.panel_picker = true;
-            m_modals.picker_group.reset();
-            m_modals.picker_anchor = framed.switcher;
+            app.m_modals.panel_picker = true;
+            app.m_modals.picker_group.reset();
+            app.m_modals.picker_anchor = framed.switcher;
         }
     }
     if (framed.close_clicked) {
-        m_modals.panel_picker = false;
-        m_modals.picker_group.reset();
-        m_shown_panel.reset();
-        m_typing.focus_editor = true;
+        app.m_modals.panel_picker = false;
+        app.m_modals.picker_group.reset();
+        app.m_shown_panel.reset();
+        app.m_typing.focus_editor = true;
     }
 }
 
-void WendleApp::show_notices_body(gui::ui::Ui& ui, Rect const& body)
+void SidePanelSteps::show_notices_body(WendleApp& app, gui::ui::Ui& ui, Rect const& body)
 {
-    if (!m_notices)
+    if (!app.m_notices)
         return;
-    m_notices->update(m_now);
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    app.m_notices->update(app.m_now);
+    wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
     std::optional<wendle_ui::notices_panel::Action> const asked
-        = wendle_ui::notices_panel::show(ui, body, kit, m_notices->kept(), m_notices->quiet(), m_now);
+        = wendle_ui::notices_panel::show(ui, body, kit, app.m_notices->kept(), app.m_notices->quiet(), app.m_now);
     if (!asked)
         return;
     namespace na = wendle_ui::notices_panel::action;
     if (auto const* act = std::get_if<na::Act>(&*asked)) {
         if (auto const* run = std::get_if<wendle_ui::notices::act::Run>(&act->act))
-            (void)run_id(ui.ctx(), run->command, m_now);
+            (void)app.run_id(ui.ctx(), run->command, app.m_now);
         else
-            notice_act(ui.ctx(), act->act, m_now);
+            app.notice_act(ui.ctx(), act->act, app.m_now);
     } else if (auto const* forget = std::get_if<na::Forget>(&*asked)) {
-        m_notices->forget_one(forget->id);
+        app.m_notices->forget_one(forget->id);
     } else if (auto const* quiet = std::get_if<na::Quiet>(&*asked)) {
-        m_notices->set_quiet(quiet->on);
-        m_settings.quiet_notices = quiet->on;
+        app.m_notices->set_quiet(quiet->on);
+        app.m_settings.quiet_notices = quiet->on;
         // A preview shows the panel on settings that are not the user's.
-        if (!m_harness.preview)
-            save_settings();
+        if (!app.m_harness.preview)
+            app.save_settings();
     } else {
-        m_notices->forget_kept();
+        app.m_notices->forget_kept();
     }
 }
 
-void WendleApp::show_panel_body(
-    gui::ui::Ui& ui, Rect const& body, std::string const& id, std::shared_ptr<sp::Panel> const& panel)
+void SidePanelSteps::show_panel_body(
+    WendleApp& app, gui::ui::Ui& ui, Rect const& body, std::string const& id, std::shared_ptr<sp::Panel> const& panel)
 {
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
     std::vector<wendle_ui::views::ViewAction> asks;
     sp::PanelContext context {
         .kit = kit,
         .actions = asks,
-        .index = &m_vault.index,
+        .index = &app.m_vault.index,
         .edits = std::nullopt,
         .note_path = std::nullopt,
         .note_text = nullptr,
@@ -202,10 +206,10 @@ void WendleApp::show_panel_body(
     bool const own = panel->fills_area();
     // The paths as text are copies made each frame: only for the bodies that
     // can't read them from the tab.
-    if (m_vault_path && !own)
-        context.vault_root = m_vault_path->string();
-    if (m_tabs.active && *m_tabs.active < m_tabs.notes.size()) {
-        Tab const& tab = m_tabs.notes[*m_tabs.active];
+    if (app.m_vault_path && !own)
+        context.vault_root = app.m_vault_path->string();
+    if (app.m_tabs.active && *app.m_tabs.active < app.m_tabs.notes.size()) {
+        Tab const& tab = app.m_tabs.notes[*app.m_tabs.active];
         if (tab.editor) {
             context.edits = tab.editor->document.edits();
             if (!own)
@@ -229,50 +233,51 @@ void WendleApp::show_panel_body(
     }
     for (wendle_ui::views::ViewAction const& ask : asks) {
         if (auto const* open = std::get_if<wendle_ui::views::ViewAction::Open>(&ask.what))
-            open_looking(fs::path(open->path), true);
+            app.open_looking(fs::path(open->path), true);
         else if (auto const* run = std::get_if<wendle_ui::views::ViewAction::Run>(&ask.what))
-            (void)run_id(ui.ctx(), run->command, m_now);
+            (void)app.run_id(ui.ctx(), run->command, app.m_now);
     }
 }
 
+/// The panel menu's text beside each registered panel, in order.
 std::vector<std::optional<std::string>> WendleApp::show_panel_menu() const
 {
     return panel_menu_texts(m_registries.panels, m_settings.keymap, m_registries.commands,
         m_chrome.write ? m_chrome.write : &wendle_ui::keymap::display);
 }
 
-void WendleApp::show_panel_picker(gui::Context& ctx)
+void SidePanelSteps::show_panel_picker(WendleApp& app, gui::Context& ctx)
 {
-    if (!m_modals.panel_picker)
+    if (!app.m_modals.panel_picker)
         return;
-    std::vector<std::optional<std::string>> const texts = show_panel_menu();
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-    sp::Picked const picked = sp::picker(ctx, m_modals.picker_anchor, m_registries.panels.entries(), texts,
-        m_settings.pinned_panels, m_shown_panel.value_or(std::string()), kit);
+    std::vector<std::optional<std::string>> const texts = app.show_panel_menu();
+    wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
+    sp::Picked const picked = sp::picker(ctx, app.m_modals.picker_anchor, app.m_registries.panels.entries(), texts,
+        app.m_settings.pinned_panels, app.m_shown_panel.value_or(std::string()), kit);
     switch (picked.kind) {
     case sp::Picked::Kind::Nothing:
         break;
     case sp::Picked::Kind::Show: {
-        std::optional<std::uint64_t> const group = m_modals.picker_group;
-        m_modals.panel_picker = false;
-        m_modals.picker_group.reset();
+        std::optional<std::uint64_t> const group = app.m_modals.picker_group;
+        app.m_modals.panel_picker = false;
+        app.m_modals.picker_group.reset();
         // Opened for a group, it shows the panel for that group's note.
         if (group) {
-            if (groups::Group const* g = m_tabs.groups.find(*group); g && g->active)
-                activate_id(*g->active);
+            if (groups::Group const* g = app.m_tabs.groups.find(*group); g && g->active)
+                app.activate_id(*g->active);
         }
-        toggle_panel(picked.id);
+        app.toggle_panel(picked.id);
         break;
     }
     case sp::Picked::Kind::Pin:
-        std::erase(m_settings.pinned_panels, picked.id);
+        std::erase(app.m_settings.pinned_panels, picked.id);
         if (picked.pinned)
-            m_settings.pinned_panels.push_back(picked.id);
-        save_settings();
+            app.m_settings.pinned_panels.push_back(picked.id);
+        app.save_settings();
         break;
     case sp::Picked::Kind::Close:
-        m_modals.panel_picker = false;
-        m_modals.picker_group.reset();
+        app.m_modals.panel_picker = false;
+        app.m_modals.picker_group.reset();
         break;
     }
 }

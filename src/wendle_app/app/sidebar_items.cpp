@@ -10,6 +10,8 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/folders_steps.hpp"
+#include "wendle_app/app/sidebar_items_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/index.hpp"
@@ -76,6 +78,9 @@ namespace {
 
 } // namespace
 
+/// The name a vault path is shown under: a folder's folder-note title or
+/// its name, a note's front-matter title or its stem, any other file's
+/// name; bytes that aren't UTF-8 replaced, "" without a last part.
 std::string WendleApp::shown_name(fs::path const& path) const
 {
     if (m_fs && wendle_core::vault::is_dir_at(*m_fs, path)) {
@@ -94,6 +99,8 @@ std::string WendleApp::shown_name(fs::path const& path) const
     return lossy(path.filename().native());
 }
 
+/// The favourites section's item for a tree entry, keyed `key`; a folder
+/// lists its children only while open in the sidebar.
 Item WendleApp::item_of(fs::path const& root, std::string key, Node const& entry) const
 {
     wendle_ui::icons::IconPack const& pack = m_theme.icon_pack;
@@ -126,6 +133,8 @@ Item WendleApp::item_of(fs::path const& root, std::string key, Node const& entry
     return item;
 }
 
+/// The items of a folder's children, each keyed "{key}/{name}", without
+/// its folder note and, unless hidden items are shown, the hidden ones.
 std::vector<Item> WendleApp::items_of(fs::path const& root, std::span<Node const> children, std::string_view key,
     std::optional<fs::path> const& folder_note) const
 {
@@ -173,12 +182,13 @@ void WendleApp::refresh_favourites()
     }
 }
 
-void WendleApp::favourites_upkeep()
+void SidebarItemsSteps::favourites_upkeep(WendleApp& app)
 {
-    if (opened_of(m_sidebar.open_items) != m_starred.opened)
-        refresh_favourites();
+    if (opened_of(app.m_sidebar.open_items) != app.m_starred.opened)
+        app.refresh_favourites();
 }
 
+/// Moves the item into the folder, saying how it went; true when it moved.
 bool WendleApp::move_into(fs::path const& item, fs::path const& folder)
 {
     fs::path const name = item.filename();
@@ -187,7 +197,7 @@ bool WendleApp::move_into(fs::path const& item, fs::path const& folder)
     if (name.empty() || !m_vault_path || !wendle_core::vault::starts_with(folder.lexically_normal(), *m_vault_path)
         || !wendle_core::vault::can_move_into(item, folder))
         return false;
-    std::string const label = folder_label(folder);
+    std::string const label = FoldersSteps::folder_label(*this, folder);
     fs::path const target = folder / name;
     if (taken_in_vault(target)) {
         flash(fmt::format("{} already has a \u201c{}\u201d", label, lossy(name.native())), m_now);
@@ -211,6 +221,9 @@ bool WendleApp::move_into(fs::path const& item, fs::path const& folder)
     return true;
 }
 
+/// Places the dragged entry just above (or `below`) the target in the
+/// manual order of the target's folder, moving it there first when it
+/// lies elsewhere. A changed order is saved and the vault walked again.
 void WendleApp::reorder(fs::path const& dragged_path, fs::path const& target, bool below)
 {
     if (!m_vault_path || !target.has_parent_path())

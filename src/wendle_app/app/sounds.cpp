@@ -13,7 +13,9 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/app/sounds_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/sound/player/player.hpp"
 #include "wendle_app/sound/sounds.hpp"
@@ -24,11 +26,11 @@
 
 namespace wendle_app::app {
 
-wendle_app::sound::Sounds& WendleApp::sounds(gui::Context& ctx)
+wendle_app::sound::Sounds& SoundsSteps::sounds(WendleApp& app, gui::Context& ctx)
 {
-    if (!m_sounds)
-        m_sounds = std::make_unique<wendle_app::sound::Sounds>(ctx.repaint_signal());
-    return *m_sounds;
+    if (!app.m_sounds)
+        app.m_sounds = std::make_unique<wendle_app::sound::Sounds>(ctx.repaint_signal());
+    return *app.m_sounds;
 }
 
 namespace {
@@ -50,17 +52,18 @@ namespace {
 
 } // namespace
 
-void WendleApp::script_sound(gui::Context& ctx, std::string const& plugin, wendle_script::sound::SoundCall call)
+void SoundsSteps::script_sound(
+    WendleApp& app, gui::Context& ctx, std::string const& plugin, wendle_script::sound::SoundCall call)
 {
     namespace sound_call = wendle_script::sound::call;
     auto const said = [&](std::string const& line) {
         logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn), line);
     };
     if (auto* play = std::get_if<sound_call::Play>(&call.kind)) {
-        if (!m_settings.play_sounds)
+        if (!app.m_settings.play_sounds)
             return;
         if (auto const* named = std::get_if<wendle_script::sound::Named>(&play->source)) {
-            wendle_plugin::installed::Installed const* installed = script_plugin(m_plugins, plugin);
+            wendle_plugin::installed::Installed const* installed = script_plugin(app.m_plugins, plugin);
             if (!installed || !installed->manifest)
                 return;
             auto bytes = declared_sound(*installed, named->name);
@@ -70,62 +73,67 @@ void WendleApp::script_sound(gui::Context& ctx, std::string const& plugin, wendl
             }
             play->source = std::move(*bytes);
         }
-        if (auto played = sounds(ctx).play(plugin, play->id, std::move(play->source), play->volume, play->looped);
+        if (auto played
+            = SoundsSteps::sounds(app, ctx).play(plugin, play->id, std::move(play->source), play->volume, play->looped);
             !played)
             said(fmt::format("Sound {} can't play: {}", play->id, played.error().message()));
     } else if (auto* push = std::get_if<sound_call::Push>(&call.kind)) {
-        if (auto pushed = sounds(ctx).push(plugin, push->id, push->samples); !pushed)
+        if (auto pushed = SoundsSteps::sounds(app, ctx).push(plugin, push->id, push->samples); !pushed)
             said(fmt::format("Sound {}: {}", push->id, pushed.error().message()));
     } else if (auto const* stop = std::get_if<sound_call::Stop>(&call.kind)) {
-        if (m_sounds)
-            m_sounds->stop(plugin, stop->id);
-    } else if (m_sounds) {
-        m_sounds->stop_all(plugin);
+        if (app.m_sounds)
+            app.m_sounds->stop(plugin, stop->id);
+    } else if (app.m_sounds) {
+        app.m_sounds->stop_all(plugin);
     }
 }
 
+/// The media player's playback while it holds a file.
 wendle_editor::media::PlayerState const* WendleApp::player_state() const
 {
     return m_player ? m_player->playback() : nullptr;
 }
 
-void WendleApp::media_asked(gui::Context& ctx, std::uint64_t id, wendle_editor::EditorOutput const& out)
+void SoundsSteps::media_asked(
+    WendleApp& app, gui::Context& ctx, std::uint64_t id, wendle_editor::EditorOutput const& out)
 {
-    if (!out.media || !m_fs)
+    if (!out.media || !app.m_fs)
         return;
-    auto const tab = std::find_if(m_tabs.notes.begin(), m_tabs.notes.end(), [&](Tab const& t) { return t.id == id; });
-    if (tab == m_tabs.notes.end())
+    auto const tab
+        = std::find_if(app.m_tabs.notes.begin(), app.m_tabs.notes.end(), [&](Tab const& t) { return t.id == id; });
+    if (tab == app.m_tabs.notes.end())
         return;
-    if (!m_player)
-        m_player = std::make_unique<wendle_app::sound::player::Player>(ctx.repaint_signal());
-    m_player->ask(*out.media, tab->path.string(), m_fs, sounds(ctx));
+    if (!app.m_player)
+        app.m_player = std::make_unique<wendle_app::sound::player::Player>(ctx.repaint_signal());
+    app.m_player->ask(*out.media, tab->path.string(), app.m_fs, SoundsSteps::sounds(app, ctx));
 }
 
-void WendleApp::sounds_upkeep(gui::Context& ctx)
+void SoundsSteps::sounds_upkeep(WendleApp& app, gui::Context& ctx)
 {
-    if (m_sounds) {
+    if (app.m_sounds) {
         float const volume
-            = std::isnan(m_settings.sound_volume) ? 0.0f : std::clamp(m_settings.sound_volume, 0.0f, 1.0f);
-        m_sounds->set_volume(volume);
-        if (!m_settings.play_sounds)
-            m_sounds->stop_everything();
-        for (wendle_app::sound::Heard const& heard : m_sounds->heard()) {
+            = std::isnan(app.m_settings.sound_volume) ? 0.0f : std::clamp(app.m_settings.sound_volume, 0.0f, 1.0f);
+        app.m_sounds->set_volume(volume);
+        if (!app.m_settings.play_sounds)
+            app.m_sounds->stop_everything();
+        for (wendle_app::sound::Heard const& heard : app.m_sounds->heard()) {
             if (auto const* ended = std::get_if<wendle_app::sound::Ended>(&heard))
-                tell_one_plugin(ended->plugin, wendle_plugin::events::SoundEnded { ended->id });
+                PluginsSteps::tell_one_plugin(app, ended->plugin, wendle_plugin::events::SoundEnded { ended->id });
             else if (auto const* wants = std::get_if<wendle_app::sound::Wants>(&heard))
-                tell_one_plugin(wants->plugin, wendle_plugin::events::SoundWants { wants->id, wants->left_ms });
+                PluginsSteps::tell_one_plugin(
+                    app, wants->plugin, wendle_plugin::events::SoundWants { wants->id, wants->left_ms });
         }
     }
-    wendle_app::sound::player::Track const* track = m_player ? m_player->track() : nullptr;
+    wendle_app::sound::player::Track const* track = app.m_player ? app.m_player->track() : nullptr;
     if (!track)
         return;
-    bool const shown = std::any_of(
-        m_tabs.notes.begin(), m_tabs.notes.end(), [&](Tab const& tab) { return tab.path.string() == track->note; });
+    bool const shown = std::any_of(app.m_tabs.notes.begin(), app.m_tabs.notes.end(),
+        [&](Tab const& tab) { return tab.path.string() == track->note; });
     if (!shown) {
-        m_player->stop();
+        app.m_player->stop();
         return;
     }
-    m_player->poll(sounds(ctx));
+    app.m_player->poll(SoundsSteps::sounds(app, ctx));
 }
 
 } // namespace wendle_app::app

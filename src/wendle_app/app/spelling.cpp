@@ -13,6 +13,7 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/spelling_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_editor/spelling.hpp"
@@ -174,6 +175,7 @@ std::shared_ptr<wendle_editor::spelling::Speller> system_speller(
     return editor_speller(std::move(speller));
 }
 
+/// The words file's words; none without a configuration folder or file.
 std::vector<std::string> WendleApp::own_words() const
 {
     if (!m_config_dir)
@@ -184,6 +186,8 @@ std::vector<std::string> WendleApp::own_words() const
     return words_of(*text);
 }
 
+/// Makes the speller take the word from now on and keeps it in the
+/// words file; nothing without a speller or in a preview.
 void WendleApp::learn_word(std::string_view word)
 {
     if (!m_speller || !m_harness.keeps_files)
@@ -218,27 +222,27 @@ void WendleApp::learn_word(std::string_view word)
     }
 }
 
-void WendleApp::spelling_upkeep(gui::Context& ctx)
+void SpellingSteps::spelling_upkeep(WendleApp& app, gui::Context& ctx)
 {
-    bool const wanted = m_settings.spell_check && !m_harness.preview && m_make_speller;
-    if (m_speller && (!wanted || m_speller_language != m_settings.spell_language)) {
-        m_speller.reset();
-        m_speller_language.reset();
+    bool const wanted = app.m_settings.spell_check && !app.m_harness.preview && app.m_make_speller;
+    if (app.m_speller && (!wanted || app.m_speller_language != app.m_settings.spell_language)) {
+        app.m_speller.reset();
+        app.m_speller_language.reset();
     }
-    if (wanted && !m_speller) {
-        m_speller = m_make_speller(m_settings.spell_language);
-        if (!m_speller)
+    if (wanted && !app.m_speller) {
+        app.m_speller = app.m_make_speller(app.m_settings.spell_language);
+        if (!app.m_speller)
             return;
-        m_speller_language = m_settings.spell_language;
+        app.m_speller_language = app.m_settings.spell_language;
         // Before its first check, so the user's words are never marked.
-        m_speller->own_words(own_words());
+        app.m_speller->own_words(app.own_words());
     }
-    if (!m_speller)
+    if (!app.m_speller)
         return;
-    if (m_speller->settle())
+    if (app.m_speller->settle())
         ctx.request_repaint();
-    for (auto const& [source, error] : m_speller->take_errors())
-        plugin_log(source, "Spelling: " + error);
+    for (auto const& [source, error] : app.m_speller->take_errors())
+        app.plugin_log(source, "Spelling: " + error);
 }
 
 } // namespace wendle_app::app

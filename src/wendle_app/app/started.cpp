@@ -14,6 +14,7 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/spelling.hpp"
+#include "wendle_app/app/started_steps.hpp"
 #include "wendle_app/app/toasts.hpp"
 #include "wendle_app/crash.hpp"
 #include "wendle_app/logging.hpp"
@@ -85,6 +86,8 @@ std::string settled_report(std::uint64_t in_use, std::uint64_t peak)
         wendle_perf::byte_amount(peak));
 }
 
+/// Start-up is through: the outcome of the pending-update check, for the
+/// notices the window shows about it.
 void WendleApp::started(wendle_update::install::Start outcome)
 {
     namespace install = wendle_update::install;
@@ -120,19 +123,19 @@ void WendleApp::started(wendle_update::install::Start outcome)
     }
 }
 
-void WendleApp::first_frame(gui::Context& ctx, double ms)
+void StartedSteps::first_frame(WendleApp& app, gui::Context& ctx, double ms)
 {
-    m_first_frame_seen = true;
-    trace("first frame");
-    m_diagrams.start_worker();
+    app.m_first_frame_seen = true;
+    app.trace("first frame");
+    app.m_diagrams.start_worker();
     wendle_perf::Record& record = wendle_perf::record();
     if (std::optional<wendle_perf::Instant> const ready = READY.get())
         wendle_perf::Since { *ready }.starting("wait to draw");
     record.steps.push_back({ "first frame", ms });
-    if (!m_harness.preview)
-        started_well();
-    if (m_settings.spell_check && !m_harness.preview)
-        (void)languages().get(ctx);
+    if (!app.m_harness.preview)
+        app.started_well();
+    if (app.m_settings.spell_check && !app.m_harness.preview)
+        (void)app.languages().get(ctx);
     std::optional<wendle_perf::Instant> const launched = wendle_perf::LAUNCHED.get();
     if (launched)
         wendle_perf::Since { *launched }.starting("launch to first frame");
@@ -144,14 +147,14 @@ void WendleApp::first_frame(gui::Context& ctx, double ms)
         WENDLE_WARN("wendle_app::app", line.text);
     else
         WENDLE_INFO("wendle_app::app", line.text);
-    trace(line.text);
+    app.trace(line.text);
 
-    if (!m_stand_ins.reports.budget || !m_stand_ins.reports.budget())
+    if (!app.m_stand_ins.reports.budget || !app.m_stand_ins.reports.budget())
         return;
-    write_whole(m_stand_ins.reports.fd,
+    write_whole(app.m_stand_ins.reports.fd,
         started_report(record.steps, wendle_perf::heap_in_use(), wendle_perf::PEAK.load(std::memory_order_relaxed)));
     // Reads nothing but the two heap counters, so it may outlive the object.
-    std::thread([fd = m_stand_ins.reports.fd, wait = m_stand_ins.reports.wait] {
+    std::thread([fd = app.m_stand_ins.reports.fd, wait = app.m_stand_ins.reports.wait] {
         if (wait)
             wait();
         else
@@ -164,6 +167,7 @@ void WendleApp::first_frame(gui::Context& ctx, double ms)
     }).detach();
 }
 
+/// Confirms that an update started well.
 void WendleApp::started_well()
 {
     trace("started_well");

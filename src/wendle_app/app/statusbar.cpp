@@ -4,6 +4,7 @@
 
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/statusbar_steps.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_editor/board/view.hpp"
@@ -34,26 +35,27 @@ namespace {
 
 } // namespace
 
-void WendleApp::notices_badge(std::optional<wendle_ui::statusbar::NoticeBadge>& badge)
+void StatusbarSteps::notices_badge(WendleApp& app, std::optional<wendle_ui::statusbar::NoticeBadge>& badge)
 {
     badge.reset();
-    if (!m_notices)
+    if (!app.m_notices)
         return;
-    if (m_shown_panel == "notices") {
-        m_chrome.notices_panel_was_open = true;
+    if (app.m_shown_panel == "notices") {
+        app.m_chrome.notices_panel_was_open = true;
         return;
     }
     // The panel closing is the moment its notices were read.
-    if (std::exchange(m_chrome.notices_panel_was_open, false))
-        m_notices->mark_seen();
-    badge = notice_badge(m_notices->kept(), m_theme);
+    if (std::exchange(app.m_chrome.notices_panel_was_open, false))
+        app.m_notices->mark_seen();
+    badge = notice_badge(app.m_notices->kept(), app.m_theme);
 }
 
+/// The status bar's facts of the tab in front; none for neither a note nor a board.
 wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
 {
     wendle_ui::statusbar::TabInfo& info = m_chrome.status;
     std::optional<std::string_view> const toast = shown_toast();
-    notices_badge(info.notices);
+    StatusbarSteps::notices_badge(*this, info.notices);
     auto set_message = [&] {
         if (!toast)
             info.message.reset();
@@ -114,39 +116,40 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
     return &info;
 }
 
-void WendleApp::show_status(gui::ui::Ui& ui)
+void StatusbarSteps::show_status(WendleApp& app, gui::ui::Ui& ui)
 {
-    bool const panel_was_open = m_chrome.notices_panel_was_open;
-    Rect const bar = m_frame.areas.status_bar;
+    bool const panel_was_open = app.m_chrome.notices_panel_was_open;
+    Rect const bar = app.m_frame.areas.status_bar;
     if (bar.height() > 0.0f) {
-        wendle_ui::statusbar::TabInfo const* facts = status_facts();
-        wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+        wendle_ui::statusbar::TabInfo const* facts = app.status_facts();
+        wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
         gui::ui::Ui strip = ui.child(bar);
         if (std::optional<std::string> const clicked = wendle_ui::statusbar::show(strip, bar, facts, kit))
-            run_palette_command(ui.ctx(), *clicked, m_now);
+            app.run_palette_command(ui.ctx(), *clicked, app.m_now);
     } else {
         // No bar while no tab is open: a notices panel closed now still
         // counts its notices seen, and the toast floats over the empty area.
-        notices_badge(m_chrome.status.notices);
-        if (std::optional<std::string_view> const toast = shown_toast()) {
-            Rect const room = m_frame.areas.middle;
+        StatusbarSteps::notices_badge(app, app.m_chrome.status.notices);
+        if (std::optional<std::string_view> const toast = app.shown_toast()) {
+            Rect const room = app.m_frame.areas.middle;
             wendle_ui::GalleyRef const galley = wendle_ui::styled_paragraph(
-                ui, m_fonts, *toast, 14.0f, 500.0f, std::max(room.width() - 80.0f, 40.0f), m_theme.text);
+                ui, app.m_fonts, *toast, 14.0f, 500.0f, std::max(room.width() - 80.0f, 40.0f), app.m_theme.text);
             gui::Vec2 const size = galley->size() + gui::Vec2 { 28.0f, 18.0f };
             Rect const card = Rect::from_center_size({ room.center().x, room.max.y - 24.0f - size.y * 0.5f }, size);
             gui::Painter painter
                 = ui.ctx().layer_painter(gui::LayerId { gui::Order::Foreground, gui::id::make("toast") });
-            painter.rect_filled(card, gui::CornerRadius::same(8.0f), m_theme.chrome);
-            painter.rect_stroke(card, gui::CornerRadius::same(8.0f), { 1.0f, m_theme.border });
-            painter.galley(card.min + gui::Vec2 { 14.0f, 9.0f }, galley, m_theme.text);
+            painter.rect_filled(card, gui::CornerRadius::same(8.0f), app.m_theme.chrome);
+            painter.rect_stroke(card, gui::CornerRadius::same(8.0f), { 1.0f, app.m_theme.border });
+            painter.galley(card.min + gui::Vec2 { 14.0f, 9.0f }, galley, app.m_theme.text);
         }
     }
     // The title bar, drawn before, drops the badge of notices seen just now
     // in the next frame.
-    if (panel_was_open && !m_chrome.notices_panel_was_open)
+    if (panel_was_open && !app.m_chrome.notices_panel_was_open)
         ui.ctx().request_repaint();
-    if (m_sidebar.shown && wendle_ui::sidebar::resize_handle(ui, m_frame.areas.sidebar, m_sidebar, m_theme))
-        save_session();
+    if (app.m_sidebar.shown
+        && wendle_ui::sidebar::resize_handle(ui, app.m_frame.areas.sidebar, app.m_sidebar, app.m_theme))
+        app.save_session();
 }
 
 } // namespace wendle_app::app

@@ -3,6 +3,7 @@
 
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/strips_steps.hpp"
 #include "wendle_app/groups/area.hpp"
 #include "wendle_app/groups/strip.hpp"
 #include "wendle_core/vault/tree.hpp"
@@ -19,6 +20,7 @@ namespace tabs_action = wendle_ui::tabs::action;
 using wendle_ui::icons::Icon;
 using wendle_ui::keymap::Command;
 
+/// Lays the groups into the middle area.
 void WendleApp::group_layout()
 {
     m_frame.placed.clear();
@@ -79,6 +81,7 @@ void WendleApp::show_tab_strips(gui::ui::Ui& ui)
     m_tabs.derive_active();
 }
 
+/// Carries out one request of a strip that showed the tabs `ids`.
 void WendleApp::strip_action(
     groups::GroupId group_id, wendle_ui::tabs::Action const& action, std::span<std::uint64_t const> ids)
 {
@@ -134,6 +137,7 @@ void WendleApp::strip_action(
         action);
 }
 
+/// Splits `group` at `side` with the tab, or says why it can't.
 void WendleApp::split_at(groups::GroupId group, groups::Side side, std::uint64_t tab)
 {
     if (m_tabs.groups.split(group, side, tab))
@@ -142,18 +146,19 @@ void WendleApp::split_at(groups::GroupId group, groups::Side side, std::uint64_t
         flash("A split needs a note on each side: open another one first", m_now);
 }
 
-std::string WendleApp::shortcut_of(Command command) const
+std::string StripsSteps::shortcut_of(WendleApp const& app, Command command)
 {
-    auto bound = m_settings.keymap.get(m_registries.commands, wendle_ui::keymap::id(command));
+    auto bound = app.m_settings.keymap.get(app.m_registries.commands, wendle_ui::keymap::id(command));
     return bound ? wendle_ui::keymap::display(*bound) : std::string();
 }
 
+/// The context menu of the tab `id`.
 std::vector<MenuEntry> WendleApp::tab_menu(std::uint64_t id)
 {
     namespace ma = menu_action;
     std::vector<MenuEntry> entries;
     auto with_keys = [&](MenuEntry entry, Command command) {
-        std::string keys = shortcut_of(command);
+        std::string keys = StripsSteps::shortcut_of(*this, command);
         if (!keys.empty())
             entry.trailing = std::move(keys);
         return entry;

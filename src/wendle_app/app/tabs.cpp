@@ -1,5 +1,8 @@
 // Note tabs: opening, activating and closing. Leaving or closing a note tab
 // saves it at once; a close whose save fails keeps the tab and its text.
+//
+// Calls here may close or reorder tabs: callers keep ids and look tabs up
+// again after each call.
 
 #include "wendle_app/app/tabs.hpp"
 
@@ -11,6 +14,8 @@
 
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/opening_steps.hpp"
+#include "wendle_app/app/tabs_steps.hpp"
 #include "wendle_app/groups/strip.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/vaults.hpp"
@@ -204,6 +209,7 @@ void Tabs::clear()
     next_id = kept;
 }
 
+/// The paths of the open note tabs in strip order.
 std::vector<fs::path> WendleApp::tab_paths() const
 {
     std::vector<fs::path> out;
@@ -216,6 +222,7 @@ std::vector<fs::path> WendleApp::tab_paths() const
     return out;
 }
 
+/// The note tab in front, if any.
 Tab const* WendleApp::front_tab() const
 {
     return m_tabs.active && *m_tabs.active < m_tabs.notes.size() ? &m_tabs.notes[*m_tabs.active] : nullptr;
@@ -226,6 +233,7 @@ Tab* WendleApp::front_tab_mut()
     return m_tabs.active && *m_tabs.active < m_tabs.notes.size() ? &m_tabs.notes[*m_tabs.active] : nullptr;
 }
 
+/// The file shown in the focused group.
 std::optional<fs::path> WendleApp::shown_path() const
 {
     if (fs::path const* shown = m_tabs.shown_file())
@@ -233,6 +241,8 @@ std::optional<fs::path> WendleApp::shown_path() const
     return std::nullopt;
 }
 
+/// Makes the note tab at `index` the active one, saving the one it leaves;
+/// an index past the end does nothing.
 void WendleApp::activate(std::size_t index)
 {
     if (index >= m_tabs.notes.size())
@@ -251,25 +261,27 @@ void WendleApp::activate(std::size_t index)
     }
     m_tabs.active = at;
     m_typing.focus_editor = true;
-    remember_shown(m_tabs.notes[*at].path);
+    TabsSteps::remember_shown(*this, m_tabs.notes[*at].path);
 }
 
-void WendleApp::remember_shown(fs::path const& path)
+void TabsSteps::remember_shown(WendleApp& app, fs::path const& path)
 {
     // Only files of the open vault folder are remembered; an encrypted
     // vault has no folder to find them in again.
-    if (!m_vault_path || !m_fs || !m_fs->shared() || !within(path, *m_vault_path))
+    if (!app.m_vault_path || !app.m_fs || !app.m_fs->shared() || !within(path, *app.m_vault_path))
         return;
-    m_tabs.remember_recent(path);
+    app.m_tabs.remember_recent(path);
     wendle_core::vault::PathEqual const same;
-    for (fs::path folder = path.parent_path(); !same(folder, *m_vault_path) && within(folder, *m_vault_path);
+    for (fs::path folder = path.parent_path(); !same(folder, *app.m_vault_path) && within(folder, *app.m_vault_path);
          folder = folder.parent_path()) {
-        m_sidebar.open_folders.insert(folder);
+        app.m_sidebar.open_folders.insert(folder);
         if (!folder.has_relative_path() || folder == folder.parent_path())
             break;
     }
 }
 
+/// Makes a tab of any kind active in its group and the group focused,
+/// saving the note tab it leaves; an unknown id does nothing.
 void WendleApp::activate_id(std::uint64_t id)
 {
     if (auto at = m_tabs.note_index(id)) {
@@ -288,6 +300,8 @@ void WendleApp::activate_id(std::uint64_t id)
     m_typing.focus_editor = true;
 }
 
+/// Saves the note tab and closes it. A save that fails keeps the tab and
+/// asks what to do with it (`pending::CloseUnsaved`).
 void WendleApp::close(std::size_t index, double now)
 {
     if (index >= m_tabs.notes.size())
@@ -308,14 +322,16 @@ void WendleApp::close(std::size_t index, double now)
     bool remembered = !tab.read_only;
     if (!remembered) {
         wendle_fs::Synced* synced = m_fs ? m_fs->as_synced() : nullptr;
-        remembered
-            = (synced && synced->read_only()) || (!wendle_core::vault::is_note(tab.path) && read_only_opener(tab.path));
+        remembered = (synced && synced->read_only())
+            || (!wendle_core::vault::is_note(tab.path) && OpeningSteps::read_only_opener(*this, tab.path));
     }
     if (remembered)
         m_tabs.remember_closed(tab.path);
     remove_tab(*at);
 }
 
+/// Saves and closes a tab of any kind; a board or drawing that can't be
+/// saved stays open.
 void WendleApp::close_id(std::uint64_t id, double now)
 {
     if (auto at = m_tabs.note_index(id)) {
@@ -350,6 +366,8 @@ void WendleApp::close_id(std::uint64_t id, double now)
     }
 }
 
+/// Takes the note tab out without saving it; callers that must keep its
+/// edits save first. `index` must be valid.
 void WendleApp::remove_tab(std::size_t index)
 {
     assert(index < m_tabs.notes.size() && "remove_tab of a tab that isn't there");
@@ -364,6 +382,8 @@ void WendleApp::remove_tab(std::size_t index)
     save_session();
 }
 
+/// A new view tab of the registered view `key`, in no group yet; none
+/// for an unknown key or when the view makes nothing of `state`.
 std::optional<std::uint64_t> WendleApp::new_view(std::string_view key, std::string_view state)
 {
     if (!m_registries.views.get(key))
@@ -377,6 +397,7 @@ std::optional<std::uint64_t> WendleApp::new_view(std::string_view key, std::stri
     return id;
 }
 
+/// True, with "This is only to read", when a read-only tab shows the path.
 bool WendleApp::kept_to_read(fs::path const& path, double now)
 {
     wendle_core::vault::PathEqual const same;
@@ -387,11 +408,11 @@ bool WendleApp::kept_to_read(fs::path const& path, double now)
     return kept;
 }
 
-void WendleApp::merge_groups()
+void TabsSteps::merge_groups(WendleApp& app)
 {
-    m_tabs.groups.merge_all();
-    m_tabs.derive_active();
-    m_typing.focus_editor = true;
+    app.m_tabs.groups.merge_all();
+    app.m_tabs.derive_active();
+    app.m_typing.focus_editor = true;
 }
 
 } // namespace wendle_app::app

@@ -15,6 +15,8 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/pending.hpp"
+#include "wendle_app/app/templates_steps.hpp"
+#include "wendle_app/app/vault_files_steps.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/templates/front_matter.hpp"
@@ -174,16 +176,19 @@ void fill_questions(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, pending
     }
 }
 
-void WendleApp::drop_unanswered_fill()
+void TemplatesSteps::drop_unanswered_fill(WendleApp& app)
 {
-    if (!m_pending)
+    if (!app.m_pending)
         return;
-    if (auto const* fill = std::get_if<pending::Fill>(&*m_pending)) {
+    if (auto const* fill = std::get_if<pending::Fill>(&*app.m_pending)) {
         std::uint64_t const run = fill->run;
-        std::erase_if(m_templates.runs, [&](TemplateRun const& r) { return r.id == run; });
+        std::erase_if(app.m_templates.runs, [&](TemplateRun const& r) { return r.id == run; });
     }
 }
 
+/// Starts filling the template at `path` into `target`, its dates on
+/// `date` (none: today); it finishes once its questions are answered and
+/// its clipboard and plugin calls are in, or four seconds from `now`.
 void WendleApp::run_template(
     fs::path const& path, TemplateTarget target, std::optional<wendle_core::daily::Date> date, double now)
 {
@@ -270,6 +275,7 @@ void WendleApp::run_template(
     finish_templates(now);
 }
 
+/// Fills and puts in place every run that is ready; once a frame.
 void WendleApp::finish_templates(double now)
 {
     std::size_t at = 0;
@@ -290,11 +296,11 @@ void WendleApp::finish_templates(double now)
         }
         TemplateRun taken = std::move(run);
         m_templates.runs.erase(m_templates.runs.begin() + static_cast<std::ptrdiff_t>(at));
-        fill_template(std::move(taken));
+        TemplatesSteps::fill_template(*this, std::move(taken));
     }
 }
 
-void WendleApp::fill_template(TemplateRun run)
+void TemplatesSteps::fill_template(WendleApp& app, TemplateRun run)
 {
     // A plugin that didn't answer in time, or was never asked, gives nothing.
     for (std::optional<std::string>& result : run.answers.plugins)
@@ -303,11 +309,11 @@ void WendleApp::fill_template(TemplateRun run)
     tpl::Context const context { run.title, run.folder, run.path, run.selection, run.clipboard, run.date };
     tpl::Filled filled = run.parsed.fill(context, run.answers);
     if (auto const* tab = std::get_if<template_target::Tab>(&run.target)) {
-        std::optional<std::size_t> const at = m_tabs.note_index(tab->id);
-        if (!at || !m_tabs.notes[*at].editor)
+        std::optional<std::size_t> const at = app.m_tabs.note_index(tab->id);
+        if (!at || !app.m_tabs.notes[*at].editor)
             return;
-        m_tabs.notes[*at].editor->insert_at_caret(filled.text, filled.cursor);
-        m_typing.focus_editor = true;
+        app.m_tabs.notes[*at].editor->insert_at_caret(filled.text, filled.cursor);
+        app.m_typing.focus_editor = true;
         return;
     }
     auto const& made = std::get<template_target::NewNote>(run.target);
@@ -317,7 +323,7 @@ void WendleApp::fill_template(TemplateRun run)
     if (filled.cursor)
         cursor = static_cast<std::ptrdiff_t>(*filled.cursor);
     if (!text.starts_with("---")) {
-        std::string const head = new_note_text();
+        std::string const head = app.new_note_text();
         text.insert(0, head);
         if (cursor)
             *cursor += static_cast<std::ptrdiff_t>(wendle_shared::utf8::count_chars(head));
@@ -334,10 +340,10 @@ void WendleApp::fill_template(TemplateRun run)
             *cursor += static_cast<std::ptrdiff_t>(wendle_shared::utf8::count_chars(rendered))
                 - static_cast<std::ptrdiff_t>(before);
     }
-    create_from(made.path, text, made.follows_heading);
+    app.create_from(made.path, text, made.follows_heading);
     if (!cursor)
         return;
-    Tab* tab = front_tab_mut();
+    Tab* tab = app.front_tab_mut();
     if (!tab || !tab->editor || !same_path(tab->path, made.path))
         return;
     wendle_editor::Editor& editor = *tab->editor;
@@ -347,6 +353,8 @@ void WendleApp::fill_template(TemplateRun run)
     editor.reveal_caret = true;
 }
 
+/// A plugin's answer to a template call; one that no run awaits from
+/// that plugin is dropped.
 void WendleApp::template_value(std::string_view plugin, std::uint64_t call, std::optional<std::string> text)
 {
     for (TemplateRun& run : m_templates.runs) {
@@ -362,22 +370,25 @@ void WendleApp::template_value(std::string_view plugin, std::uint64_t call, std:
     finish_templates(m_now);
 }
 
-void WendleApp::fill_answered(std::uint64_t run_id, std::optional<std::vector<std::string>> answers)
+void TemplatesSteps::fill_answered(
+    WendleApp& app, std::uint64_t run_id, std::optional<std::vector<std::string>> answers)
 {
-    auto const found = std::find_if(
-        m_templates.runs.begin(), m_templates.runs.end(), [&](TemplateRun const& run) { return run.id == run_id; });
+    auto const found = std::find_if(app.m_templates.runs.begin(), app.m_templates.runs.end(),
+        [&](TemplateRun const& run) { return run.id == run_id; });
     if (!answers) {
-        if (found != m_templates.runs.end())
-            m_templates.runs.erase(found);
+        if (found != app.m_templates.runs.end())
+            app.m_templates.runs.erase(found);
         return;
     }
-    if (found != m_templates.runs.end()) {
+    if (found != app.m_templates.runs.end()) {
         found->answers.answers = std::move(*answers);
         found->answered = true;
     }
-    finish_templates(m_now);
+    app.finish_templates(app.m_now);
 }
 
+/// Makes "Untitled" from the template in `folder`, else in the folder
+/// its "template-for:" names, else beside the active note.
 void WendleApp::new_from_template(fs::path const& path, std::optional<fs::path> folder)
 {
     if (!m_vault_path)
@@ -401,7 +412,7 @@ void WendleApp::new_from_template(fs::path const& path, std::optional<fs::path> 
         flash("Couldn't make the folder: " + made.error().message(), m_now);
         return;
     }
-    std::shared_ptr<wendle_fs::Fs> const storage = vault_files();
+    std::shared_ptr<wendle_fs::Fs> const storage = VaultFilesSteps::vault_files(*this);
     wendle_shared::Result<fs::path> note = storage && wendle_fs::VPath::from_abs(storage->root(), place)
         ? wendle_core::vault::unique_note_path_in(*storage, place, "Untitled")
         : wendle_shared::Result<fs::path>(place / "Untitled.md");
@@ -412,6 +423,7 @@ void WendleApp::new_from_template(fs::path const& path, std::optional<fs::path> 
     run_template(path, template_target::NewNote { *note, true }, std::nullopt, m_now);
 }
 
+/// The first template that starts new notes in `folder`; none at the top.
 std::optional<fs::path> WendleApp::folder_template(fs::path const& folder) const
 {
     if (!m_vault_path || !within(folder, *m_vault_path) || same_path(folder, *m_vault_path))
@@ -425,6 +437,7 @@ std::optional<fs::path> WendleApp::folder_template(fs::path const& folder) const
     return std::nullopt;
 }
 
+/// Offers the templates in a picker of kind `id`.
 void WendleApp::open_template_picker(std::string id, std::string title)
 {
     std::string const folder_name = templates_folder_name(m_settings.templates_folder);
@@ -459,6 +472,7 @@ void WendleApp::open_template_picker(std::string id, std::string title)
         std::move(choices));
 }
 
+/// Offers the folders the template may start new notes in.
 void WendleApp::open_template_for_picker(fs::path const& path)
 {
     if (!m_vault_path)
@@ -499,6 +513,8 @@ void WendleApp::open_template_for_picker(fs::path const& path)
         "Find a folder\u2026", wendle_ui::icons::Icon::Builtin::Folder, std::move(choices));
 }
 
+/// What the template pickers' picks do: "template-insert",
+/// "template-new" and "template-for".
 void WendleApp::template_picked(std::string_view kind, std::string_view value)
 {
     if (kind == "template-for") {
@@ -533,6 +549,8 @@ void WendleApp::template_picked(std::string_view kind, std::string_view value)
     }
 }
 
+/// Gives the template to the folder (vault-relative), taking it from any
+/// other template first; none takes its folder away.
 void WendleApp::set_template_for(fs::path const& path, std::optional<std::string> const& folder)
 {
     std::string const name = note_title(path);

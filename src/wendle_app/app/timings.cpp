@@ -10,6 +10,7 @@
 #include "gui/area.hpp"
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/timings_steps.hpp"
 #include "wendle_perf/summary.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/widgets/settings_row.hpp"
@@ -47,21 +48,23 @@ gui::Pos2 frame_timings_place(gui::Rect const& content)
     return { content.max.x - CARD_WIDTH - CARD_MARGIN, CARD_TOP };
 }
 
-void WendleApp::show_notices(gui::Context& ctx)
+void TimingsSteps::show_notices(WendleApp& app, gui::Context& ctx)
 {
-    if (!m_notices)
+    if (!app.m_notices)
         return;
-    wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
     gui::Rect const screen = ctx.screen_rect();
     // Above the status bar's right end, clear of an open side panel.
-    bool const bar = m_frame.areas.status_bar.height() > 0.0f;
-    float const right = bar ? m_frame.areas.status_bar.max.x : screen.max.x;
-    float const bottom = bar ? m_frame.areas.status_bar.min.y : screen.max.y;
-    std::optional<wendle_ui::notices::Act> const act = m_notices->show(ctx, kit, right - CARD_MARGIN, bottom - 12.0f);
+    bool const bar = app.m_frame.areas.status_bar.height() > 0.0f;
+    float const right = bar ? app.m_frame.areas.status_bar.max.x : screen.max.x;
+    float const bottom = bar ? app.m_frame.areas.status_bar.min.y : screen.max.y;
+    std::optional<wendle_ui::notices::Act> const act
+        = app.m_notices->show(ctx, kit, right - CARD_MARGIN, bottom - 12.0f);
     if (act)
-        notice_act(ctx, *act, m_now);
+        app.notice_act(ctx, *act, app.m_now);
 }
 
+/// The developer's card of frame timings in the top-right corner.
 void WendleApp::show_frame_timings(gui::Context& ctx)
 {
     if (!m_harness.developer)

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/titlebar_steps.hpp"
 #include "wendle_app/groups/strip.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_ui/commands.hpp"
@@ -72,7 +73,7 @@ void WendleApp::show_titlebar(gui::ui::Ui& ui)
     m_title_bar.picker_open = m_modals.panel_picker;
     m_title_bar.sidebar_shown = m_sidebar.shown;
     m_title_bar.palette_open = m_modals.palette;
-    title_plugin_items();
+    TitlebarSteps::title_plugin_items(*this);
 
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
     gui::ui::Ui bar = ui.child(m_frame.areas.title_bar);
@@ -82,42 +83,43 @@ void WendleApp::show_titlebar(gui::ui::Ui& ui)
         title_click(click);
 }
 
-void WendleApp::title_plugin_items()
+void TitlebarSteps::title_plugin_items(WendleApp& app)
 {
     // Rebuilt only when the plugins' items changed: what the buttons show
     // is compared with the items, side by side.
     std::size_t left = 0;
     std::size_t right = 0;
     bool same = true;
-    for (PluginItem const& item : m_plugins.items) {
+    for (PluginItem const& item : app.m_plugins.items) {
         bool const is_left = item.zone == "titlebar/left";
         if (!is_left && item.zone != "titlebar/right")
             continue;
         std::size_t& at = is_left ? left : right;
-        auto const& ids = is_left ? m_chrome.left_items : m_chrome.right_items;
-        auto const& tools = is_left ? m_title_bar.left : m_title_bar.right;
+        auto const& ids = is_left ? app.m_chrome.left_items : app.m_chrome.right_items;
+        auto const& tools = is_left ? app.m_title_bar.left : app.m_title_bar.right;
         same = same && at < ids.size() && at < tools.size() && ids[at].first == item.plugin && ids[at].second == item.id
             && tools[at].label == item.title && tools[at].icon == Icon::named(item.icon, Icon::Plugin);
         ++at;
     }
-    if (same && left == m_chrome.left_items.size() && right == m_chrome.right_items.size())
+    if (same && left == app.m_chrome.left_items.size() && right == app.m_chrome.right_items.size())
         return;
-    m_title_bar.left.clear();
-    m_title_bar.right.clear();
-    m_chrome.left_items.clear();
-    m_chrome.right_items.clear();
-    for (PluginItem const& item : m_plugins.items) {
+    app.m_title_bar.left.clear();
+    app.m_title_bar.right.clear();
+    app.m_chrome.left_items.clear();
+    app.m_chrome.right_items.clear();
+    for (PluginItem const& item : app.m_plugins.items) {
         bool const is_left = item.zone == "titlebar/left";
         if (!is_left && item.zone != "titlebar/right")
             continue;
         wendle_ui::titlebar::Tool tool;
         tool.label = item.title;
         tool.icon = Icon::named(item.icon, Icon::Plugin);
-        (is_left ? m_title_bar.left : m_title_bar.right).push_back(std::move(tool));
-        (is_left ? m_chrome.left_items : m_chrome.right_items).emplace_back(item.plugin, item.id);
+        (is_left ? app.m_title_bar.left : app.m_title_bar.right).push_back(std::move(tool));
+        (is_left ? app.m_chrome.left_items : app.m_chrome.right_items).emplace_back(item.plugin, item.id);
     }
 }
 
+/// Carries out one of the title bar's requests.
 void WendleApp::title_click(wendle_ui::titlebar::Action const& click)
 {
     std::visit(
@@ -166,6 +168,7 @@ void WendleApp::title_click(wendle_ui::titlebar::Action const& click)
         click);
 }
 
+/// The title bar's secondary menu of a pinned panel.
 std::vector<MenuEntry> WendleApp::panel_menu(std::string_view id) const
 {
     namespace ma = menu_action;

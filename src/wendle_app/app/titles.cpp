@@ -73,6 +73,12 @@ std::optional<std::size_t> address_near(rope::Rope const& text, std::string_view
     return nearest;
 }
 
+/// Asks for the title of the page behind the bare web address that began
+/// at character `position` of the note tab `tab`, to turn the address
+/// into a link named after it; `tell`: the user asked, so failures are
+/// told. A plugin that names pages and may reach the address is asked
+/// first and given `PROVIDER_WAIT` seconds; otherwise the page is
+/// fetched on the network threads.
 void WendleApp::fetch_title(std::uint64_t tab, std::size_t position, std::string address, bool tell)
 {
     TitleAsk ask { {}, std::move(address), tab, position, tell, m_now };
@@ -98,6 +104,9 @@ void WendleApp::fetch_title(std::uint64_t tab, std::size_t position, std::string
     fetch_page_title(std::move(ask));
 }
 
+/// A plugin's answer to the title request `request`: none hands it to
+/// the built-in fetch; an answer from another plugin, or for a request
+/// no longer waiting, is ignored.
 void WendleApp::plugin_title(std::string_view plugin, std::uint64_t request, std::optional<std::string> title)
 {
     auto const at = m_titles.waiting.find(request);
@@ -115,6 +124,7 @@ void WendleApp::plugin_title(std::string_view plugin, std::uint64_t request, std
         m_repaint->request();
 }
 
+/// Starts the built-in fetch of the request's page.
 void WendleApp::fetch_page_title(TitleAsk ask)
 {
     trace("title fetched");
@@ -133,16 +143,21 @@ void WendleApp::fetch_page_title(TitleAsk ask)
     });
 }
 
+/// Who fetches page titles from now on in place of the network (none:
+/// the network again); for tests.
 void WendleApp::set_page_fetch(TitleFetch fetch)
 {
     m_titles.fetch = std::move(fetch);
 }
 
+/// The plugins that offered to name pages, in their order.
 void WendleApp::set_title_providers(std::vector<TitleProvider> providers)
 {
     m_titles.providers = std::move(providers);
 }
 
+/// Hands the plugin requests past their deadline to the built-in fetch
+/// and takes the answers in.
 void WendleApp::take_titles(gui::Context& ctx)
 {
     // A plugin that stayed silent past its deadline hands over to the

@@ -144,12 +144,14 @@ wendle_shared::Result<void> write_through_part(fs::path const& folder, std::stri
     return wendle_shared::ok();
 }
 
+/// A short message shown for a moment.
 void WendleApp::flash(std::string text, double now)
 {
     WENDLE_DEBUG("wendle_app::app", text);
     m_toast = std::pair(std::move(text), now);
 }
 
+/// The toast while it is shown: under four seconds of frame time old.
 std::optional<std::string_view> WendleApp::shown_toast() const
 {
     if (!m_toast || !(m_now - m_toast->second < TOAST_SECONDS))
@@ -157,6 +159,7 @@ std::optional<std::string_view> WendleApp::shown_toast() const
     return std::string_view(m_toast->first);
 }
 
+/// Shows the file in a read-only tab titled `title`, read anew.
 void WendleApp::show_read_only(fs::path const& path, std::string title)
 {
     // Closed first so the file is read anew.
@@ -173,6 +176,8 @@ void WendleApp::show_read_only(fs::path const& path, std::string title)
     }
 }
 
+/// Writes this version's release notes into a private temporary folder
+/// and shows them read-only; a failure is flashed at `now`.
 void WendleApp::show_release_notes(double now)
 {
     trace("show_release_notes");
@@ -195,6 +200,7 @@ void WendleApp::show_release_notes(double now)
     show_read_only(*written, fmt::format("Release notes · {}", version));
 }
 
+/// Shows the newest crash report in the file manager, or says there is none.
 void WendleApp::show_crash_reports(double now)
 {
     std::optional<fs::path> const newest = m_config_dir ? crash::newest(*m_config_dir) : std::nullopt;
@@ -205,6 +211,7 @@ void WendleApp::show_crash_reports(double now)
     reveal(*newest);
 }
 
+/// Opens the folder holding the file in the system's file manager.
 void WendleApp::reveal(fs::path const& path)
 {
     trace("reveal " + path.filename().string());
@@ -214,6 +221,8 @@ void WendleApp::reveal(fs::path const& path)
         app::reveal(path);
 }
 
+/// Tells about the files the last walk left out for their names; the
+/// same list twice in a row is told once.
 void WendleApp::show_refused(std::vector<fs::path> const& refused)
 {
     if (refused == m_vault.refused)

@@ -13,6 +13,9 @@
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/entry.hpp"
+#include "wendle_app/app/looks_steps.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
+#include "wendle_app/app/upkeep_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/watch.hpp"
 #include "wendle_fs/fs.hpp"
@@ -39,10 +42,10 @@ namespace {
 
 } // namespace
 
-void WendleApp::close_request(gui::Context& ctx)
+void UpkeepSteps::close_request(WendleApp& app, gui::Context& ctx)
 {
     // Quitting through the application's own command saved on its way.
-    if (ctx.current_pass_index() != 0 || m_quitting)
+    if (ctx.current_pass_index() != 0 || app.m_quitting)
         return;
     bool const asked = ctx.input().viewport.close_requested;
     // The quit key takes the window's own road: everything is saved first,
@@ -50,117 +53,118 @@ void WendleApp::close_request(gui::Context& ctx)
     bool const quit_key = !asked && quit_pressed(ctx.input().events());
     if (!asked && !quit_key)
         return;
-    wendle_perf::Instant const from = m_clocks.now();
-    std::vector<std::string> failed = save_all(m_now);
-    double const ms = wendle_perf::elapsed_ms(from, m_clocks.now());
+    wendle_perf::Instant const from = app.m_clocks.now();
+    std::vector<std::string> failed = app.save_all(app.m_now);
+    double const ms = wendle_perf::elapsed_ms(from, app.m_clocks.now());
     if (ms > SLOW_QUIT_MS) {
         std::string const text = fmt::format("Saving everything to quit took {:.0f} ms", ms);
         WENDLE_WARN("wendle_app::app", text);
-        trace(text);
+        app.trace(text);
     }
     if (failed.empty()) {
         if (quit_key)
-            quit(ctx);
+            app.quit(ctx);
         return;
     }
     if (asked)
         ctx.send_viewport_cmd(gui::output::command::CancelClose {});
-    set_pending(pending::QuitUnsaved { std::move(failed) });
+    app.set_pending(pending::QuitUnsaved { std::move(failed) });
 }
 
-void WendleApp::keep_on_screen(gui::Context& ctx)
+void UpkeepSteps::keep_on_screen(WendleApp& app, gui::Context& ctx)
 {
-    if (m_window_looks.screen_checks >= WindowLooks::SCREEN_CHECKS || ctx.current_pass_index() != 0)
+    if (app.m_window_looks.screen_checks >= WindowLooks::SCREEN_CHECKS || ctx.current_pass_index() != 0)
         return;
     gui::input::ViewportInfo const& viewport = ctx.input().viewport;
     if (viewport.monitor_size) {
-        m_window_looks.screen_checks = WindowLooks::SCREEN_CHECKS;
+        app.m_window_looks.screen_checks = WindowLooks::SCREEN_CHECKS;
         return;
     }
     // Three frames for the window to tell which monitor it is on.
-    if (viewport.outer_rect && m_window_looks.screen_checks >= 3) {
+    if (viewport.outer_rect && app.m_window_looks.screen_checks >= 3) {
         std::string_view const text = "The window was on no screen; brought back onto one";
         WENDLE_INFO("wendle_app::app", std::string(text));
-        trace(text);
+        app.trace(text);
         ctx.send_viewport_cmd(gui::output::command::OuterPosition { { 80.0f, 80.0f } });
-        m_window_looks.screen_checks = WindowLooks::SCREEN_CHECKS;
+        app.m_window_looks.screen_checks = WindowLooks::SCREEN_CHECKS;
         return;
     }
-    ++m_window_looks.screen_checks;
+    ++app.m_window_looks.screen_checks;
 }
 
-void WendleApp::track_place(gui::Context& ctx)
+void UpkeepSteps::track_place(WendleApp& app, gui::Context& ctx)
 {
     gui::input::ViewportInfo const& viewport = ctx.input().viewport;
     gui::Vec2 const size = viewport.inner_rect ? viewport.inner_rect->size() : ctx.screen_rect().size();
     bool const full = wendle_ui::window::zoomed(ctx) || viewport.fullscreen.value_or(false);
     if (!(size.x > 0.0f && size.y > 0.0f))
         return;
-    if (m_harness.developer
-        && (std::abs(size.x - m_window_looks.size_logged.size.x) > 0.5f
-            || std::abs(size.y - m_window_looks.size_logged.size.y) > 0.5f)) {
-        std::string const after = std::isfinite(m_window_looks.size_logged.at)
-            ? fmt::format("{:.0f} ms", (m_now - m_window_looks.size_logged.at) * 1000.0)
+    if (app.m_harness.developer
+        && (std::abs(size.x - app.m_window_looks.size_logged.size.x) > 0.5f
+            || std::abs(size.y - app.m_window_looks.size_logged.size.y) > 0.5f)) {
+        std::string const after = std::isfinite(app.m_window_looks.size_logged.at)
+            ? fmt::format("{:.0f} ms", (app.m_now - app.m_window_looks.size_logged.at) * 1000.0)
             : std::string("the first");
         std::string const text
             = fmt::format("The window is {:.0f} by {:.0f}, {} after the size before", size.x, size.y, after);
         WENDLE_INFO("wendle::perf", text);
-        trace(text);
-        m_window_looks.size_logged = { size, m_now };
+        app.trace(text);
+        app.m_window_looks.size_logged = { size, app.m_now };
     }
-    if (!m_window_place)
-        m_window_place = wendle_ui::config::WindowPlace {
+    if (!app.m_window_place)
+        app.m_window_place = wendle_ui::config::WindowPlace {
             .width = size.x, .height = size.y, .position = std::nullopt, .maximized = full
         };
     // While zoomed or full screen the ordinary frame stays, for the session
     // to bring the window back unzoomed.
-    m_window_place->maximized = full;
+    app.m_window_place->maximized = full;
     if (full)
         return;
-    m_window_place->width = size.x;
-    m_window_place->height = size.y;
+    app.m_window_place->width = size.x;
+    app.m_window_place->height = size.y;
     if (viewport.outer_rect)
-        m_window_place->position
+        app.m_window_place->position
             = wendle_ui::config::WindowPlace::Position { viewport.outer_rect->min.x, viewport.outer_rect->min.y };
     else
-        m_window_place->position.reset();
+        app.m_window_place->position.reset();
 }
 
-void WendleApp::focus_changes(gui::Context& ctx)
+void UpkeepSteps::focus_changes(WendleApp& app, gui::Context& ctx)
 {
     bool const focused = ctx.input().focused;
-    bool const was = std::exchange(m_typing.was_focused, focused);
+    bool const was = std::exchange(app.m_typing.was_focused, focused);
     if (focused && !was) {
         // Open notes are compared with their files at once, not half a second on.
-        check_disk(true, m_now);
+        app.check_disk(true, app.m_now);
         {
             auto timed = wendle_perf::span("focus: rescan");
-            rescan_in_background();
+            app.rescan_in_background();
         }
         {
             // Theme files and icon packs edited elsewhere show up; a preview's
             // look and colours not yet saved are left as they are.
             auto timed = wendle_perf::span("focus: look");
-            if (!m_theming.look_before.holds()) {
-                if (m_theming.colors_edited)
-                    reload_icons(ctx);
-                else if (!wendle_ui::theme::is_builtin(m_theming.theme_name) || m_theming.pack_name != "builtin")
-                    apply_look(ctx);
+            if (!app.m_theming.look_before.holds()) {
+                if (app.m_theming.colors_edited)
+                    app.reload_icons(ctx);
+                else if (!wendle_ui::theme::is_builtin(app.m_theming.theme_name)
+                    || app.m_theming.pack_name != "builtin")
+                    app.apply_look(ctx);
             }
         }
-        if (m_modals.settings) {
+        if (app.m_modals.settings) {
             auto timed = wendle_perf::span("focus: settings lists");
-            refresh_look_lists();
-            if (!m_harness.preview) {
-                load_plugins();
-                refresh_plugin_pages();
+            app.refresh_look_lists();
+            if (!app.m_harness.preview) {
+                app.load_plugins();
+                PluginsSteps::refresh_plugin_pages(app);
             }
         }
     } else if (!focused && was) {
         // Not saved here: keys typed just before the switch arrive in the
         // same frame as the focus leaving, and the editors take them only
         // later in the frame; saved now, they would wait for the autosave.
-        m_typing.save_after_blur = true;
+        app.m_typing.save_after_blur = true;
     }
 }
 
@@ -206,16 +210,16 @@ void WendleApp::watch_the_folder()
         folder_changed();
 }
 
-void WendleApp::keep_look_current(gui::Context& ctx)
+void UpkeepSteps::keep_look_current(WendleApp& app, gui::Context& ctx)
 {
-    if (m_theming.look_before.holds())
+    if (app.m_theming.look_before.holds())
         return;
-    if (wanted_theme(ctx) != m_theming.theme_name) {
-        if (m_theming.colors_edited)
-            flash("Discarded the unsaved theme colors", m_now);
-        apply_look(ctx);
-    } else if (m_settings.icon_pack != m_theming.pack_name) {
-        reload_icons(ctx);
+    if (LooksSteps::wanted_theme(app, ctx) != app.m_theming.theme_name) {
+        if (app.m_theming.colors_edited)
+            app.flash("Discarded the unsaved theme colors", app.m_now);
+        app.apply_look(ctx);
+    } else if (app.m_settings.icon_pack != app.m_theming.pack_name) {
+        app.reload_icons(ctx);
     }
 }
 

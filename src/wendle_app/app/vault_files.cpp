@@ -1,10 +1,14 @@
 // The seven ways the application touches a file by its absolute path. A
 // path inside the open vault is handed to the vault's storage (a folder, an
-// encrypted file, a synced mirror or memory), any other to the disk.
+// encrypted file, a synced mirror or memory), any other to the disk. Reads
+// and writes wait for the background writer first, so they never see a file
+// older than a write already asked for; on the writer's own thread they
+// don't wait.
 
 #include <system_error>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/vault_files_steps.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/read.hpp"
@@ -42,6 +46,7 @@ namespace {
 
 } // namespace
 
+/// The file's text; bytes that aren't UTF-8 fail as invalid data.
 Result<std::string> WendleApp::read_in_vault(std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path)
 {
     // Both reads wait for the background writer before reading.
@@ -50,6 +55,8 @@ Result<std::string> WendleApp::read_in_vault(std::shared_ptr<wendle_fs::Fs> cons
     return wendle_core::vault::read_note(path);
 }
 
+/// Replaces the file atomically; inside the vault missing folders are
+/// made, outside they aren't.
 Result<void> WendleApp::write_in_vault(
     std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path, std::string_view bytes)
 {
@@ -61,6 +68,7 @@ Result<void> WendleApp::write_in_vault(
     return wendle_fs::atomic::write(path, bytes);
 }
 
+/// The file's stamp; none when it can't be had.
 std::optional<wendle_fs::atomic::Stamp> WendleApp::stamp_in_vault(
     std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path)
 {
@@ -77,6 +85,7 @@ std::optional<wendle_fs::atomic::Stamp> WendleApp::stamp_in_vault(
     return wendle_fs::atomic::stamp(path);
 }
 
+/// Whether anything is there; a dangling link outside counts.
 bool WendleApp::taken_in_vault(std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path)
 {
     if (auto inside = inside_of(storage, path))
@@ -86,6 +95,7 @@ bool WendleApp::taken_in_vault(std::shared_ptr<wendle_fs::Fs> const& storage, fs
     return fs::exists(fs::symlink_status(path, error));
 }
 
+/// Through the storage when both paths are inside, on the disk otherwise.
 Result<void> WendleApp::rename_in_vault(
     std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& from, fs::path const& to)
 {
@@ -110,6 +120,7 @@ Result<void> WendleApp::rename_in_vault(
     return wendle_shared::ok();
 }
 
+/// Makes the folder and its missing parents; an existing folder is fine.
 Result<void> WendleApp::make_dirs_in_vault(std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path)
 {
     if (auto inside = inside_of(storage, path))
@@ -119,6 +130,8 @@ Result<void> WendleApp::make_dirs_in_vault(std::shared_ptr<wendle_fs::Fs> const&
     return make_disk_dirs(path);
 }
 
+/// Makes the file's folder, then writes it; nothing is written when the
+/// folder can't be made.
 Result<void> WendleApp::create_in_vault(
     std::shared_ptr<wendle_fs::Fs> const& storage, fs::path const& path, std::string_view bytes)
 {
@@ -132,44 +145,52 @@ Result<void> WendleApp::create_in_vault(
 
 // --- The same over the open vault.
 
-std::shared_ptr<wendle_fs::Fs> WendleApp::vault_files() const
+std::shared_ptr<wendle_fs::Fs> VaultFilesSteps::vault_files(WendleApp const& app)
 {
-    return m_vault_path ? m_fs : nullptr;
+    return app.m_vault_path ? app.m_fs : nullptr;
 }
 
+/// The seven over the open vault.
 Result<std::string> WendleApp::read_in_vault(fs::path const& path) const
 {
-    return read_in_vault(vault_files(), path);
+    return read_in_vault(VaultFilesSteps::vault_files(*this), path);
 }
 
+/// Writes after the background writer's queue, through the vault's
+/// storage inside it, on disk outside it.
 Result<void> WendleApp::write_in_vault(fs::path const& path, std::string_view bytes)
 {
-    return write_in_vault(vault_files(), path, bytes);
+    return write_in_vault(VaultFilesSteps::vault_files(*this), path, bytes);
 }
 
+/// The file's stamp through the vault's storage inside it, from the disk
+/// otherwise; none when it can't be taken.
 std::optional<wendle_fs::atomic::Stamp> WendleApp::stamp_in_vault(fs::path const& path) const
 {
-    return stamp_in_vault(vault_files(), path);
+    return stamp_in_vault(VaultFilesSteps::vault_files(*this), path);
 }
 
+/// Inside the vault: whether its storage has something at the path;
+/// outside: whether the disk has (a link counts as itself).
 bool WendleApp::taken_in_vault(fs::path const& path) const
 {
-    return taken_in_vault(vault_files(), path);
+    return taken_in_vault(VaultFilesSteps::vault_files(*this), path);
 }
 
+/// Renames through the vault's storage inside it, on disk outside it.
 Result<void> WendleApp::rename_in_vault(fs::path const& from, fs::path const& to)
 {
-    return rename_in_vault(vault_files(), from, to);
+    return rename_in_vault(VaultFilesSteps::vault_files(*this), from, to);
 }
 
 Result<void> WendleApp::make_dirs_in_vault(fs::path const& path) const
 {
-    return make_dirs_in_vault(vault_files(), path);
+    return make_dirs_in_vault(VaultFilesSteps::vault_files(*this), path);
 }
 
 Result<void> WendleApp::create_in_vault(fs::path const& path, std::string_view bytes) const
 {
-    return create_in_vault(vault_files(), path, bytes);
+    return create_in_vault(VaultFilesSteps::vault_files(*this), path, bytes);
 }
 
 } // namespace wendle_app::app

@@ -10,6 +10,7 @@
 #include "rope/rope.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/waypoints_steps.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/vault/meta.hpp"
 #include "wendle_core/vault/resolve.hpp"
@@ -33,13 +34,17 @@ namespace {
 
 } // namespace
 
-std::string WendleApp::waypoint_body(fs::path const& note) const
+std::string WaypointsSteps::waypoint_body(WendleApp const& app, fs::path const& note)
 {
-    if (!m_vault_path)
+    if (!app.m_vault_path)
         return {};
-    return wendle_core::waypoint::contents(m_vault.tree, *m_vault_path, note, m_vault.resolver, m_vault.index);
+    return wendle_core::waypoint::contents(
+        app.m_vault.tree, *app.m_vault_path, note, app.m_vault.resolver, app.m_vault.index);
 }
 
+/// Gives the folder's folder note a waypoint: made with a placeholder
+/// the next walk fills when there is none, else opened and given the
+/// list at its end; the folder opens in the sidebar.
 void WendleApp::add_waypoint(fs::path const& folder)
 {
     if (!m_vault_path || !m_fs)
@@ -63,12 +68,13 @@ void WendleApp::add_waypoint(fs::path const& folder)
         flash(fmt::format("\u201c{}\u201d has a waypoint already", shown_name(*note)), m_now);
         return;
     }
-    std::string const block = filled(waypoint_body(*note));
+    std::string const block = filled(WaypointsSteps::waypoint_body(*this, *note));
     doc.set_selection(wendle_core::document::Selection::caret(doc.text().len_chars()));
     doc.insert_block(block);
     m_typing.focus_editor = true;
 }
 
+/// Puts a waypoint of the active note's folder at its caret.
 void WendleApp::insert_waypoint()
 {
     Tab* tab = front_tab_mut();
@@ -83,10 +89,12 @@ void WendleApp::insert_waypoint()
         flash("This note has a waypoint already", m_now);
         return;
     }
-    doc.insert_block(filled(waypoint_body(tab->path)));
+    doc.insert_block(filled(WaypointsSteps::waypoint_body(*this, tab->path)));
     m_typing.focus_editor = true;
 }
 
+/// Brings the waypoints of `note`, none: of every note holding one, in
+/// line with the vault's tree; unchanged lists write nothing.
 void WendleApp::refresh_waypoints(std::optional<fs::path> const& note)
 {
     if (!m_vault_path)
@@ -95,7 +103,7 @@ void WendleApp::refresh_waypoints(std::optional<fs::path> const& note)
     for (fs::path const& path : holders) {
         if (!within(path, *m_vault_path))
             continue;
-        std::string const body = waypoint_body(path);
+        std::string const body = WaypointsSteps::waypoint_body(*this, path);
         if (Tab* tab = m_tabs.editable(path)) {
             wendle_core::document::Document& doc = tab->editor->document;
             std::string const text = doc.text().to_string();

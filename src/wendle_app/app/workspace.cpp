@@ -7,7 +7,9 @@
 #include <system_error>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/opening_steps.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/workspace_steps.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_ui/config.hpp"
@@ -41,35 +43,35 @@ namespace {
 
 } // namespace
 
-std::optional<SavedTab> WendleApp::saved_tab(std::uint64_t id) const
+std::optional<SavedTab> WorkspaceSteps::saved_tab(WendleApp const& app, std::uint64_t id)
 {
     auto kept_file = [&](fs::path const& path) -> std::optional<SavedTab> {
-        if (!m_vault_path || !within(path, *m_vault_path))
+        if (!app.m_vault_path || !within(path, *app.m_vault_path))
             return std::nullopt;
         return SavedTab::file(path.string());
     };
-    if (auto at = m_tabs.note_index(id)) {
-        Tab const& tab = m_tabs.notes[*at];
+    if (auto at = app.m_tabs.note_index(id)) {
+        Tab const& tab = app.m_tabs.notes[*at];
         if (tab.read_only) {
             // A note shown read-only by us (release notes, a conflict) is not
             // the user's tab; one the vault itself keeps read-only is.
-            wendle_fs::Synced* synced = m_fs ? m_fs->as_synced() : nullptr;
+            wendle_fs::Synced* synced = app.m_fs ? app.m_fs->as_synced() : nullptr;
             bool const synced_read_only = synced && synced->read_only();
-            bool const opener = !wendle_core::vault::is_note(tab.path) && read_only_opener(tab.path);
+            bool const opener = !wendle_core::vault::is_note(tab.path) && OpeningSteps::read_only_opener(app, tab.path);
             if (!synced_read_only && !opener)
                 return std::nullopt;
         }
         return kept_file(tab.path);
     }
-    for (BoardTab const& board : m_tabs.boards) {
+    for (BoardTab const& board : app.m_tabs.boards) {
         if (board.id == id)
             return kept_file(board.path);
     }
-    for (DrawingTab const& drawing : m_tabs.drawings) {
+    for (DrawingTab const& drawing : app.m_tabs.drawings) {
         if (drawing.id == id)
             return kept_file(drawing.path);
     }
-    for (ViewTab const& view : m_tabs.views) {
+    for (ViewTab const& view : app.m_tabs.views) {
         if (view.id == id)
             return SavedTab::view(view.key, view.view ? view.view->state() : std::string());
     }
@@ -92,7 +94,7 @@ void WendleApp::save_session()
             continue;
         SavedGroup out;
         for (std::uint64_t tab : group->tabs) {
-            std::optional<SavedTab> kept = saved_tab(tab);
+            std::optional<SavedTab> kept = WorkspaceSteps::saved_tab(*this, tab);
             if (!kept)
                 continue;
             if (group->active == tab)
@@ -126,13 +128,13 @@ void WendleApp::save_session()
     wendle_ui::config::save(session);
 }
 
-std::optional<std::uint64_t> WendleApp::restored_file(fs::path const& path)
+std::optional<std::uint64_t> WorkspaceSteps::restored_file(WendleApp& app, fs::path const& path)
 {
     std::optional<wendle_fs::VPath> const inside
-        = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), path) : std::nullopt;
+        = app.m_fs && app.m_vault_path ? wendle_fs::VPath::from_abs(app.m_fs->root(), path) : std::nullopt;
     bool accepted = false;
     if (inside) {
-        accepted = m_fs->taken(*inside);
+        accepted = app.m_fs->taken(*inside);
     } else {
         // A file opened from elsewhere comes back while it is there; a link
         // counts as there even when what it names is gone.
@@ -141,17 +143,17 @@ std::optional<std::uint64_t> WendleApp::restored_file(fs::path const& path)
     }
     if (!accepted)
         return std::nullopt;
-    open_looking(path, true);
+    app.open_looking(path, true);
     wendle_core::vault::PathEqual const same;
-    for (Tab const& tab : m_tabs.notes) {
+    for (Tab const& tab : app.m_tabs.notes) {
         if (tab.path == path || same(tab.path, path))
             return tab.id;
     }
-    for (BoardTab const& board : m_tabs.boards) {
+    for (BoardTab const& board : app.m_tabs.boards) {
         if (board.path == path || same(board.path, path))
             return board.id;
     }
-    for (DrawingTab const& drawing : m_tabs.drawings) {
+    for (DrawingTab const& drawing : app.m_tabs.drawings) {
         if (drawing.path == path || same(drawing.path, path))
             return drawing.id;
     }
@@ -175,7 +177,7 @@ void WendleApp::restore_workspace(wendle_ui::config::Workspace const& workspace)
         for (std::size_t position = 0; position < saved.tabs.size(); ++position) {
             std::optional<std::uint64_t> result;
             if (auto const* file = std::get_if<SavedTab::File>(&saved.tabs[position].tab)) {
-                result = restored_file(fs::path(file->path));
+                result = WorkspaceSteps::restored_file(*this, fs::path(file->path));
             } else {
                 auto const& view = std::get<SavedTab::View>(saved.tabs[position].tab);
                 if (std::unique_ptr<wendle_ui::views::View> made = m_registries.views.make(view.kind, view.data)) {
@@ -218,6 +220,7 @@ void WendleApp::restore_workspace(wendle_ui::config::Workspace const& workspace)
     save_session();
 }
 
+/// Opens the tabs an older session file kept.
 void WendleApp::restore_tabs()
 {
     trace("restore_tabs");

@@ -613,10 +613,10 @@ private:
             if (!opened())
                 return;
             m_app->set_folder_opener([this](fs::path const& folder) { m_folder = folder; });
-            m_app->set_url_opener([this](std::string const& url) {
+            m_app->stand_ins().open_url = [this](std::string const& url) {
                 m_url = url;
                 return true;
-            });
+            };
             m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+comma", "sleep 0.8" });
             next(LogsStage::Open);
             return;

@@ -1,0 +1,21 @@
+#pragma once
+
+// Handing a note to another program or saving its bytes where the user picks
+// (app/export.cpp).
+// Stateless steps on the application, a friend of it; the entry points
+// other parts call stay on `WendleApp`.
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/steps.hpp"
+
+namespace wendle_app::app {
+
+struct Steps::ExportSteps {
+    /// Opens the file with this computer's program for its kind.
+    static void open_outside(WendleApp& app, std::filesystem::path const& path);
+    /// Asks where `bytes` go, offering `name`; once written the notice says `told`.
+    static void save_as(WendleApp& app, std::string title, std::string name, std::string bytes, std::string told);
+};
+using ExportSteps = Steps::ExportSteps;
+
+} // namespace wendle_app::app

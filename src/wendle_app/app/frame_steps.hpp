@@ -1,0 +1,29 @@
+#pragma once
+
+// The frame's upkeep steps that belong to no other area (app/frame.cpp).
+// Stateless steps on the application, a friend of it; the entry points
+// other parts call stay on `WendleApp`.
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/steps.hpp"
+
+namespace wendle_app::app {
+
+/// The `decode_threads` setting as the picture cache takes it: cut to a
+/// whole number and kept between 1 and 8.
+std::size_t decode_threads(float setting);
+
+struct Steps::FrameSteps {
+    static void window_glue(WendleApp& app, gui::Context& ctx);
+    static void held_input(WendleApp& app, gui::Context& ctx);
+    static void developer_upkeep(WendleApp& app);
+    static void screen_reader(WendleApp& app, gui::Context& ctx);
+    static void updates_upkeep(WendleApp& app);
+    static void permissions_changed(WendleApp& app);
+    static void worker_results(WendleApp& app, gui::Context& ctx);
+    static void math_upkeep(WendleApp& app);
+    static void poll_caches(WendleApp& app);
+};
+using FrameSteps = Steps::FrameSteps;
+
+} // namespace wendle_app::app

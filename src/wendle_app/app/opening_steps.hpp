@@ -1,0 +1,24 @@
+#pragma once
+
+// The lightbox, read-only openers and board or drawing tabs
+// (app/opening.cpp).
+// Stateless steps on the application, a friend of it; the entry points
+// other parts call stay on `WendleApp`.
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/steps.hpp"
+
+namespace wendle_app::app {
+
+struct Steps::OpeningSteps {
+    /// The picture the lightbox shows, over the whole window; Escape or a
+    /// click closes it.
+    static void show_lightbox(WendleApp& app, gui::Context& ctx);
+    /// Whether the plugin that opens this kind of file opens it read-only.
+    static bool read_only_opener(WendleApp const& app, std::filesystem::path const& path);
+    /// Opens a board or drawing tab, or brings its tab forward.
+    static void open_canvas(WendleApp& app, std::filesystem::path const& path, bool board);
+};
+using OpeningSteps = Steps::OpeningSteps;
+
+} // namespace wendle_app::app

@@ -1,0 +1,33 @@
+#pragma once
+
+// Telling plugins of events, their names and settings pages, and stopping
+// them at shutdown (app/plugins.cpp).
+// Stateless steps on the application, a friend of it; the entry points
+// other parts call stay on `WendleApp`.
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/steps.hpp"
+
+namespace wendle_app::app {
+
+struct Steps::PluginsSteps {
+    /// The installed plugin's name, else the id itself.
+    static std::string plugin_display_name(WendleApp const& app, std::string const& plugin);
+    /// Queues a lifecycle event for that plugin alone, whatever it hears.
+    static void tell_plugin(WendleApp& app, std::string const& plugin, wendle_plugin::events::Lifecycle event);
+    /// Queues an application event for that plugin alone when it hears it.
+    static void tell_one_plugin(WendleApp& app, std::string const& plugin, wendle_plugin::events::Event event);
+    /// Builds the plugins' settings pages again for the open settings screen.
+    static void refresh_plugin_pages(WendleApp& app);
+    /// Whether some plugin hears the event `name`: producers whose event
+    /// costs something to make ask first.
+    static bool plugins_hear(WendleApp const& app, std::string_view name);
+    /// The settings pages of the plugins that have settings, in their order.
+    static std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> plugin_settings_pages(WendleApp& app);
+    // Shutdown's plugin stages (app/plugins.cpp).
+    static void tell_plugins_unloading(WendleApp& app);
+    static void stop_plugins(WendleApp& app);
+};
+using PluginsSteps = Steps::PluginsSteps;
+
+} // namespace wendle_app::app

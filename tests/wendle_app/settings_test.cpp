@@ -121,8 +121,11 @@ TEST(SettingsScreen, SlowActionsAreToldInDeveloperModeOnly)
         SCOPED_TRACE(developer);
         Settings s;
         s.app->settings_mut().developer = developer;
-        s.app->stand_ins().open_url = [](std::string const&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(8));
+        // Only opening the address takes time on this clock, however busy the machine.
+        auto now = std::make_shared<wendle_perf::Clock::time_point>();
+        s.app->stand_ins().clock = [now] { return *now; };
+        s.app->stand_ins().open_url = [now](std::string const&) {
+            *now += std::chrono::milliseconds(8);
             return true;
         };
         s.frame();

@@ -250,10 +250,13 @@ TEST(Launcher, RevealAsksTheFileManagerElseOpensTheFolder)
     EXPECT_EQ(stubs.calls().size(), 4u);
 }
 
-// The children of this process that have exited but were never waited for.
+// The opener's children of this process that have exited but were never
+// waited for. Only the stub's: a helper another test of this process left
+// (a formula renderer that found nothing to run) isn't the launcher's.
 int zombies()
 {
-    std::string const command = "ps --ppid " + std::to_string(::getpid()) + " -o stat= | grep -c '^Z' || true";
+    std::string const command
+        = "ps --ppid " + std::to_string(::getpid()) + " -o stat=,comm= | grep -c '^Z.* xdg-open$' || true";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return -1;

@@ -140,9 +140,9 @@ void WendleApp::settings_asked(gui::Context& ctx, std::span<wendle_ui::settings_
         }
         // Made before the call: the action may be gone after it.
         std::string const what = wendle_ui::settings_page::debug_text(action);
-        auto const began = wendle_perf::Clock::now();
+        auto const began = m_stand_ins.now();
         settings_action(ctx, action, m_now);
-        double const ms = wendle_perf::elapsed_ms(began, wendle_perf::Clock::now());
+        double const ms = wendle_perf::elapsed_ms(began, m_stand_ins.now());
         if (ms > SLOW_ACTION_MS) {
             std::string const line = fmt::format("Slow in Settings: {} took {:.1f} ms", what, ms);
             WENDLE_WARN("wendle::perf", line);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "wendle_perf/budget.hpp"
+#include "wendle_perf/record.hpp"
 
 namespace wendle_app::app {
 
@@ -34,6 +35,10 @@ struct StandIns {
     std::optional<std::filesystem::path> temp_dir;
     std::optional<std::string> release_notes;
     Reports reports;
+    /// What the timing of slow settings actions reads; none: the steady clock.
+    std::function<wendle_perf::Clock::time_point()> clock;
+
+    wendle_perf::Clock::time_point now() const { return clock ? clock() : wendle_perf::Clock::now(); }
 
     /// Tells the overlay hook that the overlay step `step` draws.
     void overlay_step(int step) const

@@ -1,5 +1,7 @@
 #include "wendle_ui/images/stream.hpp"
 
+#include <pthread.h>
+
 #include "wendle_fs/fs.hpp"
 #include "wendle_ui/images/animated.hpp"
 
@@ -69,6 +71,8 @@ namespace stream {
 
 void stream_frames(std::shared_ptr<wendle_fs::Fs> fs, wendle_fs::VPath path, Animated format, stream::Sender sender)
 {
+    // Named, so a look at the process tells the streams from the decode workers.
+    pthread_setname_np(pthread_self(), STREAM_THREAD_NAME);
     bool first_pass = true;
     for (;;) {
         std::unique_ptr<FrameSequence> sequence = frames_of(*fs, path, format);

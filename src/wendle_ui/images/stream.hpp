@@ -87,6 +87,9 @@ namespace stream {
     std::pair<Sender, Receiver> make();
 } // namespace stream
 
+/// What each streaming thread is called (at most 15 bytes, as Linux keeps).
+inline constexpr char const* STREAM_THREAD_NAME = "wendle-stream";
+
 /// The body of a streaming thread: reads the animation at `path` again and
 /// again from its first frame (skipping the first frame of the first pass,
 /// which is shown already), two frames ahead of the player, until the

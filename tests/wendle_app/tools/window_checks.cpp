@@ -396,7 +396,28 @@ WindowManager::WindowManager()
         _exit(127);
     }
     m_process = wm;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A window mapped before the manager manages the screen comes up unframed
+    // and can miss its focus, so wait until it says it is there: openbox, as
+    // any EWMH manager, names its check window on the root once it has taken
+    // the screen. A manager that dies or never says so is waited on no longer
+    // than a hung run.
+    Clock::time_point const start = Clock::now();
+    while (seconds_since(start) < PATIENT) {
+        if (waitpid(m_process, nullptr, WNOHANG) == m_process) {
+            m_process = -1;
+            return;
+        }
+        if (FILE* prop = popen("xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r")) {
+            std::string said;
+            char chunk[256];
+            while (std::fgets(chunk, sizeof chunk, prop))
+                said += chunk;
+            pclose(prop);
+            if (said.find("window id") != std::string::npos)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 WindowManager::~WindowManager()

@@ -481,11 +481,18 @@ TEST(PicturePlayback, AStreamedAnimationPlaysFromItsFileAndStopsWhenItGoes)
         [&] { return !std::get<images::shown::Ready>(w.get("s.gif")).animating; }, [&] { w.at(t += 0.25); }));
 }
 
-std::size_t threads()
+// The streaming threads alive in this process, by their name: other
+// threads (workers of earlier tests winding down, the decode pool) come and
+// go on their own time.
+std::size_t streams()
 {
     std::size_t count = 0;
-    for ([[maybe_unused]] auto const& task : std::filesystem::directory_iterator("/proc/self/task"))
-        ++count;
+    for (auto const& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        count += name == images::STREAM_THREAD_NAME;
+    }
     return count;
 }
 
@@ -493,21 +500,20 @@ TEST(FrameStreams, EachStreamedPictureHasAThreadUntilItsEntryGoes)
 {
     Window w(true);
     std::string const bytes = fixture("long.gif");
-    constexpr int PICTURES = 50;
-    for (int i = 0; i < PICTURES; ++i)
+    constexpr std::size_t PICTURES = 50;
+    for (std::size_t i = 0; i < PICTURES; ++i)
         ASSERT_TRUE(w.vault->write(*wendle_fs::VPath::parse("s" + std::to_string(i) + ".gif"), bytes));
-    std::size_t const before = threads();
+    // Streams of pictures an earlier test let go may still be winding down.
+    ASSERT_TRUE(wendle_test::eventually([&] { return streams() == 0; })) << streams();
     double t = 0.0;
-    for (int i = 0; i < PICTURES; ++i)
+    for (std::size_t i = 0; i < PICTURES; ++i)
         t = w.load("s" + std::to_string(i) + ".gif", t);
-    std::size_t const playing = threads();
-    // The decode workers come with the first picture; one thread a stream.
-    EXPECT_GE(playing, before + PICTURES);
-    std::printf("threads: %zu before, %zu with %d streamed pictures\n", before, playing, PICTURES);
+    // A thread names itself once it runs: wait for all of them, not a moment.
+    EXPECT_TRUE(wendle_test::eventually([&] { return streams() == PICTURES; })) << streams();
     w.cache.forget(ROOT / "s0.gif");
-    EXPECT_TRUE(wendle_test::eventually([&] { return threads() <= playing - 1; }));
+    EXPECT_TRUE(wendle_test::eventually([&] { return streams() == PICTURES - 1; })) << streams();
     w.cache.clear();
-    EXPECT_TRUE(wendle_test::eventually([&] { return threads() <= playing - PICTURES; }));
+    EXPECT_TRUE(wendle_test::eventually([&] { return streams() == 0; })) << streams();
 }
 
 TEST(FrameStreams, TheThreadSkipsTheFirstFrameOnceLoopsAndEndsWithItsReceiver)

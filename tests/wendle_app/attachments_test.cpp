@@ -358,6 +358,18 @@ TEST(DroppedFiles, OnASidebarFolderTheyGoThere)
     EXPECT_TRUE(w.toast()->starts_with("Couldn't add /x/a.png: ")) << *w.toast();
 }
 
+TEST(UnusedAttachments, ALinkJustTypedInAnOpenNoteKeepsItsFile)
+{
+    Window w(Files { { "A.md", "" }, { "lonely.png", "l" }, { "spare.png", "s" } });
+    w.open_note("A.md");
+    ASSERT_TRUE(w.app->front_tab_mut()->editor->document.replace_range(0, 0, "![[lonely.png]]\n"));
+    w.app->find_unused_attachments();
+    ASSERT_TRUE(w.app->pending());
+    auto const* asked = std::get_if<wendle_app::app::pending::UnlinkedAttachments>(&*w.app->pending());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->paths, (std::vector<fs::path> { w.notes / "spare.png" })) << "not yet saved, still linked";
+}
+
 TEST(DroppedFiles, PickedPicturesWaitWhileAnOverlayBlocks)
 {
     Window w(Files { { "A.md", "" }, { "lonely.png", "l" } });

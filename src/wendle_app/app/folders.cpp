@@ -136,6 +136,12 @@ void WendleApp::find_unused_attachments()
         if (auto text = read_in_vault(board))
             texts.push_back(std::move(*text));
     }
+    // What the open notes hold now, saved or not: a link typed a moment ago
+    // is a link, though the index hears of it only once the note is read
+    // again, and a file offered for deletion while a note shows it is lost.
+    for (Tab const& tab : m_tabs.notes)
+        if (tab.editor)
+            texts.push_back(tab.editor->document.file_text());
     std::vector<fs::path> unused = m_vault.index.unused_files(m_vault.tree, texts);
     if (unused.empty()) {
         flash("Every attachment is linked from somewhere", m_now);

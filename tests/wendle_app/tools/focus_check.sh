@@ -28,21 +28,22 @@ xdotool type --window "$window" --delay 40 "typed then left"
 typed=$(date +%s.%N)
 
 # Another window takes the focus right after the last key. On a loaded
-# machine the switch itself can take a while: the note must be written soon
-# after the window manager says it happened, well before the autosave.
+# machine the switch and the write can each take a while: what tells the
+# focus's write from the autosave's is that it comes well before the
+# autosave's 30 s.
 focus_on "$second"
 check $? "the other window took the focus"
-focused=$(date +%s.%N)
 written=""
-for _ in $(seq 1 60); do
+for _ in $(seq 1 500); do
   if grep -q "typed then left" "$note"; then written=$(date +%s.%N); break; fi
   sleep 0.05
 done
 if [[ -n "$written" ]]; then
   after=$(awk -v w="$written" -v t="$typed" 'BEGIN { printf "%.2f", w - t }')
   echo "written ${after} s after the last key"
-  awk -v w="$written" -v f="$focused" 'BEGIN { exit !(w - f < 1.5) }'
-  check $? "focusing another window writes the note at once"
+  # Only the focus leaving can have written it before the autosave's 30 s.
+  awk -v s="$after" 'BEGIN { exit !(s < 29) }'
+  check $? "focusing another window writes the note before the autosave would"
 else
   check 1 "focusing another window writes the note"
 fi

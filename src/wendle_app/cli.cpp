@@ -8,6 +8,8 @@
 #include <iostream>
 #include <system_error>
 
+#include "wendle_app/cli/plugin.hpp"
+#include "wendle_app/cli/previews.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/app_mark.hpp"
 
@@ -217,8 +219,13 @@ namespace {
 
             add_preview();
             m_plugin = m_app.add_subcommand("plugin", "Make, check, pack and install plugins");
-            m_plugin->footer(std::string(PLUGIN_AFTER_HELP));
             add_dev(*m_plugin);
+            // One subcommand under each level; with none, its own help or a refusal.
+            m_plugin->require_subcommand(0, 1);
+            declare_plugin(*m_plugin, m_plugin_args, [this](CLI::App& command) { add_dev(command); });
+            m_plugin->get_subcommand("signers")->require_subcommand(0, 1);
+            // After its subcommands, which would inherit it.
+            m_plugin->footer(std::string(PLUGIN_AFTER_HELP));
             m_icon = m_app.add_subcommand(
                 "icon", "Write wendle's icon as a release build takes it: an .icns, an .ico and PNGs");
             m_icon->add_option("DIR", m_p.icon_dir, "Where to write them")->check(NON_EMPTY)->capture_default_str();
@@ -238,6 +245,7 @@ namespace {
         CLI::App& preview() { return *m_preview; }
         CLI::App& plugin() { return *m_plugin; }
         CLI::App& icon() { return *m_icon; }
+        PluginArgs const& plugin_args() const { return m_plugin_args; }
         CLI::App& help() { return *m_help; }
 
         void parse(std::vector<std::string> const& words)
@@ -362,6 +370,7 @@ namespace {
 
         CLI::App m_app { "", "wendle" };
         Parsed m_p;
+        PluginArgs m_plugin_args;
         CLI::App* m_preview = nullptr;
         CLI::App* m_plugin = nullptr;
         CLI::App* m_icon = nullptr;
@@ -414,7 +423,7 @@ namespace {
         return (looks_like_option(word) ? "unknown option " : "unknown command ") + word;
     }
 
-    Start refuse(std::ostream& err, std::string_view why, std::string const& chain = "wendle")
+    int refuse(std::ostream& err, std::string_view why, std::string const& chain = "wendle")
     {
         err << "wendle: " << why << '\n';
         if (chain == "wendle")
@@ -433,17 +442,6 @@ namespace {
     std::string no_screen(std::string_view word)
     {
         return "there's no screen “" + std::string(word) + "”; wendle preview --list lists them";
-    }
-
-    // A --plugin value as a plugin folder. Installed plugins named by their id
-    // come with the plugin store; until then a value must be a folder.
-    std::optional<std::filesystem::path> plugin_folder(std::string const& value)
-    {
-        std::error_code error;
-        if (!std::filesystem::is_directory(value, error))
-            return std::nullopt;
-        auto absolute = std::filesystem::absolute(value, error);
-        return error ? std::filesystem::path(value) : absolute;
     }
 
     void write_listing(CLI::App const& preview, std::ostream& out)
@@ -470,14 +468,17 @@ namespace {
             return refuse(err, "unknown option " + words.front(), "wendle preview");
         if (p.list || (!screen && words.empty())) {
             write_listing(grammar.preview(), out);
+            write_plugin_rows(p.plugins, out, err);
             return 0;
         }
         if (!screen) {
             // A first word that is no screen names a plugin's own preview.
-            std::string const& word = words.front() == "--" && words.size() > 1 ? words[1] : words.front();
-            if (word.find('/') == std::string::npos)
-                return refuse_preview(err, no_screen(word));
-            return refuse_preview(err, "a plugin's own previews (“" + word + "”) aren't available yet");
+            std::size_t const at = words.front() == "--" && words.size() > 1 ? 1 : 0;
+            std::vector<std::string> const after(words.begin() + static_cast<std::ptrdiff_t>(at + 1), words.end());
+            auto launch = plugin_preview(words[at], after, { p.preview_record, p.plugins, p.trust });
+            if (!launch)
+                return refuse_preview(err, launch.error());
+            return std::move(*launch);
         }
         bool const needs_plugin = screen->kind == Preview::Kind::PluginPage || screen->kind == Preview::Kind::View
             || screen->kind == Preview::Kind::Panel;
@@ -487,7 +488,7 @@ namespace {
         for (std::string const& value : p.plugins) {
             auto folder = plugin_folder(value);
             if (!folder)
-                return refuse_preview(err, "there's no folder " + value);
+                return refuse_preview(err, folder.error());
             launch.plugins.push_back(*folder);
         }
         if (p.preview_record)
@@ -497,7 +498,7 @@ namespace {
         return launch;
     }
 
-    Start icon_outcome(std::string const& dir, std::ostream& out, std::ostream& err)
+    int icon_outcome(std::string const& dir, std::ostream& out, std::ostream& err)
     {
         auto written = wendle_ui::app_mark::write_all(dir);
         if (!written) {
@@ -509,26 +510,77 @@ namespace {
         return 0;
     }
 
+    // The help of the command that `words` name below `from` ("wendle help
+    // preview settings", "wendle plugin help signers"); `before` names the
+    // commands above `from`.
+    int help_below(CLI::App& from, std::string before, std::vector<std::string> const& words, std::ostream& out,
+        std::ostream& err, std::string const& chain)
+    {
+        CLI::App* at = &from;
+        for (std::string const& word : words) {
+            std::vector<CLI::App*> const found = at->get_subcommands(
+                [&](CLI::App* sub) { return sub->check_name(word) && sub->get_name() != "help"; });
+            if (found.empty())
+                return refuse(err, "there's no command “" + word + "” to help with", chain);
+            before += before.empty() ? at->get_name() : " " + at->get_name();
+            at = found.front();
+        }
+        // Not `help()`, which would show the help subcommand's own.
+        out << at->get_formatter()->make_help(
+            at, before.empty() ? at->get_name() : before + " " + at->get_name(), CLI::AppFormatMode::Normal);
+        return 0;
+    }
+
     // "wendle help preview settings": the help of the command the words name.
-    Start help_outcome(Grammar& grammar, std::ostream& out, std::ostream& err)
+    int help_outcome(Grammar& grammar, std::ostream& out, std::ostream& err)
     {
         std::vector<std::string> const& words = grammar.parsed().help_words;
         if (words.empty()) {
             out << grammar.help_text(true);
             return 0;
         }
-        CLI::App* at = &grammar.app();
-        std::string before;
-        for (std::string const& word : words) {
-            std::vector<CLI::App*> const found = at->get_subcommands(
-                [&](CLI::App* sub) { return sub->check_name(word) && sub->get_name() != "help"; });
-            if (found.empty())
-                return refuse(err, "there's no command “" + word + "” to help with", "wendle help");
-            before += before.empty() ? at->get_name() : " " + at->get_name();
-            at = found.front();
+        return help_below(grammar.app(), "", words, out, err, "wendle help");
+    }
+
+    // What a line asks for before anything of it runs.
+    using Decided = std::variant<int, Launch, PluginCommand>;
+
+    // A plugin command's flag given a value, which the parser would take or
+    // refuse in words of its own.
+    std::optional<std::string> plugin_flag_value(std::vector<std::string> const& words)
+    {
+        auto const after = std::ranges::find(words, "plugin");
+        if (after == words.end())
+            return std::nullopt;
+        return flag_given_a_value(std::span<std::string const>(after + 1, words.end()));
+    }
+
+    // "wendle plugin …": its help, a refusal, or the command to run.
+    Decided plugin_outcome(
+        Grammar& grammar, std::vector<std::string> const& words, std::ostream& out, std::ostream& err)
+    {
+        if (auto why = plugin_flag_value(words))
+            return refuse(err, *why, grammar.chain());
+        // The level a help or a missing command is about: "plugin", or "signers" below it.
+        CLI::App* level = &grammar.plugin();
+        std::string before = "wendle";
+        if (CLI::App* signers = level->get_subcommand("signers"); signers->parsed()) {
+            before += " " + level->get_name();
+            level = signers;
         }
-        out << at->help(before);
-        return 0;
+        std::vector<CLI::App*> const chosen = level->get_subcommands();
+        if (!chosen.empty() && chosen.front()->get_name() == "help")
+            return help_below(*level, before, grammar.plugin_args().help_words, out, err, grammar.chain());
+        if (std::optional<PluginCommand> command = converted(grammar.plugin(), grammar.plugin_args()))
+            return std::move(*command);
+        // "plugin" or "plugin signers" with nothing after it at all shows its
+        // help; with something after it but no command (--dev), it is refused.
+        std::vector<CLI::Option*> const given
+            = level->get_options([](CLI::Option const* option) { return option->count() > 0; });
+        if (!given.empty())
+            return refuse(err, "a subcommand is required", grammar.chain());
+        err << level->get_formatter()->make_help(level, before + " " + level->get_name(), CLI::AppFormatMode::Normal);
+        return USAGE_ERROR;
     }
 
     Start plain_launch(Parsed const& p, std::optional<std::string> multi, std::ostream& err)
@@ -567,58 +619,82 @@ std::span<Screen const> screens()
     return SCREENS;
 }
 
-void list(std::ostream& out)
+void list(std::vector<std::string> const& plugins, std::ostream& out, std::ostream& err)
 {
     Grammar grammar;
     write_listing(grammar.preview(), out);
+    write_plugin_rows(plugins, out, err);
 }
+
+namespace {
+
+    Decided decided(std::span<char const* const> args, std::optional<std::string_view> dev_env, std::ostream& out,
+        std::ostream& err)
+    {
+        Multi multi = take_multi(args);
+        if (multi.refused)
+            return refuse(err, *multi.refused);
+        Grammar grammar;
+        try {
+            grammar.parse(multi.rest);
+        } catch (CLI::CallForHelp const&) {
+            out << grammar.help_text(false);
+            return 0;
+        } catch (CLI::CallForAllHelp const&) {
+            out << grammar.help_text(true);
+            return 0;
+        } catch (CLI::ParseError const& e) {
+            std::string what = plugin_flag_value(multi.rest).value_or(e.what());
+            if (!what.empty() && what.back() == '.')
+                what.pop_back();
+            return refuse(err, what, grammar.chain());
+        }
+        if (auto why = refusal(grammar.app().remaining(false)))
+            return refuse(err, *why);
+        Parsed const& p = grammar.parsed();
+        if (p.version) {
+            out << "wendle " << VERSION << '\n';
+            return 0;
+        }
+        if (grammar.help().parsed())
+            return help_outcome(grammar, out, err);
+        if (grammar.plugin().parsed())
+            return plugin_outcome(grammar, multi.rest, out, err);
+        if (grammar.icon().parsed())
+            return icon_outcome(p.icon_dir, out, err);
+        // Worked out before any subcommand runs; it changes nothing for one that
+        // gives an exit status.
+        bool const dev = p.dev || dev_from_env(dev_env);
+        Start result = grammar.preview().parsed() ? preview_outcome(grammar, out, err)
+                                                  : plain_launch(p, std::move(multi.name), err);
+        if (auto* launch = std::get_if<Launch>(&result)) {
+            launch->dev = dev;
+            return std::move(*launch);
+        }
+        return std::get<int>(result);
+    }
+
+} // namespace
 
 Start decide(
     std::span<char const* const> args, std::optional<std::string_view> dev_env, std::ostream& out, std::ostream& err)
 {
-    Multi multi = take_multi(args);
-    if (multi.refused)
-        return refuse(err, *multi.refused);
-    Grammar grammar;
-    try {
-        grammar.parse(multi.rest);
-    } catch (CLI::CallForHelp const&) {
-        out << grammar.help_text(false);
-        return 0;
-    } catch (CLI::CallForAllHelp const&) {
-        out << grammar.help_text(true);
-        return 0;
-    } catch (CLI::ParseError const& e) {
-        std::string what = e.what();
-        if (!what.empty() && what.back() == '.')
-            what.pop_back();
-        return refuse(err, what, grammar.chain());
-    }
-    if (auto why = refusal(grammar.app().remaining(false)))
-        return refuse(err, *why);
-    Parsed const& p = grammar.parsed();
-    if (p.version) {
-        out << "wendle " << VERSION << '\n';
-        return 0;
-    }
-    if (grammar.help().parsed())
-        return help_outcome(grammar, out, err);
-    if (grammar.plugin().parsed()) {
-        // Its commands come with the plugin author tools; until then it has
-        // only its help, as when it is given alone.
-        err << grammar.plugin().help("wendle");
-        return USAGE_ERROR;
-    }
-    if (grammar.icon().parsed())
-        return icon_outcome(p.icon_dir, out, err);
-    // Worked out before any subcommand runs; it changes nothing for one that
-    // gives an exit status.
-    bool const dev = p.dev || dev_from_env(dev_env);
-    Start result
-        = grammar.preview().parsed() ? preview_outcome(grammar, out, err) : plain_launch(p, std::move(multi.name), err);
+    Decided result = decided(args, dev_env, out, err);
+    if (auto* command = std::get_if<PluginCommand>(&result))
+        return run_plugin(*command, out, err);
     if (auto* launch = std::get_if<Launch>(&result))
-        launch->dev = dev;
-    return result;
+        return std::move(*launch);
+    return std::get<int>(result);
+}
+
+std::variant<int, PluginCommand> plugin_line(std::span<char const* const> args, std::ostream& out, std::ostream& err)
+{
+    Decided result = decided(args, std::nullopt, out, err);
+    if (auto* command = std::get_if<PluginCommand>(&result))
+        return std::move(*command);
+    if (std::holds_alternative<Launch>(result))
+        return USAGE_ERROR;
+    return std::get<int>(result);
 }
 
 Start start(std::span<char const* const> args)

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "wendle_app/cli/plugin.hpp"
 #include "wendle_app/launch.hpp"
 
 namespace wendle_app::cli {
@@ -35,6 +36,11 @@ using Start = std::variant<int, Launch>;
 /// from --dev or WENDLE_DEV.
 Start decide(
     std::span<char const* const> args, std::optional<std::string_view> dev_env, std::ostream& out, std::ostream& err);
+
+/// The command a "wendle plugin …" line names, not run; or the status
+/// `decide` would give for the line (a help, a refusal: said on `out` or
+/// `err`), USAGE_ERROR for a line of no plugin command.
+std::variant<int, PluginCommand> plugin_line(std::span<char const* const> args, std::ostream& out, std::ostream& err);
 
 /// `decide` on the process's own environment and standard streams.
 Start start(std::span<char const* const> args);
@@ -82,7 +88,9 @@ struct Screen {
 };
 std::span<Screen const> screens();
 
-/// Writes the screen listing, read from the built grammar.
-void list(std::ostream& out);
+/// Writes the screen listing, read from the built grammar, then the previews
+/// of the installed plugins and of the `plugins` (--plugin values); a value
+/// that fails is said on `err` and left out.
+void list(std::vector<std::string> const& plugins, std::ostream& out, std::ostream& err);
 
 } // namespace wendle_app::cli

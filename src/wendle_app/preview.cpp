@@ -270,6 +270,9 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
     case Preview::Kind::Plugin:
         open_last();
         m_harness.pending_screen = std::pair { text, preview->name };
+        // Its plugin is loaded; what its script draws for the screen comes
+        // with the script's preview module.
+        flash(text + "/" + preview->name + ": showing a plugin's own preview isn't available yet", m_now);
         return;
     case Preview::Kind::Timings:
         // Held on as the command line's switch holds it.

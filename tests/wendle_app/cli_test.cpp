@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
+
+#include "home.hpp"
+#include "support/source_root.hpp"
 
 // Launches and previews are written with designated fields, leaving the rest at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -38,6 +42,13 @@ std::string joined(std::vector<char const*> const& args)
 std::optional<Preview> preview(Preview p)
 {
     return p;
+}
+
+// A plugin folder that reads without problems, for --plugin.
+std::string const& plugin_dir()
+{
+    static std::string const dir = wendle_test::source_path("tests/wendle_app/fixtures/plugins/acme.sync").string();
+    return dir;
 }
 
 TEST(Cli, BuildsTheLaunch)
@@ -179,9 +190,10 @@ TEST(Cli, ThePreviewGrammarGivesEachScreenWithItsOwnArguments)
         { { "panels", "menu" }, { .kind = Kind::Panels, .text = "menu" } },
         { { "plugin-review" }, { .kind = Kind::PluginReview } },
         { { "plugin-review", "vessa.tasks" }, { .kind = Kind::PluginReview, .text = "vessa.tasks" } },
-        { { "--plugin", ".", "plugin-page" }, { .kind = Kind::PluginPage } },
-        { { "--plugin", ".", "view", "board" }, { .kind = Kind::View, .text = "board" } },
-        { { "--plugin", ".", "panel", "vessa.tasks/tasks" }, { .kind = Kind::Panel, .text = "vessa.tasks/tasks" } },
+        { { "--plugin", plugin_dir().c_str(), "plugin-page" }, { .kind = Kind::PluginPage } },
+        { { "--plugin", plugin_dir().c_str(), "view", "board" }, { .kind = Kind::View, .text = "board" } },
+        { { "--plugin", plugin_dir().c_str(), "panel", "vessa.tasks/tasks" },
+            { .kind = Kind::Panel, .text = "vessa.tasks/tasks" } },
         { { "timings" }, { .kind = Kind::Timings } },
         { { "update" }, { .kind = Kind::Update } },
         { { "update", "--settings" }, { .kind = Kind::Update, .flag = true } },
@@ -308,6 +320,8 @@ TEST(Cli, DeveloperModeFromTheEnvironment)
 
 TEST(Cli, TheListingIsTheGrammarsScreensInTableOrder)
 {
+    // No plugins installed, so no plugins' part.
+    wendle_test::Home home;
     Ran r = run({ "preview" });
     ASSERT_EQ(std::get<int>(r.start), 0);
     EXPECT_EQ(r.err, "");
@@ -320,9 +334,10 @@ TEST(Cli, TheListingIsTheGrammarsScreensInTableOrder)
     }
     EXPECT_EQ(r.out, expected);
     EXPECT_EQ(run({ "preview", "--list" }).out, expected);
-    std::ostringstream listed;
-    cli::list(listed);
+    std::ostringstream listed, said;
+    cli::list({}, listed, said);
     EXPECT_EQ(listed.str(), expected);
+    EXPECT_EQ(said.str(), "");
     EXPECT_EQ(r.out.find("hello"), r.out.find("(1 is the first after the hello)") + 26);
 }
 
@@ -412,7 +427,7 @@ TEST(Cli, EveryScreenOfTheTableIsInTheGrammarAndTheOlderSpellingAgrees)
     for (cli::Screen const& s : cli::screens()) {
         SCOPED_TRACE(std::string(s.name));
         std::string name(s.name);
-        std::vector<char const*> args { "preview", "--plugin", ".", name.c_str() };
+        std::vector<char const*> args { "preview", "--plugin", plugin_dir().c_str(), name.c_str() };
         bool const takes_key = s.kind == Kind::View || s.kind == Kind::Panel;
         if (takes_key)
             args.push_back("key");
@@ -426,6 +441,107 @@ TEST(Cli, EveryScreenOfTheTableIsInTheGrammarAndTheOlderSpellingAgrees)
             EXPECT_EQ(*old, plain);
         }
     }
+}
+
+// A plugin folder with previews of its own, as `new` makes one and its
+// author adds [[previews]] to.
+std::filesystem::path plugin_with_previews(std::filesystem::path const& folder, std::string const& id,
+    std::vector<std::pair<std::string, std::string>> const& previews)
+{
+    std::string manifest = "id = \"" + id
+        + "\"\nname = \"Tasks\"\nversion = \"1.0.0\"\nauthor = \"Vessa\"\nlicense = "
+          "\"MIT\"\nwendle = \"1.0\"\n";
+    for (auto const& [name, summary] : previews)
+        manifest += "\n[[previews]]\nname = \"" + name + "\"\nsummary = \"" + summary + "\"\n";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "plugin.toml") << manifest;
+    return folder;
+}
+
+TEST(Cli, APluginsOwnPreviewFindsItsFolder)
+{
+    wendle_test::Home home;
+    std::filesystem::path const installed = plugin_with_previews(home.config() / "plugins/vessa.tasks", "vessa.tasks",
+        { { "board", "Its board of tasks" }, { "list", "Its tasks as a list" } });
+    std::filesystem::path const p = plugin_with_previews(home.path() / "p", "vessa.tasks", { { "board", "Mine" } });
+    std::filesystem::path const q = plugin_with_previews(home.path() / "q", "you.other", { { "x", "Other" } });
+    std::filesystem::path const bare = plugin_with_previews(home.path() / "bare", "you.bare", {});
+    // Relative folders are the user's own: from the home folder, for this test only.
+    std::filesystem::path const was = std::filesystem::current_path();
+    std::filesystem::current_path(home.path());
+    struct Back {
+        std::filesystem::path to;
+        ~Back() { std::filesystem::current_path(to); }
+    } back { was };
+
+    Ran installed_one = run({ "preview", "vessa.tasks/board" });
+    ASSERT_TRUE(std::holds_alternative<Launch>(installed_one.start)) << installed_one.err;
+    Launch const& plain = std::get<Launch>(installed_one.start);
+    EXPECT_EQ(plain.preview, preview({ .kind = Kind::Plugin, .text = "vessa.tasks", .name = "board" }));
+    EXPECT_EQ(plain.plugins, std::vector<std::filesystem::path> { std::filesystem::canonical(installed) });
+
+    // The options on both sides of the name, the later record winning; the
+    // first folder of that id serves.
+    Ran both = run({ "preview", "--plugin", "./p", "--record", "early", "vessa.tasks/board", "--plugin", "./q",
+        "--record", "out", "--trust" });
+    ASSERT_TRUE(std::holds_alternative<Launch>(both.start)) << both.err;
+    Launch const& merged = std::get<Launch>(both.start);
+    EXPECT_EQ(merged.plugins,
+        (std::vector<std::filesystem::path> { std::filesystem::canonical(p), std::filesystem::canonical(q) }));
+    EXPECT_EQ(merged.record, std::filesystem::path("out"));
+    EXPECT_TRUE(merged.trust);
+    EXPECT_EQ(merged.preview->kind, Kind::Plugin);
+    EXPECT_EQ(merged.preview->name, "board");
+    // A name that holds another slash keeps it.
+    Ran deeper = run({ "preview", "--plugin", "./q", "you.other/x" });
+    ASSERT_TRUE(std::holds_alternative<Launch>(deeper.start)) << deeper.err;
+
+    struct Case {
+        std::vector<char const*> args;
+        std::string err; ///< after "wendle preview: "; a prefix when it ends in "…"
+    };
+    Case const refused[] = {
+        { { "board" }, "there's no screen “board”; wendle preview --list lists them" },
+        { { "Bad.Id/x" },
+            "“Bad.Id/x”: “Bad.Id” isn't a plugin id: the author's name and the plugin's, like author.plugin-name, in "
+            "lowercase" },
+        { { "vessa.tasks/grid" }, "vessa.tasks has no preview “grid”; it has vessa.tasks/board, vessa.tasks/list" },
+        { { "--plugin", "./p", "vessa.tasks/list" }, "vessa.tasks has no preview “list”; it has vessa.tasks/board" },
+        { { "--plugin", "./bare", "you.bare/x" }, "you.bare has no previews of its own" },
+        { { "you.nobody/x" }, "there's no folder you.nobody, and no plugin installed with that id" },
+        { { "vessa.tasks/board", "--plugin", "./nowhere" }, "there's no folder ./nowhere" },
+        { { "vessa.tasks/board", "--bogus" }, "…" },
+        { { "vessa.tasks/board", "--record" }, "…" },
+        { { "vessa.tasks/board", "--trust=yes" }, "…" },
+    };
+    for (Case const& c : refused) {
+        std::vector<char const*> args { "preview" };
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(joined(args));
+        Ran r = run(args);
+        ASSERT_TRUE(std::holds_alternative<int>(r.start));
+        EXPECT_EQ(std::get<int>(r.start), 2);
+        EXPECT_EQ(r.out, "");
+        std::string const want = "wendle preview: " + c.err;
+        if (c.err == "…")
+            EXPECT_TRUE(r.err.starts_with("wendle preview: ") && r.err.size() > 17) << r.err;
+        else
+            EXPECT_EQ(r.err, want + "\n");
+    }
+
+    // The listing: the screens, then each plugin preview once, sorted, and
+    // a --plugin value that fails said on the error stream.
+    Ran listing = run({ "preview", "--plugin", "./p", "--plugin", "./nowhere", "--plugin", "./q", "--list" });
+    ASSERT_EQ(std::get<int>(listing.start), 0);
+    EXPECT_EQ(listing.err, "wendle preview: there's no folder ./nowhere\n");
+    std::string const part = "\nPlugins' own, for wendle preview ID/NAME:\n\n"
+                             "  vessa.tasks/board  Its board of tasks\n"
+                             "  vessa.tasks/list   Its tasks as a list\n"
+                             "  you.other/x        Other\n";
+    ASSERT_GE(listing.out.size(), part.size());
+    EXPECT_EQ(listing.out.substr(listing.out.size() - part.size()), part);
+    EXPECT_EQ(listing.out.find("Mine"), std::string::npos);
+    EXPECT_TRUE(listing.out.starts_with("Screens for wendle preview SCREEN"));
 }
 
 } // namespace cli_tests

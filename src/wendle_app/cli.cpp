@@ -310,7 +310,9 @@ namespace {
                 ->add_option("--plugin", m_p.plugins,
                     "Load a plugin into it for the look: its folder, or an installed one's id (again for more)")
                 ->option_text("DIR|ID")
-                ->check(UTF8);
+                ->check(UTF8)
+                // One folder each time, so the screen's name after it is no folder.
+                ->allow_extra_args(false);
             m_preview->add_flag("--trust", m_p.trust,
                 "Let its plugins reach beyond it: the network, signing in, reading the clipboard, opening links");
             m_preview->add_flag("--list", m_p.list, "List every screen");

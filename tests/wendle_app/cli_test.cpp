@@ -450,11 +450,12 @@ std::filesystem::path plugin_with_previews(std::filesystem::path const& folder, 
 {
     std::string manifest = "id = \"" + id
         + "\"\nname = \"Tasks\"\nversion = \"1.0.0\"\nauthor = \"Vessa\"\nlicense = "
-          "\"MIT\"\nwendle = \"1.0\"\n";
+          "\"MIT\"\nwendle = \"1.0\"\nmain = \"main.rn\"\n";
     for (auto const& [name, summary] : previews)
         manifest += "\n[[previews]]\nname = \"" + name + "\"\nsummary = \"" + summary + "\"\n";
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "plugin.toml") << manifest;
+    std::ofstream(folder / "main.rn") << "pub fn ready() { }\n";
     return folder;
 }
 

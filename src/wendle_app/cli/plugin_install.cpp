@@ -47,6 +47,25 @@ namespace {
         return std::move(*grants);
     }
 
+    // The configuration folder and the grants kept in it.
+    struct Stored {
+        fs::path config;
+        fs::path grants_file;
+        Grants grants;
+    };
+
+    tl::expected<Stored, std::string> stored()
+    {
+        auto config = config_folder();
+        if (!config)
+            return tl::unexpected(config.error());
+        fs::path file = wendle_plugin::installed::grants_path(*config);
+        tl::expected<Grants, std::string> grants = grants_in(file);
+        if (!grants)
+            return tl::unexpected(grants.error());
+        return Stored { std::move(*config), std::move(file), std::move(*grants) };
+    }
+
     tl::expected<void, std::string> save_grants(fs::path const& path, Grants const& grants)
     {
         auto saved = wendle_plugin::grants::save(path, grants);
@@ -80,27 +99,23 @@ tl::expected<void, std::string> install(PluginCommand::Install const& command, s
     auto package = wendle_plugin::package::read_trusting(std::span(data, bytes->size()), {});
     if (!package)
         return tl::unexpected(with_problems("it can't be installed:", package.error()));
-    auto const config = config_folder();
-    if (!config)
-        return tl::unexpected(config.error());
-    fs::path const grants_file = wendle_plugin::installed::grants_path(*config);
-    tl::expected<Grants, std::string> grants = grants_in(grants_file);
-    if (!grants)
-        return tl::unexpected(grants.error());
+    auto kept = stored();
+    if (!kept)
+        return tl::unexpected(kept.error());
     std::string const& id = package->manifest.id.text();
-    auto trust = package->trusted_signers(grants->trust(id));
+    auto trust = package->trusted_signers(kept->grants.trust(id));
     if (!trust)
         return tl::unexpected(id + ": " + trust.error());
     if (!command.downgrade) {
-        auto const newer = package->check_newer(wendle_plugin::package::installed_version(*config, id));
+        auto const newer = package->check_newer(wendle_plugin::package::installed_version(kept->config, id));
         if (!newer)
             return tl::unexpected(id + ": " + newer.error() + " (--downgrade installs it anyway)");
     }
-    auto const folder = wendle_plugin::package::install(*package, *config);
+    auto const folder = wendle_plugin::package::install(*package, kept->config);
     if (!folder)
         return tl::unexpected(folder.error());
-    grants->pin_signers(id, std::move(*trust));
-    if (auto saved = save_grants(grants_file, *grants); !saved)
+    kept->grants.pin_signers(id, std::move(*trust));
+    if (auto saved = save_grants(kept->grants_file, kept->grants); !saved)
         return saved;
     out << "Installed " << package->manifest.name << ' ' << package->manifest.version.text() << " ("
         << (package->signer ? "signed; its key is " + wendle_plugin::package::fingerprint(*package->signer)
@@ -128,30 +143,27 @@ tl::expected<void, std::string> uninstall(PluginCommand::Uninstall const& comman
     auto const id = wendle_plugin::manifest::PluginId::parse(command.id);
     if (!id)
         return tl::unexpected(id.error().message());
-    auto const config = config_folder();
-    if (!config)
-        return tl::unexpected(config.error());
     // Read before anything is removed, so a grants file that doesn't read
     // leaves the plugin as it was.
-    fs::path const grants_file = wendle_plugin::installed::grants_path(*config);
-    tl::expected<Grants, std::string> grants = grants_in(grants_file);
-    if (!grants)
-        return tl::unexpected(grants.error());
+    auto kept = stored();
+    if (!kept)
+        return tl::unexpected(kept.error());
+    fs::path const& config = kept->config;
     if (!command.keep_data) {
         // The keychain opens only when the plugin kept a secret.
         auto keychain = std::make_shared<keychain::Lazy>();
-        auto const deleted = wendle_plugin::secrets::delete_kept(keychain, *config, *id);
+        auto const deleted = wendle_plugin::secrets::delete_kept(keychain, config, *id);
         if (std::optional<std::string> problem = keychain->take_problem())
             err << "wendle plugin uninstall: " << *problem << '\n';
         if (!deleted)
             err << "wendle plugin uninstall: its secrets couldn't all be removed from the keychain: "
                 << deleted.error().message() << '\n';
     }
-    auto const removed = wendle_plugin::package::uninstall(*config, id->text(), command.keep_data);
+    auto const removed = wendle_plugin::package::uninstall(config, id->text(), command.keep_data);
     if (!removed)
         return tl::unexpected(removed.error());
-    grants->forget(id->text());
-    if (auto saved = save_grants(grants_file, *grants); !saved)
+    kept->grants.forget(id->text());
+    if (auto saved = save_grants(kept->grants_file, kept->grants); !saved)
         return saved;
     out << "Removed " << id->text() << (command.keep_data ? "; its data is kept" : " and its data") << '\n';
     return {};

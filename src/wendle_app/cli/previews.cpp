@@ -29,7 +29,7 @@ namespace {
         PreviewOptions own;
         CLI::App command { "The options after a plugin's own preview's name", "wendle-app" };
         command.add_option("--record", own.record)->option_text("DIR")->check(OWN_PATH);
-        command.add_option("--plugin", own.plugins)->option_text("DIR|ID")->check(OWN_TEXT);
+        command.add_option("--plugin", own.plugins)->option_text("DIR|ID")->check(OWN_TEXT)->allow_extra_args(false);
         command.add_flag("--trust", own.trust)->disable_flag_override();
         // The parser takes the words last first.
         std::vector<std::string> reversed(words.rbegin(), words.rend());

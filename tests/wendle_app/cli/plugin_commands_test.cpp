@@ -285,7 +285,7 @@ TEST(CheckPlugin, ReportsTheFirstFailingStepOnly)
         { "the template's script", { { "plugin.toml", with_main }, { "main.rn", "pub fn ready() { }\n" } }, "" },
         { "a script that doesn't compile", { { "plugin.toml", with_main }, { "main.rn", "pub fn ready( {\n" } },
             "its script doesn't compile:\n" },
-        { "a missing script", { { "plugin.toml", with_main } }, "its script doesn't compile:\n" },
+        { "a missing script", { { "plugin.toml", with_main } }, "{folder} has problems:\n  - " },
         { "a script with warnings",
             { { "plugin.toml", with_main }, { "main.rn", "pub fn ready() { pick(\"a\") }\n" + arm } }, "",
             "main.rn:2: this arm's block ends in `v`" },
@@ -318,7 +318,9 @@ TEST(CheckPlugin, ReportsTheFirstFailingStepOnly)
 
     // One line per problem of the manifest, under the heading.
     wendle_test::TempDir dir;
-    (void)dir.write("plugin.toml", "id = \"Bad\"\nname = \"\"\n");
+    (void)dir.write("plugin.toml",
+        "id = \"Bad\"\nname = \"N\"\nversion = \"nope\"\nauthor = \"a\"\nlicense = \"MIT\"\nwendle = \"1.0\"\nmain = "
+        "\"main.rn\"\n");
     std::vector<std::string> missing;
     auto const problems = wendle_plugin::installed::read_folder(dir.path(), missing);
     ASSERT_FALSE(problems);
@@ -397,6 +399,20 @@ fs::path made_plugin(wendle_test::TempDir const& dir)
     return folder;
 }
 
+// A home of its own, WENDLE_SIGNING_KEY as given, and a fresh plugin folder.
+struct Author {
+    wendle_test::Home home;
+    KeyVariable variable;
+    wendle_test::TempDir dir;
+    fs::path folder;
+
+    explicit Author(std::optional<std::string> const& key)
+        : variable(key)
+        , folder(made_plugin(dir))
+    {
+    }
+};
+
 std::string log_of(fs::path const& folder)
 {
     return read(folder / "signers.toml");
@@ -417,10 +433,9 @@ std::vector<std::tuple<std::string, std::string, std::string>> changes_in(fs::pa
 
 TEST(Signers, ChangesAreTakenByKeyOrFingerprintAndRefusedWhole)
 {
-    wendle_test::Home home;
-    KeyVariable variable(ALICE.seed);
-    wendle_test::TempDir dir;
-    fs::path const folder = made_plugin(dir);
+    Author author(ALICE.seed);
+    wendle_test::Home const& home = author.home;
+    fs::path const& folder = author.folder;
     std::ostringstream out;
 
     // No log: the sentence, with the key's fingerprint.
@@ -505,10 +520,9 @@ TEST(Signers, ChangesAreTakenByKeyOrFingerprintAndRefusedWhole)
 
 TEST(Signers, RotateHandsOverFromTheOldKey)
 {
-    wendle_test::Home home;
-    KeyVariable variable(std::nullopt);
-    wendle_test::TempDir dir;
-    fs::path const folder = made_plugin(dir);
+    Author author(std::nullopt);
+    wendle_test::Home const& home = author.home;
+    fs::path const& folder = author.folder;
     std::ostringstream out;
     using Change = std::tuple<std::string, std::string, std::string>;
 
@@ -539,10 +553,9 @@ TEST(Signers, RotateHandsOverFromTheOldKey)
 
 TEST(Signers, WhileHandingOverTheKeyStillASignerSigns)
 {
-    wendle_test::Home home;
-    KeyVariable variable(std::nullopt);
-    wendle_test::TempDir dir;
-    fs::path const folder = made_plugin(dir);
+    Author author(std::nullopt);
+    wendle_test::Home const& home = author.home;
+    fs::path const& folder = author.folder;
     std::ostringstream out;
     // Founded by Alice, who then rotates to Bob before the plugin hands over.
     home.write(".config/wendle/signing.key", ALICE.seed);
@@ -567,10 +580,9 @@ TEST(Signers, WhileHandingOverTheKeyStillASignerSigns)
 
 TEST(Signers, ABrokenLogOrFolderIsSaidSo)
 {
-    wendle_test::Home home;
-    KeyVariable variable(ALICE.seed);
-    wendle_test::TempDir dir;
-    fs::path const folder = made_plugin(dir);
+    Author author(ALICE.seed);
+    wendle_test::TempDir const& dir = author.dir;
+    fs::path const& folder = author.folder;
     std::ostringstream out;
     ASSERT_TRUE(cli::signers_change(folder, false, BOB.public_key, out));
     std::string text = log_of(folder);

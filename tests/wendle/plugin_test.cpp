@@ -15,6 +15,7 @@
 #include "process.hpp"
 #include "support/source_root.hpp"
 #include "support/temp_dir.hpp"
+#include "wendle_app/keychain_file.hpp"
 
 namespace plugin_tests {
 
@@ -528,6 +529,54 @@ TEST(PluginProcess, InstallRefusesWhatItCantTrustOrRead)
     EXPECT_EQ(fs::read_symlink(home / ".config/wendle/plugins/you.word-goal"), fs::canonical(home / "p"));
     Exit const linked_from_inside = run_wendle(home, "plugin dev", home / "p");
     EXPECT_EQ(linked_from_inside.code, 0) << linked_from_inside.err;
+}
+
+// Removing a plugin with its data takes its kept secrets out of the
+// keychain; keeping its data leaves them; keychain trouble is a warning.
+TEST(PluginProcess, UninstallRemovesTheKeptSecretsWithTheData)
+{
+    wendle_test::TempDir home;
+    fs::path const config = home / ".config/wendle";
+    // No Secret Service reaches a program started with only HOME and PATH:
+    // its secrets are in the file store.
+    wendle_app::keychain::FileStore store(home / ".local/share/wendle/keychain");
+    auto installed_with_a_secret = [&] {
+        ASSERT_EQ(run_wendle(home, "plugin dev p").code, 0);
+        fs::create_directories(config / "plugin-data/you.word-goal");
+        std::ofstream(config / "plugin-data/you.word-goal/store.toml")
+            << "version = \"1.0.0\"\nsecrets = [\"token\"]\n";
+        ASSERT_TRUE(store.set("you.word-goal/token", "s3cret"));
+    };
+    ASSERT_EQ(run_wendle(home, "plugin new you.word-goal p").code, 0);
+
+    installed_with_a_secret();
+    Exit const keeping = run_wendle(home, "plugin uninstall --keep-data you.word-goal");
+    ASSERT_EQ(keeping.code, 0) << keeping.err;
+    EXPECT_EQ(keeping.err, "");
+    EXPECT_EQ(store.get("you.word-goal/token").value_or(std::nullopt), std::optional<std::string>("s3cret"));
+
+    installed_with_a_secret();
+    Exit const removing = run_wendle(home, "plugin uninstall you.word-goal");
+    ASSERT_EQ(removing.code, 0) << removing.err;
+    EXPECT_EQ(removing.out, "Removed you.word-goal and its data\n");
+    EXPECT_EQ(removing.err, "");
+    auto const after = store.get("you.word-goal/token");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, std::nullopt);
+    EXPECT_FALSE(fs::exists(config / "plugin-data/you.word-goal"));
+
+    // A keychain that can't be opened: said, and the plugin goes all the same.
+    installed_with_a_secret();
+    fs::remove_all(home / ".local/share/wendle");
+    std::ofstream(home / ".local/share/wendle") << "not a folder";
+    Exit const troubled = run_wendle(home, "plugin uninstall you.word-goal");
+    EXPECT_EQ(troubled.code, 0);
+    EXPECT_EQ(troubled.out, "Removed you.word-goal and its data\n");
+    EXPECT_TRUE(troubled.err.starts_with("wendle plugin uninstall: ")) << troubled.err;
+    EXPECT_NE(troubled.err.find("\nwendle plugin uninstall: its secrets couldn't all be removed from the keychain: "),
+        std::string::npos)
+        << troubled.err;
+    EXPECT_FALSE(fs::exists(config / "plugins/you.word-goal"));
 }
 
 } // namespace plugin_tests

@@ -543,6 +543,13 @@ TEST(Cli, APluginsOwnPreviewFindsItsFolder)
     EXPECT_EQ(listing.out.substr(listing.out.size() - part.size()), part);
     EXPECT_EQ(listing.out.find("Mine"), std::string::npos);
     EXPECT_TRUE(listing.out.starts_with("Screens for wendle preview SCREEN"));
+
+    // No configuration folder and no --plugin: the screens alone.
+    ::unsetenv("HOME");
+    Ran screens = run({ "preview" });
+    EXPECT_EQ(std::get<int>(screens.start), 0);
+    EXPECT_EQ(screens.out.find("Plugins' own"), std::string::npos);
+    EXPECT_TRUE(screens.out.ends_with("Settings' updates\n")) << screens.out;
 }
 
 } // namespace cli_tests

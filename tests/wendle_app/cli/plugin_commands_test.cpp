@@ -596,4 +596,60 @@ TEST(Signers, ABrokenLogOrFolderIsSaidSo)
     EXPECT_EQ(none.error(), (dir / "nothing").string() + " has problems:\n  - there's no plugin.toml in its folder");
 }
 
+TEST(PluginFolder, APathOrAnInstalledId)
+{
+    wendle_test::Home home;
+    wendle_test::TempDir dir;
+    fs::path const made = made_plugin(dir);
+    fs::path const config = home.config();
+    // Installed as a folder, linked from a development folder, and broken.
+    fs::create_directories(config / "plugins");
+    fs::copy(made, config / "plugins/you.copied", fs::copy_options::recursive);
+    fs::create_symlink(made, config / "plugins/you.linked");
+    fs::create_directories(config / "plugins/you.broken");
+    fs::create_directories(dir / "empty");
+
+    struct Case {
+        std::string text;
+        /// The folder, or the message.
+        std::string want;
+        bool found;
+    };
+    Case const cases[] = {
+        { made.string(), fs::canonical(made).string(), true },
+        { "you.copied", fs::canonical(config / "plugins/you.copied").string(), true },
+        // A linked plugin is its development folder.
+        { "you.linked", fs::canonical(made).string(), true },
+        { "you.nobody", "there's no folder you.nobody, and no plugin installed with that id", false },
+        { "Not.An.Id", "there's no folder Not.An.Id", false },
+        { (dir / "nowhere").string(), "there's no folder " + (dir / "nowhere").string(), false },
+        { (dir / "empty").string(),
+            (dir / "empty").string() + " has problems:\n  - there's no plugin.toml in its folder", false },
+        { "you.broken",
+            (config / "plugins/you.broken").string() + " has problems:\n  - there's no plugin.toml in its folder",
+            false },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto const folder = cli::plugin_folder(c.text);
+        if (c.found) {
+            ASSERT_TRUE(folder) << folder.error();
+            EXPECT_EQ(folder->string(), c.want);
+        } else {
+            ASSERT_FALSE(folder);
+            EXPECT_EQ(folder.error(), c.want);
+        }
+    }
+    // "." in a plugin folder is that folder, whole.
+    fs::path const was = fs::current_path();
+    fs::current_path(made);
+    auto const here = cli::plugin_folder(".");
+    fs::current_path(was);
+    ASSERT_TRUE(here);
+    EXPECT_EQ(*here, fs::canonical(made));
+    // Without a configuration folder, an id names no folder.
+    ::unsetenv("HOME");
+    EXPECT_EQ(cli::plugin_folder("you.copied").error(), "there's no folder you.copied");
+}
+
 } // namespace plugin_commands_tests

@@ -293,6 +293,9 @@ TEST(SetUpPreview, RegistersWhatAPluginWould)
         plugin.name = "board";
         Previewed p(plugin);
         EXPECT_EQ(p.app->harness().pending_screen, (std::pair<std::string, std::string> { "vessa.tasks", "board" }));
+        // What the window can't show yet, it says.
+        ASSERT_TRUE(p.app->toast());
+        EXPECT_EQ(p.app->toast()->first, "vessa.tasks/board: showing a plugin's own preview isn't available yet");
         Previewed v(screen(Kind::View, "board"));
         EXPECT_EQ(v.app->harness().pending_plugin, (std::pair<bool, std::string> { true, "board" }));
     }

@@ -5,9 +5,10 @@
 #     `wendle preview --record out empty` writes 367 frames of one size into
 #     out, says so in one line and ends with status 0;
 #   record_check.sh WENDLE PREVIEW-SHOT shots OUT-PREFIX dark|light [settings|welcome]
-#     pictures of the settings and of the tour's third slide at 2 s (or of the
-#     one named), left as OUT-PREFIX_settings_LOOK.png and
-#     OUT-PREFIX_welcome_LOOK.png to look at;
+#     pictures of the settings, of the tour's third slide at 2 s and of a
+#     plugin's own preview at 1.5 s (or of the one named), left as
+#     OUT-PREFIX_settings_LOOK.png, OUT-PREFIX_welcome_LOOK.png and
+#     OUT-PREFIX_plugin_LOOK.png to look at;
 #   record_check.sh WENDLE PREVIEW-SHOT untouched OUT-DIR
 #     recording a screen with a sample note leaves the sample vault's files
 #     byte for byte as they were written: a preview never saves.
@@ -72,7 +73,10 @@ empty)
   cp "$scratch/out/frame_00000.png" "$scratch/out/frame_00366.png" "$out/"
   ;;
 shots)
-  for shot_case in "settings:settings" "welcome:welcome 3 --at 2.0"; do
+  # A plugin's own preview of a freshly made plugin with a [[previews]] entry.
+  plugin="${BASH_SOURCE[0]%/*}/../fixtures/plugins/you.word-goal"
+  for shot_case in "settings:settings" "welcome:welcome 3 --at 2.0" \
+    "plugin:--plugin $plugin you.word-goal/board --at 1.5"; do
     name=${shot_case%%:*}
     [[ -z "$only" || "$only" == "$name" ]] || continue
     read -r -a words <<<"${shot_case#*:}"

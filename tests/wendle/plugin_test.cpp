@@ -175,6 +175,12 @@ TEST(PluginProcess, KeygenMovesThroughItsStates)
     EXPECT_EQ(run_wendle(home, "plugin keygen").code, 1);
     EXPECT_EQ(read(key), new_seed);
     EXPECT_EQ(read(old), before_rotate);
+    // --force replaces the current key while handing over, the old one left as it is.
+    Exit const forced_over = run_wendle(home, "plugin keygen --force");
+    ASSERT_EQ(forced_over.code, 0) << forced_over.err;
+    EXPECT_NE(read(key), new_seed);
+    EXPECT_EQ(read(old), before_rotate);
+    EXPECT_EQ(forced_over.out.find("Your old key"), std::string::npos);
 
     // No key to move on from.
     wendle_test::TempDir fresh;

@@ -259,10 +259,23 @@ private:
             next(Stage::UndoTabs);
             return;
         case Stage::UndoTabs: {
-            gui::Id const undo = gui::id::child(
-                gui::id::child(
-                    gui::id::child(gui::id::child(gui::id::make("notice"), std::uint64_t { 0 }), "card"), "action"),
-                std::uint64_t { 0 });
+            gui::Id const card = gui::id::child(gui::id::child(gui::id::make("notice"), std::uint64_t { 0 }), "card");
+            gui::Id const undo = gui::id::child(gui::id::child(card, "action"), std::uint64_t { 0 });
+            if (m_tabs == 0) {
+                // The pointer rests on the toast, as a reader's would: it
+                // waits for its reader however long the walk takes.
+                std::optional<gui::Rect> const shown = drawn_at(ctx, card);
+                if (waiting_for(shown.has_value()))
+                    return;
+                check(shown.has_value(), "the toast shows over the page");
+                if (!shown) {
+                    next(Stage::Closing);
+                    return;
+                }
+                ++m_tabs;
+                m_hands.run({ at(shown->center()), "sleep 0.2", "key shift+Tab", "sleep 0.03" });
+                return;
+            }
             if (gui::focused_id(ctx) != undo && m_tabs < MAX_TABS) {
                 ++m_tabs;
                 m_hands.run({ "key shift+Tab", "sleep 0.03" });

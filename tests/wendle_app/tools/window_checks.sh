@@ -93,12 +93,17 @@ window_of() {
 }
 
 # Starts wendle on the note and clicks into its text, the caret at its end;
-# sets $pid and $window.
+# sets $pid and $window. The click waits for the first frame, which the log
+# tells ("... to first frame ..."): a window can be mapped long before it is
+# drawn on a loaded machine, and a click before that reaches no editor.
 start_on_note() {
-  HOME="$home" XDG_CONFIG_HOME="" "$wendle" "$note" >"$home/out.log" 2>&1 &
+  HOME="$home" XDG_CONFIG_HOME="" WENDLE_LOG=1 "$wendle" "$note" >"$home/out.log" 2>&1 &
   pid=$!
   window=$(window_of "$pid")
-  sleep 2
+  for _ in $(seq 1 1200); do
+    grep -q "to first frame" "$home/out.log" && break
+    sleep 0.1
+  done
   focus_on "$window"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   # The note's text sits right of the sidebar, below the tab strip.

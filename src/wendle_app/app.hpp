@@ -163,7 +163,7 @@ public:
     /// Takes the window for see-through (or not) in place of how it was opened.
     void set_see_through(std::optional<bool> through) { m_window_looks.see_through = through; }
     /// The window's place as the frame keeps it for the session.
-    std::optional<wendle_ui::config::WindowPlace> const& window_place() const { return m_window_place; }
+    std::optional<wendle_ui::config::WindowPlace> const& window_place() const { return m_window_looks.place; }
 
     // --- What preview screens use.
     void set_up_preview(std::optional<Preview> const& preview, std::vector<std::filesystem::path> const& samples);
@@ -440,7 +440,7 @@ public:
     wendle_shared::Result<void> rename_in_vault(std::filesystem::path const& from, std::filesystem::path const& to);
     wendle_shared::Result<void> write_in_vault(std::filesystem::path const& path, std::string_view bytes);
     /// The window's place as the frame last recorded it, kept in the session.
-    void set_window_place(std::optional<wendle_ui::config::WindowPlace> place) { m_window_place = std::move(place); }
+    void set_window_place(std::optional<wendle_ui::config::WindowPlace> to) { m_window_looks.place = std::move(to); }
 
     static std::string vault_key(std::array<uint8_t, 16> const& id);
 
@@ -773,7 +773,6 @@ private:
     Outside m_outside;
     /// The picture shown over the window, while it is.
     std::optional<wendle_ui::lightbox::Lightbox> m_lightbox;
-    std::optional<wendle_ui::config::WindowPlace> m_window_place;
 
     // The window's upkeep and looks (app/upkeep.cpp, app/backdrop.cpp, app/looks.cpp).
     Theming m_theming;

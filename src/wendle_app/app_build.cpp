@@ -144,7 +144,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     AppBuildSteps::trace_step(*this, 9, "panel width and vaults");
     m_panel_width = clamped_or(session.panel_width, PANEL_MIN_WIDTH, PANEL_MAX_WIDTH, PANEL_WIDTH);
     m_recent_vaults = session.recent_vaults;
-    m_window_place = session.window;
+    m_window_looks.place = session.window;
 
     // Only a start that keeps files writes the id down: a preview leaves the
     // configuration folder as it found it, and still has an id for the run.

@@ -79,6 +79,19 @@ struct Noticing {
     std::optional<wendle_perf::Instant> last_rescan;
     /// The watch of the vault's folder; none when it couldn't be watched.
     std::unique_ptr<watch::Watch> watch;
+
+    /// What a frame's look at the watch found.
+    struct Heard {
+        /// The folder given up on this frame: it can't be watched, or the
+        /// system's limit of watches was reached below it.
+        std::optional<std::filesystem::path> unwatchable;
+        /// Something changed in the vault's folder since the last look.
+        bool changed = false;
+    };
+    /// Keeps the watch on the vault at `root` (none: no vault), made anew
+    /// from `fs` when the root changed, and takes what it saw.
+    Heard upkeep(std::optional<std::filesystem::path> const& root, wendle_fs::Fs const* fs,
+        std::shared_ptr<gui::RepaintSignal> const& repaint);
 };
 
 /// What a preview screen or a recording asked of this run.

@@ -11,6 +11,7 @@
 #include "counting_fs.hpp"
 #include "opened.hpp"
 #include "support/eventually.hpp"
+#include "wendle_app/app/typing.hpp"
 #include "wendle_app/watch.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
@@ -475,6 +476,37 @@ TEST(KeepLookCurrent, FollowsTheModeAndTheSystem)
     w.frame();
     EXPECT_EQ(w.app->theming().theme_name, "dark");
     EXPECT_EQ(w.count("apply_look"), 0);
+}
+
+TEST(ScreenReader, TheTreeComesBackOnlyForAssistiveTechnologySeenAndOnlyAsTheSettingTurnsOn)
+{
+    struct Frame {
+        bool listening;
+        bool setting;
+        std::optional<bool> wanted;
+    };
+    struct Case {
+        char const* what;
+        std::vector<Frame> frames;
+    };
+    std::vector<Case> const cases {
+        { "the setting on with nobody listening never builds the tree",
+            { { false, true, std::nullopt }, { false, false, std::nullopt }, { false, true, std::nullopt } } },
+        { "listening with the setting off turns the tree off each frame",
+            { { true, false, false }, { true, false, false }, { false, false, std::nullopt } } },
+        { "listening with the setting on leaves the tree be",
+            { { true, true, std::nullopt }, { false, true, std::nullopt } } },
+        { "once seen, turning the setting on brings the tree back, once",
+            { { true, false, false }, { false, false, std::nullopt }, { false, true, true },
+                { false, true, std::nullopt }, { false, false, std::nullopt }, { false, true, true } } },
+    };
+    for (Case const& c : cases) {
+        wendle_app::app::Typing typing;
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            Frame const& f = c.frames[i];
+            EXPECT_EQ(typing.accessibility(f.listening, f.setting), f.wanted) << c.what << ", frame " << i + 1;
+        }
+    }
 }
 
 } // namespace upkeep_tests

@@ -275,18 +275,25 @@ void FrameSteps::developer_upkeep(WendleApp& app)
         app.set_developer(app.m_settings.developer);
 }
 
+std::optional<bool> Typing::accessibility(bool listening, bool setting)
+{
+    std::optional<bool> wanted;
+    if (listening) {
+        screen_reader_seen = true;
+        if (!setting)
+            wanted = false;
+    } else if (setting && !accessibility_was && screen_reader_seen) {
+        wanted = true;
+    }
+    accessibility_was = setting;
+    return wanted;
+}
+
 void FrameSteps::screen_reader(WendleApp& app, gui::Context& ctx)
 {
-    // The tree is only brought back for assistive technology this run has
-    // seen: turning the setting on never starts building it for nobody.
-    if (wendle_ui::widgets::listening(ctx)) {
-        app.m_typing.screen_reader_seen = true;
-        if (!app.m_settings.screen_reader)
-            gui::set_accessibility(ctx, false);
-    } else if (app.m_settings.screen_reader && !app.m_typing.accessibility_was && app.m_typing.screen_reader_seen) {
-        gui::set_accessibility(ctx, true);
-    }
-    app.m_typing.accessibility_was = app.m_settings.screen_reader;
+    if (std::optional<bool> const on
+        = app.m_typing.accessibility(wendle_ui::widgets::listening(ctx), app.m_settings.screen_reader))
+        gui::set_accessibility(ctx, *on);
 }
 
 // The speller's upkeep is app/spelling.cpp, the sounds' app/sounds.cpp.

@@ -4,6 +4,8 @@
 // frame, who gets the keyboard, and what the window's focus and assistive
 // technology did last frame.
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "gui/input.hpp"
@@ -30,6 +32,17 @@ struct Typing {
     bool screen_reader_seen = false;
     /// The `screen_reader` setting in the last frame.
     bool accessibility_was = false;
+
+    enum class FocusMove : std::uint8_t { Kept, Gained, Lost };
+    /// Takes whether the window has the focus this frame; losing it asks
+    /// for everything to be saved once the editors took the frame's keys.
+    FocusMove focus_now(bool focused);
+    /// What the accessibility tree is to become this frame, given whether
+    /// assistive technology is `listening` and the `screen_reader` setting:
+    /// off (false), on again (true), or left as it is (none). It is only
+    /// brought back for assistive technology this run has seen, so turning
+    /// the setting on never starts building it for nobody.
+    std::optional<bool> accessibility(bool listening, bool setting);
 };
 
 } // namespace wendle_app::app

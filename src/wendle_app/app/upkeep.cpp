@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
@@ -71,25 +74,58 @@ void UpkeepSteps::close_request(WendleApp& app, gui::Context& ctx)
     app.set_pending(pending::QuitUnsaved { std::move(failed) });
 }
 
-void UpkeepSteps::keep_on_screen(WendleApp& app, gui::Context& ctx)
+bool WindowLooks::on_no_screen(gui::input::ViewportInfo const& viewport)
 {
-    if (app.m_window_looks.screen_checks >= WindowLooks::SCREEN_CHECKS || ctx.current_pass_index() != 0)
-        return;
-    gui::input::ViewportInfo const& viewport = ctx.input().viewport;
+    if (screen_checks >= SCREEN_CHECKS)
+        return false;
     if (viewport.monitor_size) {
-        app.m_window_looks.screen_checks = WindowLooks::SCREEN_CHECKS;
-        return;
+        screen_checks = SCREEN_CHECKS;
+        return false;
     }
     // Three frames for the window to tell which monitor it is on.
-    if (viewport.outer_rect && app.m_window_looks.screen_checks >= 3) {
-        std::string_view const text = "The window was on no screen; brought back onto one";
-        WENDLE_INFO("wendle_app::app", std::string(text));
-        app.trace(text);
-        ctx.send_viewport_cmd(gui::output::command::OuterPosition { { 80.0f, 80.0f } });
-        app.m_window_looks.screen_checks = WindowLooks::SCREEN_CHECKS;
-        return;
+    if (viewport.outer_rect && screen_checks >= 3) {
+        screen_checks = SCREEN_CHECKS;
+        return true;
     }
-    ++app.m_window_looks.screen_checks;
+    ++screen_checks;
+    return false;
+}
+
+void UpkeepSteps::keep_on_screen(WendleApp& app, gui::Context& ctx)
+{
+    if (ctx.current_pass_index() != 0 || !app.m_window_looks.on_no_screen(ctx.input().viewport))
+        return;
+    std::string_view const text = "The window was on no screen; brought back onto one";
+    WENDLE_INFO("wendle_app::app", std::string(text));
+    app.trace(text);
+    ctx.send_viewport_cmd(gui::output::command::OuterPosition { { 80.0f, 80.0f } });
+}
+
+std::optional<std::string> WindowLooks::size_changed(gui::Vec2 size, double now)
+{
+    if (std::abs(size.x - size_logged.size.x) <= 0.5f && std::abs(size.y - size_logged.size.y) <= 0.5f)
+        return std::nullopt;
+    std::string const after = std::isfinite(size_logged.at) ? fmt::format("{:.0f} ms", (now - size_logged.at) * 1000.0)
+                                                            : std::string("the first");
+    size_logged = { size, now };
+    return fmt::format("The window is {:.0f} by {:.0f}, {} after the size before", size.x, size.y, after);
+}
+
+void WindowLooks::keep_place(gui::Vec2 size, bool full, std::optional<gui::Rect> const& outer)
+{
+    if (!place)
+        place = wendle_ui::config::WindowPlace {
+            .width = size.x, .height = size.y, .position = std::nullopt, .maximized = full
+        };
+    place->maximized = full;
+    if (full)
+        return;
+    place->width = size.x;
+    place->height = size.y;
+    if (outer)
+        place->position = wendle_ui::config::WindowPlace::Position { outer->min.x, outer->min.y };
+    else
+        place->position.reset();
 }
 
 void UpkeepSteps::track_place(WendleApp& app, gui::Context& ctx)
@@ -99,41 +135,32 @@ void UpkeepSteps::track_place(WendleApp& app, gui::Context& ctx)
     bool const full = wendle_ui::window::zoomed(ctx) || viewport.fullscreen.value_or(false);
     if (!(size.x > 0.0f && size.y > 0.0f))
         return;
-    if (app.m_harness.developer
-        && (std::abs(size.x - app.m_window_looks.size_logged.size.x) > 0.5f
-            || std::abs(size.y - app.m_window_looks.size_logged.size.y) > 0.5f)) {
-        std::string const after = std::isfinite(app.m_window_looks.size_logged.at)
-            ? fmt::format("{:.0f} ms", (app.m_now - app.m_window_looks.size_logged.at) * 1000.0)
-            : std::string("the first");
-        std::string const text
-            = fmt::format("The window is {:.0f} by {:.0f}, {} after the size before", size.x, size.y, after);
-        WENDLE_INFO("wendle::perf", text);
-        app.trace(text);
-        app.m_window_looks.size_logged = { size, app.m_now };
+    if (app.m_harness.developer) {
+        if (std::optional<std::string> const text = app.m_window_looks.size_changed(size, app.m_now)) {
+            WENDLE_INFO("wendle::perf", *text);
+            app.trace(*text);
+        }
     }
-    if (!app.m_window_place)
-        app.m_window_place = wendle_ui::config::WindowPlace {
-            .width = size.x, .height = size.y, .position = std::nullopt, .maximized = full
-        };
-    // While zoomed or full screen the ordinary frame stays, for the session
-    // to bring the window back unzoomed.
-    app.m_window_place->maximized = full;
-    if (full)
-        return;
-    app.m_window_place->width = size.x;
-    app.m_window_place->height = size.y;
-    if (viewport.outer_rect)
-        app.m_window_place->position
-            = wendle_ui::config::WindowPlace::Position { viewport.outer_rect->min.x, viewport.outer_rect->min.y };
-    else
-        app.m_window_place->position.reset();
+    app.m_window_looks.keep_place(size, full, viewport.outer_rect);
+}
+
+Typing::FocusMove Typing::focus_now(bool focused)
+{
+    bool const was = std::exchange(was_focused, focused);
+    if (focused == was)
+        return FocusMove::Kept;
+    if (focused)
+        return FocusMove::Gained;
+    // Not saved here: keys typed just before the switch arrive in the same
+    // frame as the focus leaving, and the editors take them only later in
+    // the frame; saved now, they would wait for the autosave.
+    save_after_blur = true;
+    return FocusMove::Lost;
 }
 
 void UpkeepSteps::focus_changes(WendleApp& app, gui::Context& ctx)
 {
-    bool const focused = ctx.input().focused;
-    bool const was = std::exchange(app.m_typing.was_focused, focused);
-    if (focused && !was) {
+    if (app.m_typing.focus_now(ctx.input().focused) == Typing::FocusMove::Gained) {
         // Open notes are compared with their files at once, not half a second on.
         app.check_disk(true, app.m_now);
         {
@@ -160,48 +187,50 @@ void UpkeepSteps::focus_changes(WendleApp& app, gui::Context& ctx)
                 PluginsSteps::refresh_plugin_pages(app);
             }
         }
-    } else if (!focused && was) {
-        // Not saved here: keys typed just before the switch arrive in the
-        // same frame as the focus leaving, and the editors take them only
-        // later in the frame; saved now, they would wait for the autosave.
-        app.m_typing.save_after_blur = true;
     }
+}
+
+Noticing::Heard Noticing::upkeep(std::optional<std::filesystem::path> const& root, wendle_fs::Fs const* fs,
+    std::shared_ptr<gui::RepaintSignal> const& repaint)
+{
+    Heard heard;
+    if (!root || !watched || *watched != *root) {
+        std::optional<wendle_fs::Watched> wanted;
+        if (root && fs)
+            wanted = fs->watched();
+        watch.reset();
+        watching = false;
+        if (!wanted) {
+            watched.reset();
+            return heard;
+        }
+        watched = *root;
+        watch = watch::Watch::on(*wanted, repaint);
+        watching = watch != nullptr;
+        if (!watch)
+            heard.unwatchable = wanted->folder;
+    }
+    // The folders below the top one are watched on the reader's thread; past
+    // the system's limit of watches the vault is looked at on focus instead.
+    if (watch && watch->blind()) {
+        heard.unwatchable = watch->watched().folder;
+        watch.reset();
+        watching = false;
+        return heard;
+    }
+    heard.changed = watch && watch->take();
+    return heard;
 }
 
 void WendleApp::watch_the_folder()
 {
-    auto const unwatchable = [&](std::filesystem::path const& folder) {
+    Noticing::Heard const heard = m_noticing.upkeep(m_vault_path, m_fs.get(), m_repaint);
+    if (heard.unwatchable) {
         std::string_view const text = "This vault can't be watched; it will be looked at when the window is focused";
-        WENDLE_INFO("wendle_app::app", std::string(text), { logging::text("path", folder.string()) });
+        WENDLE_INFO("wendle_app::app", std::string(text), { logging::text("path", heard.unwatchable->string()) });
         trace(text);
-    };
-    std::optional<wendle_fs::Watched> wanted;
-    bool const same_root = m_vault_path && m_noticing.watched && *m_noticing.watched == *m_vault_path;
-    if (!same_root) {
-        if (m_vault_path && m_fs)
-            wanted = m_fs->watched();
-        m_noticing.watch.reset();
-        m_noticing.watching = false;
-        if (!wanted) {
-            m_noticing.watched.reset();
-            return;
-        }
-        m_noticing.watched = *m_vault_path;
-        m_noticing.watch = watch::Watch::on(*wanted, m_repaint);
-        m_noticing.watching = m_noticing.watch != nullptr;
-        if (!m_noticing.watch)
-            unwatchable(wanted->folder);
     }
-    // The folders below the top one are watched on the reader's thread; past
-    // the system's limit of watches the vault is looked at on focus instead.
-    if (m_noticing.watch && m_noticing.watch->blind()) {
-        std::filesystem::path const folder = m_noticing.watch->watched().folder;
-        m_noticing.watch.reset();
-        m_noticing.watching = false;
-        unwatchable(folder);
-        return;
-    }
-    if (!m_noticing.watch || !m_noticing.watch->take())
+    if (!heard.changed)
         return;
     auto timed = wendle_perf::span("watch: rescan");
     if (m_fs && m_fs->shared())

@@ -2,8 +2,8 @@
 
 // What the window's upkeep and looks carry from frame to frame: the look
 // last shown see-through, the fonts last installed, the backdrop's outcome,
-// the size last logged and the search for a monitor (app/upkeep.cpp,
-// app/backdrop.cpp, app/looks.cpp).
+// the window's place, the size last logged and the search for a monitor
+// (app/upkeep.cpp, app/backdrop.cpp, app/looks.cpp).
 
 #include <cstdint>
 #include <filesystem>
@@ -14,8 +14,10 @@
 #include <utility>
 #include <vector>
 
+#include "gui/input.hpp"
 #include "gui/math.hpp"
 #include "wendle_app/app/looks.hpp"
+#include "wendle_ui/config.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/icons/icon.hpp"
 
@@ -40,6 +42,20 @@ struct WindowLooks {
     /// Frames looked at for a monitor; SCREEN_CHECKS once done.
     static constexpr std::uint32_t SCREEN_CHECKS = 120;
     std::uint32_t screen_checks = 0;
+    /// The window's place as the frame keeps it for the session; none until
+    /// a frame knew the window's size.
+    std::optional<wendle_ui::config::WindowPlace> place;
+
+    /// One frame's look for the monitor the window is on: true once, when
+    /// the window turned out to be on none and is to be brought back.
+    bool on_no_screen(gui::input::ViewportInfo const& viewport);
+    /// Keeps the window's inner `size`, and where its outer frame starts, as
+    /// its place; while `full` (zoomed or full screen) the ordinary frame
+    /// stays, for the session to bring the window back unzoomed.
+    void keep_place(gui::Vec2 size, bool full, std::optional<gui::Rect> const& outer);
+    /// Notes the inner `size` at `now` when it differs from the one last
+    /// noted, and says so for the log; none when it is the same.
+    std::optional<std::string> size_changed(gui::Vec2 size, double now);
     /// Taken for see-through (or not) in place of how the window was opened.
     std::optional<bool> see_through;
     /// Opens folders in place of the system's file manager; for tests.

@@ -124,7 +124,7 @@ void WendleApp::save_session()
     session.panel_width = m_panel_width;
     session.sidebar_collapsed.assign(m_sidebar.closed_sections.begin(), m_sidebar.closed_sections.end());
     std::ranges::sort(session.sidebar_collapsed);
-    session.window = m_window_place;
+    session.window = m_window_looks.place;
     wendle_ui::config::save(session);
 }
 

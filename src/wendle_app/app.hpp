@@ -335,16 +335,16 @@ public:
     SettingsScreen& settings_screen_mut() { return m_settings_screen; }
     void learn_word(std::string_view word);
     std::vector<std::string> own_words() const;
-    using SpellerMaker = std::function<std::shared_ptr<wendle_editor::spelling::Speller>(std::string_view language)>;
+    using SpellerMaker = Spelling::Maker;
     /// Who makes the speller for a language; until one is set, there is none.
-    void set_speller_maker(SpellerMaker make) { m_make_speller = std::move(make); }
-    std::shared_ptr<wendle_editor::spelling::Speller> const& speller() const { return m_speller; }
+    void set_speller_maker(SpellerMaker make) { m_spelling.make = std::move(make); }
+    std::shared_ptr<wendle_editor::spelling::Speller> const& speller() const { return m_spelling.speller; }
     // --- Sound (app/sounds.cpp)
     wendle_editor::media::PlayerState const* player_state() const;
     /// The sound record, none before the first sound.
     wendle_app::sound::Sounds const* sound_record() const { return m_sounds.get(); }
     /// The spelling languages' list in place of the process's; for tests.
-    void set_languages(LanguageList* list) { m_languages = list; }
+    void set_languages(LanguageList* list) { m_spelling.languages = list; }
     /// Where the start's reports go, whether they are due, and what the settled report waits for; for tests.
     using Reports = wendle_app::app::Reports;
     /// What tests and benchmarks put in place of the system: step hooks, openers, the saver, folders, reports.
@@ -653,7 +653,7 @@ private:
     std::optional<std::string> save_drawing(std::size_t index, double now);
     void end_frame(gui::Context& ctx);
     void started_well();
-    LanguageList& languages() { return m_languages ? *m_languages : spelling_languages(); }
+    LanguageList& languages() { return m_spelling.languages ? *m_spelling.languages : spelling_languages(); }
     void picked(gui::Context& ctx, std::string const& kind, std::string const& value);
 
     void group_layout();
@@ -785,11 +785,7 @@ private:
 
     // The settings screen and spelling.
     SettingsScreen m_settings_screen;
-    std::shared_ptr<wendle_editor::spelling::Speller> m_speller;
-    /// The `spell_language` the speller was made for.
-    std::optional<std::string> m_speller_language;
-    SpellerMaker m_make_speller;
-    LanguageList* m_languages = nullptr;
+    Spelling m_spelling;
 
     // What plays: script sounds and the media player of audio embeds.
     std::unique_ptr<wendle_app::sound::Sounds> m_sounds;

@@ -210,8 +210,8 @@ void WendleApp::menu_action(gui::Context& ctx, MenuAction const& picked, double 
                 return_caret();
             } else if constexpr (std::is_same_v<A, ma::IgnoreWord>) {
                 trace("spelling word " + a.word);
-                if (m_speller)
-                    m_speller->ignore(a.word);
+                if (m_spelling.speller)
+                    m_spelling.speller->ignore(a.word);
                 return_caret();
             } else if constexpr (std::is_same_v<A, ma::CloseTab>) {
                 close_id(a.tab, now);

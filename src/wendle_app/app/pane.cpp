@@ -273,7 +273,7 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
         .tree = &m_vault.tree,
         .tray = tray,
         .fs = m_fs.get(),
-        .speller = m_settings.spell_check ? m_speller.get() : nullptr,
+        .speller = m_settings.spell_check ? m_spelling.speller.get() : nullptr,
         .diagrams = &m_diagrams,
         .highlighter = m_highlighter.get(),
         .resolver = &m_vault.resolver,
@@ -435,7 +435,7 @@ void WendleApp::show_editor(gui::ui::Ui& ui, std::size_t index, Rect const& rect
         .keys_free = keys_free() && !m_sidebar.rename,
         .card = false,
         .read_only = tab.read_only,
-        .speller = m_settings.spell_check ? m_speller.get() : nullptr,
+        .speller = m_settings.spell_check ? m_spelling.speller.get() : nullptr,
         .keymap = &m_settings.keymap,
         .commands = &m_registries.commands,
         .highlighter = m_highlighter.get(),
@@ -556,13 +556,13 @@ std::vector<MenuEntry> WendleApp::editor_menu(
         }
     }
 
-    bool const spelling = misspelt && m_speller && m_settings.spell_check && tab && !tab->read_only;
+    bool const spelling = misspelt && m_spelling.speller && m_settings.spell_check && tab && !tab->read_only;
     if (!spelling)
         return base;
     auto const& [start, end, word] = *misspelt;
     std::vector<MenuEntry> menu;
     menu.push_back(MenuEntry::caption(word, true));
-    std::vector<std::string> const suggestions = m_speller->suggest(word);
+    std::vector<std::string> const suggestions = m_spelling.speller->suggest(word);
     if (suggestions.empty())
         menu.push_back(MenuEntry::caption("Nothing like it in the dictionary"));
     auto replace = [&](std::string const& with) {

@@ -69,7 +69,7 @@ wendle_ui::settings_page::SettingsEnv SettingsSteps::settings_env(WendleApp& app
     env.developer = app.m_harness.developer;
     if (env.developer)
         env.script_times = screen.script_times;
-    env.spell_status = spelling_line(app.m_speller.get()).value_or(std::string());
+    env.spell_status = spelling_line(app.m_spelling.speller.get()).value_or(std::string());
     if (screen.spelling_languages)
         env.spell_languages = *screen.spelling_languages;
     // The list takes fontconfig's whole scan, so it is built on its own thread

@@ -190,10 +190,10 @@ std::vector<std::string> WendleApp::own_words() const
 /// words file; nothing without a speller or in a preview.
 void WendleApp::learn_word(std::string_view word)
 {
-    if (!m_speller || !m_harness.keeps_files)
+    if (!m_spelling.speller || !m_harness.keeps_files)
         return;
     // The system's checker keeps what it takes in its own list.
-    if (m_speller->learn(word))
+    if (m_spelling.speller->learn(word))
         return;
     if (!m_config_dir)
         return;
@@ -222,26 +222,33 @@ void WendleApp::learn_word(std::string_view word)
     }
 }
 
+bool Spelling::keep(bool wanted, std::string const& wanted_language)
+{
+    wanted = wanted && make;
+    if (speller && (!wanted || language != wanted_language)) {
+        speller.reset();
+        language.reset();
+    }
+    if (!wanted || speller)
+        return false;
+    speller = make(wanted_language);
+    if (!speller)
+        return false;
+    language = wanted_language;
+    return true;
+}
+
 void SpellingSteps::spelling_upkeep(WendleApp& app, gui::Context& ctx)
 {
-    bool const wanted = app.m_settings.spell_check && !app.m_harness.preview && app.m_make_speller;
-    if (app.m_speller && (!wanted || app.m_speller_language != app.m_settings.spell_language)) {
-        app.m_speller.reset();
-        app.m_speller_language.reset();
-    }
-    if (wanted && !app.m_speller) {
-        app.m_speller = app.m_make_speller(app.m_settings.spell_language);
-        if (!app.m_speller)
-            return;
-        app.m_speller_language = app.m_settings.spell_language;
-        // Before its first check, so the user's words are never marked.
-        app.m_speller->own_words(app.own_words());
-    }
-    if (!app.m_speller)
+    Spelling& spelling = app.m_spelling;
+    // Before its first check, so the user's words are never marked.
+    if (spelling.keep(app.m_settings.spell_check && !app.m_harness.preview, app.m_settings.spell_language))
+        spelling.speller->own_words(app.own_words());
+    if (!spelling.speller)
         return;
-    if (app.m_speller->settle())
+    if (spelling.speller->settle())
         ctx.request_repaint();
-    for (auto const& [source, error] : app.m_speller->take_errors())
+    for (auto const& [source, error] : spelling.speller->take_errors())
         app.plugin_log(source, "Spelling: " + error);
 }
 

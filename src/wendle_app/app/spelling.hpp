@@ -80,6 +80,25 @@ private:
 /// The process's list, over the system's spell checker.
 LanguageList& spelling_languages();
 
+/// The window's speller, kept for the `spell_language` setting while spell
+/// checking is on, and who makes one.
+struct Spelling {
+    using Maker = std::function<std::shared_ptr<wendle_editor::spelling::Speller>(std::string_view language)>;
+    std::shared_ptr<wendle_editor::spelling::Speller> speller;
+    /// The `spell_language` the speller was made for.
+    std::optional<std::string> language;
+    /// Until one is set, there is no speller.
+    Maker make;
+    /// The spelling languages' list in place of the process's; for tests.
+    LanguageList* languages = nullptr;
+
+    /// Keeps `speller` made for `wanted_language` while `wanted`: one made
+    /// for another language, or no longer wanted, goes, and one is made
+    /// when there is none. True when one was made now, to be given the
+    /// user's own words before its first check.
+    bool keep(bool wanted, std::string const& wanted_language);
+};
+
 /// The editor's speller over the spell checker.
 std::shared_ptr<wendle_editor::spelling::Speller> editor_speller(std::unique_ptr<wendle_spell::Speller> speller);
 

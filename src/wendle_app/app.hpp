@@ -377,7 +377,7 @@ public:
     std::vector<std::string> const& recent_vaults() const { return m_recent_vaults; }
     std::string const& device_id() const { return m_device_id; }
     std::optional<std::filesystem::path> const& vault_path() const { return m_vault_path; }
-    std::vector<std::filesystem::path> const& files_to_open() const { return m_files_to_open; }
+    std::vector<std::filesystem::path> const& files_to_open() const { return m_launches.files_to_open; }
     std::optional<std::string> const& shown_panel() const { return m_shown_panel; }
     std::vector<PluginItem> const& plugin_items() const { return m_plugins.items; }
 
@@ -695,8 +695,7 @@ private:
     std::shared_ptr<wendle_fs::Fs> m_fs;
     std::string m_device_id;
     std::optional<std::filesystem::path> m_vault_path;
-    std::vector<std::filesystem::path> m_files_to_open;
-    std::optional<wendle_shared::channel::Receiver<instance::Launched>> m_launched;
+    Launches m_launches;
     Tabs m_tabs;
     std::optional<std::string> m_shown_panel;
     /// Dropped and pasted files and clipboard pictures (app/attachments.cpp).

@@ -246,7 +246,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
             preview_grants(*plugin.manifest, m_harness.trust, m_plugins.grants);
     }
     if (chosen->file)
-        m_files_to_open.push_back(*chosen->file);
+        m_launches.files_to_open.push_back(*chosen->file);
     reading.starting("read plugins");
 
     Since const starting { Clock::now() };

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "wendle_app/app/plugins.hpp"
+#include "wendle_app/instance.hpp"
 #include "wendle_app/record.hpp"
 #include "wendle_app/rescan_channel.hpp"
 #include "wendle_app/watch.hpp"
@@ -92,6 +93,21 @@ struct Noticing {
     /// from `fs` when the root changed, and takes what it saw.
     Heard upkeep(std::optional<std::filesystem::path> const& root, wendle_fs::Fs const* fs,
         std::shared_ptr<gui::RepaintSignal> const& repaint);
+};
+
+/// What later starts handed over to this one and the files asked to be
+/// opened, waiting for the frame to take them (app/launches.cpp).
+struct Launches {
+    /// Later starts' command lines, once the single-instance server hears them.
+    std::optional<wendle_shared::channel::Receiver<instance::Launched>> launched;
+    /// Files named on a command line, opened by the next frame.
+    std::vector<std::filesystem::path> files_to_open;
+
+    /// The later starts handed over since the last look, in order.
+    std::vector<instance::Launched> drain();
+    /// The files waiting, then those the system asked for (`opened`); none
+    /// are left waiting after.
+    std::vector<std::filesystem::path> take_files(std::vector<std::filesystem::path> opened);
 };
 
 /// What a preview screen or a recording asked of this run.

@@ -3,6 +3,11 @@
 // opened, and the window comes forward. What they name is only data: it is
 // opened when it is a vault or a regular file; what can't be opened is said.
 
+#include <iterator>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
@@ -30,12 +35,26 @@ namespace {
 
 } // namespace
 
+std::vector<instance::Launched> Launches::drain()
+{
+    std::vector<instance::Launched> out;
+    if (launched)
+        while (std::optional<instance::Launched> launch = launched->try_receive())
+            out.push_back(std::move(*launch));
+    return out;
+}
+
+std::vector<fs::path> Launches::take_files(std::vector<fs::path> opened)
+{
+    std::vector<fs::path> asked = std::exchange(files_to_open, {});
+    asked.insert(asked.end(), std::make_move_iterator(opened.begin()), std::make_move_iterator(opened.end()));
+    return asked;
+}
+
 void LaunchesSteps::later_launches(WendleApp& app, gui::Context& ctx)
 {
-    if (!app.m_launched)
-        return;
-    while (auto launch = app.m_launched->try_receive()) {
-        if (auto named = launch->vault()) {
+    for (instance::Launched const& launch : app.m_launches.drain()) {
+        if (auto named = launch.vault()) {
             std::error_code error;
             if (std::optional<std::string> const why = unopenable(*named)) {
                 // Said where the user looks now, this window; the vault
@@ -47,11 +66,11 @@ void LaunchesSteps::later_launches(WendleApp& app, gui::Context& ctx)
                 if (!app.m_vault_path || !same_root(*app.m_vault_path, *named))
                     app.set_vault(*named);
             } else if (fs::is_regular_file(*named, error)) {
-                app.m_files_to_open.push_back(*named);
+                app.m_launches.files_to_open.push_back(*named);
             }
         }
         log::info("Another start handed over to this one");
-        app.publish(wendle_plugin::events::SecondInstance { launch->args, launch->cwd });
+        app.publish(wendle_plugin::events::SecondInstance { launch.args, launch.cwd });
         ctx.send_viewport_cmd(gui::output::command::Minimized { false });
         ctx.send_viewport_cmd(gui::output::command::Focus {});
         ctx.send_viewport_cmd(gui::output::command::Attention {});
@@ -61,11 +80,9 @@ void LaunchesSteps::later_launches(WendleApp& app, gui::Context& ctx)
 void LaunchesSteps::files_asked(WendleApp& app, gui::Context& ctx)
 {
     std::vector<fs::path> opened = glue::the().take_opened();
-    if (opened.empty() && app.m_files_to_open.empty())
+    if (opened.empty() && app.m_launches.files_to_open.empty())
         return;
-    std::vector<fs::path> asked = std::exchange(app.m_files_to_open, {});
-    asked.insert(asked.end(), std::make_move_iterator(opened.begin()), std::make_move_iterator(opened.end()));
-    for (fs::path const& given : asked) {
+    for (fs::path const& given : app.m_launches.take_files(std::move(opened))) {
         // A link opens what it points to, under that name.
         std::error_code error;
         fs::path path = fs::canonical(given, error);
@@ -91,7 +108,7 @@ void LaunchesSteps::files_asked(WendleApp& app, gui::Context& ctx)
 /// they come.
 void WendleApp::hear_launches(wendle_shared::channel::Receiver<instance::Launched> launched)
 {
-    m_launched.emplace(std::move(launched));
+    m_launches.launched.emplace(std::move(launched));
 }
 
 } // namespace wendle_app::app

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <thread>
 
 #include "fake_scripts.hpp"
@@ -549,6 +550,34 @@ TEST(NoteProperty, ScriptsGetTextsListsOrTheTrimmedRawText)
     for (Case const& c : std::vector<Case> {
              { "author.my-plugin", "my_plugin" }, { "solo", "solo" }, { "a.b.c-d-e", "c_d_e" }, { "end.", "" } })
         EXPECT_EQ(app::template_namespace(c.id), c.space) << c.id;
+}
+
+TEST(Templates, TheFrameWakesForTheSoonestDeadlineOfAnsweredRunsThatCanCome)
+{
+    double const never = std::numeric_limits<double>::infinity();
+    struct Case {
+        char const* what;
+        // Each run: answered, deadline.
+        std::vector<std::pair<bool, double>> runs;
+        std::optional<double> soonest;
+    };
+    std::vector<Case> const cases {
+        { "no run", {}, std::nullopt },
+        { "a run still asking its questions", { { false, 3.0 } }, std::nullopt },
+        { "the soonest of the answered", { { true, 5.0 }, { false, 1.0 }, { true, 4.0 } }, 4.0 },
+        { "a deadline that never comes", { { true, never } }, std::nullopt },
+        { "beside one that does", { { true, never }, { true, 7.0 } }, 7.0 },
+    };
+    for (Case const& c : cases) {
+        wendle_app::app::Templates templates;
+        for (auto const& [answered, deadline] : c.runs) {
+            wendle_app::app::TemplateRun run;
+            run.answered = answered;
+            run.deadline = deadline;
+            templates.runs.push_back(std::move(run));
+        }
+        EXPECT_EQ(templates.next_deadline(), c.soonest) << c.what;
+    }
 }
 
 } // namespace templates_tests

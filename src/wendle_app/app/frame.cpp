@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <limits>
 
 #include "gui/interact.hpp"
 #include "gui/ui.hpp"
@@ -345,14 +344,8 @@ void FrameSteps::worker_results(WendleApp& app, gui::Context& ctx)
     app.finish_templates(app.m_now);
     // A run waiting on its clipboard or plugins is filled at its deadline
     // even when nothing else asks for a frame.
-    if (!app.m_templates.runs.empty()) {
-        double soonest = std::numeric_limits<double>::infinity();
-        for (TemplateRun const& run : app.m_templates.runs)
-            if (run.answered)
-                soonest = std::min(soonest, run.deadline);
-        if (soonest != std::numeric_limits<double>::infinity())
-            ctx.request_repaint_after(std::max(0.0, soonest - app.m_now));
-    }
+    if (std::optional<double> const soonest = app.m_templates.next_deadline())
+        ctx.request_repaint_after(std::max(0.0, *soonest - app.m_now));
     app.check_disk(false, app.m_now);
     if (app.m_read_clipboard_text)
         (void)app.m_clipboard_desk->serve(app.m_read_clipboard_text);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -62,6 +63,16 @@ std::string template_namespace(std::string_view plugin_id)
     std::string space(dot == std::string_view::npos ? plugin_id : plugin_id.substr(dot + 1));
     std::replace(space.begin(), space.end(), '-', '_');
     return space;
+}
+
+std::optional<double> Templates::next_deadline() const
+{
+    std::optional<double> soonest;
+    // A deadline past every time (or none at all) never comes.
+    for (TemplateRun const& run : runs)
+        if (run.answered && run.deadline < std::numeric_limits<double>::infinity())
+            soonest = std::min(soonest.value_or(run.deadline), run.deadline);
+    return soonest;
 }
 
 std::string templates_folder_name(std::string_view setting)

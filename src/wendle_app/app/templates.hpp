@@ -95,6 +95,9 @@ struct Templates {
     /// Runs and plugin calls share it; raised before use, so the first id is 1.
     std::uint64_t counter = 0;
     std::uint64_t next_id() { return ++counter; }
+    /// The soonest deadline of the runs waiting on an answer (their
+    /// clipboard or plugins), frame time; none when no run waits.
+    std::optional<double> next_deadline() const;
 };
 
 namespace template_call {

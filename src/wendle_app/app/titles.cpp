@@ -156,6 +156,22 @@ void WendleApp::set_title_providers(std::vector<TitleProvider> providers)
     m_titles.providers = std::move(providers);
 }
 
+std::vector<TitleAsk> Titles::overdue(double now, std::optional<double>& soonest)
+{
+    soonest.reset();
+    std::vector<TitleAsk> out;
+    for (auto at = waiting.begin(); at != waiting.end();) {
+        if (at->second.deadline > now) {
+            soonest = std::min(soonest.value_or(at->second.deadline), at->second.deadline);
+            ++at;
+            continue;
+        }
+        out.push_back(std::move(at->second));
+        at = waiting.erase(at);
+    }
+    return out;
+}
+
 /// Hands the plugin requests past their deadline to the built-in fetch
 /// and takes the answers in.
 void WendleApp::take_titles(gui::Context& ctx)
@@ -163,16 +179,8 @@ void WendleApp::take_titles(gui::Context& ctx)
     // A plugin that stayed silent past its deadline hands over to the
     // built-in fetch, so no request is ever dropped.
     std::optional<double> soonest;
-    for (auto at = m_titles.waiting.begin(); at != m_titles.waiting.end();) {
-        if (at->second.deadline > m_now) {
-            soonest = std::min(soonest.value_or(at->second.deadline), at->second.deadline);
-            ++at;
-            continue;
-        }
-        TitleAsk ask = std::move(at->second);
-        at = m_titles.waiting.erase(at);
+    for (TitleAsk& ask : m_titles.overdue(m_now, soonest))
         fetch_page_title(std::move(ask));
-    }
     if (soonest)
         ctx.request_repaint_after(*soonest - m_now);
 

@@ -107,6 +107,11 @@ struct Titles {
     TitleFetch fetch;
     /// In the order they offered.
     std::vector<TitleProvider> providers;
+
+    /// The requests in `waiting` whose plugin stayed silent past their
+    /// deadline, taken out in request order; `soonest` is set to the
+    /// nearest deadline of those still waiting, none when none waits.
+    std::vector<TitleAsk> overdue(double now, std::optional<double>& soonest);
 };
 
 /// How far from where it was asked for an address is still looked for, in

@@ -148,6 +148,10 @@ struct Registries {
     wendle_ui::sections::SectionRegistry sections;
     /// Makers of extra settings pages, listed after the plugins' pages.
     wendle_ui::settings_page::PageRegistry pages;
+
+    /// Takes the math settings into `syntaxes`; a change makes every note
+    /// parse again.
+    void follow_math(bool draw_math, bool single_dollar);
 };
 
 } // namespace wendle_app::app

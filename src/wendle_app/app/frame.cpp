@@ -351,15 +351,18 @@ void FrameSteps::worker_results(WendleApp& app, gui::Context& ctx)
         (void)app.m_clipboard_desk->serve(app.m_read_clipboard_text);
 }
 
+void Registries::follow_math(bool draw_math, bool single_dollar)
+{
+    if (syntaxes.draw_math == draw_math && syntaxes.math_single_dollar == single_dollar)
+        return;
+    syntaxes.draw_math = draw_math;
+    syntaxes.math_single_dollar = single_dollar;
+    ++syntaxes.revision;
+}
+
 void FrameSteps::math_upkeep(WendleApp& app)
 {
-    wendle_core::markdown::syntax::SyntaxRegistry& syntaxes = app.m_registries.syntaxes;
-    if (syntaxes.draw_math != app.m_settings.draw_math
-        || syntaxes.math_single_dollar != app.m_settings.math_single_dollar) {
-        syntaxes.draw_math = app.m_settings.draw_math;
-        syntaxes.math_single_dollar = app.m_settings.math_single_dollar;
-        ++syntaxes.revision;
-    }
+    app.m_registries.follow_math(app.m_settings.draw_math, app.m_settings.math_single_dollar);
     if (app.m_settings.draw_math == app.m_diagrams.registered("math"))
         return;
     if (!app.m_settings.draw_math) {

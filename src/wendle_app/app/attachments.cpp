@@ -103,6 +103,9 @@ struct Steps::AttachStep {
     /// The board the focused group shows.
     BoardTab* board = nullptr;
     Tab* note = nullptr;
+    /// The path of what the focused group shows, from the survey.
+    fs::path const* target_path = nullptr;
+    bool placed = false;
     std::optional<fs::path> target;
     std::optional<fs::path> folder;
 
@@ -133,10 +136,21 @@ struct Steps::AttachStep {
             board_focused = board->view->has_focus(ctx);
             board_writing = board->view->writing_has_focus(ctx);
         }
+        // Where a picture would go is worked out once there is one (`place`):
+        // copying the paths in every frame would allocate in idle frames.
         if (board && (board_focused || board_writing))
-            target = board->path;
+            target_path = &board->path;
         else if (note)
-            target = note->path;
+            target_path = &note->path;
+    }
+
+    /// Fills `target` and `folder` from the survey, once a frame.
+    void place()
+    {
+        if (std::exchange(placed, true))
+            return;
+        if (target_path)
+            target = *target_path;
         if (app.m_vault_path)
             folder = attach::attachments_dir(*app.m_vault_path, app.m_settings.attachment_folder, target);
     }
@@ -154,6 +168,7 @@ struct Steps::AttachStep {
         }
         PastingImage const paste = std::move(*a.pasting_image);
         a.pasting_image.reset();
+        place();
         if (!*answer) {
             failed = answer->error().message();
             return;
@@ -175,6 +190,7 @@ struct Steps::AttachStep {
 
     void start_paste(std::optional<std::string> text)
     {
+        place();
         if (a.pasting_image || !folder || !app.m_fs)
             return;
         auto spawn = [this](std::function<void()> job) { return app.spawn(std::move(job)); };
@@ -211,6 +227,7 @@ struct Steps::AttachStep {
             files.insert(files.end(), named->begin(), named->end());
             return true;
         }
+        place();
         if (attach::is_image_markup(paste.text) && folder) {
             start_paste(paste.text);
             return true;

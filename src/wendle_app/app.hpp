@@ -78,8 +78,7 @@ inline constexpr float PANEL_WIDTH = 340.0f;
 inline constexpr float PANEL_MIN_WIDTH = 240.0f;
 inline constexpr float PANEL_MAX_WIDTH = 560.0f;
 
-/// Hears each step of building the object and each call into a part that
-/// isn't there yet, as one line of text; for tests and the benchmark.
+/// Hears each step of building and each call to a missing part, as a line; for tests.
 using Trace = std::function<void(std::string_view)>;
 
 class WendleApp final : public gui::App {
@@ -211,6 +210,8 @@ public:
     wendle_script::Answer change_board(
         std::string_view plugin, std::filesystem::path const& path, wendle_script::BoardChange const& change);
     wendle_script::Answer edit_board(std::filesystem::path const& path, wendle_core::board::Board board);
+    wendle_script::Answer change_drawing(std::filesystem::path const& path, wendle_script::DrawingChange const& change);
+    wendle_script::Answer edit_drawing(std::filesystem::path const& path, DrawingEdit const& edit);
     wendle_shared::Result<std::filesystem::path> text_file_at(std::string_view name) const;
     std::vector<std::filesystem::path> templates() const;
     std::optional<wendle_ui::lightbox::Lightbox> const& lightbox() const { return m_lightbox; }
@@ -518,8 +519,7 @@ public:
     std::optional<FolderAsk> const& asking() const { return m_asking; }
     void answer_folder(std::optional<std::filesystem::path> picked);
 
-    /// For tests and benchmarks: the vault code's clocks and thread starts, the keychain, the
-    /// configuration folder and the texts of edited note tabs.
+    /// For tests and benchmarks: clocks, thread starts, keychain, configuration folder, note texts.
     void set_clocks(Clocks clocks) { m_clocks = std::move(clocks); }
     void set_theme(wendle_ui::theme::Theme theme) { m_theme = std::move(theme); }
     void set_keychain(std::shared_ptr<keychain::Keychain> keychain) { m_keychain = std::move(keychain); }

@@ -210,6 +210,8 @@ struct Clocks {
     std::function<wendle_perf::Instant()> now = [] { return wendle_perf::Clock::now(); };
     /// Whole seconds since 1970 (0 before it).
     std::function<uint64_t()> unix_now;
+    /// Milliseconds since 1970 (0 before it); none: the system clock.
+    std::function<uint64_t()> unix_ms;
     /// Runs the job on a new detached thread; false when none could start.
     std::function<bool(std::function<void()>)> spawn;
     /// The key-derivation settings of new encrypted vaults (none: measured

@@ -1,6 +1,7 @@
 #pragma once
 
-// Writing a new empty board or drawing before it opens (app/boards.cpp).
+// Writing a new empty board or drawing before it opens (app/boards.cpp), and
+// scripts' changes to boards and drawings.
 // Stateless steps on the application, a friend of it; the entry points
 // other parts call stay on `WendleApp`.
 
@@ -20,6 +21,11 @@ struct Steps::BoardsSteps {
     /// starts a board that can't be read from nothing.
     static wendle_script::Answer board_changed(WendleApp& app, std::filesystem::path const& path, bool create,
         std::function<BoardOutcome(wendle_core::board::Board&)> const& change);
+    /// Runs `edit` on the drawing at `path` as `change_drawing` says
+    /// (app/drawing_edits.cpp); `create` starts a drawing that can't be
+    /// read from the empty one.
+    static wendle_script::Answer drawing_changed(
+        WendleApp& app, std::filesystem::path const& path, bool create, DrawingEdit const& edit);
 };
 using BoardsSteps = Steps::BoardsSteps;
 

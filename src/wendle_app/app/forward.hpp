@@ -54,6 +54,12 @@ namespace board_change {
     struct Connect;
 } // namespace board_change
 using BoardChange = std::variant<board_change::Add, board_change::Update, board_change::Remove, board_change::Connect>;
+namespace drawing_change {
+    struct Add;
+    struct Update;
+    struct Remove;
+} // namespace drawing_change
+using DrawingChange = std::variant<drawing_change::Add, drawing_change::Update, drawing_change::Remove>;
 } // namespace wendle_script
 namespace wendle_app::sound {
 class Sounds;
@@ -85,4 +91,5 @@ class Document;
 namespace wendle_app::app {
 class PluginCards;
 struct BoardCardKind;
+struct DrawingEdit;
 } // namespace wendle_app::app

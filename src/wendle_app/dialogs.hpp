@@ -32,6 +32,8 @@ namespace wendle_app::app {
 struct CopyAsk {
     std::optional<std::string> bytes;
     std::string told;
+    /// The note an export was made of: writing onto it is refused.
+    std::optional<std::filesystem::path> source;
 };
 
 struct FolderAsk {

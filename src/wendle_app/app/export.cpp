@@ -10,12 +10,15 @@
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/app/toasts.hpp"
+#include "wendle_app/page/parts.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/export/html.hpp"
 #include "wendle_core/markdown/plain.hpp"
+#include "wendle_core/vault/meta.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/text.hpp"
+#include "wendle_perf/record.hpp"
 #include "wendle_shared/utf8.hpp"
 
 #include <unistd.h>
@@ -27,17 +30,13 @@ using wendle_ui::icons::Icon;
 
 namespace {
 
-    /// Pictures, math and media are left to the page's text fallbacks.
-    class NoParts final : public wendle_core::export_::Parts {
-    public:
-        std::optional<std::string> math(std::string_view, wendle_core::export_::MathLayout) override
-        {
-            return std::nullopt;
-        }
-        std::optional<std::string> picture(std::string_view, std::string_view) override { return std::nullopt; }
-        std::optional<std::string> image(std::string_view) override { return std::nullopt; }
-        std::optional<std::string> media(std::string_view) override { return std::nullopt; }
-    };
+    /// The name an exported file takes: the note's file name without its
+    /// extension.
+    std::string stem_of(fs::path const& path)
+    {
+        std::string const stem = note_title(path);
+        return stem.empty() ? std::string("Note") : stem;
+    }
 
 } // namespace
 
@@ -61,7 +60,10 @@ std::string WendleApp::plain_markdown(fs::path const& path, std::string_view tex
         return wendle_core::markdown::plain::relative(base, vault_relative(*found, *m_vault_path))
             + std::string(anchor);
     };
-    return wendle_core::markdown::plain::markdown(text, wendle_core::markdown::plain::KeepFrontMatter::No, resolve);
+    return wendle_core::markdown::plain::markdown(text,
+        m_settings.plain_front_matter ? wendle_core::markdown::plain::KeepFrontMatter::Yes
+                                      : wendle_core::markdown::plain::KeepFrontMatter::No,
+        resolve);
 }
 
 /// Offers to save the note as plain markdown where the user picks.
@@ -70,45 +72,64 @@ void WendleApp::export_markdown(fs::path const& path)
     // With what the tab shows, typed since its last save included.
     auto text = note_text_now(path);
     if (!text) {
-        flash(fmt::format("Couldn't read it: {}", text.error().message()), m_now);
+        flash(fmt::format("Couldn't read {}", wendle_fs::text::lossy(path.native())), m_now);
         return;
     }
-    ExportSteps::save_as(
-        *this, "Export as plain markdown", note_title(path) + ".md", plain_markdown(path, *text), "Exported");
+    ExportSteps::save_as(*this, "Export as plain markdown", stem_of(path) + ".md", plain_markdown(path, *text),
+        "Exported as plain markdown", path);
 }
 
 /// Offers to save the note as a web page, or opens a page that prints itself.
 void WendleApp::export_page(fs::path const& path, bool print)
 {
     // With what the tab shows, typed since its last save included.
+    wendle_perf::Span const span("export: page");
     auto text = note_text_now(path);
     if (!text) {
-        flash(fmt::format("Couldn't read it: {}", text.error().message()), m_now);
+        flash(fmt::format("Couldn't read {}", wendle_fs::text::lossy(path.native())), m_now);
         return;
     }
-    std::string const title = note_title(path);
-    NoParts parts;
-    std::string page = wendle_core::export_::html(title, wendle_shared::utf8::without_mark(*text), parts,
-        print ? wendle_core::export_::Print::Yes : wendle_core::export_::Print::No);
+    // The browser prints from the note's files where they lie, which a
+    // vault kept in one encrypted file doesn't have.
+    if (print && m_fs && !m_fs->shared()) {
+        flash("A note in an encrypted vault is printed from a page you export: Export as a web page, then print it",
+            m_now);
+        return;
+    }
+    std::string const stem = stem_of(path);
+    wendle_core::vault::NoteMeta const* meta = m_vault.index.meta(path);
+    std::string const title = meta && meta->title ? *meta->title : stem;
+    std::string_view const note = wendle_shared::utf8::without_mark(*text);
+    page::Parts parts(m_diagrams, m_fs.get(), m_vault.resolver, path, note, "");
+    std::string page = wendle_core::export_::html(
+        title, note, parts, print ? wendle_core::export_::Print::Yes : wendle_core::export_::Print::No);
     if (!print) {
-        ExportSteps::save_as(*this, "Export as a web page", title + ".html", std::move(page), "Exported");
+        ExportSteps::save_as(
+            *this, "Export as a web page", stem + ".html", std::move(page), "Exported as a web page", path);
         return;
     }
+    // A folder of this user's own, not a shared one another user could
+    // have planted or linked.
+    std::string const file = fmt::format("{}.html", stem);
+    fs::path shown = fs::path("wendle-print") / file;
     auto written = [&]() -> wendle_shared::Result<fs::path> {
         std::error_code error;
         fs::path const parent = m_stand_ins.temp_dir ? *m_stand_ins.temp_dir : fs::temp_directory_path(error);
         if (error)
             return wendle_shared::fail(wendle_shared::Error::from_errno(error.value()));
-        fs::path const folder = WENDLE_TRY(private_folder(parent, fmt::format("wendle-print-{}", ::geteuid())));
-        std::string const file = fmt::format("{}.html", title.empty() ? "note" : title);
+        fs::path const name = fmt::format("wendle-print-{}", ::geteuid());
+        shown = parent / name / file;
+        fs::path const folder = WENDLE_TRY(private_folder(parent, name.string()));
         WENDLE_TRY(write_through_part(folder, file, page));
         return folder / file;
     }();
     if (!written) {
-        flash(fmt::format("Couldn't make the page to print: {}", written.error().message()), m_now);
+        flash(fmt::format("Couldn't write {}: {}", wendle_fs::text::lossy(shown.native()), written.error().message()),
+            m_now);
         return;
     }
     ExportSteps::open_outside(*this, *written);
+    flash("Opened in your browser, to print", m_now);
 }
 
 void ExportSteps::open_outside(WendleApp& app, fs::path const& path)
@@ -145,7 +166,8 @@ std::vector<MenuEntry> WendleApp::page_entries(fs::path const& path) const
     return entries;
 }
 
-void ExportSteps::save_as(WendleApp& app, std::string title, std::string name, std::string bytes, std::string told)
+void ExportSteps::save_as(WendleApp& app, std::string title, std::string name, std::string bytes, std::string told,
+    std::optional<fs::path> source)
 {
     std::optional<fs::path> start;
     if (app.m_vault_path && app.m_fs) {
@@ -157,6 +179,7 @@ void ExportSteps::save_as(WendleApp& app, std::string title, std::string name, s
     app.m_asking->name = std::move(name);
     app.m_copy.bytes = std::move(bytes);
     app.m_copy.told = std::move(told);
+    app.m_copy.source = std::move(source);
     app.trace("ask " + app.m_asking->title + " in " + app.m_asking->folder.string());
 }
 

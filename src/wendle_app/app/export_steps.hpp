@@ -14,7 +14,8 @@ struct Steps::ExportSteps {
     /// Opens the file with this computer's program for its kind.
     static void open_outside(WendleApp& app, std::filesystem::path const& path);
     /// Asks where `bytes` go, offering `name`; once written the notice says `told`.
-    static void save_as(WendleApp& app, std::string title, std::string name, std::string bytes, std::string told);
+    static void save_as(WendleApp& app, std::string title, std::string name, std::string bytes, std::string told,
+        std::optional<std::filesystem::path> source = std::nullopt);
 };
 using ExportSteps = Steps::ExportSteps;
 

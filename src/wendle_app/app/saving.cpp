@@ -441,11 +441,25 @@ void WendleApp::save_a_copy(fs::path const& path, double now)
     m_asking->name = path.has_filename() ? wendle_fs::text::lossy(path.filename().native()) : "note.md";
     m_copy.bytes = std::move(*bytes);
     m_copy.told.clear();
+    m_copy.source.reset();
     trace("ask " + m_asking->title + " in " + m_asking->folder.string());
 }
 
 void SavingSteps::write_copy(WendleApp& app, fs::path const& to, std::string const& bytes)
 {
+    // An export over the note it was made of would put its converted text
+    // in place of the note's own; the same file however it is reached.
+    if (std::optional<fs::path> const source = std::exchange(app.m_copy.source, std::nullopt)) {
+        std::error_code to_error;
+        std::error_code from_error;
+        fs::path const to_real = fs::canonical(to, to_error);
+        fs::path const from_real = fs::canonical(*source, from_error);
+        if (!to_error && !from_error && to_real == from_real) {
+            app.m_copy.told.clear();
+            app.flash("That's the note itself: export it somewhere else", app.m_now);
+            return;
+        }
+    }
     if (auto written = wendle_fs::atomic::write(to, bytes); !written) {
         app.flash("Couldn't write " + to.string() + ": " + written.error().message(), app.m_now);
         return;

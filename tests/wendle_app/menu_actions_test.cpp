@@ -206,7 +206,7 @@ TEST(MenuActions, EachEntryReachesItsOperationWithItsWords)
             } },
         { "export as plain markdown", {}, ma::Page { ma::Page::What::ExportMarkdown, v / "N.md" }, "",
             asked_where("N.md") },
-        { "print", {}, ma::Page { ma::Page::What::Print, v / "N.md" }, "",
+        { "print", {}, ma::Page { ma::Page::What::Print, v / "N.md" }, "Opened in your browser, to print",
             [](Menus& m) {
                 ASSERT_FALSE(m.opened.empty());
                 EXPECT_TRUE(m.opened.back().ends_with("/N.html")) << m.opened.back();

@@ -190,55 +190,59 @@ std::optional<std::string> Parts::bytes_of(fs::path const& path) const
     return disk_bytes(path);
 }
 
+std::optional<std::pair<fs::path, std::string_view>> Parts::typed_file(
+    std::string_view destination, std::optional<std::string_view> (*type_of)(std::string_view)) const
+{
+    std::optional<fs::path> file = file_of(destination);
+    if (!file)
+        return std::nullopt;
+    std::optional<std::string_view> const type = type_of(file->filename().string());
+    if (!type)
+        return std::nullopt;
+    return std::pair { std::move(*file), *type };
+}
+
 std::optional<std::string> Parts::image(std::string_view destination)
 {
     if (is_address(destination))
         return std::string(destination);
-    std::optional<fs::path> const file = file_of(destination);
-    if (!file)
-        return std::nullopt;
-    std::optional<std::string_view> const type = picture_type(file->filename().string());
-    if (!type)
-        return std::nullopt;
-    std::optional<std::string> const bytes = bytes_of(*file);
+    auto const found = typed_file(destination, picture_type);
+    std::optional<std::string> const bytes = found ? bytes_of(found->first) : std::nullopt;
     if (!bytes)
         return std::nullopt;
-    return data_address(*type, *bytes);
+    return data_address(found->second, *bytes);
 }
 
 std::optional<std::string> Parts::media(std::string_view destination)
 {
     if (is_address(destination))
         return std::string(destination);
-    std::optional<fs::path> const file = file_of(destination);
-    if (!file)
+    auto const found = typed_file(destination, media_type);
+    if (!found)
         return std::nullopt;
-    std::optional<std::string_view> const type = media_type(file->filename().string());
-    if (!type)
-        return std::nullopt;
+    auto const& [file, type] = *found;
     std::optional<std::uint64_t> size;
-    std::optional<wendle_fs::VPath> const inside
-        = m_fs ? wendle_fs::VPath::from_abs(m_fs->root(), *file) : std::nullopt;
+    std::optional<wendle_fs::VPath> const inside = m_fs ? wendle_fs::VPath::from_abs(m_fs->root(), file) : std::nullopt;
     if (inside) {
         if (auto facts = m_fs->metadata(*inside); facts && !facts->is_dir)
             size = facts->size;
     } else {
         std::error_code error;
-        std::uintmax_t const found = fs::file_size(*file, error);
+        std::uintmax_t const on_disk = fs::file_size(file, error);
         if (!error)
-            size = found;
+            size = on_disk;
     }
     if (!size)
         return std::nullopt;
     if (*size <= MOST_INLINED) {
-        std::optional<std::string> const bytes = bytes_of(*file);
-        return bytes ? std::optional<std::string>(data_address(*type, *bytes)) : std::nullopt;
+        std::optional<std::string> const bytes = bytes_of(file);
+        return bytes ? std::optional<std::string>(data_address(type, *bytes)) : std::nullopt;
     }
     // Too large to carry: played from its place, which a vault kept in one
     // file doesn't have.
     if (inside && !m_fs->shared())
         return std::nullopt;
-    return app::file_uri(*file);
+    return app::file_uri(file);
 }
 
 } // namespace wendle_app::page

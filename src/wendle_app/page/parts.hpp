@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "wendle_core/export/parts.hpp"
 
@@ -55,6 +56,9 @@ private:
     /// The file a link target names, from the note's folder, or an
     /// absolute path taken as it is.
     std::optional<std::filesystem::path> file_of(std::string_view destination) const;
+    /// The same with its media type, when `type_of` gives one.
+    std::optional<std::pair<std::filesystem::path, std::string_view>> typed_file(
+        std::string_view destination, std::optional<std::string_view> (*type_of)(std::string_view)) const;
     std::optional<std::string> drawn(std::string_view language, std::string_view source) const;
     /// The whole file when it holds at most `MOST_INLINED` bytes.
     std::optional<std::string> bytes_of(std::filesystem::path const& path) const;

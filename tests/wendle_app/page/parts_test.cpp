@@ -84,7 +84,7 @@ struct Page : Opened {
     std::shared_ptr<std::vector<Recording::Asked>> asked = std::make_shared<std::vector<Recording::Asked>>();
     Page()
         : Opened(wendle_test::Files {
-            { "trips/trip-notes.md", "---\ntitle: Trip\nmath-macros: R = \\mathbb{R}\n---\n# Away\n" },
+            { "trips/trip-notes.md", "---\ntitle: Trip\nmath-macros: R = \\mathbb{R}\n---\n# Away\n\n![[pic.png]]\n" },
             { "trips/pic.png", "PNG bytes\x01\xff" },
             { "other/pic.png", "the other one" },
             { "trips/song.mp3", "ID3 sound" },
@@ -225,6 +225,7 @@ TEST(PageExport, NamedAfterTheFileTitledAfterTheNote)
     t.app->answer_folder(away / "trip-notes.html");
     std::string const page = read_file(away / "trip-notes.html");
     EXPECT_NE(page.find("<title>Trip</title>"), std::string::npos) << page.substr(0, 400);
+    EXPECT_NE(page.find("data:image/png;base64,"), std::string::npos) << "its picture carried: " << page;
     EXPECT_EQ(t.take("notice "),
         (std::vector<std::string> { "notice Exported as a web page: " + (away / "trip-notes.html").string() }));
 

@@ -23,6 +23,7 @@ Check const CHECKS[] = {
     { "connect", wendle_check::connect_main },
     { "drawing", wendle_check::drawing_main },
     { "edit", wendle_check::edit_main },
+    { "export", wendle_check::export_main },
     { "extract", wendle_check::extract_main },
     { "general", wendle_check::general_main },
     { "graph", wendle_check::graph_main },

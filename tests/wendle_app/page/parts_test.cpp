@@ -16,6 +16,7 @@
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/opened.hpp"
 #include "wendle_app/page/parts.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
@@ -165,6 +166,24 @@ TEST(PageParts, PicturesAndMediaAreCarriedInThePage)
     out.resize(std::fread(out.data(), 1, out.size(), pipe));
     ::pclose(pipe);
     EXPECT_EQ(out, "True\n");
+}
+
+TEST(PageParts, AVaultKeptInOneFileIsReadThroughItsStorage)
+{
+    Page t;
+    // Nothing of it is on the disk: what is carried was read through the storage.
+    fs::path const root = t.home.path() / "Sealed";
+    std::unique_ptr<wendle_fs::mem::MemFs> const sealed = wendle_fs::mem::MemFs::holding(root,
+        wendle_fs::Contents {
+            { { "big.mov", std::string(30u << 20, 'm') }, { "sealed.png", "sealed bytes" }, { "small.mp3", "ID3" } },
+            {} });
+    wendle_app::page::Parts parts(t.app->diagrams(), sealed.get(), t.app->resolver(), root / "N.md", "# N\n", "");
+    std::optional<std::string> const pic = parts.image((root / "sealed.png").string());
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(decoded(*pic), "sealed bytes");
+    EXPECT_TRUE(parts.media((root / "small.mp3").string()).value_or("").starts_with("data:audio/mpeg;base64,"));
+    EXPECT_EQ(parts.media((root / "big.mov").string()), std::nullopt) << "no place to play it from";
+    EXPECT_EQ(parts.image((root / "gone.png").string()), std::nullopt);
 }
 
 TEST(PageParts, FormulasAndBlocksAreDrawnInTheLightLook)

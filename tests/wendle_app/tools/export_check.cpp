@@ -2,7 +2,7 @@
 // synthesized by xdotool: the palette's "Export as a web page…" on a note
 // titled Trip stored as trip-notes.md offers "trip-notes.html" in the
 // picker, Enter saves it there, and the page holds its picture as a data
-// address and is titled after the note:
+// address and is titled after the note, and a notice says so:
 //   wendle_app_checks export OUT-PREFIX --theme dark|light
 // Leaves OUT-PREFIX_picker.png and OUT-PREFIX_exported.png to look at.
 // Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
@@ -17,6 +17,7 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_ui/notices.hpp"
 #include "window_checks.hpp"
 
 namespace export_checks {
@@ -30,7 +31,7 @@ constexpr char const* COMMAND = "Export as a web page";
 constexpr char const* DOT
     = "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
 
-enum class Stage { Opening, Typed, Picking, Saved, Done };
+enum class Stage { Opening, Typed, Picking, Saved, Told, Done };
 
 class Driver final : public Staged<Stage> {
 public:
@@ -84,6 +85,25 @@ private:
                 "the picture is carried in the page");
             check(html.find("src=\"dot.png") == std::string::npos && html.find("href=\"dot.png") == std::string::npos,
                 "the page refers to no file of the vault");
+            next(Stage::Told);
+            return;
+        }
+        case Stage::Told: {
+            // The notice that offers to open the page, once it has faded in
+            // by the window's own clock.
+            bool told = false;
+            bool still = false;
+            if (m_app->notices()) {
+                for (wendle_ui::notices::Shown const& toast : m_app->notices()->shown()) {
+                    if (toast.notice.text != "Exported as a web page")
+                        continue;
+                    told = true;
+                    still = ctx.input().time >= toast.at + wendle_ui::notices::FADE_IN;
+                }
+            }
+            if (waiting_for(steady(told && still)))
+                return;
+            check(told, "a notice says \"Exported as a web page\"");
             screenshot(ctx, "exported");
             next(Stage::Done);
             return;

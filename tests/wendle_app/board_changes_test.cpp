@@ -11,6 +11,7 @@
 #include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/json.hpp"
+#include "wendle_fs/atomic.hpp"
 
 namespace board_changes_tests {
 
@@ -82,6 +83,12 @@ TEST(BoardChanges, WrongChangesAreAnsweredAndLeaveTheFileAsItWas)
 {
     Boards t;
     std::string const before = read_file(t.plan());
+    // Put far back, so that a write of the same bytes would still show.
+    auto aged = [](fs::path const& path) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24 * 400));
+        return wendle_fs::atomic::stamp(path);
+    };
+    auto const stamp = aged(t.plan());
     struct Case {
         std::string what;
         wendle_script::BoardChange change;
@@ -106,6 +113,7 @@ TEST(BoardChanges, WrongChangesAreAnsweredAndLeaveTheFileAsItWas)
     for (Case const& c : cases) {
         EXPECT_EQ(failure(t.change(c.change)), c.answer) << c.what;
         EXPECT_EQ(read_file(t.plan()), before) << c.what;
+        EXPECT_EQ(wendle_fs::atomic::stamp(t.plan()), stamp) << c.what;
     }
 
     // A board that isn't there, and a file that isn't a board.
@@ -114,10 +122,12 @@ TEST(BoardChanges, WrongChangesAreAnsweredAndLeaveTheFileAsItWas)
     EXPECT_FALSE(fs::exists(gone));
     EXPECT_EQ(failure(t.change(bc::Add { "[]" }, gone)), "a card is an object of its fields")
         << "what needs no board is checked first";
+    auto const text_stamp = aged(t.notes / "notes/text.canvas");
     std::string const parser = wendle_core::board::Board::parse("not a board").error().message();
     EXPECT_EQ(failure(t.change(bc::Remove { {} }, t.notes / "notes/text.canvas")), parser);
     EXPECT_EQ(failure(t.app->edit_board(t.notes / "notes/text.canvas", {})), parser);
     EXPECT_EQ(read_file(t.notes / "notes/text.canvas"), "not a board");
+    EXPECT_EQ(wendle_fs::atomic::stamp(t.notes / "notes/text.canvas"), text_stamp);
 }
 
 TEST(BoardChanges, AClosedBoardIsReadChangedAndWrittenBack)

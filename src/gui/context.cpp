@@ -52,7 +52,7 @@ void Context::begin_frame(input::RawInput& raw, output::FullOutput& out)
     m_platform.clear();
     m_commands.clear();
     m_repaint_delay = output::NO_REPAINT;
-    m_repaint_signal->take(); // this frame is the one asked for
+    m_woken = m_repaint_signal->take(); // this frame is the one asked for
     m_pass_index = 0;
     if (raw.max_texture_side)
         m_textures->set_max_texture_side(*raw.max_texture_side);
@@ -159,6 +159,38 @@ void Context::set_shape(layer::LayerId layer, std::size_t index, shape::ClippedS
         shapes[index] = std::move(shape);
 }
 
+std::size_t Context::shape_mark(layer::LayerId layer)
+{
+    return layer_shapes(layer).shapes.size();
+}
+
+shape::KeptShapes Context::keep_shapes(layer::LayerId layer, std::size_t mark)
+{
+    auto& shapes = layer_shapes(layer).shapes;
+    if (mark >= shapes.size())
+        return shape::KeptShapes::of({});
+    std::vector<shape::ClippedShape> taken(
+        std::make_move_iterator(shapes.begin() + static_cast<std::ptrdiff_t>(mark)), std::make_move_iterator(shapes.end()));
+    shapes.resize(mark);
+    // Where they lie is already in each one's own clip: the holder's covers them all and cuts nothing.
+    math::Rect clip = math::Rect::nothing();
+    for (shape::ClippedShape const& c : taken)
+        clip = clip.union_with(c.clip_rect);
+    shape::KeptShapes kept = shape::KeptShapes::of(std::move(taken));
+    shapes.push_back({ clip, kept });
+    return kept;
+}
+
+void Context::recycle(shape::KeptShapes&& kept)
+{
+    std::shared_ptr<const std::vector<shape::ClippedShape>> shapes = std::move(kept.shapes);
+    kept = {};
+    if (shapes && shapes.use_count() == 1) {
+        // The list was made changeable (`KeptShapes::of`) and nothing else sees it.
+        keep_points(const_cast<std::vector<shape::ClippedShape>&>(*shapes));
+    }
+}
+
 void Context::move_to_top(layer::LayerId layer)
 {
     auto it = std::find(m_layer_order.begin(), m_layer_order.end(), layer);
@@ -181,6 +213,7 @@ void Context::request_repaint_after(double seconds, std::source_location where)
 {
     if (std::isnan(seconds))
         return;
+    ++m_repaint_requests;
     auto same = [&](std::source_location const& kept) {
         return kept.line() == where.line() && std::string_view(kept.file_name()) == where.file_name();
     };

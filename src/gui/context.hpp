@@ -109,6 +109,17 @@ public:
     /// Adds a shape to a layer directly; gives its index within the layer.
     std::size_t add_shape(layer::LayerId layer, shape::ClippedShape shape);
     void set_shape(layer::LayerId layer, std::size_t index, shape::ClippedShape shape);
+    /// How many shapes `layer` holds so far in this pass: the mark from which
+    /// `keep_shapes` takes what is painted next.
+    std::size_t shape_mark(layer::LayerId layer);
+    /// Keeps the shapes painted into `layer` since `mark`, to be painted again
+    /// in a later frame (`Painter::kept`) while what they show is unchanged;
+    /// in this frame they stay where they were, as one shape. Indices of shapes
+    /// painted before the mark still hold.
+    shape::KeptShapes keep_shapes(layer::LayerId layer, std::size_t mark);
+    /// Takes kept shapes that are no longer wanted: when nothing else holds
+    /// them, their point lists serve `take_points`.
+    void recycle(shape::KeptShapes&& kept);
     /// Puts `layer` above the other layers of its order, from this frame on.
     void move_to_top(layer::LayerId layer);
     /// The layers in painting order, bottom first, as of the last finished pass.
@@ -126,6 +137,12 @@ public:
     /// The call sites that asked for a repaint since this frame began, in
     /// order, neighbours that repeat kept once; at most REPAINT_CAUSES_MAX.
     std::vector<std::source_location> const& repaint_causes() const { return m_repaint_causes; }
+    /// How many repaints were asked for over the context's life: what a part
+    /// of a frame asked for shows as this moving while the part ran.
+    std::uint64_t repaint_requests() const { return m_repaint_requests; }
+    /// Whether another thread asked for this frame through the repaint
+    /// signal: something a worker made may be waiting to be shown.
+    bool woken() const { return m_woken; }
     /// The handle through which other threads ask for a frame. The next frame
     /// serves the request; one made while a frame runs makes that frame's
     /// output ask for a repaint at once.
@@ -226,6 +243,8 @@ private:
     std::vector<output::ViewportCommand> m_commands;
     double m_repaint_delay = output::NO_REPAINT;
     std::vector<std::source_location> m_repaint_causes;
+    std::uint64_t m_repaint_requests = 0;
+    bool m_woken = false;
     float m_zoom_factor = 1.0f;
     float m_native_pixels_per_point = 1.0f;
     std::uint64_t m_pass_nr = 0;

@@ -52,6 +52,12 @@ void Painter::extend(std::vector<Shape>&& shapes)
         add(std::move(s));
 }
 
+void Painter::kept(shape::KeptShapes const& shapes)
+{
+    if (shapes.size() > 0)
+        add(shapes);
+}
+
 void Painter::set(std::size_t index, Shape shape)
 {
     if (m_opacity < 1.0f)
@@ -175,6 +181,13 @@ void multiply_opacity(Shape& shape, float factor)
             } else if constexpr (std::is_same_v<T, shape::TextShape>) {
                 s.opacity_factor *= factor;
                 s.underline.color = s.underline.color.gamma_multiply(factor);
+            } else if constexpr (std::is_same_v<T, shape::KeptShapes>) {
+                if (s.shapes) {
+                    std::vector<shape::ClippedShape> faded = *s.shapes;
+                    for (shape::ClippedShape& c : faded)
+                        multiply_opacity(c.shape, factor);
+                    s = shape::KeptShapes::of(std::move(faded));
+                }
             } else if constexpr (std::is_same_v<T, shape::MeshShape>) {
                 if (s.mesh) {
                     auto faded = std::make_shared<mesh::Mesh>(*s.mesh);

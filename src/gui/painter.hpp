@@ -47,6 +47,9 @@ public:
     std::size_t add(Shape shape);
     void extend(std::vector<Shape>&& shapes);
     void set(std::size_t index, Shape shape);
+    /// Paints again shapes kept from an earlier frame (`Context::keep_shapes`),
+    /// each under its own clip cut to this painter's.
+    void kept(shape::KeptShapes const& shapes);
 
     void rect(Rect const& rect, CornerRadius radius, Color32 fill, Stroke stroke, StrokeKind kind = StrokeKind::Inside);
     void rect_filled(Rect const& rect, CornerRadius radius, Color32 fill);

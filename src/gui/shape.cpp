@@ -214,6 +214,17 @@ void Shape::dashed_line(
         flush();
 }
 
+KeptShapes KeptShapes::of(std::vector<ClippedShape> shapes)
+{
+    KeptShapes kept;
+    for (ClippedShape const& c : shapes)
+        kept.bounds = kept.bounds.union_with(c.shape.visual_bounding_rect().intersect(c.clip_rect));
+    // Made changeable and shared as unchangeable, so that their last owner
+    // may hand their storage back (`Context::recycle`).
+    kept.shapes = std::make_shared<std::vector<ClippedShape>>(std::move(shapes));
+    return kept;
+}
+
 TextureId Shape::texture_id() const
 {
     if (auto* rect = std::get_if<RectShape>(&value))
@@ -252,6 +263,8 @@ Rect Shape::visual_bounding_rect() const
             } else if constexpr (std::is_same_v<T, QuadraticBezierShape> || std::is_same_v<T, CubicBezierShape>) {
                 // The control polygon holds the curve.
                 return bounds_of(s.points).expand(s.stroke.width * 0.5f * MITER_REACH);
+            } else if constexpr (std::is_same_v<T, KeptShapes>) {
+                return s.bounds;
             } else {
                 static_assert(std::is_same_v<T, PaintCallback>);
                 return s.rect;
@@ -280,6 +293,16 @@ void Shape::translate(Vec2 delta)
                 s.rect = s.rect.translate(delta);
             } else if constexpr (std::is_same_v<T, TextShape>) {
                 s.pos += delta;
+            } else if constexpr (std::is_same_v<T, KeptShapes>) {
+                // Kept shapes are shared with the frames that keep them: a copy moves.
+                if (s.shapes) {
+                    std::vector<ClippedShape> moved = *s.shapes;
+                    for (ClippedShape& c : moved) {
+                        c.clip_rect = c.clip_rect.translate(delta);
+                        c.shape.translate(delta);
+                    }
+                    s = KeptShapes::of(std::move(moved));
+                }
             } else {
                 static_assert(std::is_same_v<T, MeshShape>);
                 if (s.mesh) {

@@ -64,10 +64,24 @@ struct CornerRadius {
 struct EmptyShape { };
 
 struct Shape;
+struct ClippedShape;
 
 /// Several shapes painted as one, in order, under one clip rectangle.
 struct ShapeGroup {
     std::vector<Shape> shapes;
+};
+
+/// Shapes painted in an earlier frame and kept, shared and never changed, so
+/// a frame whose content is as it was paints them again at the cost of one
+/// shape. Each keeps its own clip, cut to the clip of the shape holding them.
+struct KeptShapes {
+    std::shared_ptr<const std::vector<ClippedShape>> shapes;
+    /// What they can touch, each cut to its clip: worked out once, when kept.
+    Rect bounds = Rect::nothing();
+
+    /// Kept shapes holding `shapes`, their bounds worked out.
+    static KeptShapes of(std::vector<ClippedShape> shapes);
+    std::size_t size() const { return shapes ? shapes->size() : 0; }
 };
 
 struct CircleShape {
@@ -178,7 +192,7 @@ struct PaintCallback {
 
 struct Shape {
     using Variant = std::variant<EmptyShape, ShapeGroup, CircleShape, EllipseShape, LineSegmentShape, PathShape,
-        RectShape, TextShape, MeshShape, QuadraticBezierShape, CubicBezierShape, PaintCallback>;
+        RectShape, TextShape, MeshShape, QuadraticBezierShape, CubicBezierShape, PaintCallback, KeptShapes>;
     Variant value;
 
     Shape() = default;
@@ -243,6 +257,7 @@ struct ClippedShape {
 namespace gui {
 using shape::ClippedShape;
 using shape::CornerRadius;
+using shape::KeptShapes;
 using shape::Shadow;
 using shape::Shape;
 using shape::Stroke;

@@ -380,6 +380,11 @@ void Tessellator::tessellate_shape(shape::Shape const& shape, Mesh& out)
             } else if constexpr (std::is_same_v<T, shape::ShapeGroup>) {
                 for (const shape::Shape& child : s.shapes)
                     tessellate_shape(child, out);
+            } else if constexpr (std::is_same_v<T, shape::KeptShapes>) {
+                if (s.shapes) {
+                    for (shape::ClippedShape const& child : *s.shapes)
+                        tessellate_shape(child.shape, out);
+                }
             } else if constexpr (std::is_same_v<T, shape::CircleShape>) {
                 circle(s.center, Vec2::splat(s.radius), s.fill, s.stroke, out);
             } else if constexpr (std::is_same_v<T, shape::EllipseShape>) {
@@ -437,6 +442,16 @@ void Tessellator::add_shape(
     if (auto* group = std::get_if<shape::ShapeGroup>(&shape.value)) {
         for (shape::Shape const& child : group->shapes)
             add_shape(clip, child, out, used);
+        return;
+    }
+    if (auto* kept = std::get_if<shape::KeptShapes>(&shape.value)) {
+        if (kept->shapes && (!m_options.cull_outside_clip || kept->bounds.expand(m_feather).intersects(clip))) {
+            for (shape::ClippedShape const& child : *kept->shapes) {
+                Rect const inner = clip.intersect(child.clip_rect);
+                if (!inner.is_empty())
+                    add_shape(inner, child.shape, out, used);
+            }
+        }
         return;
     }
     if (shape.is_empty())

@@ -30,6 +30,13 @@ void Count::add(gui::math::Rect const& clip, gui::Shape const& shape)
             add(clip, member);
         return;
     }
+    if (auto const* kept = std::get_if<gui::shape::KeptShapes>(&shape.value)) {
+        if (kept->shapes) {
+            for (gui::ClippedShape const& member : *kept->shapes)
+                add(clip.intersect(member.clip_rect), member.shape);
+        }
+        return;
+    }
     if (std::holds_alternative<gui::shape::PaintCallback>(shape.value)) {
         m_tally.add_callback(clip_rect);
         return;

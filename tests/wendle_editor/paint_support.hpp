@@ -21,7 +21,7 @@ struct Painted {
     gui::Shape shape;
 };
 
-/// The shapes a frame painted, groups opened, in painting order.
+/// The shapes a frame painted, groups and kept shapes opened, in painting order.
 inline std::vector<Painted> flatten(std::vector<gui::ClippedShape> const& shapes)
 {
     std::vector<Painted> out;
@@ -29,6 +29,13 @@ inline std::vector<Painted> flatten(std::vector<gui::ClippedShape> const& shapes
         if (auto const* g = std::get_if<gui::shape::ShapeGroup>(&s.value)) {
             for (gui::Shape const& inner : g->shapes)
                 add(clip, inner);
+            return;
+        }
+        if (auto const* kept = std::get_if<gui::shape::KeptShapes>(&s.value)) {
+            if (kept->shapes) {
+                for (gui::ClippedShape const& inner : *kept->shapes)
+                    add(clip.intersect(inner.clip_rect), inner.shape);
+            }
             return;
         }
         out.push_back({ clip, s });

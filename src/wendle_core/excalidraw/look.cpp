@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #include <xxhash.h>
 
@@ -62,59 +63,78 @@ uint64_t Xxh3Hasher::finish() const
 
 namespace {
 
-    void feed(LookHasher& hasher, uint8_t byte)
+    // Everything is fed through one of these sinks: the caller's hasher, or
+    // a plain byte string that a frame hashes in one go.
+    struct StringSink {
+        std::string& bytes;
+        void write(void const* data, size_t size) { bytes.append(static_cast<char const*>(data), size); }
+    };
+
+    template<typename Sink> void feed(Sink& sink, uint8_t byte)
     {
-        hasher.write(&byte, 1);
+        sink.write(&byte, 1);
     }
 
-    void feed(LookHasher& hasher, uint32_t value)
+    template<typename Sink> void feed(Sink& sink, uint32_t value)
     {
-        hasher.write(&value, sizeof value);
+        sink.write(&value, sizeof value);
     }
 
-    void feed(LookHasher& hasher, float value)
+    template<typename Sink> void feed(Sink& sink, float value)
     {
-        feed(hasher, std::bit_cast<uint32_t>(value));
+        feed(sink, std::bit_cast<uint32_t>(value));
     }
 
-    void feed(LookHasher& hasher, std::string_view text)
+    template<typename Sink> void feed(Sink& sink, std::string_view text)
     {
-        hasher.write(text.data(), text.size());
-        feed(hasher, uint8_t { 0xFF });
+        sink.write(text.data(), text.size());
+        feed(sink, uint8_t { 0xFF });
     }
 
-    void feed(LookHasher& hasher, std::optional<std::string> const& text)
+    template<typename Sink> void feed(Sink& sink, std::optional<std::string> const& text)
     {
-        feed(hasher, uint8_t { text.has_value() });
+        feed(sink, uint8_t { text.has_value() });
         if (text)
-            feed(hasher, std::string_view(*text));
+            feed(sink, std::string_view(*text));
+    }
+
+    template<typename Sink> void feed_look(Element const& element, Sink& sink)
+    {
+        feed(sink, std::string_view(element.id));
+        feed(sink, static_cast<uint8_t>(element.kind.tag()));
+        if (element.kind.tag() == Kind::Other)
+            feed(sink, element.kind.type());
+        // Fed as a run of floats, each its bytes in order: the same bytes as
+        // one value at a time, in one write.
+        float const values[] = { element.x, element.y, element.width, element.height, element.angle,
+            element.stroke_width, element.roughness, element.opacity, element.font_size };
+        sink.write(values, sizeof values);
+        static_assert(sizeof(Point) == 2 * sizeof(float) && offsetof(Point, y) == sizeof(float));
+        if (!element.points.empty())
+            sink.write(element.points.data(), element.points.size() * sizeof(Point));
+        for (std::string const* text : { &element.stroke_color, &element.background_color, &element.fill_style,
+                 &element.stroke_style, &element.text, &element.text_align })
+            feed(sink, std::string_view(*text));
+        feed(sink, element.seed);
+        feed(sink, uint8_t { element.rounded });
+        feed(sink, element.font_family);
+        feed(sink, uint8_t { element.is_deleted });
+        feed(sink, element.start_arrowhead);
+        feed(sink, element.end_arrowhead);
+        feed(sink, element.container_id);
     }
 
 } // namespace
 
 void hash_look(Element const& element, LookHasher& hasher)
 {
-    feed(hasher, std::string_view(element.id));
-    feed(hasher, static_cast<uint8_t>(element.kind.tag()));
-    if (element.kind.tag() == Kind::Other)
-        feed(hasher, element.kind.type());
-    for (float value : { element.x, element.y, element.width, element.height, element.angle, element.stroke_width,
-             element.roughness, element.opacity, element.font_size })
-        feed(hasher, value);
-    for (Point const& point : element.points) {
-        feed(hasher, point.x);
-        feed(hasher, point.y);
-    }
-    for (std::string const* text : { &element.stroke_color, &element.background_color, &element.fill_style,
-             &element.stroke_style, &element.text, &element.text_align })
-        feed(hasher, std::string_view(*text));
-    feed(hasher, element.seed);
-    feed(hasher, uint8_t { element.rounded });
-    feed(hasher, element.font_family);
-    feed(hasher, uint8_t { element.is_deleted });
-    feed(hasher, element.start_arrowhead);
-    feed(hasher, element.end_arrowhead);
-    feed(hasher, element.container_id);
+    feed_look(element, hasher);
+}
+
+void append_look(Element const& element, std::string& bytes)
+{
+    StringSink sink { bytes };
+    feed_look(element, sink);
 }
 
 } // namespace wendle_core::excalidraw

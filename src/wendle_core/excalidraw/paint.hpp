@@ -141,5 +141,8 @@ private:
 /// its primitives while the hash of what it shows stays the same. Groups,
 /// the lock and the kept keys are left out: they change nothing on screen.
 void hash_look(Element const& element, LookHasher& hasher);
+/// The bytes `hash_look` feeds, appended to `bytes`: hashing many elements'
+/// looks at once costs no call an element field.
+void append_look(Element const& element, std::string& bytes);
 
 } // namespace wendle_core::excalidraw

@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gui/context.hpp"
 #include "gui/interact.hpp"
+#include "gui/kept.hpp"
 #include "gui/painter.hpp"
 #include "gui/response.hpp"
 #include "gui/ui.hpp"
+#include "gui/ui_state.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/vault/files.hpp"
@@ -18,8 +21,14 @@
 #include "wendle_editor/board/layers.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/spelling.hpp"
+#include "wendle_ui/diagrams.hpp"
+#include "wendle_ui/fonts.hpp"
+#include "wendle_ui/images.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/theme.hpp"
+
+#include <xxhash.h>
 
 namespace wendle_editor::board {
 
@@ -33,6 +42,10 @@ namespace {
     constexpr float READABLE_FONT = 7.0f;
     // A card's caption sits above it: culling keeps room for it.
     constexpr float CAPTION_ROOM = 24.0f;
+    // How near the pointer may come before a card's editor is shown anew
+    // rather than its kept picture painted (it reacts to hovering).
+    constexpr float KEPT_CARD_REACH = 8.0f;
+
 
     Color32 card_mix(Color32 raised, Color32 colour)
     {
@@ -255,10 +268,46 @@ void BoardView::show_card_editor(gui::ui::Ui& ui, BoardContext const& context, C
     std::optional<std::filesystem::path> folder)
 {
     float const font = card_text_zoom(camera.zoom) * context.font_size;
-    EditorEnv const env = card_env(context, std::move(folder), font, false, false);
+    gui::Context& ctx = ui.ctx();
     gui::ui::Ui area = ui.child(content);
     area.set_clip_rect(ui.clip_rect().intersect(content));
+    gui::Painter painter = area.painter();
+
+    // Shown as it was, the card paints what it painted last time without
+    // being asked again. The pointer near it (hover, tips, clicks), a reader
+    // of the accessibility tree, or a worker's result coming in (a picture,
+    // a diagram, spelling, the vault's names) has the editor shown anew.
+    std::optional<Pos2> const pointer = ctx.input().pointer.latest_pos;
+    bool const may_keep = !(pointer && content.expand(KEPT_CARD_REACH).contains(*pointer))
+        && !ctx.ui_state().accessibility_on() && !ctx.woken();
+    std::uint64_t key = 0;
+    if (may_keep) {
+        std::string const place = folder ? folder->string() : std::string();
+        struct Shown {
+            std::uint64_t text, edits, editor, theme, fonts, note_fonts, images, diagrams, drawn, spelling;
+            float x0, y0, x1, y1, font;
+            std::uint32_t flags;
+        } const shown { view.hash, view.editor->document.edits(), reinterpret_cast<std::uintptr_t>(view.editor.get()),
+            m_theme_key, reinterpret_cast<std::uintptr_t>(&context.fonts),
+            reinterpret_cast<std::uintptr_t>(context.fonts.note.get()), context.images.generation(),
+            context.diagrams ? context.diagrams->generation() : 0, context.diagrams ? context.diagrams->drawn() : 0,
+            context.speller ? context.speller->revision() : 0, content.min.x, content.min.y, content.max.x,
+            content.max.y, font, (context.live_preview ? 1u : 0u) | (context.show_front_matter ? 2u : 0u) };
+        static_assert(sizeof(Shown) == 10 * sizeof(std::uint64_t) + 6 * sizeof(float), "no padding to hash");
+        key = XXH3_64bits_withSeed(&shown, sizeof shown, XXH3_64bits(place.data(), place.size()));
+        if (view.painted.paint_again(painter, key))
+            return;
+    }
+    std::uint64_t const asked = ctx.repaint_requests();
+    view.painted.start(painter);
+    EditorEnv const env = card_env(context, std::move(folder), font, false, false);
     (void)view.editor->show(area, content, env);
+    // An editor that wants another frame (a picture playing, spelling
+    // loading) is shown every frame until it is done.
+    if (may_keep && ctx.repaint_requests() == asked)
+        view.painted.keep(painter, key);
+    else
+        view.painted.forget();
 }
 
 void BoardView::paint_plugin_cards(gui::ui::Ui& ui, CardDrawer& drawer, std::vector<std::string> const& ids)

@@ -75,6 +75,7 @@ CardView& card_view(
         view.editor = std::make_unique<Editor>(wendle_core::document::Document(text), id.value);
         view.hash = hash;
         view.kept_edits = 0;
+        view.painted.forget();
     }
     view.used = now;
     return view;

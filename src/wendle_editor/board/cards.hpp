@@ -17,6 +17,7 @@
 
 #include "gui/color.hpp"
 #include "gui/id.hpp"
+#include "gui/kept.hpp"
 #include "gui/math.hpp"
 #include "wendle_fs/atomic.hpp"
 #include "wendle_shared/hash.hpp"
@@ -62,6 +63,11 @@ struct CardView {
     std::uint64_t kept_edits = 0;
     /// The frame time it was last shown at.
     double used = 0.0;
+    /// What the editor painted when it was last shown, painted again in
+    /// place of showing it while the card and what it draws with are as they
+    /// were and nothing invites it to change (the pointer away, no repaint
+    /// asked for, nothing from a worker).
+    gui::KeptPaint painted;
 };
 
 /// The text of one note a card shows.

@@ -4,13 +4,17 @@
 #include <cmath>
 
 #include "gui/interact.hpp"
+#include "gui/kept.hpp"
 #include "gui/response.hpp"
 #include "gui/ui.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/layers.hpp"
 #include "wendle_shared/hash.hpp"
 #include "wendle_shared/utf8.hpp"
+#include "wendle_ui/backdrop.hpp"
 #include "wendle_ui/theme/theme.hpp"
+
+#include <xxhash.h>
 
 namespace wendle_editor::board {
 
@@ -19,6 +23,23 @@ using wendle_core::board::Edge;
 using wendle_core::board::Node;
 
 namespace {
+
+    // Every colour of the theme in one number, so that kept pictures
+    // go with the theme they were painted in.
+    std::uint64_t theme_key(wendle_ui::theme::Theme const& theme)
+    {
+        std::uint64_t colours = 0xcbf29ce484222325ull;
+        auto const mix = [&](gui::Color32 c) {
+            colours = (colours
+                          ^ (std::uint64_t { c.r } | std::uint64_t { c.g } << 8 | std::uint64_t { c.b } << 16
+                              | std::uint64_t { c.a } << 24))
+                * 0x100000001b3ull;
+        };
+#define WENDLE_BOARD_MIX(key, dark, light) mix(theme.key);
+        WENDLE_THEME_COLORS(WENDLE_BOARD_MIX)
+#undef WENDLE_BOARD_MIX
+        return colours ^ (theme.is_dark ? 1u : 0u);
+    }
 
     bool finite_place(Node const& node)
     {
@@ -66,7 +87,8 @@ BoardOutput BoardView::show(gui::ui::Ui& ui, Rect const& view, BoardContext cons
     keyboard(area, response, context);
     clean_up();
 
-    paint_background(area, rect, camera, context.theme);
+    m_theme_key = theme_key(context.theme);
+    paint_kept_background(area, context);
     std::optional<std::string_view> edited_group;
     if (label && label->target.kind == LabelTarget::Kind::Group)
         edited_group = label->target.id;
@@ -84,6 +106,25 @@ BoardOutput BoardView::show(gui::ui::Ui& ui, Rect const& view, BoardContext cons
     trim_caches(ctx.input().time);
     out.tray_click = std::exchange(tray_click, std::nullopt);
     return out;
+}
+
+void BoardView::paint_kept_background(gui::ui::Ui& ui, BoardContext const& context)
+{
+    wendle_ui::theme::Theme const& theme = context.theme;
+    gui::Color32 const fill = wendle_ui::backdrop::fill(ui.ctx(), wendle_ui::backdrop::Surface::Page, theme.bg);
+    struct Shown {
+        float x0, y0, x1, y1, cx, cy, zoom;
+        gui::Color32 fill, dots;
+    } const shown { rect.min.x, rect.min.y, rect.max.x, rect.max.y, camera.centre.x, camera.centre.y, camera.zoom, fill,
+        theme.text_faint };
+    static_assert(sizeof(Shown) == 9 * 4, "no padding to hash");
+    std::uint64_t const key = XXH3_64bits(&shown, sizeof shown);
+    gui::Painter painter = ui.painter();
+    if (m_background.paint_again(painter, key))
+        return;
+    m_background.start(painter);
+    paint_background(ui, rect, camera, theme);
+    m_background.keep(painter, key);
 }
 
 void BoardView::first_fit()
@@ -115,20 +156,40 @@ void BoardView::paint_connections(gui::ui::Ui& ui, BoardContext const& context)
     ConnectionPaint paint { context.theme, context.fonts, zoom, false, false };
     std::vector<std::string_view> chosen(selected.begin(), selected.end());
     std::ranges::sort(chosen);
-    for (Edge const& edge : m_doc->board.edges) {
-        Route const* kept = route(edge);
+    std::vector<Edge> const& edges = m_doc->board.edges;
+    gui::Painter painter = ui.painter();
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        Edge const& edge = edges[i];
+        Route* kept = route(edge, i);
         if (!kept)
             continue;
-        if (!kept->bounds.expand(20.0f).translate(offset).intersects(rect))
+        if (!kept->bounds.expand(20.0f).translate(offset).intersects(rect)) {
+            kept->painted.forget();
             continue;
+        }
+        paint.selected = std::ranges::binary_search(chosen, std::string_view(edge.id));
+        paint.label_edited
+            = label && label->target.kind == LabelTarget::Kind::Connection && label->target.id == edge.id;
+        // Painted again as it was while its route, look and place stay.
+        EdgeLook look { edge.color, edge.label, edge.style("path"), edge.from_arrow, edge.to_arrow };
+        struct Shown {
+            std::uint64_t made, theme, fonts;
+            float x, y, zoom;
+            std::uint32_t flags;
+        } const shown { kept->made, m_theme_key, reinterpret_cast<std::uintptr_t>(&context.fonts), offset.x, offset.y,
+            zoom, (paint.selected ? 1u : 0u) | (paint.label_edited ? 2u : 0u) };
+        static_assert(sizeof(Shown) == 3 * sizeof(std::uint64_t) + 4 * sizeof(float), "no padding to hash");
+        std::uint64_t const key = XXH3_64bits(&shown, sizeof shown);
+        if (look == kept->look && kept->painted.paint_again(painter, key))
+            continue;
+        kept->look = std::move(look);
+        kept->painted.start(painter);
         m_screen_path.points.resize(kept->path.points.size());
         std::ranges::transform(kept->path.points, m_screen_path.points.begin(), [&](Pos2 p) { return p + offset; });
         m_screen_path.from_side = kept->path.from_side;
         m_screen_path.to_side = kept->path.to_side;
-        paint.selected = std::ranges::binary_search(chosen, std::string_view(edge.id));
-        paint.label_edited
-            = label && label->target.kind == LabelTarget::Kind::Connection && label->target.id == edge.id;
         paint_connection(ui, edge, m_screen_path, kept->key.method, paint, m_scratch);
+        kept->painted.keep(painter, key);
     }
     forget_routes_before(frame);
 }
@@ -141,17 +202,32 @@ void BoardView::trim_caches(double now)
 Node const* BoardView::card(std::string_view id)
 {
     std::vector<Node> const& nodes = m_doc->board.nodes;
-    if (m_nodes_version != m_doc->version || m_nodes_data != nodes.data() || m_nodes_size != nodes.size()) {
+    auto const index = [&] {
         m_node_at.clear();
         for (std::size_t i = 0; i < nodes.size(); ++i)
             m_node_at.try_emplace(id_key(nodes[i].id), static_cast<std::uint32_t>(i));
         m_nodes_version = m_doc->version;
         m_nodes_data = nodes.data();
         m_nodes_size = nodes.size();
+    };
+    auto const look_up = [&]() -> Node const* {
+        auto const at = m_node_at.find(id_key(id));
+        if (at != m_node_at.end() && at->second < nodes.size() && nodes[at->second].id == id)
+            return &nodes[at->second];
+        return nullptr;
+    };
+    if (m_nodes_data != nodes.data() || m_nodes_size != nodes.size())
+        index();
+    // Most changes (a card moved, resized, restyled) keep every card where it
+    // was: every hit is checked against the card's id, and the index is made
+    // again only when one misses under a newer version.
+    if (Node const* found = look_up())
+        return found;
+    if (m_nodes_version != m_doc->version) {
+        index();
+        if (Node const* found = look_up())
+            return found;
     }
-    auto const at = m_node_at.find(id_key(id));
-    if (at != m_node_at.end() && at->second < nodes.size() && nodes[at->second].id == id)
-        return &nodes[at->second];
     // Two ids of one hash, or a board changed behind the document's back.
     auto const it = std::ranges::find(nodes, id, &Node::id);
     return it == nodes.end() ? nullptr : &*it;
@@ -164,18 +240,39 @@ Edge const* BoardView::edge(std::string_view id) const
     return it == edges.end() ? nullptr : &*it;
 }
 
-BoardView::Route const* BoardView::route(Edge const& edge)
+Node const* BoardView::end_card(std::string const& id, std::uint32_t& hint)
 {
-    Node const* from = card(edge.from_node);
-    Node const* to = card(edge.to_node);
+    std::vector<Node> const& nodes = m_doc->board.nodes;
+    if (hint < nodes.size() && nodes[hint].id == id)
+        return &nodes[hint];
+    Node const* found = card(id);
+    hint = found ? static_cast<std::uint32_t>(found - nodes.data()) : ~std::uint32_t { 0 };
+    return found;
+}
+
+BoardView::Route* BoardView::route(Edge const& edge, std::optional<std::size_t> place)
+{
+    Route* slot = place && *place < m_route_at.size() ? m_route_at[*place] : nullptr;
+    if (!slot || slot->id != edge.id) {
+        auto [at, fresh] = m_routes.try_emplace(edge.id);
+        slot = &at->second;
+        if (fresh)
+            slot->id = edge.id;
+        if (place) {
+            if (m_route_at.size() <= *place)
+                m_route_at.resize(std::max(*place + 1, m_doc->board.edges.size()), nullptr);
+            m_route_at[*place] = slot;
+        }
+    }
+    Route& kept = *slot;
+    Node const* from = end_card(edge.from_node, kept.from_at);
+    Node const* to = end_card(edge.to_node, kept.to_at);
     if (!from || !to || !finite_place(*from) || !finite_place(*to))
         return nullptr;
     float const z = camera.zoom;
     RouteKey const key { place_of(*from), place_of(*to), edge.from_side, edge.to_side, geom::path_method(edge), z };
-    auto [at, fresh] = m_routes.try_emplace(edge.id);
-    Route& kept = at->second;
     kept.used = m_route_frame;
-    if (!fresh && kept.key == key)
+    if (kept.made != 0 && kept.key == key)
         return &kept;
     auto const scaled = [z](geom::Place const& p) {
         return Rect::from_min_size({ p.x * z, p.y * z }, { p.width * z, p.height * z });
@@ -186,6 +283,7 @@ BoardView::Route const* BoardView::route(Edge const& edge)
     for (Pos2 const p : kept.path.points)
         kept.bounds.extend_with(p);
     ++routes_made;
+    kept.made = routes_made;
     return &kept;
 }
 
@@ -195,6 +293,7 @@ void BoardView::forget_routes_before(std::uint64_t mark)
     if (m_routes.size() <= m_doc->board.edges.size())
         return;
     std::erase_if(m_routes, [&](auto const& entry) { return entry.second.used < mark; });
+    m_route_at.clear();
 }
 
 std::optional<EdgePath> BoardView::path(Rect const& view, Edge const& edge)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gui/id.hpp"
+#include "gui/kept.hpp"
 #include "gui/math.hpp"
 #include "wendle_editor/board/cards.hpp"
 #include "wendle_editor/board/geom.hpp"
@@ -489,14 +490,35 @@ private:
         float zoom = 0.0f;
         bool operator==(RouteKey const&) const = default;
     };
+    // What a connection looks like beyond its route.
+    struct EdgeLook {
+        std::optional<std::string> color;
+        std::optional<std::string> label;
+        std::optional<std::string> dash;
+        bool from_arrow = false;
+        bool to_arrow = true;
+        bool operator==(EdgeLook const&) const = default;
+    };
     struct Route {
         RouteKey key;
         EdgePath path;
         Rect bounds = Rect::nothing();
         std::uint64_t used = 0;
+        /// Which working-out gave `path` (`routes_made` then); 0 before any.
+        std::uint64_t made = 0;
+        /// The connection's id, and where its cards were last found: most
+        /// frames find them there again without a look-up.
+        std::string id;
+        std::uint32_t from_at = ~std::uint32_t { 0 };
+        std::uint32_t to_at = ~std::uint32_t { 0 };
+        /// The connection as last painted, painted again while its route,
+        /// look and place on screen stay.
+        EdgeLook look;
+        gui::KeptPaint painted;
     };
 
     void first_fit();
+    void paint_kept_background(gui::ui::Ui& ui, BoardContext const& context);
     void pointer_input(
         gui::ui::Ui& ui, gui::response::Response const& response, BoardContext const& context, BoardOutput& out);
     void keyboard(gui::ui::Ui& ui, gui::response::Response const& response, BoardContext const& context);
@@ -527,7 +549,10 @@ private:
 
     /// The cached route of `edge` (zoomed board space), worked out when its
     /// key changed; none when a card is missing or not finite.
-    Route const* route(wendle_core::board::Edge const& edge);
+    /// `at` is the connection's place in the board's list, when known.
+    Route* route(wendle_core::board::Edge const& edge, std::optional<std::size_t> at = std::nullopt);
+    /// The card `id`, looked for first where `hint` says it was last.
+    wendle_core::board::Node const* end_card(std::string const& id, std::uint32_t& hint);
     /// The first card with the id, found through an index kept while the
     /// board stays the same.
     wendle_core::board::Node const* card(std::string_view id);
@@ -538,12 +563,17 @@ private:
     std::shared_ptr<wendle_core::board::BoardDoc> m_doc;
     gui::Id m_id;
     std::unordered_map<std::string, Route> m_routes;
+    /// The kept route of each connection by its place in the list (checked
+    /// against its id): the map's entries never move while they are kept.
+    std::vector<Route*> m_route_at;
     // Card index by a hash of the id, checked against the id on every hit.
     std::unordered_map<std::uint64_t, std::uint32_t> m_node_at;
     std::uint64_t m_nodes_version = ~std::uint64_t { 0 };
     void const* m_nodes_data = nullptr;
     std::size_t m_nodes_size = 0;
     std::uint64_t m_route_frame = 0;
+    /// The theme's colours of this frame, for the keys of kept card pictures.
+    std::uint64_t m_theme_key = 0;
     // This frame's Enter reached the focused board as a click.
     bool m_keyboard_click = false;
     // What lay under the pointer this frame.
@@ -553,6 +583,9 @@ private:
     bool m_dropping = false;
     std::vector<Pos2> m_scratch;
     EdgePath m_screen_path;
+    /// The background and its dot grid, painted again while the view, the
+    /// camera and the colours stay.
+    gui::KeptPaint m_background;
 };
 
 } // namespace wendle_editor::board

@@ -88,6 +88,8 @@ void BoardView::paint_writing(gui::ui::Ui& ui, BoardContext const& context, Boar
     Rect const content = screen.shrink(1.0f);
     CardView& view = card_view(cards, m_id, id, text_hash(text->text), text->text, ctx.input().time);
     Editor& editor = *view.editor;
+    // Written, the editor changes in ways its kept picture can't know.
+    view.painted.forget();
     if (writing_frames == 0) {
         editor.document.set_selection(wendle_core::document::Selection::caret(editor.document.len_chars()));
         view.kept_edits = editor.document.edits();

@@ -99,25 +99,6 @@ namespace {
         }
     }
 
-    // The looks' bytes gathered and hashed in one go: one call into the
-    // hasher a frame rather than one a field.
-    class GatheredHasher final : public wendle_core::excalidraw::LookHasher {
-    public:
-        explicit GatheredHasher(std::string& bytes)
-            : m_bytes(bytes)
-        {
-            m_bytes.clear();
-        }
-        void write(void const* data, std::size_t size) override
-        {
-            m_bytes.append(static_cast<char const*>(data), size);
-        }
-        std::uint64_t finish() const { return XXH3_64bits(m_bytes.data(), m_bytes.size()); }
-
-    private:
-        std::string& m_bytes;
-    };
-
     std::string_view color_text(Prim const& prim)
     {
         if (auto const* stroke = std::get_if<Prim::Stroke>(&prim.value))
@@ -290,18 +271,20 @@ void DrawingView::paint_background(gui::ui::Ui& ui, Rect const& rect, wendle_ui:
 void DrawingView::paint_elements(
     gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme, wendle_ui::fonts::FontSet const& fonts)
 {
-    GatheredHasher hasher(painted.looks);
-    std::uint8_t const typing = writing ? 1 : 0;
-    hasher.write(&typing, 1);
+    // The looks' bytes gathered and hashed in one go: one hash a frame
+    // rather than one call an element field.
+    std::string& looks = painted.looks;
+    looks.clear();
+    looks.push_back(writing ? '\1' : '\0');
     if (writing) {
-        hasher.write(writing->id.data(), writing->id.size());
+        looks.append(writing->id);
         // The id's end, so "ab" then "c" differs from "a" then "bc".
         std::uint64_t const length = writing->id.size();
-        hasher.write(&length, sizeof length);
+        looks.append(reinterpret_cast<char const*>(&length), sizeof length);
     }
     for (Element const& element : drawing.shown())
-        wendle_core::excalidraw::hash_look(element, hasher);
-    std::uint64_t const hash = hasher.finish();
+        wendle_core::excalidraw::append_look(element, looks);
+    std::uint64_t const hash = XXH3_64bits(looks.data(), looks.size());
     if (hash != painted.hash || painted.prims.empty()) {
         painted.prims.clear();
         for (Element const& element : drawing.shown()) {
@@ -321,8 +304,22 @@ void DrawingView::paint_elements(
     }
     gui::Painter painter = ui.painter();
     Pos2 const origin = rect.min + pan;
-    for (std::size_t i = 0; i < painted.prims.size(); ++i)
-        paint_in(painter, painted.prims[i], painted.colors[i], origin, zoom, fonts);
+    gui::FontFamily const family = fonts.family(false, 400.0f).family;
+    struct Key {
+        std::uint64_t looks;
+        std::uint64_t rebuilds;
+        float x, y, zoom;
+        std::uint32_t dark;
+    } const key { hash, rebuilds, origin.x, origin.y, zoom, theme.is_dark ? 1u : 0u };
+    std::uint64_t const shapes_key = XXH3_64bits_withSeed(
+        &key, sizeof key, XXH3_64bits(family.name.data(), family.name.size()) + static_cast<std::uint64_t>(family.kind));
+    if (!painted.shapes.paint_again(painter, shapes_key)) {
+        painted.shapes.start(painter);
+        for (std::size_t i = 0; i < painted.prims.size(); ++i)
+            paint_in(painter, painted.prims[i], painted.colors[i], origin, zoom, fonts);
+        painted.shapes.keep(painter, shapes_key);
+        ++shapes_made;
+    }
     visible = Rect::from_min_max((Pos2 { 0, 0 } - pan) / zoom, (rect.size() - pan) / zoom);
 }
 

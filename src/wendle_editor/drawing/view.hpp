@@ -20,6 +20,7 @@
 #include "gui/color.hpp"
 #include "gui/galley.hpp"
 #include "gui/id.hpp"
+#include "gui/kept.hpp"
 #include "gui/math.hpp"
 #include "wendle_core/excalidraw/drawing.hpp"
 #include "wendle_core/excalidraw/paint.hpp"
@@ -156,6 +157,9 @@ struct Painted {
     std::vector<gui::Color32> colors;
     bool colors_dark = false;
     std::string looks;
+    /// The shapes the primitives last made on screen, painted again while
+    /// the primitives, colours, place and zoom are as they were.
+    gui::KeptPaint shapes;
 };
 
 /// A ready-made group of elements a plugin's library offers, placed into a
@@ -323,6 +327,8 @@ public:
     /// How often the primitives were made afresh; what the cache saves can
     /// be counted.
     std::uint64_t rebuilds = 0;
+    /// How often the primitives were turned into shapes afresh.
+    std::uint64_t shapes_made = 0;
 
 private:
     void fit(Rect const& rect);

@@ -169,8 +169,8 @@ shape::KeptShapes Context::keep_shapes(layer::LayerId layer, std::size_t mark)
     auto& shapes = layer_shapes(layer).shapes;
     if (mark >= shapes.size())
         return shape::KeptShapes::of({});
-    std::vector<shape::ClippedShape> taken(
-        std::make_move_iterator(shapes.begin() + static_cast<std::ptrdiff_t>(mark)), std::make_move_iterator(shapes.end()));
+    std::vector<shape::ClippedShape> taken(std::make_move_iterator(shapes.begin() + static_cast<std::ptrdiff_t>(mark)),
+        std::make_move_iterator(shapes.end()));
     shapes.resize(mark);
     // Where they lie is already in each one's own clip: the holder's covers them all and cuts nothing.
     math::Rect clip = math::Rect::nothing();

@@ -40,6 +40,7 @@ void KeptPaint::keep(Painter const& painter, std::uint64_t key)
     ctx.recycle(std::move(m_shapes));
     m_shapes = ctx.keep_shapes(painter.layer_id(), m_mark);
     m_under = under(painter, key);
+    ++m_times_kept;
 }
 
 void KeptPaint::forget()

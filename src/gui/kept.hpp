@@ -29,6 +29,8 @@ public:
     void forget();
 
     bool holds() const { return m_shapes.shapes != nullptr; }
+    /// How often shapes were kept: every painting anew that was kept.
+    std::uint64_t times_kept() const { return m_times_kept; }
     shape::KeptShapes const& shapes() const { return m_shapes; }
 
 private:
@@ -46,6 +48,7 @@ private:
     shape::KeptShapes m_shapes;
     Under m_under;
     std::size_t m_mark = 0;
+    std::uint64_t m_times_kept = 0;
     bool m_started = false;
 };
 

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <xxhash.h>
 
 namespace wendle_core::excalidraw {

@@ -46,7 +46,6 @@ namespace {
     // rather than its kept picture painted (it reacts to hovering).
     constexpr float KEPT_CARD_REACH = 8.0f;
 
-
     Color32 card_mix(Color32 raised, Color32 colour)
     {
         auto const mix = [](std::uint8_t a, std::uint8_t b) {

@@ -311,8 +311,8 @@ void DrawingView::paint_elements(
         float x, y, zoom;
         std::uint32_t dark;
     } const key { hash, rebuilds, origin.x, origin.y, zoom, theme.is_dark ? 1u : 0u };
-    std::uint64_t const shapes_key = XXH3_64bits_withSeed(
-        &key, sizeof key, XXH3_64bits(family.name.data(), family.name.size()) + static_cast<std::uint64_t>(family.kind));
+    std::uint64_t const shapes_key = XXH3_64bits_withSeed(&key, sizeof key,
+        XXH3_64bits(family.name.data(), family.name.size()) + static_cast<std::uint64_t>(family.kind));
     if (!painted.shapes.paint_again(painter, shapes_key)) {
         painted.shapes.start(painter);
         for (std::size_t i = 0; i < painted.prims.size(); ++i)

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 #include "drawing_support.hpp"
+#include "gui/tessellator.hpp"
 #include "wendle_ui/backdrop.hpp"
 
 namespace drawing_paint_tests {
@@ -181,6 +183,56 @@ TEST(DrawingPaint, ThePrimitivesAreKeptAcrossPansZoomsAndTyping)
     pen.frame();
     EXPECT_EQ(pen.view.rebuilds, built + 2) << "writing ends";
     EXPECT_EQ(pen.view.drawing.elements.back().text, "abcdefghij");
+}
+
+// What the renderer would get of the pen's last frame.
+std::vector<gui::tessellator::ClippedPrimitive> pixels_of(Pen const& pen)
+{
+    gui::tessellator::Tessellator t(pen.headless.output().pixels_per_point);
+    return t.tessellate(pen.headless.output().shapes);
+}
+
+TEST(DrawingPaint, SteadyFramesPaintTheKeptShapesAsAFreshViewWould)
+{
+    Drawing d;
+    d.elements.push_back(element(Kind::Rectangle, "r", 10, 10, 100, 60));
+    d.elements.push_back(element(Kind::Ellipse, "e", 200, 10, 100, 60));
+    d.elements.push_back(element(Kind::Text, "t", 40, 200, 120, 25));
+    d.elements.back().text = "kept";
+    for (bool const dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Pen pen(d, dark);
+        pen.frame();
+        std::uint64_t const made = pen.view.shapes_made;
+        pen.frame();
+        pen.frame();
+        EXPECT_EQ(pen.view.shapes_made, made) << "nothing changed: the kept shapes are painted again";
+        std::vector<gui::tessellator::ClippedPrimitive> const kept = pixels_of(pen);
+
+        Pen fresh(d, dark);
+        std::vector<gui::tessellator::ClippedPrimitive> const want = pixels_of(fresh);
+        ASSERT_EQ(kept.size(), want.size());
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].clip_rect, want[i].clip_rect) << i;
+            auto const* a = std::get_if<gui::mesh::Mesh>(&kept[i].primitive);
+            auto const* b = std::get_if<gui::mesh::Mesh>(&want[i].primitive);
+            ASSERT_TRUE(a && b) << i;
+            EXPECT_EQ(a->indices, b->indices) << i;
+            ASSERT_EQ(a->vertices.size(), b->vertices.size()) << i;
+            EXPECT_EQ(
+                std::memcmp(a->vertices.data(), b->vertices.data(), a->vertices.size() * sizeof(gui::mesh::Vertex)), 0)
+                << i;
+        }
+
+        pen.view.pan += gui::Vec2 { 12.5f, 0 };
+        pen.frame();
+        EXPECT_EQ(pen.view.shapes_made, made + 1) << "panned: the shapes move, made again";
+        pen.view.drawing.elements[0].x += 5.0f;
+        pen.frame();
+        EXPECT_EQ(pen.view.shapes_made, made + 2) << "an element moved";
+        pen.frame();
+        EXPECT_EQ(pen.view.shapes_made, made + 2);
+    }
 }
 
 std::size_t count_rects(std::vector<Painted> const& shapes, std::function<bool(gui::shape::RectShape const&)> which)

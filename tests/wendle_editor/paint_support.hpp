@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "gui/context.hpp"
 #include "gui/headless.hpp"
 #include "gui/painter.hpp"
+#include "gui/tessellator.hpp"
 
 namespace wendle_editor::testing {
 
@@ -43,6 +45,31 @@ inline std::vector<Painted> flatten(std::vector<gui::ClippedShape> const& shapes
     for (gui::ClippedShape const& c : shapes)
         add(c.clip_rect, c.shape);
     return out;
+}
+
+/// What the renderer gets of a frame: clip rectangles and meshes.
+inline std::vector<gui::tessellator::ClippedPrimitive> meshes_of(gui::FullOutput const& out)
+{
+    gui::tessellator::Tessellator t(out.pixels_per_point);
+    return t.tessellate(out.shapes);
+}
+
+/// Two frames the renderer would paint alike, vertex for vertex.
+inline void expect_same_meshes(std::vector<gui::tessellator::ClippedPrimitive> const& got,
+    std::vector<gui::tessellator::ClippedPrimitive> const& want)
+{
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].clip_rect, want[i].clip_rect) << i;
+        auto const* a = std::get_if<gui::mesh::Mesh>(&got[i].primitive);
+        auto const* b = std::get_if<gui::mesh::Mesh>(&want[i].primitive);
+        ASSERT_TRUE(a && b) << i;
+        EXPECT_EQ(a->indices, b->indices) << i;
+        ASSERT_EQ(a->vertices.size(), b->vertices.size()) << i;
+        EXPECT_EQ(
+            std::memcmp(a->vertices.data(), b->vertices.data(), a->vertices.size() * sizeof(gui::mesh::Vertex)), 0)
+            << i;
+    }
 }
 
 /// Runs `paint` with a painter over the whole screen for two frames (the

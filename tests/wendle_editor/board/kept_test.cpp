@@ -4,12 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <memory>
 
 #include "board_support.hpp"
-#include "gui/tessellator.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_editor/board/view.hpp"
 
@@ -34,25 +32,7 @@ gui::Rect const RECT = gui::Rect::from_min_size({ 0, 0 }, { 1096, 696 });
 
 std::vector<gui::tessellator::ClippedPrimitive> pixels(BoardFrames const& frames)
 {
-    gui::tessellator::Tessellator t(frames.headless.output().pixels_per_point);
-    return t.tessellate(frames.headless.output().shapes);
-}
-
-void expect_same(std::vector<gui::tessellator::ClippedPrimitive> const& got,
-    std::vector<gui::tessellator::ClippedPrimitive> const& want)
-{
-    ASSERT_EQ(got.size(), want.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].clip_rect, want[i].clip_rect) << i;
-        auto const* a = std::get_if<gui::mesh::Mesh>(&got[i].primitive);
-        auto const* b = std::get_if<gui::mesh::Mesh>(&want[i].primitive);
-        ASSERT_TRUE(a && b) << i;
-        EXPECT_EQ(a->indices, b->indices) << i;
-        ASSERT_EQ(a->vertices.size(), b->vertices.size()) << i;
-        EXPECT_EQ(
-            std::memcmp(a->vertices.data(), b->vertices.data(), a->vertices.size() * sizeof(gui::mesh::Vertex)), 0)
-            << i;
-    }
+    return wendle_editor::testing::meshes_of(frames.headless.output());
 }
 
 // The same board, camera and selection in a view that has kept nothing.
@@ -102,7 +82,7 @@ TEST(KeptBoard, PaintsWhatAFreshViewPaintsAfterEachChange)
             frames.run(view, RECT, { gui::input::PointerGoneEvent {} });
             frames.run(view, RECT, { gui::input::PointerGoneEvent {} });
             std::vector<gui::tessellator::ClippedPrimitive> const kept = pixels(frames);
-            expect_same(kept, fresh_pixels(frames, view));
+            wendle_editor::testing::expect_same_meshes(kept, fresh_pixels(frames, view));
         }
     }
 }

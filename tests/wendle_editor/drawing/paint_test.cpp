@@ -6,11 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <tuple>
 
 #include "drawing_support.hpp"
-#include "gui/tessellator.hpp"
 #include "wendle_ui/backdrop.hpp"
 
 namespace drawing_paint_tests {
@@ -185,13 +183,6 @@ TEST(DrawingPaint, ThePrimitivesAreKeptAcrossPansZoomsAndTyping)
     EXPECT_EQ(pen.view.drawing.elements.back().text, "abcdefghij");
 }
 
-// What the renderer would get of the pen's last frame.
-std::vector<gui::tessellator::ClippedPrimitive> pixels_of(Pen const& pen)
-{
-    gui::tessellator::Tessellator t(pen.headless.output().pixels_per_point);
-    return t.tessellate(pen.headless.output().shapes);
-}
-
 TEST(DrawingPaint, SteadyFramesPaintTheKeptShapesAsAFreshViewWould)
 {
     Drawing d;
@@ -207,22 +198,10 @@ TEST(DrawingPaint, SteadyFramesPaintTheKeptShapesAsAFreshViewWould)
         pen.frame();
         pen.frame();
         EXPECT_EQ(pen.view.shapes_made, made) << "nothing changed: the kept shapes are painted again";
-        std::vector<gui::tessellator::ClippedPrimitive> const kept = pixels_of(pen);
-
+        std::vector<gui::tessellator::ClippedPrimitive> const kept
+            = wendle_editor::testing::meshes_of(pen.headless.output());
         Pen fresh(d, dark);
-        std::vector<gui::tessellator::ClippedPrimitive> const want = pixels_of(fresh);
-        ASSERT_EQ(kept.size(), want.size());
-        for (std::size_t i = 0; i < kept.size(); ++i) {
-            EXPECT_EQ(kept[i].clip_rect, want[i].clip_rect) << i;
-            auto const* a = std::get_if<gui::mesh::Mesh>(&kept[i].primitive);
-            auto const* b = std::get_if<gui::mesh::Mesh>(&want[i].primitive);
-            ASSERT_TRUE(a && b) << i;
-            EXPECT_EQ(a->indices, b->indices) << i;
-            ASSERT_EQ(a->vertices.size(), b->vertices.size()) << i;
-            EXPECT_EQ(
-                std::memcmp(a->vertices.data(), b->vertices.data(), a->vertices.size() * sizeof(gui::mesh::Vertex)), 0)
-                << i;
-        }
+        wendle_editor::testing::expect_same_meshes(kept, wendle_editor::testing::meshes_of(fresh.headless.output()));
 
         pen.view.pan += gui::Vec2 { 12.5f, 0 };
         pen.frame();

@@ -53,7 +53,112 @@ namespace {
         return true;
     }
 
+    struct Child {
+        pid_t pid = 0;
+        int to_child = -1;
+        int from_child = -1;
+    };
+
+    /// Starts `launch` with pipes for its standard input and output.
+    std::optional<Child> spawn(Launch const& launch)
+    {
+        std::optional<Pipe> in = make_pipe();
+        if (!in)
+            return std::nullopt;
+        std::optional<Pipe> out = make_pipe();
+        if (!out) {
+            close_fd(in->read);
+            close_fd(in->write);
+            return std::nullopt;
+        }
+        posix_spawn_file_actions_t actions {};
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in->read, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, out->write, STDOUT_FILENO);
+        // The helper's complaints (warnings of the runtime) have no reader.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawnattr_t attributes {};
+        posix_spawnattr_init(&attributes);
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigfillset(&defaults);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+        std::string program = launch.program;
+        std::vector<std::string> args = launch.args;
+        std::vector<char*> argv;
+        argv.push_back(program.data());
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        int const failed = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close_fd(in->read);
+        close_fd(out->write);
+        if (failed != 0) {
+            close_fd(in->write);
+            close_fd(out->read);
+            return std::nullopt;
+        }
+        return Child { pid, in->write, out->read };
+    }
+
+    /// Reads one line of `fd` within `deadline`, keeping what follows it in
+    /// `buffer`; none on time-out, end of file or error.
+    std::optional<std::string> read_line(int fd, std::string& buffer, std::chrono::steady_clock::time_point deadline)
+    {
+        for (;;) {
+            if (std::size_t const end = buffer.find('\n'); end != std::string::npos) {
+                std::string line = buffer.substr(0, end);
+                buffer.erase(0, end + 1);
+                return line;
+            }
+            auto const left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return std::nullopt;
+            pollfd poll_fd { fd, POLLIN, 0 };
+            int const ready = ::poll(&poll_fd, 1, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            if (ready <= 0)
+                return std::nullopt;
+            char chunk[65536];
+            ssize_t const n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return std::nullopt;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+    void end_child(pid_t pid)
+    {
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    }
+
 } // namespace
+
+std::optional<std::string> first_line(Launch const& launch, std::chrono::milliseconds timeout)
+{
+    std::optional<Child> child = spawn(launch);
+    if (!child)
+        return std::nullopt;
+    close_fd(child->to_child);
+    std::string buffer;
+    std::optional<std::string> line = read_line(child->from_child, buffer, std::chrono::steady_clock::now() + timeout);
+    close_fd(child->from_child);
+    end_child(child->pid);
+    return line;
+}
 
 Helper::Helper(Launch launch, std::chrono::milliseconds timeout)
     : m_launch(std::move(launch))
@@ -85,54 +190,29 @@ pid_t Helper::pid() const
     return m_pid;
 }
 
+std::optional<std::string> Helper::unavailable() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_unavailable;
+}
+
 bool Helper::start_locked()
 {
     if (m_pid > 0)
         return true;
-    std::optional<Pipe> in = make_pipe();
-    if (!in)
-        return false;
-    std::optional<Pipe> out = make_pipe();
-    if (!out) {
-        close_fd(in->read);
-        close_fd(in->write);
-        return false;
+    if (!m_checked) {
+        m_checked = true;
+        if (m_launch.check)
+            m_unavailable = m_launch.check();
     }
-    posix_spawn_file_actions_t actions {};
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in->read, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out->write, STDOUT_FILENO);
-    // The helper's complaints (warnings of the runtime) have no reader.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes {};
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigfillset(&defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> argv;
-    argv.push_back(m_launch.program.data());
-    for (std::string& arg : m_launch.args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    int const failed = ::posix_spawnp(&pid, m_launch.program.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close_fd(in->read);
-    close_fd(out->write);
-    if (failed != 0) {
-        close_fd(in->write);
-        close_fd(out->read);
+    if (m_unavailable)
         return false;
-    }
-    m_pid = pid;
-    m_to_child = in->write;
-    m_from_child = out->read;
+    std::optional<Child> child = spawn(m_launch);
+    if (!child)
+        return false;
+    m_pid = child->pid;
+    m_to_child = child->to_child;
+    m_from_child = child->from_child;
     m_buffer.clear();
     m_fresh = true;
     return true;
@@ -142,41 +222,10 @@ void Helper::stop_locked()
 {
     close_fd(m_to_child);
     close_fd(m_from_child);
-    if (m_pid > 0) {
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
-    }
+    if (m_pid > 0)
+        end_child(m_pid);
     m_pid = 0;
     m_buffer.clear();
-}
-
-std::optional<std::string> Helper::read_line(std::chrono::steady_clock::time_point deadline)
-{
-    for (;;) {
-        if (std::size_t const end = m_buffer.find('\n'); end != std::string::npos) {
-            std::string line = m_buffer.substr(0, end);
-            m_buffer.erase(0, end + 1);
-            return line;
-        }
-        auto const left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            return std::nullopt;
-        pollfd fd { m_from_child, POLLIN, 0 };
-        int const ready = ::poll(&fd, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            return std::nullopt;
-        char chunk[65536];
-        ssize_t const n = ::read(m_from_child, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return std::nullopt;
-        m_buffer.append(chunk, static_cast<std::size_t>(n));
-    }
 }
 
 std::optional<nlohmann::json> Helper::ask(nlohmann::json request)
@@ -208,7 +257,7 @@ std::optional<nlohmann::json> Helper::ask(nlohmann::json request)
         return std::nullopt;
     }
     for (;;) {
-        std::optional<std::string> const answer = read_line(deadline);
+        std::optional<std::string> const answer = read_line(m_from_child, m_buffer, deadline);
         if (!answer) {
             stop_locked();
             return std::nullopt;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -23,7 +24,15 @@ namespace wendle_ui::helpers {
 struct Launch {
     std::string program;
     std::vector<std::string> args;
+    /// Asked once, before the first start: why the program can't do its
+    /// work here (a runtime too old for the arguments), or none.
+    std::function<std::optional<std::string>()> check;
 };
+
+/// Runs `launch` (its check not asked) with no input and answers the first
+/// line it writes within `timeout`; none when it can't be started or writes
+/// no line in time. The program is killed once the line is read.
+std::optional<std::string> first_line(Launch const& launch, std::chrono::milliseconds timeout);
 
 class Helper {
 public:
@@ -46,12 +55,13 @@ public:
     void set_timeout(std::chrono::milliseconds timeout);
     /// The running helper's pid, or 0.
     pid_t pid() const;
+    /// Why the helper is never started (its launch's check said so), once a
+    /// start was tried; none otherwise.
+    std::optional<std::string> unavailable() const;
 
 private:
     bool start_locked();
     void stop_locked();
-    /// Reads one line within `deadline`; none on time-out, end of file or error.
-    std::optional<std::string> read_line(std::chrono::steady_clock::time_point deadline);
 
     Launch m_launch;
     mutable std::mutex m_mutex;
@@ -64,6 +74,8 @@ private:
     /// No answer has come since the start: the first one also waits for the
     /// program to load.
     bool m_fresh = false;
+    bool m_checked = false;
+    std::optional<std::string> m_unavailable;
 };
 
 } // namespace wendle_ui::helpers

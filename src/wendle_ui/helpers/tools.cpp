@@ -1,5 +1,6 @@
 #include "wendle_ui/helpers/tools.hpp"
 
+#include <charconv>
 #include <chrono>
 
 #ifndef WENDLE_RENDERER_TOOLS
@@ -23,6 +24,26 @@ std::string const& modules_folder()
     return folder;
 }
 
+std::optional<std::string> node_unavailable(std::string const& program)
+{
+    std::optional<std::string> const version = first_line(Launch { program, { "--version" }, {} }, Helper::STARTUP);
+    if (!version)
+        return "Typesetting needs Node.js " + std::to_string(NODE_MAJOR) + " or later, and it isn't installed";
+    // "v20.11.1"
+    std::string_view text = *version;
+    if (!text.starts_with('v'))
+        return std::nullopt;
+    text.remove_prefix(1);
+    int major = 0;
+    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), major);
+    if (error != std::errc {} || end == text.data())
+        return std::nullopt;
+    if (major >= NODE_MAJOR)
+        return std::nullopt;
+    return "Typesetting needs Node.js " + std::to_string(NODE_MAJOR) + " or later, for its permission model; this is "
+        + *version;
+}
+
 Launch node_launch(std::string const& script)
 {
     return Launch {
@@ -36,6 +57,7 @@ Launch node_launch(std::string const& script)
             tools_folder() + "/" + script,
             modules_folder(),
         },
+        [] { return node_unavailable("node"); },
     };
 }
 

@@ -1,18 +1,23 @@
 // The helper protocol against a small stand-in helper written in Python.
 
 #include "wendle_ui/helpers/helper.hpp"
+#include "wendle_ui/helpers/tools.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "support/skips.hpp"
+#include "support/temp_dir.hpp"
 
 namespace helper_tests {
 
@@ -45,7 +50,7 @@ bool have_python()
 
 Launch stand_in()
 {
-    return Launch { "python3", { "-u", "-c", STAND_IN } };
+    return Launch { "python3", { "-u", "-c", STAND_IN }, {} };
 }
 
 std::optional<std::string> echo(Helper& helper, std::string what)
@@ -96,9 +101,57 @@ TEST(Helper, AKillMidRequestEndsThatRequest)
 
 TEST(Helper, AProgramThatCantStartAnswersNothing)
 {
-    Helper helper(Launch { "/nonexistent/helper", {} }, 1s);
+    Helper helper(Launch { "/nonexistent/helper", {}, {} }, 1s);
     EXPECT_FALSE(helper.start());
     EXPECT_EQ(helper.ask({ { "what", "x" } }), std::nullopt);
+}
+
+// A stand-in `node` that prints `version` and writes each command line it was
+// started with to "calls" beside it.
+std::filesystem::path fake_node(wendle_test::TempDir const& dir, std::string const& version)
+{
+    std::filesystem::path const node = dir.write(
+        "bin/node", "#!/bin/sh\necho \"$*\" >> '" + (dir / "calls").string() + "'\necho '" + version + "'\n");
+    ::chmod(node.c_str(), 0755);
+    return node;
+}
+
+TEST(Helper, NodeWithoutThePermissionModelIsNamed)
+{
+    struct Case {
+        char const* version;
+        bool fine;
+    };
+    for (Case const c : { Case { "v18.19.1", false }, Case { "v8.0.0", false }, Case { "v20.0.0", true },
+             Case { "v22.12.0", true }, Case { "not a version", true } }) {
+        wendle_test::TempDir dir;
+        std::optional<std::string> const why = wendle_ui::helpers::node_unavailable(fake_node(dir, c.version));
+        if (c.fine) {
+            EXPECT_EQ(why, std::nullopt) << c.version;
+            continue;
+        }
+        EXPECT_EQ(
+            why, std::string("Typesetting needs Node.js 20 or later, for its permission model; this is ") + c.version);
+    }
+    EXPECT_EQ(wendle_ui::helpers::node_unavailable("/nonexistent/node"),
+        "Typesetting needs Node.js 20 or later, and it isn't installed");
+}
+
+TEST(Helper, AnOldNodeIsNeverStartedAndSaysWhy)
+{
+    wendle_test::TempDir dir;
+    std::filesystem::path const node = fake_node(dir, "v18.19.1");
+    // The helpers find Node on PATH, as the application does.
+    std::string const path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (node.parent_path().string() + ":" + path).c_str(), 1);
+    Helper helper(wendle_ui::helpers::node_launch("math.js"), 1s);
+    EXPECT_FALSE(helper.start());
+    EXPECT_EQ(helper.ask({ { "tex", "x" } }), std::nullopt);
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(helper.pid(), 0);
+    EXPECT_EQ(
+        helper.unavailable(), "Typesetting needs Node.js 20 or later, for its permission model; this is v18.19.1");
+    EXPECT_EQ(dir.read("calls"), "--version\n") << "asked its version once, never started with the helper's flags";
 }
 
 } // namespace helper_tests

@@ -69,7 +69,6 @@ struct Setup {
             diagrams.register_renderer(std::make_shared<wendle_ui::math::MathRenderer>(inline_formula));
         for (int i = 0; i < 5; ++i) {
             std::string const formula = "x_" + std::to_string(i) + "^2";
-            math.script_for_testing(formula, false, wendle_ui::math::Metrics { 1.2f, 0.9f, 0.3f });
             diagrams.script_for_testing("math-inline", formula,
                 wendle_ui::diagrams::diagram_state::Ready { gui::TextureId::user(1), false, 0.1, { 20, 20 } });
         }
@@ -132,9 +131,9 @@ struct Setup {
     wendle_ui::images::Images images { ctx };
     wendle_ui::images::Folder top = std::filesystem::path("/vault");
     wendle_ui::diagrams::Diagrams diagrams;
-    // Only the scripted sizes: nothing reaches the math helper.
+    // Every formula has one size and nothing reaches the math helper.
     wendle_ui::math::Measures math { [](std::string_view, bool) -> tl::expected<wendle_ui::math::Laid, std::string> {
-        return tl::unexpected(std::string(wendle_ui::math::CANNOT));
+        return wendle_ui::math::Laid { wendle_ui::math::Metrics { 1.2f, 0.9f, 0.3f }, {} };
     } };
     std::optional<hl::Highlighter> highlighter;
     std::shared_ptr<std::vector<hl::CodeBlock>> code;

@@ -60,9 +60,10 @@ tl::expected<Laid, std::string> layout(std::string_view formula, bool display, R
         { "color", hex_color(color) },
         { "svg", output == Output::Svg },
     };
-    std::optional<nlohmann::json> const answer = helpers::math_helper().ask(std::move(request));
+    helpers::Helper& helper = helpers::math_helper();
+    std::optional<nlohmann::json> const answer = helper.ask(std::move(request));
     if (!answer)
-        return tl::unexpected(std::string(CANNOT));
+        return tl::unexpected(helper.unavailable().value_or(std::string(CANNOT)));
     if (auto const error = answer->find("error"); error != answer->end())
         return tl::unexpected(failure_text(error->is_string() ? error->get<std::string>() : std::string()));
     Laid laid;
@@ -123,11 +124,6 @@ Measure Measures::get(std::string_view formula, bool display)
         m_measures.clear();
     m_measures.emplace(k, measure);
     return measure;
-}
-
-void Measures::script_for_testing(std::string_view formula, bool display, Measure measure)
-{
-    m_measures.insert_or_assign(key(formula, display), std::move(measure));
 }
 
 bool MathRenderer::draws(std::string_view lang) const

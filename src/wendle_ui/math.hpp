@@ -82,8 +82,6 @@ public:
     /// laying it out; a failure is kept as its text.
     Measure get(std::string_view formula, bool display);
     std::size_t size() const { return m_measures.size(); }
-    /// Puts a size in the map as if `formula` had been laid out (layout tests).
-    void script_for_testing(std::string_view formula, bool display, Measure measure);
 
     /// The map's key of a formula and style.
     static std::uint64_t key(std::string_view formula, bool display);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -72,5 +73,38 @@ inline wendle_ui::math::Measures::Layouter no_math()
         return tl::unexpected(std::string(wendle_ui::math::CANNOT));
     };
 }
+
+/// Formula sizes a test puts in, which `Measures::get` lays out through
+/// `layouter` as it would through the helper: a formula put in with a message
+/// fails with it, one never put in with the plain text. Copies share the table.
+class FormulaTable {
+public:
+    void set(std::string formula, bool display, wendle_ui::math::Measure measure)
+    {
+        m_shared->sizes.insert_or_assign({ std::move(formula), display }, std::move(measure));
+    }
+    wendle_ui::math::Measures::Layouter layouter() const
+    {
+        return [shared = m_shared](
+                   std::string_view formula, bool display) -> tl::expected<wendle_ui::math::Laid, std::string> {
+            ++shared->layouts;
+            auto const it = shared->sizes.find({ std::string(formula), display });
+            if (it == shared->sizes.end())
+                return tl::unexpected(std::string(wendle_ui::math::CANNOT));
+            if (auto const* message = std::get_if<std::shared_ptr<std::string const>>(&it->second))
+                return tl::unexpected(*message ? **message : std::string());
+            return wendle_ui::math::Laid { std::get<wendle_ui::math::Metrics>(it->second), {} };
+        };
+    }
+    /// How many formulas were laid out (the measures' misses).
+    int layouts() const { return m_shared->layouts; }
+
+private:
+    struct Shared {
+        std::map<std::pair<std::string, bool>, wendle_ui::math::Measure> sizes;
+        int layouts = 0;
+    };
+    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
+};
 
 } // namespace wendle_test

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -30,20 +31,26 @@ namespace hl = wendle_editor::highlight;
 using wendle_ui::math::Metrics;
 using namespace std::chrono_literals;
 
-constexpr gui::TextureId PICTURE = gui::TextureId::user(7);
-
 std::shared_ptr<std::string const> text_of(char const* s)
 {
     return std::make_shared<std::string const>(s);
 }
 
-/// A frame whose renderers draw "mermaid" and "math".
+/// An empty SVG picture of `size` points.
+std::string svg_of(gui::Vec2 size)
+{
+    return "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(size.x) + "' height='"
+        + std::to_string(size.y) + "'/>";
+}
+
+/// A frame whose renderers draw "mermaid" (answering `mermaid`) and "math"
+/// (a small picture), through the window's registry and its worker.
 struct Rendered {
-    Rendered()
+    explicit Rendered(dia::Rendered mermaid = svg_of({ 300, 200 }))
     {
-        diagrams.register_renderer(wendle_test::fake_renderer("mermaid"));
-        diagrams.register_renderer(wendle_test::fake_renderer("math"));
-        diagrams.register_renderer(wendle_test::fake_renderer("math-inline"));
+        diagrams.register_renderer(std::make_shared<wendle_test::FakeRenderer>("mermaid", std::move(mermaid)));
+        for (char const* lang : { "math", "math-inline" })
+            diagrams.register_renderer(std::make_shared<wendle_test::FakeRenderer>(lang, svg_of({ 10, 10 })));
         diagrams.record_asks_for_testing();
     }
     Layouter layouter(Note const& note, float scale = 1.0f, float width = 600.0f)
@@ -54,9 +61,31 @@ struct Rendered {
         lay.blocks = std::make_shared<std::vector<DiagramBlock>>(diagram_blocks(note.lines, note.rope, diagrams));
         return lay;
     }
+    /// Takes in frame after frame what the worker finished, until no block
+    /// the layouts so far asked for is still queued.
+    void settle()
+    {
+        auto const queued = [&] {
+            return std::any_of(diagrams.cache().begin(), diagrams.cache().end(),
+                [](auto const& item) { return std::holds_alternative<dia::entry::Queued>(item.second); });
+        };
+        EXPECT_TRUE(wendle_test::eventually([&] { return !queued(); }, [&] { diagrams.poll(); }))
+            << "the worker never finished";
+    }
+    /// The texture of the one block drawn so far.
+    gui::TextureId drawn_texture() const
+    {
+        for (auto const& [key, entry] : diagrams.cache())
+            if (auto const* drawn = std::get_if<dia::entry::Drawn>(&entry))
+                return drawn->frames.front().id();
+        ADD_FAILURE() << "no block was drawn";
+        return {};
+    }
     Frame frame;
-    dia::Diagrams diagrams;
-    wendle_ui::math::Measures math { wendle_test::no_math() };
+    dia::Diagrams diagrams { frame.ctx };
+    /// Formula sizes, laid out through `math` as the helper's are.
+    wendle_test::FormulaTable formulas;
+    wendle_ui::math::Measures math { formulas.layouter() };
 };
 
 void expect_all_sound(Layouter const& lay, Note const& note, bool concealed)
@@ -75,30 +104,32 @@ TEST(RenderedBlocks, AConcealedBlockIsItsPictureOnItsFirstLine)
 {
     struct Case {
         char const* name;
-        std::optional<dia::DiagramState> state;
+        /// What the renderer answers; none: the layout comes before it.
+        std::optional<dia::Rendered> answer;
         bool with_diagrams = true;
         gui::Vec2 size;
         std::optional<std::string> label = {};
         bool texture = false;
     };
-    auto const message = std::make_shared<std::string const>("Parse error on line 2");
     Case const cases[] = {
-        { "finished, narrower than the column", dia::diagram_state::Ready { PICTURE, false, 0.1, { 300, 200 } }, true,
-            { 300, 200 }, std::nullopt, true },
-        { "finished, wider than the column", dia::diagram_state::Ready { PICTURE, false, 0.1, { 1200, 400 } }, true,
-            { 600, 200 }, std::nullopt, true },
+        { "finished, narrower than the column", svg_of({ 300, 200 }), true, { 300, 200 }, std::nullopt, true },
+        { "finished, wider than the column", svg_of({ 1200, 400 }), true, { 600, 200 }, std::nullopt, true },
         { "still rendering", std::nullopt, true, { 600, 120 } },
-        { "failed with a message", dia::diagram_state::Failed { message }, true, { 600, 44 }, "Parse error on line 2" },
-        { "failed without one", dia::diagram_state::Failed {}, true, { 380, 44 }, "Couldn't draw this diagram" },
+        { "failed with a message", tl::unexpected(std::string("Parse error on line 2")), true, { 600, 44 },
+            "Parse error on line 2" },
+        { "failed without one (an SVG that doesn't parse)", std::string("<svg"), true, { 380, 44 },
+            "Couldn't draw this diagram" },
         { "no renderers", std::nullopt, false, { 380, 44 }, "Couldn't draw this diagram" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Note const note(MERMAID);
-        Rendered r;
-        if (c.state)
-            r.diagrams.script_for_testing("mermaid", "graph\nA-->B\nB-->C", *c.state);
+        Rendered r(c.answer.value_or(svg_of({ 300, 200 })));
         Layouter lay = r.layouter(note);
+        if (c.answer) {
+            (void)lay.line_hiding(note.rope, note.lines, 0, true, {});
+            r.settle();
+        }
         if (!c.with_diagrams)
             lay.diagrams = nullptr;
         ASSERT_EQ(lay.blocks->size(), 1u);
@@ -126,17 +157,18 @@ TEST(RenderedBlocks, AConcealedBlockIsItsPictureOnItsFirstLine)
 TEST(RenderedBlocks, WithTheCaretInsideEveryLineShowsItsSource)
 {
     Note const note(MERMAID);
-    Rendered r;
-    r.diagrams.script_for_testing(
-        "mermaid", "graph\nA-->B\nB-->C", dia::diagram_state::Ready { PICTURE, false, 0.1, { 30, 20 } });
+    Rendered r(svg_of({ 30, 20 }));
     Layouter const lay = r.layouter(note);
+    (void)lay.line_hiding(note.rope, note.lines, 0, true, {});
+    r.settle();
+    std::size_t const asked = r.diagrams.asked_for_testing().size();
     for (std::size_t line = 0; line <= 4; ++line) {
         LineLayout const l = lay.line_hiding(note.rope, note.lines, line, false, {});
         EXPECT_EQ(l.text->job.text, note.rope.line_text(line));
         EXPECT_FALSE(l.image) << line;
         EXPECT_GT(l.text_height, 0.0f);
     }
-    EXPECT_TRUE(r.diagrams.asked_for_testing().empty());
+    EXPECT_EQ(r.diagrams.asked_for_testing().size(), asked) << "the picture isn't asked for";
 }
 
 TEST(RenderedBlocks, TheRendererIsAskedOnASixteenPointGridWithTheSameKey)
@@ -249,7 +281,7 @@ TEST(RenderedBlocks, AMathBlockIsItsFormulaOrItsPreviewWhileEdited)
         ASSERT_EQ(block.first, 2u);
         ASSERT_EQ(block.last, 4u);
         if (c.measure)
-            rd.math.script_for_testing(*block.source, true, *c.measure);
+            rd.formulas.set(*block.source, true, *c.measure);
         else
             lay.math = nullptr;
         lay.live_preview = c.live_preview;
@@ -278,7 +310,7 @@ TEST(RenderedBlocks, AMathPictureWithMacrosRendersThemInFront)
     ASSERT_EQ(lay.blocks->size(), 1u);
     std::string const source = wendle_ui::math::source(*lay.macros, *lay.blocks->front().source);
     EXPECT_TRUE(source.starts_with("\\def\\R{\\mathbb{R}}\n"));
-    rd.math.script_for_testing(source, true, Metrics { 1.0f, 0.7f, 0.0f });
+    rd.formulas.set(source, true, Metrics { 1.0f, 0.7f, 0.0f });
     LineLayout const first = lay.line_hiding(note.rope, note.lines, 0, true, {});
     ASSERT_TRUE(first.image);
     EXPECT_EQ(first.top, 44.0f);
@@ -493,10 +525,10 @@ TEST(InlineFormulas, APlaceholderKeepsTheFormulasRoomAndThePictureSitsOnTheBasel
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale));
             Note const note(c.text);
             Rendered rd;
-            rd.diagrams.script_for_testing(c.display ? "math" : "math-inline", c.formula,
-                dia::diagram_state::Ready { PICTURE, false, 0.1, { 10, 10 } });
-            rd.math.script_for_testing(c.formula, c.display, c.extent);
+            rd.formulas.set(c.formula, c.display, c.extent);
             Layouter const lay = rd.layouter(note, scale);
+            (void)lay.line_hiding(note.rope, note.lines, 0, true, {});
+            rd.settle();
             LineLayout const l = lay.line_hiding(note.rope, note.lines, 0, true, {});
             expect_sound(l, c.text, c.name);
 
@@ -530,7 +562,7 @@ TEST(InlineFormulas, APlaceholderKeepsTheFormulasRoomAndThePictureSitsOnTheBasel
 
             ASSERT_EQ(l.formulas.size(), 1u);
             Formula const& f = l.formulas.front();
-            EXPECT_EQ(f.texture, PICTURE);
+            EXPECT_EQ(f.texture, rd.drawn_texture());
             EXPECT_FALSE(f.error);
             EXPECT_FLOAT_EQ(f.rect.min.x, row.caret_x[at]);
             EXPECT_FLOAT_EQ(f.rect.min.y, row.baseline - c.extent.height * sz - r);
@@ -584,7 +616,7 @@ TEST(InlineFormulas, EachFormulaHasOnePlaceholderWhateverItsSpans)
             c.tweak(note.lines[0]);
         Rendered rd;
         for (char const* formula : { "a", "b", "ab" })
-            rd.math.script_for_testing(formula, false, Metrics { 0.5f, 0.4f, 0.0f });
+            rd.formulas.set(formula, false, Metrics { 0.5f, 0.4f, 0.0f });
         Layouter const lay = rd.layouter(note);
         LineLayout const l = lay.line_hiding(note.rope, note.lines, 0, true, {});
         expect_sound(l, c.text, c.name);
@@ -594,8 +626,8 @@ TEST(InlineFormulas, EachFormulaHasOnePlaceholderWhateverItsSpans)
     // A caret inside either formula sits at that formula's placeholder.
     Note const two("$a$ and $b$");
     Rendered rd;
-    rd.math.script_for_testing("a", false, Metrics { 0.5f, 0.4f, 0.0f });
-    rd.math.script_for_testing("b", false, Metrics { 0.5f, 0.4f, 0.0f });
+    rd.formulas.set("a", false, Metrics { 0.5f, 0.4f, 0.0f });
+    rd.formulas.set("b", false, Metrics { 0.5f, 0.4f, 0.0f });
     LineLayout const l = rd.layouter(two).line_hiding(two.rope, two.lines, 0, true, {});
     EXPECT_EQ(l.shown_of(1), 0u);
     EXPECT_EQ(l.shown_of(9), 6u);
@@ -608,7 +640,7 @@ TEST(InlineFormulas, MacrosComeFirstOnTheirOwnLine)
     Rendered rd;
     Layouter lay = rd.layouter(note);
     lay.macros = text_of("\\def\\R{\\mathbb{R}}");
-    rd.math.script_for_testing("\\def\\R{\\mathbb{R}}\n\\R", false, Metrics { 0.7f, 0.7f, 0.0f });
+    rd.formulas.set("\\def\\R{\\mathbb{R}}\n\\R", false, Metrics { 0.7f, 0.7f, 0.0f });
     LineLayout const l = lay.line_hiding(note.rope, note.lines, 0, true, {});
     EXPECT_EQ(l.text->job.text, "see 0");
     ASSERT_EQ(l.formulas.size(), 1u);

@@ -128,8 +128,8 @@ struct SampleVault {
 struct BlockServices {
     std::optional<wendle_editor::highlight::Highlighter> highlighter;
     wendle_ui::diagrams::Diagrams diagrams;
-    wendle_test::FormulaTable formulas;
-    wendle_ui::math::Measures math { formulas.layouter() };
+    wendle_test::FormulaTable sizes;
+    wendle_ui::math::Measures math { sizes.layouter() };
     wendle_editor::embed::Embeds embeds;
     std::optional<SampleVault> vault;
 
@@ -165,7 +165,7 @@ struct BlockServices {
             { "\n\\sum_{k=1}^{n} k = \\frac{n(n+1)}{2}\n", { 9.0f, 1.5f, 1.2f }, true },
         };
         for (Inline const& f : formulas) {
-            formulas.set(f.source, f.display, f.extent);
+            sizes.set(f.source, f.display, f.extent);
             auto const w = static_cast<std::size_t>(std::ceil(f.extent.width * 18.4f + 2.3f));
             auto const h = static_cast<std::size_t>(std::ceil((f.extent.height + f.extent.depth) * 18.4f + 2.3f));
             diagrams.script_for_testing(f.display ? "math" : "math-inline", f.source,

@@ -117,7 +117,7 @@ public:
     void restore_tabs();
     void load_plugins();
     void load_plugin_looks();
-    std::vector<wendle_plugin::manifest::Manifest> running_plugins();
+    std::vector<wendle_plugin::manifest::Manifest> plugins_on();
     void start_plugin(wendle_plugin::manifest::Manifest const& manifest);
     void approve_plugin(std::string const& plugin);
     void install_package(wendle_plugin::package::Package const& package);

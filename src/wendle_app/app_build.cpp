@@ -11,12 +11,12 @@
 #include "gui/platform/selection.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/app_build_steps.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/side_panel_steps.hpp"
 #include "wendle_app/attach.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/painting.hpp"
-#include "wendle_app/preview_grants.hpp"
 #include "wendle_app/start.hpp"
 #include "wendle_editor/board/export.hpp"
 #include "wendle_editor/embed/embeds.hpp"
@@ -238,13 +238,13 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     AppBuildSteps::trace_step(*this, 23, "read plugins");
     // Menus and places reach the scripts' own items and running scripts.
     script_ui::attach(m_plugins);
+    m_plugins.reach = [this] { return PluginsSteps::vault_reach(*this); };
+    // A preview's plugins run without being asked, within what a look may
+    // reach; reading the plugins puts them in place, as each later read does.
     if (config)
         load_plugins();
-    // A preview's plugins run without being asked, within what a look may reach.
-    for (wendle_plugin::installed::Installed const& plugin : m_plugins.preview) {
-        if (plugin.manifest)
-            preview_grants(*plugin.manifest, m_harness.trust, m_plugins.grants);
-    }
+    else
+        m_plugins.merge_preview(m_harness.trust);
     if (chosen->file)
         m_launches.files_to_open.push_back(*chosen->file);
     reading.starting("read plugins");
@@ -253,7 +253,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     AppBuildSteps::trace_step(*this, 24, "start plugins");
     m_plugins.started = true;
     load_plugin_looks();
-    for (auto const& manifest : running_plugins()) {
+    for (auto const& manifest : plugins_on()) {
         if (m_harness.preview) {
             bool const named = std::ranges::any_of(m_plugins.preview,
                 [&](auto const& record) { return record.manifest && record.manifest->id == manifest.id; });

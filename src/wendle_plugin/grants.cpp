@@ -143,6 +143,8 @@ Gate::Gate(std::string id, std::string name, net::NetPolicy net_policy, ipc::Ipc
 
 std::optional<std::string> Gate::check(Permission permission) const
 {
+    if (m_vault_kept.contains(permission))
+        return m_name + " can't " + lower(permission.description()) + ": this vault keeps plugins away from its notes";
     if (m_withheld.contains(permission))
         return m_name + " can't " + lower(permission.description()) + " in a preview (wendle preview --trust lets it)";
     if (m_granted.contains(permission))
@@ -173,6 +175,13 @@ tl::expected<std::pair<ipc::Place, std::string>, std::string> Gate::check_socket
 void Gate::withhold(permission::Set permissions)
 {
     m_withheld = m_withheld | (permissions & m_granted);
+}
+
+void Gate::keep_from_vault(permission::Set permissions)
+{
+    permission::Set const kept = permissions & m_granted;
+    m_withheld = m_withheld | kept;
+    m_vault_kept = m_vault_kept | kept;
 }
 
 Grants Grants::load(std::filesystem::path const& path)

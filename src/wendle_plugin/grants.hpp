@@ -81,6 +81,9 @@ public:
     /// Holds back permissions for this run; only granted ones can be, so
     /// the withheld stay a part of the granted.
     void withhold(permission::Set permissions);
+    /// Holds back permissions because the open vault keeps plugins away
+    /// from its notes; their refusal says so, not that a preview holds them.
+    void keep_from_vault(permission::Set permissions);
 
     std::string const& id() const { return m_id; }
     std::string const& name() const { return m_name; }
@@ -88,6 +91,8 @@ public:
     ipc::IpcPolicy const& ipc_policy() const { return m_ipc; }
     permission::Set granted() const { return m_granted; }
     permission::Set withheld() const { return m_withheld; }
+    /// Those of `withheld` the open vault keeps from the plugin.
+    permission::Set vault_kept() const { return m_vault_kept; }
 
     bool operator==(Gate const&) const = default;
 
@@ -98,6 +103,7 @@ private:
     ipc::IpcPolicy m_ipc;
     permission::Set m_granted;
     permission::Set m_withheld;
+    permission::Set m_vault_kept;
 };
 
 /// The first line of grants.toml.

@@ -92,7 +92,7 @@ TEST(NewIn, TakesItsStepsInOrderAndTimesThem)
         "publish theme.changed", "follow_fonts", "13 paint counter", "14 commands and the graph", "15 sidebar",
         "16 harness flags", "17 developer mode", "18 start choice", "19 session tabs", "20 recorded set wendle up",
         "21 open the vault", "set_vault " + notes, "23 read plugins", "24 start plugins", "load_plugin_looks",
-        "running_plugins", "25 app.ready", "publish app.ready", "26 preview", "27 release notes", "28 done" };
+        "plugins_on", "25 app.ready", "publish app.ready", "26 preview", "27 release notes", "28 done" };
     {
         Built built({}, false);
         // What opening the vault itself hears is checked with the vaults.

@@ -138,7 +138,7 @@ TEST(ScriptBridge, InstalledPluginsRunTheirScriptsOnThreadsOfTheirOwn)
     auto const broken = b.install("acme.broken", "Broken", "pub fn load( {");
     auto const hearer = b.install("acme.saves", "Saver",
         "use wendle::events;\npub fn load() { events::on(\"note.saved\", |e| Err(e.path)); }", "\"notes.read\"");
-    EXPECT_EQ(b.app->running_plugins().size(), 2u);
+    EXPECT_EQ(b.app->plugins_on().size(), 2u);
     b.app->start_plugin(broken);
     EXPECT_TRUE(b.toasted("Broken stopped: its script doesn't compile"));
     EXPECT_FALSE(b.running("acme.broken"));

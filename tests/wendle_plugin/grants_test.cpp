@@ -387,6 +387,21 @@ TEST(Gate, RefusalsNameThePluginAndWhy)
         preview->check_url("https://a.acme.dev/x").error(), "Acme Tools can't " + lower(Permission::Net) + in_preview);
     EXPECT_EQ(preview->check_socket("run:db").error(), "Acme Tools can't " + lower(Permission::Ipc) + in_preview);
 
+    // A vault that keeps plugins out says so, not the preview's remedy; a
+    // permission both held back and kept by the vault is the vault's.
+    preview->keep_from_vault({ Permission::NotesRead, Permission::ClipboardRead, Permission::Editor });
+    std::string const in_vault = ": this vault keeps plugins away from its notes";
+    EXPECT_EQ(preview->check(Permission::NotesRead), "Acme Tools can't " + lower(Permission::NotesRead) + in_vault);
+    EXPECT_EQ(
+        preview->check(Permission::ClipboardRead), "Acme Tools can't " + lower(Permission::ClipboardRead) + in_vault);
+    EXPECT_EQ(preview->check(Permission::Editor), "Acme Tools wasn't given permission to: " + lower(Permission::Editor))
+        << "only granted permissions are kept";
+    EXPECT_EQ(
+        preview->check_url("https://a.acme.dev/x").error(), "Acme Tools can't " + lower(Permission::Net) + in_preview);
+    EXPECT_EQ(
+        preview->vault_kept(), (wendle_plugin::permission::Set { Permission::NotesRead, Permission::ClipboardRead }));
+    EXPECT_TRUE(preview->withheld().includes(preview->vault_kept()));
+
     // Without the permission at all, the URL is refused for it too.
     grants.approve(manifest_of("acme.quiet", "permissions = [\"ui\"]"));
     auto quiet = grants.gate(manifest_of("acme.quiet", "permissions = [\"ui\"]"));

@@ -18,6 +18,7 @@
 #include "wendle_app/app/live_steps.hpp"
 #include "wendle_app/app/looks_steps.hpp"
 #include "wendle_app/app/palette_steps.hpp"
+#include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/settings_steps.hpp"
 #include "wendle_app/app/side_panel_steps.hpp"
@@ -303,7 +304,10 @@ void FrameSteps::updates_upkeep(WendleApp& app)
         app.m_notices->update(app.m_now);
 }
 
-void FrameSteps::permissions_changed(WendleApp&) { }
+void FrameSteps::permissions_changed(WendleApp& app)
+{
+    PluginsSteps::regate(app);
+}
 
 void WendleApp::pump_scripts(gui::Context& ctx)
 {
@@ -315,6 +319,7 @@ void WendleApp::pump_scripts(gui::Context& ctx)
         auto timed = wendle_perf::span("pump_scripts: plugins' scripts");
         wendle_app::app::serve_scripts(*this, ctx);
     }
+    PluginsSteps::reload_changed_scripts(*this, m_now);
     if (m_harness.recorder)
         m_harness.recorder->during_frame(ctx, std::cout, std::cerr);
 }

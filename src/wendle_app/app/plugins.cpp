@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/scripts.hpp"
@@ -19,10 +20,16 @@
 #include "wendle_app/keychain.hpp"
 #include "wendle_app/log.hpp"
 #include "wendle_app/logging.hpp"
+#include "wendle_app/preview_grants.hpp"
+#include "wendle_app/sound/sounds.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_fs/io.hpp"
+#include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_plugin/ipc.hpp"
 #include "wendle_plugin/secrets.hpp"
+#include "wendle_plugin/store.hpp"
+#include "wendle_ui/theme/looks.hpp"
 
 namespace wendle_app::app {
 
@@ -36,11 +43,80 @@ std::unique_ptr<Scripts, ScriptsGone> no_scripts()
     return std::unique_ptr<Scripts, ScriptsGone>(new Scripts);
 }
 
-void Plugins::load(std::filesystem::path const& config_dir)
+LogPass take_log_token(LogBudget& budget, std::chrono::steady_clock::time_point now)
 {
+    // A clock that went back refills nothing, and the budget waits for it.
+    if (now >= budget.last) {
+        double const seconds = std::chrono::duration<double>(now - budget.last).count();
+        budget.tokens = std::min(LOG_BURST, budget.tokens + seconds * LOG_RATE);
+        budget.last = now;
+    }
+    if (budget.tokens < 1.0) {
+        ++budget.dropped;
+        return {};
+    }
+    budget.tokens -= 1.0;
+    return { true, std::exchange(budget.dropped, 0) };
+}
+
+wendle_plugin::permission::Set vault_guarded()
+{
+    using wendle_plugin::permission::Permission;
+    return { Permission::NotesRead, Permission::NotesWrite, Permission::FilesRead, Permission::FilesWrite,
+        Permission::Editor, Permission::Keys, Permission::ClipboardRead };
+}
+
+namespace {
+
+    /// A plugin replaced in place counts as removed and added.
+    using Snapshot = std::vector<std::pair<std::string, std::optional<std::filesystem::file_time_type>>>;
+
+    Snapshot snapshot(std::vector<wendle_plugin::installed::Installed> const& installed)
+    {
+        Snapshot out;
+        out.reserve(installed.size());
+        for (wendle_plugin::installed::Installed const& plugin : installed) {
+            std::error_code error;
+            std::filesystem::file_time_type const time = std::filesystem::last_write_time(plugin.path, error);
+            out.emplace_back(plugin.folder(), error ? std::nullopt : std::optional(time));
+        }
+        return out;
+    }
+
+} // namespace
+
+std::vector<std::string> Plugins::load(std::filesystem::path const& config_dir, bool trust)
+{
+    Snapshot const before = std::exchange(folders_seen, {});
     installed = wendle_plugin::installed::installed(config_dir);
+    Snapshot const after = snapshot(installed);
+    folders_seen = after;
+    std::vector<std::string> changed;
+    for (auto const& pair : before) {
+        if (std::ranges::find(after, pair) == after.end())
+            changed.push_back(pair.first);
+    }
+    for (auto const& pair : after) {
+        if (std::ranges::find(before, pair) == before.end())
+            changed.push_back(pair.first);
+    }
     grants = wendle_plugin::grants::Grants::load(wendle_plugin::installed::grants_path(config_dir));
     vaults = wendle_plugin::vaults::VaultPlugins::load(wendle_plugin::installed::vaults_path(config_dir));
+    merge_preview(trust);
+    return changed;
+}
+
+void Plugins::merge_preview(bool trust)
+{
+    for (wendle_plugin::installed::Installed const& plugin : preview) {
+        if (!plugin.manifest)
+            continue;
+        std::erase_if(installed, [&](wendle_plugin::installed::Installed const& p) {
+            return p.manifest && p.manifest->id == plugin.manifest->id;
+        });
+        preview_grants(*plugin.manifest, trust, grants);
+        installed.push_back(plugin);
+    }
 }
 
 wendle_plugin::installed::Installed const* Plugins::find(std::string_view plugin) const
@@ -48,6 +124,91 @@ wendle_plugin::installed::Installed const* Plugins::find(std::string_view plugin
     auto const found = std::ranges::find_if(installed,
         [&](wendle_plugin::installed::Installed const& p) { return p.manifest && p.manifest->id.text() == plugin; });
     return found == installed.end() ? nullptr : &*found;
+}
+
+std::vector<wendle_plugin::manifest::Manifest> Plugins::plugins_on() const
+{
+    std::vector<wendle_plugin::manifest::Manifest> out;
+    for (wendle_plugin::installed::Installed const& plugin : installed) {
+        if (!plugin.manifest)
+            continue;
+        std::string const& id = plugin.manifest->id.text();
+        if (!grants.plugins.contains(id) || grants.is_enabled(id))
+            out.push_back(*plugin.manifest);
+    }
+    return out;
+}
+
+std::optional<wendle_plugin::grants::Gate> Plugins::gate_of(wendle_plugin::manifest::Manifest const& manifest) const
+{
+    std::optional<wendle_plugin::grants::Gate> gate = grants.gate(manifest);
+    if (!gate)
+        return gate;
+    VaultReach const here = reach ? reach() : VaultReach {};
+    bool const allowed = here.key && vaults.allows(*here.key, manifest.id.text());
+    if (!allowed && !here.shared && !here.lets_in)
+        gate->keep_from_vault(vault_guarded());
+    return gate;
+}
+
+bool Plugins::plugin_may(std::string_view plugin, wendle_plugin::permission::Permission permission) const
+{
+    wendle_plugin::installed::Installed const* const record = find(plugin);
+    if (!record)
+        return false;
+    std::optional<wendle_plugin::grants::Gate> const gate = gate_of(*record->manifest);
+    return gate && gate->allows(permission);
+}
+
+bool Plugins::refused_the_vault(std::string_view plugin) const
+{
+    using wendle_plugin::permission::Permission;
+    wendle_plugin::installed::Installed const* const record = find(plugin);
+    if (!record)
+        return false;
+    std::optional<wendle_plugin::grants::Gate> const gate = gate_of(*record->manifest);
+    if (!gate)
+        return false;
+    auto const kept = [&](Permission permission) {
+        return gate->granted().contains(permission) && gate->withheld().contains(permission);
+    };
+    return kept(Permission::NotesRead) || kept(Permission::Editor);
+}
+
+void Plugins::say_what_is_held_back(wendle_plugin::manifest::Manifest const& manifest)
+{
+    std::optional<wendle_plugin::grants::Gate> const gate = gate_of(manifest);
+    if (!gate)
+        return;
+    // The event names all it is held back from; the line only what the
+    // vault keeps, as a preview's hold-backs are said at its start.
+    std::vector<std::string> held;
+    std::vector<std::string_view> kept;
+    for (wendle_plugin::permission::Permission const permission : gate->granted() & gate->withheld()) {
+        held.emplace_back(permission.name());
+        if (gate->vault_kept().contains(permission))
+            kept.push_back(permission.name());
+    }
+    if (!kept.empty())
+        log(manifest.id.text(), static_cast<std::int64_t>(logging::Level::Info),
+            fmt::format("This vault keeps {} from it", fmt::join(kept, ", ")));
+    bus.tell(manifest.id, { wendle_plugin::events::Lifecycle::HeldBack { std::move(held) } });
+}
+
+void Plugins::log(std::string_view plugin, std::int64_t level, std::string_view text) const
+{
+    std::chrono::steady_clock::time_point const now = log_clock ? log_clock() : std::chrono::steady_clock::now();
+    auto found = log_budgets.find(plugin);
+    if (found == log_budgets.end())
+        found = log_budgets.emplace(std::string(plugin), LogBudget { LOG_BURST, 0, now }).first;
+    LogPass const pass = take_log_token(found->second, now);
+    if (!pass.write)
+        return;
+    if (pass.left_out > 0)
+        logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+            fmt::format("{} of its lines were left out: it logged faster than {} a second", pass.left_out,
+                static_cast<int>(LOG_RATE)));
+    logging::plugin(plugin, level, text);
 }
 
 std::string Plugins::display_name(std::string const& plugin) const
@@ -138,12 +299,12 @@ std::optional<std::string> Plugins::refused(
     wendle_plugin::installed::Installed const* const record = find(plugin);
     if (!record)
         return std::string("it isn't installed");
-    std::optional<wendle_plugin::grants::Gate> const gate = grants.gate(*record->manifest);
+    std::optional<wendle_plugin::grants::Gate> const gate = gate_of(*record->manifest);
     if (!gate)
         return std::string("it isn't allowed to run");
     std::optional<std::string> why = gate->check(permission);
     if (why)
-        logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn), "Refused: " + *why);
+        log(plugin, static_cast<std::int64_t>(logging::Level::Warn), "Refused: " + *why);
     return why;
 }
 
@@ -169,7 +330,7 @@ std::optional<wendle_plugin::grants::Gate> script_gate(Plugins const& plugins, s
     wendle_plugin::installed::Installed const* const record = script_plugin(plugins, plugin);
     if (!record || !record->manifest)
         return std::nullopt;
-    return plugins.grants.gate(*record->manifest);
+    return plugins.gate_of(*record->manifest);
 }
 
 void send_queued(Plugins& plugins, std::string const& plugin)
@@ -192,7 +353,7 @@ void send_queued(Plugins& plugins, std::string const& plugin)
             (void)found->second.send(wendle_script::to_script::Event { std::move(*kept) });
     }
     if (dropped > 0)
-        logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+        plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
             fmt::format("{} events were dropped: it wasn't keeping up", dropped));
 }
 
@@ -202,8 +363,18 @@ void send_queued(Plugins& plugins, std::string const& plugin)
 void WendleApp::load_plugins()
 {
     trace("load_plugins");
-    if (m_config_dir)
-        m_plugins.load(*m_config_dir);
+    if (!m_config_dir)
+        return;
+    std::vector<std::string> const changed = m_plugins.load(*m_config_dir, m_harness.trust);
+    wendle_ui::theme::plugins_changed();
+    // A plugin removed, added or replaced must never see a secret cached
+    // for the one before it.
+    if (auto lazy = std::dynamic_pointer_cast<keychain::Lazy>(m_keychain)) {
+        for (std::string const& folder : changed)
+            lazy->forget_plugin(folder);
+    }
+    if (m_modals.settings)
+        PluginsSteps::refresh_plugin_pages(*this);
 }
 
 void WendleApp::load_plugin_looks()
@@ -211,89 +382,115 @@ void WendleApp::load_plugin_looks()
     trace("load_plugin_looks");
 }
 
-/// The manifests of the plugins that may run, in installed order.
-std::vector<wendle_plugin::manifest::Manifest> WendleApp::running_plugins()
+std::vector<wendle_plugin::manifest::Manifest> WendleApp::plugins_on()
 {
-    trace("running_plugins");
-    std::vector<wendle_plugin::manifest::Manifest> out;
-    auto const add = [&](std::vector<wendle_plugin::installed::Installed> const& list) {
-        for (wendle_plugin::installed::Installed const& plugin : list) {
-            if (!plugin.manifest || !plugin.manifest->main || !m_plugins.grants.gate(*plugin.manifest))
-                continue;
-            bool const listed = std::ranges::any_of(out, [&](auto const& m) { return m.id == plugin.manifest->id; });
-            if (!listed)
-                out.push_back(*plugin.manifest);
-        }
-    };
-    add(m_plugins.installed);
-    add(m_plugins.preview);
-    return out;
+    trace("plugins_on");
+    return m_plugins.plugins_on();
 }
 
-std::function<void()> script_wake(std::shared_ptr<gui::RepaintSignal> repaint)
+std::function<void()> script_wake(std::shared_ptr<gui::RepaintSignal> const& repaint)
 {
-    return [repaint = std::move(repaint)] {
-        if (repaint && !repaint->pending())
-            repaint->request();
+    // Called from the script's thread: the window may be gone by then.
+    return [weak = std::weak_ptr<gui::RepaintSignal>(repaint)] {
+        if (std::shared_ptr<gui::RepaintSignal> const signal = weak.lock(); signal && !signal->pending())
+            signal->request();
     };
 }
+
+namespace {
+
+    /// The store's version written over with `now` when it differs; gives
+    /// the version before when one was written over (empty for a first).
+    /// A store that doesn't read as one is left as it is.
+    std::optional<std::string> store_version(std::filesystem::path const& store, std::string const& now)
+    {
+        wendle_shared::Result<std::string> const text = wendle_fs::io::read_file(store);
+        wendle_shared::Result<wendle_plugin::store::Store> const kept
+            = wendle_plugin::store::Store::parse(text ? std::string_view(*text) : std::string_view());
+        if (!kept || kept->version == now)
+            return std::nullopt;
+        std::string const before = kept->version;
+        auto const rewritten = wendle_plugin::store::modify(store, [&](wendle_plugin::store::Store& stored) {
+            stored.version = now;
+            return wendle_shared::Result<void> {};
+        });
+        if (!rewritten)
+            return std::nullopt;
+        return before;
+    }
+
+} // namespace
 
 void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
 {
     using wendle_plugin::events::Lifecycle;
     std::string const id = manifest.id.text();
     trace("start_plugin " + id);
-    if (!manifest.main || !m_config_dir)
+    // Nothing is told or written for a plugin that won't start: its queue
+    // would hold the events a later start tells again, and a store version
+    // written now would hide the update from that start.
+    if (!m_config_dir)
         return;
-    wendle_plugin::installed::Installed const* installed = script_plugin(m_plugins, id);
-    std::optional<wendle_plugin::grants::Gate> gate = m_plugins.grants.gate(manifest);
-    if (!installed || !gate)
+    std::optional<wendle_plugin::grants::Gate> gate = m_plugins.gate_of(manifest);
+    wendle_plugin::installed::Installed const* const installed = script_plugin(m_plugins, id);
+    if (!gate || !installed)
         return;
-    std::filesystem::path const store = wendle_plugin::installed::store_path(*m_config_dir, manifest.id);
-    std::vector<std::string> held;
-    for (wendle_plugin::permission::Permission const permission : gate->withheld())
-        held.emplace_back(permission.name());
-    // The version that ran before is written over before the script reads
-    // its store, so the next start sees this one.
+    std::filesystem::path const record = installed->path;
+    bool const linked = installed->linked.has_value();
+
+    m_plugins.bus.tell(manifest.id, { Lifecycle::Loaded {} });
+    std::filesystem::path const base = m_harness.preview_data ? *m_harness.preview_data : *m_config_dir;
+    std::filesystem::path const store = wendle_plugin::installed::store_path(base, manifest.id);
     std::string const now = manifest.version.text();
-    std::string before;
-    if (auto kept = wendle_plugin::store::Store::load(store); kept && kept->version != now) {
-        before = kept->version;
-        if (m_harness.keeps_files) {
-            auto const rewritten = wendle_plugin::store::modify(store, [&](wendle_plugin::store::Store& stored) {
-                stored.version = now;
-                return wendle_shared::Result<void> {};
-            });
-            if (!rewritten)
-                plugin_log(id, "Its store couldn't be written: " + rewritten.error().message());
+    if (std::optional<std::string> const before = store_version(store, now); before && !before->empty())
+        m_plugins.bus.tell(manifest.id, { Lifecycle::Updated { *before, now } });
+    m_plugins.bus.tell(manifest.id, { Lifecycle::Ready {} });
+    m_plugins.say_what_is_held_back(manifest);
+    if (m_harness.preview && !gate->withheld().empty()) {
+        std::vector<std::string> held;
+        for (wendle_plugin::permission::Permission const permission : gate->withheld())
+            held.emplace_back(permission.name());
+        m_plugins.log(id, static_cast<std::int64_t>(logging::Level::Warn),
+            fmt::format("A preview holds back {}: wendle preview --trust gives them", fmt::join(held, ", ")));
+    }
+    m_plugins.scripts->watched.insert_or_assign(id, watched_newest(record, !linked));
+
+    std::shared_ptr<wendle_plugin::secrets::Keychain> chain;
+    if (m_harness.preview) {
+        chain = std::make_shared<wendle_plugin::secrets::MemoryKeychain>();
+    } else {
+        if (auto lazy = std::dynamic_pointer_cast<keychain::Lazy>(m_keychain)) {
+            if (std::optional<std::string> problem = lazy->take_problem())
+                flash(*problem, m_now);
         }
+        chain = m_keychain;
     }
     std::optional<std::string> vault;
     if (m_vault_path)
         vault = m_vault_path->string();
     wendle_script::Setup setup { .manifest = manifest,
-        .root = installed->path,
+        .root = record,
         .gate = std::move(*gate),
         .store = store,
         .vault = std::move(vault),
         .sockets = std::nullopt,
-        .keychain = m_keychain };
-    // A script already running for it is stopped by the one replacing it,
-    // and what that one put up goes with it.
+        .keychain = std::move(chain),
+        .call_budget = wendle_script::CALL_BUDGET,
+        .render_budget = wendle_script::RENDER_BUDGET,
+        .memory_limit = wendle_script::MEMORY_LIMIT,
+        .per_minute = wendle_script::PER_MINUTE };
+    // What a script running for it put up goes before the new one starts,
+    // so nothing the new one puts up is taken down with it.
     if (m_plugins.scripts->running.contains(id))
         forget_script_ui(id);
     m_plugins.unhandled.erase(id);
-    m_plugins.scripts->running.insert_or_assign(
-        id, wendle_script::Script::start(std::move(setup), script_wake(m_repaint)));
-    // Its first callbacks run in this order, before anything else it hears.
-    m_plugins.bus.tell(manifest.id, { Lifecycle::Loaded {} });
-    // A first start has no version before it: nothing was updated.
-    if (!before.empty())
-        m_plugins.bus.tell(manifest.id, { Lifecycle::Updated { before, now } });
-    m_plugins.bus.tell(manifest.id, { Lifecycle::Ready {} });
-    if (!held.empty())
-        plugin_log(id, fmt::format("This vault keeps {} from it", fmt::join(held, ", ")));
-    m_plugins.bus.tell(manifest.id, { Lifecycle::HeldBack { std::move(held) } });
+    std::function<void()> wake = script_wake(m_repaint);
+    wendle_script::Script script = m_plugins.scripts->starter
+        ? m_plugins.scripts->starter(std::move(setup), std::move(wake))
+        : wendle_script::Script::start(std::move(setup), std::move(wake));
+    // Replacing a running one's handle tells that one's thread to stop.
+    m_plugins.scripts->running.insert_or_assign(id, std::move(script));
+    m_plugins.log(id, static_cast<std::int64_t>(logging::Level::Debug), "Script started");
 }
 
 /// Records the approval of the plugin's permissions and (re)starts it.
@@ -308,6 +505,7 @@ void WendleApp::approve_plugin(std::string const& plugin)
     save_grants();
     load_plugin_looks();
     start_plugin(manifest);
+    PluginsSteps::stop_outdated_listeners(*this, plugin);
     if (m_modals.settings)
         PluginsSteps::refresh_plugin_pages(*this);
 }
@@ -436,9 +634,12 @@ void WendleApp::stop_plugin(std::string const& plugin)
     // dropping the handle then queues the stop behind them.
     if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
         m_plugins.bus.tell(*id, { wendle_plugin::events::Lifecycle::Unloading {} });
+    wendle_plugin::ipc::Opens::global().hang_up_all(plugin);
     send_queued(m_plugins, plugin);
     m_plugins.scripts->running.erase(plugin);
     forget_script_ui(plugin);
+    if (m_sounds)
+        m_sounds->stop_all(plugin);
 }
 
 /// Asks the user to approve what the plugin asks for.
@@ -451,6 +652,14 @@ void WendleApp::review_plugin(std::string const& plugin)
 void WendleApp::start_or_review(std::string const& plugin)
 {
     trace("start_or_review " + plugin);
+    wendle_plugin::installed::Installed const* const installed = m_plugins.find(plugin);
+    if (!installed)
+        return;
+    wendle_plugin::manifest::Manifest const manifest = *installed->manifest;
+    if (std::optional<wendle_plugin::grants::Request> asked = m_plugins.grants.request(manifest))
+        ask_to_run(manifest, std::move(*asked));
+    else
+        start_plugin(manifest);
 }
 
 /// Removes what the plugin put up in the window, or only what its
@@ -493,7 +702,7 @@ void WendleApp::save_grants()
 void WendleApp::plugin_log(std::string const& plugin, std::string const& line)
 {
     trace(fmt::format("plugin_log {} {}", plugin, line));
-    logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Info), line);
+    m_plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Info), line);
 }
 
 void PluginsSteps::tell_plugin(WendleApp& app, std::string const& plugin, wendle_plugin::events::Lifecycle event)
@@ -601,11 +810,125 @@ std::string PluginsSteps::plugin_display_name(WendleApp const& app, std::string 
     return app.m_plugins.display_name(plugin);
 }
 
+bool settled(std::optional<std::int64_t> newest, std::int64_t now)
+{
+    if (!newest)
+        return true;
+    std::int64_t const age = now - *newest;
+    return age >= SETTLED_NS || age < -AHEAD_NS;
+}
+
+void PluginsSteps::reload_changed_scripts(WendleApp& app, double now)
+{
+    Scripts& scripts = *app.m_plugins.scripts;
+    if (scripts.looked && now - *scripts.looked < RELOAD_EVERY)
+        return;
+    scripts.looked = now;
+    struct Candidate {
+        std::string folder;
+        std::filesystem::path path;
+        bool linked;
+    };
+    std::vector<Candidate> candidates;
+    for (wendle_plugin::installed::Installed const& plugin : app.m_plugins.installed) {
+        std::string folder = plugin.folder();
+        bool const linked = plugin.linked.has_value();
+        if (linked || scripts.running.contains(folder))
+            candidates.push_back({ std::move(folder), plugin.path, linked });
+    }
+    std::int64_t const clock = scripts.file_now
+        ? scripts.file_now()
+        : std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+    for (Candidate const& candidate : candidates) {
+        std::optional<std::int64_t> const newest = watched_newest(candidate.path, !candidate.linked);
+        if (!settled(newest, clock))
+            continue;
+        auto const seen = scripts.watched.find(candidate.folder);
+        bool const first = seen == scripts.watched.end();
+        bool const changed = !first && seen->second != newest;
+        scripts.watched.insert_or_assign(candidate.folder, newest);
+        if (!changed)
+            continue;
+        std::string const& id = candidate.folder;
+        if (candidate.linked) {
+            // Its manifest may ask for more now: it is reviewed before it
+            // runs again.
+            app.stop_plugin(id);
+            app.load_plugins();
+            app.load_plugin_looks();
+            app.forget_script_ui(id);
+            app.start_or_review(id);
+            app.plugin_log(id, "Reloaded");
+            continue;
+        }
+        wendle_plugin::installed::Installed const* const installed = app.m_plugins.find(id);
+        if (!installed)
+            continue;
+        wendle_plugin::manifest::Manifest const manifest = *installed->manifest;
+        // Taken down before the new script starts, so nothing it puts up
+        // goes with the old one's.
+        app.stop_plugin(id);
+        app.start_plugin(manifest);
+        app.plugin_log(id, "Reloaded: its script changed");
+    }
+}
+
+void PluginsSteps::stop_outdated_listeners(WendleApp& app, std::string const& plugin)
+{
+    std::vector<wendle_plugin::manifest::Manifest> listeners;
+    for (wendle_plugin::installed::Installed const& installed : app.m_plugins.installed) {
+        if (!installed.manifest || !app.m_plugins.scripts->running.contains(installed.manifest->id.text()))
+            continue;
+        wendle_plugin::manifest::Manifest const& manifest = *installed.manifest;
+        bool const hears = std::ranges::any_of(
+            manifest.hears, [&](wendle_plugin::manifest::PluginId const& heard) { return heard.text() == plugin; });
+        if (hears && app.m_plugins.grants.request(manifest))
+            listeners.push_back(manifest);
+    }
+    for (wendle_plugin::manifest::Manifest const& listener : listeners) {
+        std::string const id = listener.id.text();
+        app.stop_plugin(id);
+        app.forget_plugin_ui(listener);
+        app.m_plugins.log(id, static_cast<std::int64_t>(logging::Level::Warn),
+            fmt::format("Stopped until you review it: {}, which it hears, can do more now", plugin));
+    }
+}
+
+VaultReach PluginsSteps::vault_reach(WendleApp const& app)
+{
+    if (!app.m_fs)
+        return {};
+    VaultReach reach;
+    reach.shared = app.m_fs->shared();
+    if (wendle_fs::wvault::VaultFs const* const sealed = app.m_fs->as_vault()) {
+        reach.key = WendleApp::vault_key(sealed->uuid());
+        reach.lets_in = sealed->plugins_may();
+    }
+    return reach;
+}
+
+void PluginsSteps::regate(WendleApp& app)
+{
+    if (!std::exchange(app.m_plugins.regate, false))
+        return;
+    for (auto& [plugin, script] : app.m_plugins.scripts->running) {
+        wendle_plugin::installed::Installed const* const record = script_plugin(app.m_plugins, plugin);
+        if (!record || !record->manifest)
+            continue;
+        wendle_plugin::manifest::Manifest const manifest = *record->manifest;
+        if (std::optional<wendle_plugin::grants::Gate> gate = app.m_plugins.gate_of(manifest)) {
+            (void)script.send(wendle_script::to_script::Gate { std::move(*gate) });
+            app.m_plugins.say_what_is_held_back(manifest);
+        }
+    }
+}
+
 // Shutdown's plugin stages.
 
 void PluginsSteps::tell_plugins_unloading(WendleApp& app)
 {
-    for (wendle_plugin::manifest::Manifest const& manifest : app.running_plugins())
+    for (wendle_plugin::manifest::Manifest const& manifest : app.plugins_on())
         PluginsSteps::tell_plugin(app, manifest.id.text(), { wendle_plugin::events::Lifecycle::Unloading {} });
 }
 

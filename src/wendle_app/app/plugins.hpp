@@ -7,6 +7,8 @@
 // methods (app/plugins.cpp) reach this bookkeeping; the seams into the
 // script runtime stand in for it until it comes.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -83,6 +85,42 @@ struct PluginZone {
     friend bool operator==(PluginZone const&, PluginZone const&) = default;
 };
 
+/// How fast a plugin may write to its log: a burst of 40 lines, then 10 a
+/// second, so a script logging in a loop can't fill the log file.
+inline constexpr double LOG_BURST = 40.0;
+inline constexpr double LOG_RATE = 10.0;
+
+/// One plugin's log rate, made with its first line.
+struct LogBudget {
+    double tokens = LOG_BURST;
+    /// Lines lost since the last one written.
+    std::uint64_t dropped = 0;
+    /// When `tokens` was last filled up.
+    std::chrono::steady_clock::time_point last;
+};
+
+/// Whether one more line may be written at `now`, and how many were lost
+/// before it (to be said first); a line that may not is counted as lost.
+struct LogPass {
+    bool write = false;
+    std::uint64_t left_out = 0;
+};
+LogPass take_log_token(LogBudget& budget, std::chrono::steady_clock::time_point now);
+
+/// What the open vault lets plugins reach of it.
+struct VaultReach {
+    /// The vault's id as vaults.toml names it, when it has one.
+    std::optional<std::string> key;
+    /// Whether it is a folder on disk or a synced remote, which plugins may
+    /// read as granted.
+    bool shared = true;
+    /// Whether it is an encrypted vault whose head lets plugins in.
+    bool lets_in = false;
+};
+
+/// The permissions a vault that keeps plugins away withholds.
+wendle_plugin::permission::Set vault_guarded();
+
 /// The running plugins' scripts (app/scripts.hpp), kept out of this header
 /// for the many files that include it.
 struct Scripts;
@@ -95,6 +133,9 @@ std::unique_ptr<Scripts, ScriptsGone> no_scripts();
 struct Plugins {
     std::vector<wendle_plugin::installed::Installed> installed;
     std::vector<wendle_plugin::installed::Installed> preview;
+    /// Each installed folder's name with its time on disk as the last read
+    /// found them: a plugin replaced in place has a new time.
+    std::vector<std::pair<std::string, std::optional<std::filesystem::file_time_type>>> folders_seen;
     /// What the user approved for each plugin, and which plugins each
     /// vault lets near its notes.
     wendle_plugin::grants::Grants grants;
@@ -136,12 +177,31 @@ struct Plugins {
     /// stays where it was made until it is released as the window goes.
     sidebar_menus::PluginSeams seams;
 
+    /// Each plugin's log rate, and the monotonic clock it is measured by
+    /// (the steady clock when empty).
+    /// Mutable: refusing a question, which asks nothing else of the
+    /// plugins, writes its line.
+    mutable std::map<std::string, LogBudget, std::less<>> log_budgets;
+    std::function<std::chrono::steady_clock::time_point()> log_clock;
+    /// What the open vault lets plugins reach; a folder on disk when empty.
+    std::function<VaultReach()> reach;
+
     /// Reads the installed plugins, their grants and which plugins each
-    /// vault lets in from the configuration folder.
-    void load(std::filesystem::path const& config_dir);
+    /// vault lets in from the configuration folder, then puts the preview's
+    /// plugins in place of installed ones with their ids. Gives the folder
+    /// names of the plugins added, removed or changed on disk since the last
+    /// read, whose cached secrets are stale.
+    std::vector<std::string> load(std::filesystem::path const& config_dir, bool trust);
+    /// Approves the preview's plugins in memory and puts them in place of
+    /// the installed ones with their ids (those whose manifest didn't read
+    /// stay, as they match no id).
+    void merge_preview(bool trust);
     /// The installed plugin with that id; none when it isn't installed or
     /// its manifest didn't read.
     wendle_plugin::installed::Installed const* find(std::string_view plugin) const;
+    /// Copies of the manifests of the plugins switched on, or never switched
+    /// either way, in installed order.
+    std::vector<wendle_plugin::manifest::Manifest> plugins_on() const;
     /// The installed plugin's name, else the id itself.
     std::string display_name(std::string const& plugin) const;
     /// Why a plugin's "zone/{owner}/{name}" names no zone, worded for its
@@ -162,6 +222,21 @@ struct Plugins {
         sidebar_menus::PluginTable const& value) const;
     /// Whether the plugin holds the permission, as its running script says.
     bool may(std::string_view plugin, std::string_view permission) const;
+
+    /// The plugin's gate for the open vault: none when its grants give it
+    /// none; else what the vault keeps from plugins is withheld too.
+    std::optional<wendle_plugin::grants::Gate> gate_of(wendle_plugin::manifest::Manifest const& manifest) const;
+    /// Whether the installed plugin may use the permission here and now.
+    bool plugin_may(std::string_view plugin, wendle_plugin::permission::Permission permission) const;
+    /// Whether the open vault keeps the installed plugin from the notes or
+    /// the editor it was granted, so its entries stay out of the window.
+    bool refused_the_vault(std::string_view plugin) const;
+    /// Says in its log what the vault keeps from the plugin and tells it
+    /// "plugin.held_back" with those permissions (none included).
+    void say_what_is_held_back(wendle_plugin::manifest::Manifest const& manifest);
+    /// Writes a line to the plugin's log at the level (0 error .. 4 trace)
+    /// within its rate; past it, lines are lost and counted.
+    void log(std::string_view plugin, std::int64_t level, std::string_view text) const;
 
     /// Why the installed plugin may not do what the permission covers; none
     /// when it may. The one place that asks a plugin's gate for a single

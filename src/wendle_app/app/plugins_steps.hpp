@@ -24,6 +24,18 @@ struct Steps::PluginsSteps {
     static bool plugins_hear(WendleApp const& app, std::string_view name);
     /// The settings pages of the plugins that have settings, in their order.
     static std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> plugin_settings_pages(WendleApp& app);
+    /// At most once a second (by the frame time `now`, in seconds), looks at
+    /// the folders of the linked and the running plugins and reloads those
+    /// whose files changed and were then left alone for a second.
+    static void reload_changed_scripts(WendleApp& app, double now);
+    /// Stops the running plugins that hear `plugin`, which was just approved
+    /// for more than they were approved to hear, until they are reviewed.
+    static void stop_outdated_listeners(WendleApp& app, std::string const& plugin);
+    /// What the open vault lets plugins reach of it.
+    static VaultReach vault_reach(WendleApp const& app);
+    /// Sends every running script its gate as it stands now, when what
+    /// plugins may reach was to be worked out again (frame step 12).
+    static void regate(WendleApp& app);
     // Shutdown's plugin stages (app/plugins.cpp).
     static void tell_plugins_unloading(WendleApp& app);
     static void stop_plugins(WendleApp& app);

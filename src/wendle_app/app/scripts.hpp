@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,14 +30,38 @@ inline constexpr std::chrono::seconds SCRIPTS_ENDING { 2 };
 /// never holds the window.
 inline constexpr std::size_t MESSAGES_A_FRAME = 256;
 
+/// How often the plugins' folders are looked at for changed files, and how
+/// long a file must have been left alone before a change to it counts, in
+/// nanoseconds like the files' times.
+inline constexpr double RELOAD_EVERY = 1.0;
+inline constexpr std::int64_t SETTLED_NS = 1'000'000'000;
+/// A file time further ahead of the clock than this is taken as settled: a
+/// file stamped in the future must not hold its plugin's reloads off.
+inline constexpr std::int64_t AHEAD_NS = 5'000'000'000;
+
 struct Scripts {
     std::map<std::string, wendle_script::Script, std::less<>> running;
+    /// Starts a script; `Script::start` when empty (tests put their own).
+    std::function<wendle_script::Script(wendle_script::Setup, std::function<void()>)> starter;
+    /// The newest file time last seen in each plugin's folder, by plugin
+    /// id; kept after a plugin stops, so a restart compares with it.
+    std::map<std::string, std::optional<std::int64_t>, std::less<>> watched;
+    /// The frame time the folders were last looked at.
+    std::optional<double> looked;
+    /// The system clock in nanoseconds since 1970, which the files' times
+    /// are compared with; the real one when empty.
+    std::function<std::int64_t()> file_now;
 };
 
 /// The wake a script thread calls after it told the application something:
 /// a frame, asked for only while none is pending, so a script that logs in
-/// a loop can't flood the window's event queue.
-std::function<void()> script_wake(std::shared_ptr<gui::RepaintSignal> repaint);
+/// a loop can't flood the window's event queue. It holds the signal weakly:
+/// a thread still running as the window goes asks nothing of it.
+std::function<void()> script_wake(std::shared_ptr<gui::RepaintSignal> const& repaint);
+
+/// Whether a plugin folder's newest file time `newest` was set long enough
+/// before `now` (both in nanoseconds) to count as a finished change.
+bool settled(std::optional<std::int64_t> newest, std::int64_t now);
 
 class WendleApp;
 

@@ -42,6 +42,7 @@ Check const CHECKS[] = {
     { "plugin_notices", wendle_check::plugin_notices_main },
     { "plugin_files", wendle_check::plugin_files_main },
     { "plugin_scripts", wendle_check::plugin_scripts_main },
+    { "plugin_lifecycle", wendle_check::plugin_lifecycle_main },
     { "plugin_icons", wendle_check::plugin_icons_main },
     { "plugin_ui", wendle_check::plugin_ui_main },
     { "plugin_themes", wendle_check::plugin_themes_main },

@@ -186,6 +186,7 @@ int plugin_review_main(int argc, char** argv);
 int plugin_notices_main(int argc, char** argv);
 int plugin_files_main(int argc, char** argv);
 int plugin_scripts_main(int argc, char** argv);
+int plugin_lifecycle_main(int argc, char** argv);
 int plugin_icons_main(int argc, char** argv);
 int plugin_ui_main(int argc, char** argv);
 int plugin_themes_main(int argc, char** argv);

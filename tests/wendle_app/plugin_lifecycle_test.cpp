@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_keychain.hpp"
 #include "installed_plugin.hpp"
 #include "opened.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/keychain.hpp"
 #include "wendle_plugin/installed.hpp"
 #include "wendle_plugin/secrets.hpp"
+#include "wendle_ui/commands.hpp"
 #include "wendle_ui/notices.hpp"
 
 #include <chrono>
@@ -106,6 +109,38 @@ struct Lifecycle : Opened {
         return out;
     }
 };
+
+TEST(PluginLifecycle, ReadingPluginsForgetsTheSecretsCachedForChangedOnesAndRebuildsTheOpenPages)
+{
+    Lifecycle l;
+    auto store = std::make_shared<wendle_test::FakeKeychain>();
+    auto lazy = std::make_shared<wendle_app::keychain::Lazy>([store] {
+        return wendle_app::keychain::Opened { store, std::nullopt };
+    });
+    l.app->set_keychain(lazy);
+    l.install("acme.tasks", "\"ui\"");
+    l.install("acme.other", "\"ui\"");
+    l.app->load_plugins();
+    for (std::string const id : { "acme.tasks", "acme.other" })
+        ASSERT_TRUE(lazy->set(id + "/token", "cached"));
+    // Changed behind the cache's back: only a forgotten plugin reads it.
+    store->entries["acme.tasks/token"] = "new";
+    store->entries["acme.other/token"] = "new";
+    l.app->load_plugins();
+    EXPECT_EQ(lazy->get("acme.tasks/token").value(), "cached") << "nothing changed on disk";
+    fs::path const folder = l.home.config() / "plugins" / "acme.tasks";
+    fs::last_write_time(folder, fs::last_write_time(folder) + std::chrono::seconds(5));
+    (void)l.take("");
+    l.app->load_plugins();
+    EXPECT_EQ(lazy->get("acme.tasks/token").value(), "new");
+    EXPECT_EQ(lazy->get("acme.other/token").value(), "cached");
+    EXPECT_TRUE(l.take("plugin_setting_pages").empty()) << "no settings open";
+
+    l.app->open_settings();
+    (void)l.take("");
+    l.app->load_plugins();
+    EXPECT_EQ(l.take("plugin_setting_pages").size(), 1u);
+}
 
 TEST(PluginLifecycle, AStartedScriptIsHandedItsManifestFolderGateStoreVaultAndLimits)
 {
@@ -259,6 +294,24 @@ TEST(PluginLifecycle, AStopDeliversWhatThePluginMayStillHearThenUnloadingThenThe
     EXPECT_EQ(names(l.starts.sent(0)), (std::vector<std::string> { "note.saved", "plugin.unloading", "stop" }));
     EXPECT_EQ(names(l.starts.sent(1)), (std::vector<std::string> { "plugin.unloading", "stop" }));
     EXPECT_TRUE(l.app->plugins().scripts->running.empty());
+}
+
+TEST(PluginLifecycle, AStoppedPluginsCommandsAndTemplatesGoAndAnothersStay)
+{
+    Lifecycle l;
+    for (std::string const id : { "acme.gone", "acme.stays" }) {
+        l.app->start_plugin(l.install(id, "\"ui\""));
+        l.app->registries_mut().commands.register_spec(
+            wendle_ui::commands::CommandSpec("plugin." + id + ".run", "Tasks", "Run").from_plugin(id));
+        l.app->plugins_mut().template_spaces.insert_or_assign(id, wendle_app::app::TemplateSpace { id, { "today" } });
+    }
+    l.app->stop_plugin("acme.gone");
+    auto const& commands = l.app->registries().commands;
+    EXPECT_FALSE(commands.get("plugin.acme.gone.run"));
+    EXPECT_TRUE(commands.get("plugin.acme.stays.run"));
+    EXPECT_FALSE(l.app->plugins().template_spaces.contains("acme.gone"));
+    EXPECT_TRUE(l.app->plugins().template_spaces.contains("acme.stays"));
+    EXPECT_TRUE(l.app->plugins().menus_changed);
 }
 
 TEST(PluginLifecycle, AChangedScriptRestartsOnceItWasLeftAloneForASecond)

@@ -213,11 +213,12 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 if (said.bytes)
                     script_wrote(plugin, script_level(said.level), said.text, *said.bytes);
                 else
-                    script_log(plugin, script_level(said.level), said.text);
+                    plugins.log(plugin, static_cast<std::int64_t>(script_level(said.level)), said.text);
             } else if constexpr (std::is_same_v<T, from::Failed>) {
-                script_log(plugin, logging::Level::Error, said.text);
+                plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Error), said.text);
             } else if constexpr (std::is_same_v<T, from::Stopped>) {
-                script_log(plugin, logging::Level::Error, fmt::format("Stopped: {}", said.reason));
+                plugins.log(
+                    plugin, static_cast<std::int64_t>(logging::Level::Error), fmt::format("Stopped: {}", said.reason));
                 running.erase(plugin);
                 app.forget_script_ui(plugin);
                 app.flash(fmt::format("{} stopped: {}", plugins.display_name(plugin), said.reason), now);

@@ -323,6 +323,8 @@ namespace script_ui {
     {
         registries.status.unregister(plugin);
         registries.tools.unregister(plugin);
+        registries.commands.unregister_owner(plugin);
+        std::erase_if(plugins.template_spaces, [&](auto const& space) { return space.second.plugin == plugin; });
         std::erase_if(plugins.zones, [&](PluginZone const& zone) { return zone.owner == plugin; });
         // What others put in its zones goes with them.
         std::string const own = fmt::format("zone/{}/", plugin);

@@ -460,8 +460,9 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
                 EXPECT_TRUE(fs::is_symlink(w.home.config() / "plugins" / "acme.tools"));
                 EXPECT_EQ(w.toast(), "Tools is linked: it reloads each time you save one of its files");
                 EXPECT_EQ(w.seams(),
-                    (Strings { "plugin_log acme.tools Linked from " + dev.string(), "load_plugins", "load_plugin_looks",
-                        "plugin_setting_pages", "start_or_review acme.tools" }));
+                    (Strings { "plugin_log acme.tools Linked from " + dev.string(), "load_plugins",
+                        "plugin_setting_pages", "load_plugin_looks", "plugin_setting_pages",
+                        "start_or_review acme.tools", "start_plugin acme.tools" }));
                 w.act(sa::LinkPluginFolder {});
                 w.app->answer_folder(w.home.path() / "dev");
                 EXPECT_EQ(
@@ -486,8 +487,9 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
                 EXPECT_EQ(w.seams(),
                     (Strings { "review_plugin acme.script", "plugin_log acme.script Told it its setting colour changed",
                         "tell acme.script plugin.setting_changed colour", "stop_plugin acme.script", "load_plugins",
-                        "load_plugin_looks", "plugin_setting_pages", "forget_script_ui acme.script",
-                        "start_or_review acme.script", "plugin_log acme.script Reloaded",
+                        "plugin_setting_pages", "load_plugin_looks", "plugin_setting_pages",
+                        "forget_script_ui acme.script", "start_or_review acme.script",
+                        "plugin_log acme.script Reloaded",
                         "offer_package " + (w.home.path() / "a.wendle-plugin").string() }));
             } },
     };

@@ -191,6 +191,29 @@ void Context::recycle(shape::KeptShapes&& kept)
     }
 }
 
+std::optional<std::vector<shape::ClippedShape>> Context::take_layer_shapes(layer::LayerId layer)
+{
+    for (LayerShapes& entry : m_graphics) {
+        if (entry.layer == layer)
+            return std::exchange(entry.shapes, {});
+    }
+    return std::nullopt;
+}
+
+void Context::append_layer_shapes(layer::LayerId layer, std::vector<shape::ClippedShape> shapes)
+{
+    if (shapes.empty())
+        return;
+    auto& list = layer_shapes(layer).shapes;
+    if (list.empty()) {
+        list = std::move(shapes);
+        return;
+    }
+    list.reserve(list.size() + shapes.size());
+    for (shape::ClippedShape& s : shapes)
+        list.push_back(std::move(s));
+}
+
 void Context::move_to_top(layer::LayerId layer)
 {
     auto it = std::find(m_layer_order.begin(), m_layer_order.end(), layer);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <source_location>
 #include <string>
 #include <utility>
@@ -120,6 +121,11 @@ public:
     /// Takes kept shapes that are no longer wanted: when nothing else holds
     /// them, their point lists serve `take_points`.
     void recycle(shape::KeptShapes&& kept);
+    /// Takes every shape painted into `layer` so far this pass, leaving it
+    /// empty; none when nothing was painted there.
+    std::optional<std::vector<shape::ClippedShape>> take_layer_shapes(layer::LayerId layer);
+    /// Appends `shapes`, in their order, to what `layer` holds this pass.
+    void append_layer_shapes(layer::LayerId layer, std::vector<shape::ClippedShape> shapes);
     /// Puts `layer` above the other layers of its order, from this frame on.
     void move_to_top(layer::LayerId layer);
     /// The layers in painting order, bottom first, as of the last finished pass.

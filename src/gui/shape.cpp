@@ -1,5 +1,7 @@
 #include "gui/shape.hpp"
 
+#include "gui/transform.hpp"
+
 #include "gui/galley.hpp"
 
 #include <cassert>
@@ -308,6 +310,55 @@ void Shape::translate(Vec2 delta)
                 if (s.mesh) {
                     auto moved = std::make_shared<mesh::Mesh>(*s.mesh);
                     moved->translate(delta);
+                    s.mesh = std::move(moved);
+                }
+            }
+        },
+        value);
+}
+
+void Shape::transform(transform::TSTransform const& t)
+{
+    float const k = t.scale;
+    auto stroke = [k](Stroke& st) { st.width *= k; };
+    std::visit(
+        [&](auto& s) {
+            using T = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<T, EmptyShape>) {
+            } else if constexpr (std::is_same_v<T, ShapeGroup>) {
+                for (Shape& child : s.shapes)
+                    child.transform(t);
+            } else if constexpr (std::is_same_v<T, CircleShape>) {
+                s.center = t.apply(s.center);
+                s.radius *= k;
+                stroke(s.stroke);
+            } else if constexpr (std::is_same_v<T, EllipseShape>) {
+                s.center = t.apply(s.center);
+                s.radius = s.radius * k;
+                stroke(s.stroke);
+            } else if constexpr (
+                std::is_same_v<T,
+                    LineSegmentShape> || std::is_same_v<T, PathShape> || std::is_same_v<T, QuadraticBezierShape> || std::is_same_v<T, CubicBezierShape>) {
+                for (Pos2& p : s.points)
+                    p = t.apply(p);
+                stroke(s.stroke);
+            } else if constexpr (std::is_same_v<T, RectShape>) {
+                s.rect = t.apply(s.rect);
+                s.corner_radius = { s.corner_radius.nw * k, s.corner_radius.ne * k, s.corner_radius.sw * k,
+                    s.corner_radius.se * k };
+                stroke(s.stroke);
+                s.blur_width *= k;
+            } else if constexpr (std::is_same_v<T, PaintCallback>) {
+                s.rect = t.apply(s.rect);
+            } else if constexpr (std::is_same_v<T, TextShape>) {
+                s.pos = t.apply(s.pos);
+                stroke(s.underline);
+            } else {
+                static_assert(std::is_same_v<T, MeshShape>);
+                if (s.mesh) {
+                    auto moved = std::make_shared<mesh::Mesh>(*s.mesh);
+                    for (mesh::Vertex& v : moved->vertices)
+                        v.pos = t.apply(v.pos);
                     s.mesh = std::move(moved);
                 }
             }

@@ -21,6 +21,9 @@
 namespace gui::galley {
 class Galley;
 } // namespace gui::galley
+namespace gui::transform {
+struct TSTransform;
+} // namespace gui::transform
 
 namespace gui::shape {
 
@@ -229,6 +232,11 @@ struct Shape {
     /// The area the shape can touch.
     Rect visual_bounding_rect() const;
     void translate(Vec2 delta);
+    /// Scaled and moved by `t`: positions mapped, and radii, corner radii,
+    /// stroke and blur widths multiplied by its scale. Text keeps its layout
+    /// (only its place and underline change): laying it out again at the new
+    /// size is the caller's choice.
+    void transform(transform::TSTransform const& t);
 };
 
 /// A shadow under a rectangle: offset, blurred over `blur` points and grown by

@@ -11,6 +11,7 @@
 #include "gui/ui.hpp"
 #include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/hello.hpp"
+#include "wendle_ui/images.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/file.hpp"
@@ -243,11 +244,30 @@ namespace looks {
 
 } // namespace looks
 
+wizard::Plan plan(std::size_t page, bool still)
+{
+    return wizard::Plan {
+        .advance = Welcome::dwell(page),
+        .badge = std::nullopt,
+        .title = "welcome",
+        .finish = "Start writing",
+        .pages = SLIDES.size() + 1,
+        .skip = "Skip tour",
+        .skip_tip = "Welcome tour, in the palette, brings it back",
+        .ready = true,
+        .still = still,
+    };
+}
+
 void Welcome::draw(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& rect, std::size_t page, double elapsed,
     wizard::ShortcutLabel const& shortcut) const
 {
-    // With motion off every page shows as it ends.
-    bool const still = anim::SETTING.load(std::memory_order_relaxed) == 0;
+    paint_page(ui, kit, rect, page, elapsed, shortcut, anim::SETTING.load(std::memory_order_relaxed) == 0);
+}
+
+void Welcome::paint_page(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& rect, std::size_t page, double elapsed,
+    wizard::ShortcutLabel const& shortcut, bool still) const
+{
     if (page == 0) {
         // The mark above the line that says what the notes are.
         float const width = std::min(0.62f * rect.width(), 360.0f);
@@ -256,22 +276,43 @@ void Welcome::draw(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& rect, s
         gui::Painter painter = ui.painter();
         hello::paint(ui, painter, kit.fonts, kit.theme, mark, greeting, still ? hello::SETTLED : elapsed);
         GalleyRef const line
-            = styled_paragraph(ui, kit.fonts, "Your notes, as plain Markdown files, in a folder that's yours.", 15.0f,
-                450.0f, rect.width(), kit.theme.text_muted);
+            = styled_paragraph(ui, kit.fonts, HELLO_LINE, 15.0f, 450.0f, rect.width(), kit.theme.text_muted);
         centred(painter, line, rect.center().x, mark.max.y + 30.0f, kit.theme.text_muted);
-        if (!still && elapsed < hello::SETTLED)
-            ui.ctx().request_repaint();
         return;
     }
     if (page > SLIDES.size())
         return;
-    Slide const& slide = SLIDES[page - 1];
-    paint_slide(ui, kit.theme, kit.fonts, rect, slide, shortcut, elapsed, still);
-    // The wizard asks for frames only towards the next page; a slide that
-    // moves asks for its own while it does.
-    std::optional<double> const ends = motion_ends(slide.mockup);
-    if (!still && ends && elapsed < *ends)
-        ui.ctx().request_repaint();
+    paint_slide(ui, kit.theme, kit.fonts, rect, SLIDES[page - 1], shortcut, elapsed, still);
+}
+
+bool Welcome::moving(std::size_t page, double elapsed)
+{
+    if (page == 0)
+        return elapsed < hello::SETTLED;
+    if (page > SLIDES.size())
+        return false;
+    std::optional<double> const ends = motion_ends(SLIDES[page - 1].mockup);
+    return !ends || elapsed < *ends;
+}
+
+wizard::Result Welcome::show(wizard::Wizard& state, gui::Context& ctx, widgets::Kit const& kit, double now, bool still,
+    wizard::ShortcutLabel const& shortcut, bool keys) const
+{
+    wizard::Plan p = plan(state.page, still);
+    p.keys = keys;
+    // The page is read when the body runs, after keys may have moved it on
+    // a frame: the body paints what the state says then.
+    wizard::Result const result = state.show(
+        ctx, kit, p,
+        [&](gui::ui::Ui& ui, Rect const& content) {
+            paint_page(ui, kit, content, state.page, state.elapsed, shortcut, still);
+        },
+        now);
+    // The wizard asks for frames only while it fades or counts down; a page
+    // that moves asks for its own while it does.
+    if (result == wizard::Open && !still && !state.paused && images::seen(ctx) && moving(state.page, state.elapsed))
+        ctx.request_repaint();
+    return result;
 }
 
 } // namespace wendle_ui::welcome

@@ -134,6 +134,10 @@ namespace looks {
 /// The colours of `theme` as a look.
 Look look_of(theme::Theme const& theme);
 
+/// The tour's plan on `page`: seven pages, each moving on by itself but the
+/// last, "Start writing" to finish and "Skip tour" before it.
+wizard::Plan plan(std::size_t page, bool still);
+
 /// The tour's pages: the hello, then the six slides.
 struct Welcome final : wizard::Pages {
     /// The user's greeting, which the hello turns into.
@@ -142,6 +146,18 @@ struct Welcome final : wizard::Pages {
     std::size_t count() const override { return SLIDES.size() + 1; }
     void draw(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Rect const& rect, std::size_t page, double elapsed,
         wizard::ShortcutLabel const& shortcut) const override;
+    /// Page `page` painted into `rect` at `elapsed` seconds, as it ends when
+    /// `still`.
+    void paint_page(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Rect const& rect, std::size_t page, double elapsed,
+        wizard::ShortcutLabel const& shortcut, bool still) const;
+
+    /// Whether page `page` still moves `elapsed` seconds in.
+    static bool moving(std::size_t page, double elapsed);
+
+    /// The tour's frame: its card with the page `state` is on, at input time
+    /// `now`. `keys` is false while something drawn above takes the keys.
+    wizard::Result show(wizard::Wizard& state, gui::Context& ctx, widgets::Kit const& kit, double now, bool still,
+        wizard::ShortcutLabel const& shortcut, bool keys = true) const;
 
     /// How long page `page` stays; none on the last.
     static std::optional<double> dwell(std::size_t page)
@@ -149,5 +165,8 @@ struct Welcome final : wizard::Pages {
         return page < DWELL.size() ? std::optional(DWELL[page]) : std::nullopt;
     }
 };
+
+/// The line under the hello mark.
+inline constexpr std::string_view HELLO_LINE = "Your notes, as plain Markdown files, in a folder that's yours.";
 
 } // namespace wendle_ui::welcome

@@ -1,11 +1,17 @@
 #include "wendle_ui/wizard.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <variant>
 
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
+#include "wendle_ui/anim/scaled.hpp"
+#include "wendle_ui/icon_button.hpp"
+#include "wendle_ui/images.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/icon.hpp"
 #include "wendle_ui/widgets/tip.hpp"
 
 namespace wendle_ui::wizard {
@@ -32,71 +38,203 @@ bool done(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view wizard, std
         [&](gui::ui::Ui& scope) { return kit.soft_button(scope, rect, button_id(wizard, "done"), label).clicked(); });
 }
 
-bool Wizard::show(gui::Context& ctx, widgets::Kit const& kit, Pages const& pages, Options const& options, double now)
+float zoom(gui::Vec2 size)
 {
-    std::size_t const count = std::max<std::size_t>(1, pages.count());
-    page = std::min(page, count - 1);
-    bool const last = page + 1 == count;
-    if (options.length && !last && now - began >= *options.length)
-        go_to(page + 1, now);
-    auto take = [&](gui::Key key) { return options.keys && gui::consume_key(ctx, {}, key); };
-    bool ended = take(gui::Key::Escape);
-    finished = false;
-    if (take(gui::Key::ArrowRight) && page + 1 < count)
-        go_to(page + 1, now);
-    if (take(gui::Key::ArrowLeft) && page > 0)
-        go_to(page - 1, now);
-    bool const finish_key = take(gui::Key::Enter);
-    std::size_t const shown = page;
-    bool moved = false;
-    (void)kit.modal(ctx, options.id, { WIDTH, HEIGHT }, [&](gui::ui::Ui& ui, gui::Rect const& card) {
-        gui::Rect const inner = card.shrink(24.0f);
-        gui::Rect const slide = gui::Rect::from_min_max(inner.min, { inner.max.x, inner.max.y - 56.0f });
-        pages.draw(ui, kit, slide, shown, now - began, options.shortcut);
-        // The dots, the current one long and in the accent colour.
-        float const y = inner.max.y - 18.0f;
-        float x = inner.min.x + 4.0f;
-        for (std::size_t i = 0; i < count; ++i) {
-            float const w = i == shown ? 18.0f : 6.0f;
-            ui.painter().rect_filled(gui::Rect::from_min_size({ x, y - 3.0f }, { w, 6.0f }),
-                gui::shape::CornerRadius::same(3.0f), i == shown ? kit.theme.accent : kit.theme.text_faint);
-            x += w + 6.0f;
-        }
-        if (kit.quiet_button(ui, { x + 10.0f, y }, button_id(options.id, "skip"), options.skip).clicked())
-            ended = true;
-        if (shown + 1 == count) {
-            float const w = std::max(120.0f, kit.text_width(ui, options.finish, 13.0f, 600.0f) + 32.0f);
-            gui::Rect const rect = gui::Rect::from_min_max({ inner.max.x - w, y - 16.0f }, { inner.max.x, y + 16.0f });
-            if (done(ui, kit, options.id, options.finish, rect, true) || finish_key) {
-                finished = !ended;
-                ended = true;
+    float const w = size.x;
+    float const h = size.y;
+    float const fill = std::clamp(0.6f * std::min(w / Wizard::WIDTH, h / Wizard::HEIGHT), 1.0f, 1.5f);
+    float const fits = std::min((w - 48.0f) / Wizard::WIDTH, (h - 48.0f) / Wizard::HEIGHT);
+    float const s = std::max(0.6f, std::min(fill, fits));
+    if (!std::isfinite(s))
+        return 1.0f;
+    // In steps of 0.05, so a window resized by a few points keeps its zoom
+    // and its texts' layouts.
+    return std::round(s * 20.0f) / 20.0f;
+}
+
+gui::LayerId drawn_layer(std::string_view title)
+{
+    return { gui::Order::Foreground, gui::id::child(gui::id::make(title), "drawn") };
+}
+
+namespace {
+
+    struct Keys {
+        bool next = false;
+        bool back = false;
+        bool close = false;
+        bool pause = false;
+    };
+
+    // Every press this frame counts, repeats and modifiers alike; with a
+    // widget focused only Escape does, the rest being the widget's.
+    Keys keys_of(gui::Context& ctx, bool taken)
+    {
+        Keys keys;
+        if (taken)
+            return keys;
+        bool const focused = gui::focused_id(ctx).has_value();
+        auto const& events = ctx.input().events();
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            auto const* key = std::get_if<gui::input::KeyEvent>(&events[i]);
+            if (!key || !key->pressed || gui::event_consumed(ctx, i))
+                continue;
+            bool* flag = nullptr;
+            switch (key->key) {
+            case gui::Key::Escape:
+                flag = &keys.close;
+                break;
+            case gui::Key::ArrowRight:
+            case gui::Key::Enter:
+                flag = focused ? nullptr : &keys.next;
+                break;
+            case gui::Key::ArrowLeft:
+                flag = focused ? nullptr : &keys.back;
+                break;
+            case gui::Key::Space:
+                flag = focused ? nullptr : &keys.pause;
+                break;
+            default:
+                break;
             }
-        } else if (next(ui, kit, options.id, { inner.max.x - 17.0f, y }, true) || finish_key) {
-            moved = true;
+            if (flag) {
+                *flag = true;
+                gui::consume_event(ctx, i);
+            }
         }
-        if (options.length) {
-            // How far the page has come towards the next.
-            float const part = static_cast<float>(std::clamp((now - began) / *options.length, 0.0, 1.0));
-            gui::Rect const bar
-                = gui::Rect::from_min_size({ card.min.x + 14.0f, card.max.y - 4.0f }, { card.width() - 28.0f, 2.0f });
-            ui.painter().rect_filled(bar, gui::shape::CornerRadius::same(1.0f), kit.theme.border);
-            ui.painter().rect_filled(gui::Rect::from_min_size(bar.min, { bar.width() * part, bar.height() }),
-                gui::shape::CornerRadius::same(1.0f), kit.theme.accent);
+        return keys;
+    }
+
+    constexpr double FADE_IN = 0.18;
+    constexpr double MOST_A_FRAME = 0.1;
+
+} // namespace
+
+Result Wizard::show(gui::Context& ctx, widgets::Kit const& kit, Plan const& plan,
+    widgets::FnRef<void(gui::ui::Ui&, gui::Rect const&)> body, double now)
+{
+    std::size_t const last_page = plan.pages == 0 ? 0 : plan.pages - 1;
+    page = std::min(page, last_page);
+    Keys const keys = keys_of(ctx, !plan.keys);
+
+    gui::Rect const screen = ctx.screen_rect();
+    float const s = zoom(screen.size());
+    gui::TSTransform const transform { s, gui::Vec2 { screen.center().x, screen.center().y } * (1.0f - s) };
+    gui::LayerId const card_layer { gui::Order::Foreground, gui::id::make(plan.title) };
+    gui::set_layer_transform(ctx, card_layer, transform);
+
+    bool const seen = images::seen(ctx);
+    double const previous = last;
+    last = now;
+    if (seen && !plan.still && !paused)
+        elapsed += std::min(MOST_A_FRAME, std::max(0.0, now - previous));
+
+    std::optional<double> const countdown
+        = plan.advance && plan.ready && !plan.still && page < last_page ? plan.advance : std::nullopt;
+
+    Result result = Open;
+    std::optional<std::size_t> go_to;
+    bool countdown_clicked = false;
+    (void)kit.modal(ctx, plan.title, { WIDTH, HEIGHT }, [&](gui::ui::Ui& ui, gui::Rect const& card) {
+        gui::Rect const close_rect
+            = gui::Rect::from_center_size({ card.max.x - 24.0f, card.min.y + 24.0f }, { 26.0f, 26.0f });
+        gui::Response const close
+            = icon_button(ui, kit.theme, close_rect, button_id(plan.title, "close"), icons::Icon::Builtin::Close);
+        widgets::Tip::tip(close, kit, "Close (Esc)");
+        if (close.clicked())
+            result = Closed;
+
+        if (plan.badge) {
+            gui::Pos2 const at { card.min.x + 24.0f, card.min.y + 24.0f };
+            gui::Painter painter = ui.painter();
+            widgets::paint_icon(kit.theme, painter, plan.badge->icon, gui::Rect::from_center_size(at, { 14.0f, 14.0f }),
+                kit.theme.text_faint);
+            GalleyRef const text = styled_paragraph(
+                ui, kit.fonts, plan.badge->text, 12.0f, 500.0f, 0.6f * card.width(), kit.theme.text_faint);
+            ui.painter().galley({ at.x + 12.0f, at.y - text->size().y / 2.0f }, text, kit.theme.text_faint);
         }
-        if (!options.hint.empty()) {
-            auto hint = paragraph(ui, options.hint, 12.0f, card.width(), kit.theme.text_faint);
-            ui.painter().galley(
-                { card.center().x - hint->size().x / 2.0f, card.max.y + 14.0f }, hint, kit.theme.text_faint);
+
+        gui::Rect const content = gui::Rect::from_min_max(
+            { card.min.x + 44.0f, card.min.y + 44.0f }, { card.max.x - 44.0f, card.max.y - 76.0f });
+        {
+            gui::ui::Ui page_ui = ui.child(content);
+            double const fade = plan.still ? 1.0 : std::clamp(elapsed / FADE_IN, 0.0, 1.0);
+            page_ui.multiply_opacity(static_cast<float>(fade));
+            body(page_ui, content);
+        }
+
+        float const y = card.max.y - 38.0f;
+        widgets::DotsAutoplay autoplay;
+        if (countdown) {
+            autoplay.hint = "Space";
+            autoplay.progress = static_cast<float>(std::clamp(elapsed / *countdown, 0.0, 1.0));
+            autoplay.state = paused ? widgets::AutoplayState::Paused : widgets::AutoplayState::Playing;
+        }
+        if (auto const dots
+            = kit.page_dots(ui, button_id(plan.title, "dots"), plan.pages, page, autoplay, card.center().x, y)) {
+            if (dots->kind == widgets::DotsEvent::Kind::Toggle)
+                countdown_clicked = true;
+            else
+                go_to = dots->page;
+        }
+
+        float const x = card.max.x - 36.0f;
+        float back_at = 0.0f;
+        if (page == last_page) {
+            float const w = std::max(kit.text_width(ui, plan.finish, 13.0f, 600.0f) + 28.0f, 96.0f);
+            gui::Rect const rect = gui::Rect::from_min_max({ x - w, y - 17.0f }, { x, y + 17.0f });
+            if ((done(ui, kit, plan.title, plan.finish, rect, plan.ready) || keys.next) && plan.ready)
+                result = Finished;
+            back_at = rect.min.x - 29.0f;
+        } else {
+            gui::Pos2 const centre { x - 17.0f, y };
+            if ((next(ui, kit, plan.title, centre, plan.ready) || keys.next) && plan.ready)
+                go_to = page + 1;
+            back_at = centre.x - 42.0f;
+        }
+        if (page >= 1) {
+            gui::Response const back = kit.round_button(
+                ui, { back_at, y }, button_id(plan.title, "back"), icons::Icon::Builtin::ArrowLeft, false);
+            widgets::Tip::tip(back, kit, "Back (\u2190)");
+            if (back.clicked() || keys.back)
+                go_to = page - 1;
+        }
+        if (page < last_page && plan.skip) {
+            gui::Response const skip
+                = kit.quiet_button(ui, { card.min.x + 32.0f, y }, button_id(plan.title, "skip"), *plan.skip);
+            if (!plan.skip_tip.empty())
+                widgets::Tip::tip(skip, kit, plan.skip_tip);
+            if (skip.clicked())
+                result = Closed;
         }
     });
-    if (moved && !ended)
-        go_to(shown + 1, now);
-    // A frame when the page's time is up, to move on or fill the bar; once
-    // the last page's bar is full nothing changes, and asking for a frame
-    // at once then would keep the window drawing for as long as it stays.
-    if (double const left = options.length ? *options.length - (now - began) : 0.0; left > 0.0 && !ended)
-        ctx.request_repaint_after(left);
-    return ended;
+    // What the card painted is shown zoomed, its texts laid out at that size
+    // so they stay sharp; the card's own layer keeps the transform for the
+    // pointer, and is left empty.
+    anim::scaled::redraw_scaled(ctx, card_layer, drawn_layer(plan.title), transform);
+
+    if (countdown && (keys.pause || countdown_clicked))
+        paused = !paused;
+    if (!go_to && result == Open && !paused && countdown && elapsed >= *countdown)
+        go_to = page + 1;
+    if (keys.close)
+        result = Closed;
+    if (go_to && *go_to <= last_page && *go_to != page) {
+        page = *go_to;
+        elapsed = 0.0;
+        paused = false;
+    }
+
+    // Frames while something moves: the page fading in or the countdown
+    // running; a page that animates asks for its own. Otherwise a slow beat,
+    // so hovering and the dots stay current.
+    if (result == Open && seen && !plan.still && !paused) {
+        if (elapsed < FADE_IN || countdown)
+            ctx.request_repaint();
+        else
+            ctx.request_repaint_after(0.25);
+    }
+    return result;
 }
 
 } // namespace wendle_ui::wizard

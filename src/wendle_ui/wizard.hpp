@@ -1,8 +1,8 @@
 #pragma once
-// Wizard pacing: a multi-page wizard shows its Next and Done buttons held
-// back (faded, not clickable) until the caller reports the current page
-// ready. The flag is read every frame, so the buttons come alive on the
-// first frame the page is ready.
+// A multi-page wizard card: the welcome tour and plugins' wizards. Its Next
+// and Done buttons are held back (faded, not clickable) until the caller
+// reports the current page ready; the flag is read every frame, so the
+// buttons come alive on the first frame the page is ready.
 
 #include <cstddef>
 #include <functional>
@@ -13,6 +13,7 @@
 
 #include "gui/ui.hpp"
 #include "wendle_ui/keymap.hpp"
+#include "wendle_ui/widgets/fn_ref.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_ui::wizard {
@@ -56,42 +57,60 @@ struct Pages {
         ShortcutLabel const& shortcut) const = 0;
 };
 
-/// What one showing of a wizard is told besides its pages.
-struct Options {
-    std::string_view id;
+/// A small icon and text at a wizard card's top left.
+struct Badge {
+    icons::Icon icon;
+    std::string_view text;
+};
+
+/// What a wizard is this frame, built anew every frame by its owner.
+struct Plan {
+    /// Seconds after which the page moves on by itself; none keeps it.
+    std::optional<double> advance;
+    std::optional<Badge> badge;
+    /// Names the card's area and layer, its backdrop and its controls' ids.
+    std::string_view title;
+    /// The last page's button.
     std::string_view finish;
-    std::string_view skip;
-    /// A faint line under the card.
-    std::string_view hint;
-    /// How long the page shows before the next comes by itself; none keeps it.
-    std::optional<double> length;
-    ShortcutLabel shortcut;
-    /// The keys are the wizard's: nothing lies above it that takes them.
+    std::size_t pages = 0;
+    std::optional<std::string_view> skip;
+    std::string_view skip_tip;
+    /// The page may be left forward.
+    bool ready = true;
+    /// Motion is off: time stands still and nothing fades.
+    bool still = false;
+    /// Nothing drawn above the wizard takes the keys this frame.
     bool keys = true;
 };
 
-/// A paged card over a dimmed window: the page, dots for the pages, Next (or
-/// the finish button on the last page) and a skip button. The arrows step
-/// back and forth; Escape skips.
+/// How a wizard's frame ended.
+enum Result : std::uint8_t { Open = 0, Finished = 1, Closed = 2 };
+
+/// A paged card over a dimmed window, zoomed to suit the window: the page,
+/// a close button, page dots that also pause the advance, Back and Next (or
+/// the finish button on the last page) and a skip button.
 struct Wizard {
     std::size_t page = 0;
-    /// The time, in seconds, the page began.
-    double began = 0.0;
-    /// The last showing that ended did so from the last page's finish
-    /// button or Enter there, not by skipping.
-    bool finished = false;
+    /// Seconds spent on this page while the wizard ran.
+    double elapsed = 0.0;
+    /// The input time of the last frame that showed it.
+    double last = 0.0;
+    /// The user stopped the automatic advance.
+    bool paused = false;
 
-    /// Draws it for this frame; true when it ended (finished or skipped).
-    bool show(gui::Context& ctx, widgets::Kit const& kit, Pages const& pages, Options const& options, double now);
-    /// Moves to `page`, which begins at `now`.
-    void go_to(std::size_t to, double now)
-    {
-        page = to;
-        began = now;
-    }
+    /// Draws it for this frame, `body` painting the page into its content
+    /// rectangle; gives `Open`, `Finished` or `Closed`.
+    Result show(gui::Context& ctx, widgets::Kit const& kit, Plan const& plan,
+        widgets::FnRef<void(gui::ui::Ui&, gui::Rect const&)> body, double now);
 
-    static constexpr float WIDTH = 560.0f;
-    static constexpr float HEIGHT = 420.0f;
+    static constexpr float WIDTH = 640.0f;
+    static constexpr float HEIGHT = 460.0f;
 };
+
+/// The zoom of the card in a window's content rectangle of `size`.
+float zoom(gui::Vec2 size);
+
+/// The layer the card's shapes are painted into once scaled.
+gui::LayerId drawn_layer(std::string_view title);
 
 } // namespace wendle_ui::wizard

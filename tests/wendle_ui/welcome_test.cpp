@@ -213,15 +213,20 @@ TEST(WelcomeTourPages, TheHelloThenTheSlides)
     };
     gui::FullOutput const& hello = page(0, 1.0);
     EXPECT_TRUE(text_exactly(hello, "Your notes, as plain Markdown files, in a folder that's yours."));
-    EXPECT_NE(hello.repaint_delay, gui::output::NO_REPAINT) << "the mark is being written";
+    // The tour keeps drawing while its page moves (the hello while it is
+    // written, a slide until its motion ends, the looks for ever).
+    using wendle_ui::welcome::Welcome;
+    EXPECT_TRUE(Welcome::moving(0, 1.0)) << "the mark is being written";
     gui::FullOutput const& greeted = page(0, 10.0);
     EXPECT_TRUE(text_exactly(greeted, "H") && text_exactly(greeted, "i")) << "the greeting is the user's";
-    EXPECT_EQ(greeted.repaint_delay, gui::output::NO_REPAINT);
+    EXPECT_FALSE(Welcome::moving(0, 10.0));
 
     for (std::size_t n = 1; n <= SLIDES.size(); ++n)
         EXPECT_TRUE(text_exactly(page(n, 1.0), std::string(SLIDES[n - 1].title))) << n;
-    EXPECT_NE(page(1, 1.0).repaint_delay, gui::output::NO_REPAINT);
-    EXPECT_EQ(page(1, 6.3).repaint_delay, gui::output::NO_REPAINT) << "still once its motion ends";
+    EXPECT_TRUE(Welcome::moving(1, 1.0));
+    EXPECT_FALSE(Welcome::moving(1, 6.3)) << "still once its motion ends";
+    EXPECT_TRUE(Welcome::moving(6, 100.0)) << "the looks keep cycling";
+    EXPECT_FALSE(Welcome::moving(7, 0.0)) << "no such page";
 
     // With motion off the hello shows finished and nothing asks for frames.
     std::uint8_t const was = wendle_ui::anim::SETTING.exchange(0);

@@ -11,6 +11,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_perf/record.hpp"
+#include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/schema.hpp"
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -191,43 +192,48 @@ TEST(WelcomeTour, OpensByItselfAndPlaysItsSlidesAtTheirLengths)
     EXPECT_TRUE(painted(w.frame(), "Skip tour"));
     // Each page's length reaches the wizard: the next comes just after it,
     // from the hello through the six slides.
-    double const begun = w.app->modals().welcome_tour->wizard.began;
-    double elapsed = w.clock - begun;
     for (std::size_t page = 0; page < wendle_ui::welcome::DWELL.size(); ++page) {
         SCOPED_TRACE(page);
         double const length = wendle_ui::welcome::DWELL[page];
-        w.frame({}, length - elapsed - 0.05);
+        w.app->modals_mut().welcome_tour->wizard.elapsed = length - 0.03;
+        w.frame({}, 0.02);
         EXPECT_EQ(w.page(), page);
-        w.frame({}, 0.1);
+        w.frame({}, 0.02);
         EXPECT_EQ(w.page(), page + 1);
-        elapsed = w.clock - w.app->modals().welcome_tour->wizard.began;
     }
-    w.frame({}, 60.0);
+    w.app->modals_mut().welcome_tour->wizard.elapsed = 60.0;
+    w.frame({}, 0.02);
     EXPECT_EQ(w.page(), 6u) << "the last stays";
     EXPECT_TRUE(painted(w.frame(), "Start writing"));
     EXPECT_EQ(wendle_ui::welcome::Welcome::dwell(6), std::nullopt);
 }
 
-TEST(WelcomeTour, ComesToRestOnceTheLastSlideHasPlayed)
+TEST(WelcomeTour, ComesToRestWhenPausedOrWithMotionOff)
 {
     // Frames follow the window's own schedule, as its loop would draw them
     // with no input: each after the delay the one before asked for (a
     // sixtieth of a second at the least, as the screen shows them), none
-    // once it asks for none. A window left on the tour must stop drawing.
-    NewUser w;
-    w.frame();
-    std::size_t const last = wendle_ui::welcome::SLIDES.size();
-    w.app->modals_mut().welcome_tour->wizard.go_to(last - 1, w.clock);
-    w.frame({}, 0.0);
-    double const began = w.clock;
-    int frames = 0;
-    for (; frames < 2000 && w.headless.output().repaint_delay != gui::output::NO_REPAINT; ++frames)
-        w.frame({}, std::max(w.headless.output().repaint_delay, 1.0 / 60.0));
-    EXPECT_EQ(w.headless.output().repaint_delay, gui::output::NO_REPAINT)
-        << "still drawing after " << frames << " frames";
-    EXPECT_GE(w.clock - began, wendle_ui::welcome::DWELL[last - 1]) << "a frame came when its bar was full";
-    ASSERT_TRUE(w.app->modals().welcome_tour) << "the last slide stays until it is ended";
-    EXPECT_EQ(w.page(), last);
+    // once it asks for none. A window left on a paused tour, or on any page
+    // with motion off, must stop drawing.
+    for (bool const paused : { true, false }) {
+        SCOPED_TRACE(paused ? "paused" : "motion off");
+        NewUser w;
+        w.frame();
+        if (!paused)
+            wendle_ui::anim::SETTING.store(0);
+        std::size_t const last = wendle_ui::welcome::SLIDES.size();
+        w.app->modals_mut().welcome_tour->wizard.page = paused ? last - 1 : last;
+        w.app->modals_mut().welcome_tour->wizard.paused = paused;
+        w.frame({}, 0.0);
+        int frames = 0;
+        for (; frames < 2000 && w.headless.output().repaint_delay != gui::output::NO_REPAINT; ++frames)
+            w.frame({}, std::max(w.headless.output().repaint_delay, 1.0 / 60.0));
+        wendle_ui::anim::SETTING.store(1);
+        EXPECT_EQ(w.headless.output().repaint_delay, gui::output::NO_REPAINT)
+            << "still drawing after " << frames << " frames";
+        ASSERT_TRUE(w.app->modals().welcome_tour) << "it stays until it is ended";
+        EXPECT_EQ(w.page(), paused ? last - 1 : last);
+    }
 }
 
 TEST(WelcomeTour, EndingItMarksItSeenAndSavesOnlyWhereFilesAreKept)
@@ -257,6 +263,29 @@ TEST(WelcomeTour, EndingItMarksItSeenAndSavesOnlyWhereFilesAreKept)
     w.app->open_welcome(w.clock);
     w.frame();
     EXPECT_TRUE(w.app->modals().welcome_tour);
+}
+
+TEST(WelcomeTour, ByTheKeyboardAlone)
+{
+    auto press = [](gui::Key key) {
+        return std::vector<gui::input::Event> { gui::input::KeyEvent { key, true, false, {} } };
+    };
+    NewUser w;
+    w.frame();
+    for (std::size_t page = 1; page <= 6; ++page) {
+        w.frame(press(gui::Key::ArrowRight));
+        ASSERT_TRUE(w.app->modals().welcome_tour);
+        EXPECT_EQ(w.page(), page);
+    }
+    w.frame(press(gui::Key::Enter));
+    EXPECT_FALSE(w.app->modals().welcome_tour) << "Enter starts writing on the last page";
+    EXPECT_TRUE(w.app->settings().welcome_seen);
+
+    NewUser fresh;
+    fresh.frame();
+    fresh.frame(press(gui::Key::Escape));
+    EXPECT_FALSE(fresh.app->modals().welcome_tour) << "Escape closes it";
+    EXPECT_TRUE(fresh.app->settings().welcome_seen);
 }
 
 // --- The version compare.

@@ -314,9 +314,11 @@ struct PluginDialog {
     std::optional<PluginWizard> wizard {};
 };
 
-/// The welcome tour while it is open: the slide shown and when it began.
+/// The welcome tour while it is open: its page, time and pause.
 struct WelcomeTour {
     wendle_ui::wizard::Wizard wizard;
+    /// Not shown yet: its first frame takes the keyboard from the note.
+    bool fresh = true;
 };
 
 /// The version compare overlay: the note and the version it shows, named

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include "gui/context.hpp"
+#include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/actions_steps.hpp"
 #include "wendle_app/app/board_export_steps.hpp"
@@ -21,6 +22,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_perf/record.hpp"
+#include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/menu.hpp"
 #include "wendle_ui/welcome.hpp"
 
@@ -114,11 +116,11 @@ void WendleApp::show_overlays(gui::Context& ctx)
     }
 }
 
-/// Opens the welcome tour at its first slide.
+/// Opens the welcome tour at its first page.
 void WendleApp::open_welcome(double now)
 {
     WelcomeTour tour;
-    tour.wizard.go_to(0, now);
+    tour.wizard.last = now;
     m_modals.welcome_tour = std::move(tour);
 }
 
@@ -131,23 +133,23 @@ void OverlaysSteps::show_welcome(WendleApp& app, gui::Context& ctx)
     app.m_stand_ins.overlay_step(8);
     WelcomeTour tour = std::move(*app.m_modals.welcome_tour);
     app.m_modals.welcome_tour.reset();
+    // The keys are the tour's once it shows: the note beneath keeps no focus
+    // that would take the arrows and Enter.
+    if (std::exchange(tour.fresh, false)) {
+        if (std::optional<gui::Id> const focused = gui::focused_id(ctx))
+            gui::surrender_focus(ctx, *focused);
+    }
     wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
     wendle_ui::welcome::Welcome slides;
     slides.greeting = app.m_settings.greeting;
-    wendle_ui::wizard::Options const options {
-        .id = "welcome",
-        .finish = "Start writing",
-        .skip = "Skip tour",
-        .hint = "Welcome tour, in the palette, brings it back",
-        .length = wendle_ui::welcome::Welcome::dwell(tour.wizard.page),
-        .shortcut = [&app](wendle_ui::keymap::Command command) -> std::optional<std::string> {
-            std::string keys = StripsSteps::shortcut_of(app, command);
-            return keys.empty() ? std::nullopt : std::optional(std::move(keys));
-        },
-        // What is drawn above it takes the keys first.
-        .keys = !app.m_lightbox && !app.m_pending && app.m_modals.plugin_dialogs.empty() && !app.m_asking,
+    auto const shortcut = [&app](wendle_ui::keymap::Command command) -> std::optional<std::string> {
+        std::string keys = StripsSteps::shortcut_of(app, command);
+        return keys.empty() ? std::nullopt : std::optional(std::move(keys));
     };
-    if (tour.wizard.show(ctx, kit, slides, options, app.m_now)) {
+    // What is drawn above it takes the keys first.
+    bool const keys = !app.m_lightbox && !app.m_pending && app.m_modals.plugin_dialogs.empty() && !app.m_asking;
+    bool const still = wendle_ui::anim::SETTING.load(std::memory_order_relaxed) == 0;
+    if (slides.show(tour.wizard, ctx, kit, app.m_now, still, shortcut, keys) != wendle_ui::wizard::Open) {
         if (!app.m_settings.welcome_seen) {
             app.m_settings.welcome_seen = true;
             app.save_settings();

@@ -6,6 +6,7 @@
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
+#include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/dialog.hpp"
 #include "wendle_ui/widgets/field.hpp"
 
@@ -61,17 +62,26 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
     if (first.wizard) {
         PluginWizard& wizard = *first.wizard;
         static NoPages const none;
-        wendle_ui::wizard::Options const options {
-            .id = "plugin-wizard",
+        wendle_ui::wizard::Pages const& pages = wizard.pages ? *wizard.pages : none;
+        wendle_ui::wizard::Plan const plan {
+            .advance = std::nullopt,
+            .badge = wendle_ui::wizard::Badge { wendle_ui::icons::Icon::Builtin::Plugin, from },
+            .title = "plugin-wizard",
             .finish = wizard.finish,
-            .skip = wizard.skip,
-            .hint = from,
-            .length = std::nullopt,
-            .shortcut = {},
+            .pages = std::max<std::size_t>(1, pages.count()),
+            .skip = std::string_view(wizard.skip),
+            .skip_tip = {},
+            .ready = true,
+            .still = wendle_ui::anim::SETTING.load(std::memory_order_relaxed) == 0,
         };
-        if (wizard.state.show(ctx, kit, wizard.pages ? *wizard.pages : none, options, m_now))
-            answer = wendle_script::to_script::WizardAnswer { first.id, static_cast<std::int64_t>(wizard.state.page),
-                wizard.state.finished };
+        wendle_ui::wizard::Wizard& state = wizard.state;
+        wendle_ui::wizard::Result const result = state.show(
+            ctx, kit, plan,
+            [&](gui::ui::Ui& ui, gui::Rect const& rect) { pages.draw(ui, kit, rect, state.page, state.elapsed, {}); },
+            m_now);
+        if (result != wendle_ui::wizard::Open)
+            answer = wendle_script::to_script::WizardAnswer { first.id, static_cast<std::int64_t>(state.page),
+                result == wendle_ui::wizard::Finished };
     } else {
         using wendle_ui::dialog::ButtonKind;
         wendle_ui::dialog::Dialog dialog;

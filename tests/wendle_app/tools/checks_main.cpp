@@ -54,6 +54,7 @@ Check const CHECKS[] = {
     { "settings", wendle_check::settings_main },
     { "template", wendle_check::template_main },
     { "theme", wendle_check::theme_main },
+    { "tour", wendle_check::tour_main },
     { "walk", wendle_check::walk_main },
     { "window", wendle_check::window_main },
 };

@@ -17,6 +17,7 @@
 #include "wendle_ui/theme/file.hpp"
 #include "wendle_ui/theme/palettes.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/welcome/together.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_ui::welcome {
@@ -150,9 +151,22 @@ namespace {
         p.galley({ x - text->size().x / 2.0f, y }, text, colour);
     }
 
-    // Each mock-up paints its stage in the slides of its own; until one
-    // does, the stage shows empty.
-    void paint_mockup(gui::Painter const&, Mockup, Rect const&, double) { }
+    // The mock-ups not drawn yet show an empty stage.
+    void paint_mockup(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& theme,
+        fonts::FontSet const& fonts, Mockup mockup, Rect const& s, double t)
+    {
+        switch (mockup) {
+        case Mockup::Together:
+            together(ui, painter, theme, fonts, s, t);
+            return;
+        case Mockup::Writing:
+        case Mockup::Finding:
+        case Mockup::Boards:
+        case Mockup::Drawing:
+        case Mockup::Looks:
+            return;
+        }
+    }
 
 } // namespace
 
@@ -165,7 +179,7 @@ void paint_slide(gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet cons
     Rect const s = stage(area);
     painter.rect(s, gui::CornerRadius::same(12.0f), theme.chrome, { 1.0f, theme.border });
     Rect const clip = slide.mockup == Mockup::Looks ? s.shrink(1.0f) : s;
-    paint_mockup(stage_clip(painter, clip), slide.mockup, s, t);
+    paint_mockup(ui, stage_clip(painter, clip), theme, fonts, slide.mockup, s, t);
 
     float const middle = area.center().x;
     GalleyRef const title

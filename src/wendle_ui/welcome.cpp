@@ -17,6 +17,7 @@
 #include "wendle_ui/theme/file.hpp"
 #include "wendle_ui/theme/palettes.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/welcome/finding.hpp"
 #include "wendle_ui/welcome/together.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
@@ -159,8 +160,10 @@ namespace {
         case Mockup::Together:
             together(ui, painter, theme, fonts, s, t);
             return;
-        case Mockup::Writing:
         case Mockup::Finding:
+            finding(ui, painter, theme, fonts, s, t);
+            return;
+        case Mockup::Writing:
         case Mockup::Boards:
         case Mockup::Drawing:
         case Mockup::Looks:

@@ -18,6 +18,7 @@
 #include "wendle_ui/theme/palettes.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/welcome/finding.hpp"
+#include "wendle_ui/welcome/mini_wendle.hpp"
 #include "wendle_ui/welcome/together.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
@@ -163,10 +164,12 @@ namespace {
         case Mockup::Finding:
             finding(ui, painter, theme, fonts, s, t);
             return;
+        case Mockup::Looks:
+            make_it_yours(ui, painter, theme, fonts, s, t);
+            return;
         case Mockup::Writing:
         case Mockup::Boards:
         case Mockup::Drawing:
-        case Mockup::Looks:
             return;
         }
     }

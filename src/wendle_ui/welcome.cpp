@@ -20,6 +20,7 @@
 #include "wendle_ui/welcome/finding.hpp"
 #include "wendle_ui/welcome/mini_wendle.hpp"
 #include "wendle_ui/welcome/together.hpp"
+#include "wendle_ui/welcome/writing.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_ui::welcome {
@@ -168,6 +169,8 @@ namespace {
             make_it_yours(ui, painter, theme, fonts, s, t);
             return;
         case Mockup::Writing:
+            writing(ui, painter, theme, fonts, s, t);
+            return;
         case Mockup::Boards:
         case Mockup::Drawing:
             return;

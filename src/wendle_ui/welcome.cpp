@@ -17,6 +17,7 @@
 #include "wendle_ui/theme/file.hpp"
 #include "wendle_ui/theme/palettes.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/welcome/boards.hpp"
 #include "wendle_ui/welcome/finding.hpp"
 #include "wendle_ui/welcome/mini_wendle.hpp"
 #include "wendle_ui/welcome/together.hpp"
@@ -172,6 +173,8 @@ namespace {
             writing(ui, painter, theme, fonts, s, t);
             return;
         case Mockup::Boards:
+            boards(ui, painter, theme, fonts, s, t);
+            return;
         case Mockup::Drawing:
             return;
         }

@@ -10,7 +10,7 @@
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/welcome.hpp"
-#include "wendle_ui/widgets/icon.hpp"
+#include "wendle_ui/welcome/setting.hpp"
 
 namespace wendle_ui::welcome {
 
@@ -18,6 +18,10 @@ using gui::Color32;
 using gui::Pos2;
 using gui::Rect;
 using Icon = icons::Icon;
+using setting::draw_at;
+using setting::icon_at;
+using setting::left_centred;
+using setting::Setter;
 
 std::array<Found, 3> const FOUND { {
     { "Caernarfon castle trip", "Travel" },
@@ -27,56 +31,29 @@ std::array<Found, 3> const FOUND { {
 
 namespace {
 
-    constexpr std::string_view QUERY = "caer";
-    constexpr std::string_view WORD = "Wales";
-    constexpr std::string_view NEW_WORD = "Cymru";
+    constexpr std::string_view FIND_QUERY = "caer";
+    constexpr std::string_view FIND_WORD = "Wales";
+    constexpr std::string_view FIND_NEW_WORD = "Cymru";
 
-    struct Line {
+    struct FindLine {
         std::string_view before;
         std::string_view after;
     };
-    constexpr std::array<Line, 3> LINES { {
+    constexpr std::array<FindLine, 3> FIND_LINES { {
         { "", " v Ireland at the Principality." },
         { "A win puts ", " top of the table." },
         { "Sing up for ", " from the first whistle." },
     } };
 
-    // The text and how it is set, for painting by its top-left corner.
-    struct Setter {
-        gui::ui::Ui& ui;
-        fonts::FontSet const& fonts;
-        GalleyRef operator()(std::string_view text, float size, float weight, Color32 colour) const
-        {
-            return styled_paragraph(ui, fonts, text, size, weight, 600.0f, colour);
-        }
-    };
-
-    void draw(gui::Painter& p, GalleyRef const& g, Pos2 at, Color32 colour)
-    {
-        if (!g->rows.empty())
-            p.galley(at, g, colour);
-    }
-
-    // Drawn with its left at `x`, centred on `y`; gives its width.
-    float left_centred(gui::Painter& p, GalleyRef const& g, float x, float y, Color32 colour)
-    {
-        draw(p, g, { x, y - g->size().y / 2.0f }, colour);
-        return g->size().x;
-    }
-
-    void icon(theme::Theme const& theme, gui::Painter& p, Icon which, Pos2 centre, float size, Color32 colour)
-    {
-        widgets::paint_icon(theme, p, which, Rect::from_center_size(centre, { size, size }), colour);
-    }
-
-    void caret(gui::Painter& p, theme::Theme const& theme, float x, float middle, double t)
+    void find_caret(gui::Painter& p, theme::Theme const& theme, float x, float middle, double t)
     {
         if (caret_visible(t))
             p.rect_filled(Rect::from_min_size({ x, middle - 9.0f }, { 2.0f, 18.0f }), gui::CornerRadius::same(1.0f),
                 theme.accent);
     }
 
-    void palette(Setter const& set, gui::Painter const& painter, theme::Theme const& theme, Rect const& s, double t)
+    void finding_palette(
+        Setter const& set, gui::Painter const& painter, theme::Theme const& theme, Rect const& s, double t)
     {
         double const gone = ease(t, 1.6, 1.9);
         if (!(gone < 1.0))
@@ -89,12 +66,12 @@ namespace {
             = Rect::from_min_size(panel.min + gui::Vec2 { 10.0f, 10.0f }, { panel.width() - 20.0f, 34.0f });
         p.rect(field, gui::CornerRadius::same(7.0f), theme.bg, { 1.0f, scaling(theme.accent, 0.6) });
         float const middle = field.center().y;
-        icon(theme, p, Icon::Builtin::Search, { field.min.x + 16.0f, middle }, 14.0f, theme.text_muted);
-        std::string_view const typed = anim::tween::Playhead { t }.typed(QUERY, 0.2, 0.16);
+        icon_at(theme, p, Icon::Builtin::Search, { field.min.x + 16.0f, middle }, 14.0f, theme.text_muted);
+        std::string_view const typed = anim::tween::Playhead { t }.typed(FIND_QUERY, 0.2, 0.16);
         float const typed_width = typed.empty()
             ? 0.0f
             : left_centred(p, set(typed, 14.0f, 450.0f, theme.heading), field.min.x + 32.0f, middle, theme.heading);
-        caret(p, theme, field.min.x + 32.0f + typed_width + 1.0f, middle, t);
+        find_caret(p, theme, field.min.x + 32.0f + typed_width + 1.0f, middle, t);
         if (typed.empty())
             return;
         std::size_t const selected = t < 1.25 ? 0 : 1;
@@ -106,7 +83,7 @@ namespace {
             if (k == selected)
                 row_p.rect_filled(row, gui::CornerRadius::same(6.0f), theme.active);
             float const mid = row.center().y;
-            icon(theme, row_p, Icon::Builtin::File, { row.min.x + 16.0f, mid }, 14.0f,
+            icon_at(theme, row_p, Icon::Builtin::File, { row.min.x + 16.0f, mid }, 14.0f,
                 k == selected ? theme.accent : theme.text_muted);
             std::string_view const title = FOUND[k].title;
             std::size_t const at = match_in(title, typed);
@@ -121,28 +98,30 @@ namespace {
         }
     }
 
-    void note(Setter const& set, gui::Painter const& painter, theme::Theme const& theme, Rect const& s, double t)
+    void finding_note(
+        Setter const& set, gui::Painter const& painter, theme::Theme const& theme, Rect const& s, double t)
     {
         double const shown = ease(t, 1.75, 2.1);
         if (!(shown > 0.0))
             return;
         gui::Painter p = faded(painter, shown);
-        draw(p, set(FOUND[1].title, 19.0f, 700.0f, theme.heading), { s.min.x + 28.0f, s.min.y + 56.0f }, theme.heading);
+        draw_at(
+            p, set(FOUND[1].title, 19.0f, 700.0f, theme.heading), { s.min.x + 28.0f, s.min.y + 56.0f }, theme.heading);
 
         anim::tween::Playhead const head { t };
-        std::string_view const found = head.typed(WORD, 2.5, 0.1);
+        std::string_view const found = head.typed(FIND_WORD, 2.5, 0.1);
         double const r = ease(t, 5.4, 5.9);
         std::size_t const current = t < 3.4 ? 0 : t < 3.8 ? 1 : 2;
-        double const m = found.size() == WORD.size() ? ease(t, 3.0, 3.2) * (1.0 - r) : 0.0;
-        GalleyRef const old_word = set(WORD, 15.0f, 420.0f, theme.text);
-        GalleyRef const new_word = set(NEW_WORD, 15.0f, 420.0f, theme.text);
+        double const m = found.size() == FIND_WORD.size() ? ease(t, 3.0, 3.2) * (1.0 - r) : 0.0;
+        GalleyRef const old_word = set(FIND_WORD, 15.0f, 420.0f, theme.text);
+        GalleyRef const new_word = set(FIND_NEW_WORD, 15.0f, 420.0f, theme.text);
         float const slot = old_word->size().x + (new_word->size().x - old_word->size().x) * static_cast<float>(r);
-        for (std::size_t i = 0; i < LINES.size(); ++i) {
+        for (std::size_t i = 0; i < FIND_LINES.size(); ++i) {
             float const top = s.min.y + 94.0f + 26.0f * static_cast<float>(i);
             float x = s.min.x + 28.0f;
-            if (!LINES[i].before.empty()) {
-                GalleyRef const before = set(LINES[i].before, 15.0f, 420.0f, theme.text);
-                draw(p, before, { x, top }, theme.text);
+            if (!FIND_LINES[i].before.empty()) {
+                GalleyRef const before = set(FIND_LINES[i].before, 15.0f, 420.0f, theme.text);
+                draw_at(p, before, { x, top }, theme.text);
                 x += before->size().x;
             }
             if (m > 0.0) {
@@ -153,10 +132,10 @@ namespace {
                     behind, gui::CornerRadius::same(3.0f), i == current ? theme.accent_soft : theme.highlight_bg);
             }
             gui::Painter going = faded(p, fall(t, 5.4, 5.62));
-            draw(going, old_word, { x, top }, theme.text);
+            draw_at(going, old_word, { x, top }, theme.text);
             gui::Painter coming = faded(p, ease(t, 5.62, 5.9));
-            draw(coming, new_word, { x, top }, theme.text);
-            draw(p, set(LINES[i].after, 15.0f, 420.0f, theme.text), { x + slot, top }, theme.text);
+            draw_at(coming, new_word, { x, top }, theme.text);
+            draw_at(p, set(FIND_LINES[i].after, 15.0f, 420.0f, theme.text), { x + slot, top }, theme.text);
         }
 
         double const f = ease(t, 2.2, 2.5);
@@ -172,36 +151,36 @@ namespace {
         bar.rect(field, gui::CornerRadius::same(6.0f), theme.bg,
             { 1.0f, t < 4.3 ? scaling(theme.accent, 0.6) : theme.border });
         float const middle = field.center().y;
-        icon(theme, bar, Icon::Builtin::Search, { field.min.x + 14.0f, middle }, 14.0f, theme.text_muted);
+        icon_at(theme, bar, Icon::Builtin::Search, { field.min.x + 14.0f, middle }, 14.0f, theme.text_muted);
         float const found_width = found.empty()
             ? 0.0f
             : left_centred(bar, set(found, 13.5f, 450.0f, theme.heading), field.min.x + 28.0f, middle, theme.heading);
         if (t < 4.3)
-            caret(bar, theme, field.min.x + 28.0f + found_width + 1.0f, middle, t);
+            find_caret(bar, theme, field.min.x + 28.0f + found_width + 1.0f, middle, t);
         std::string status;
         if (r >= 0.5)
             status = "3 replaced";
-        else if (found.size() == WORD.size())
+        else if (found.size() == FIND_WORD.size())
             status = std::to_string(current + 1) + " of 3";
         if (!status.empty())
             left_centred(
                 bar, set(status, 12.0f, 450.0f, theme.text_faint), field.max.x + 8.0f, middle, theme.text_faint);
         if (r < 0.5) {
-            icon(theme, bar, Icon::Builtin::ArrowUp, { panel.max.x - 40.0f, middle }, 12.0f, theme.text_muted);
-            icon(theme, bar, Icon::Builtin::ArrowDown, { panel.max.x - 18.0f, middle }, 12.0f, theme.text_muted);
+            icon_at(theme, bar, Icon::Builtin::ArrowUp, { panel.max.x - 40.0f, middle }, 12.0f, theme.text_muted);
+            icon_at(theme, bar, Icon::Builtin::ArrowDown, { panel.max.x - 18.0f, middle }, 12.0f, theme.text_muted);
         }
         if (!(g > 0.0))
             return;
         Rect const replace = field.translate({ 0.0f, 34.0f });
         float const rmid = replace.center().y;
         bar.rect(replace, gui::CornerRadius::same(6.0f), theme.bg, { 1.0f, scaling(theme.accent, 0.6) });
-        std::string_view const typed = head.typed(NEW_WORD, 4.5, 0.1);
+        std::string_view const typed = head.typed(FIND_NEW_WORD, 4.5, 0.1);
         float const typed_width = typed.empty()
             ? 0.0f
             : left_centred(bar, set(typed, 13.5f, 450.0f, theme.heading), replace.min.x + 10.0f, rmid, theme.heading);
         if (t < 5.3)
-            caret(bar, theme, replace.min.x + 10.0f + typed_width + 1.0f, rmid, t);
-        icon(theme, bar, Icon::Builtin::Replace, { replace.max.x + 20.0f, rmid }, 14.0f, theme.text_muted);
+            find_caret(bar, theme, replace.min.x + 10.0f + typed_width + 1.0f, rmid, t);
+        icon_at(theme, bar, Icon::Builtin::Replace, { replace.max.x + 20.0f, rmid }, 14.0f, theme.text_muted);
         double const press = ease(t, 5.2, 5.35);
         double const release = fall(t, 5.7, 6.0);
         Pos2 const all { replace.max.x + 48.0f, rmid };
@@ -210,7 +189,7 @@ namespace {
             box.rect_filled(
                 Rect::from_center_size(all, { 24.0f, 24.0f }), gui::CornerRadius::same(6.0f), theme.accent_soft);
         }
-        icon(theme, bar, Icon::Builtin::ReplaceAll, all, 14.0f, lerp(theme.text_muted, theme.accent, press));
+        icon_at(theme, bar, Icon::Builtin::ReplaceAll, all, 14.0f, lerp(theme.text_muted, theme.accent, press));
     }
 
 } // namespace
@@ -229,8 +208,8 @@ void finding(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& t
     Rect const& s, double t)
 {
     Setter const set { ui, fonts };
-    palette(set, painter, theme, s, t);
-    note(set, painter, theme, s, t);
+    finding_palette(set, painter, theme, s, t);
+    finding_note(set, painter, theme, s, t);
 }
 
 } // namespace wendle_ui::welcome

@@ -10,7 +10,7 @@
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/welcome.hpp"
-#include "wendle_ui/widgets/icon.hpp"
+#include "wendle_ui/welcome/setting.hpp"
 #include "wendle_ui/widgets/paint.hpp"
 
 namespace wendle_ui::welcome {
@@ -20,71 +20,53 @@ using gui::CornerRadius;
 using gui::Pos2;
 using gui::Rect;
 using Icon = icons::Icon;
+using setting::icon_at;
+using setting::left_centred;
+using setting::Setter;
 
 namespace {
 
-    enum class Style : std::uint8_t { Plain, Bold, Link, Highlight };
-    struct Span {
+    enum class SpanStyle : std::uint8_t { Plain, Bold, Link, Highlight };
+    struct NoteSpan {
         std::string_view text;
-        Style style;
+        SpanStyle style;
     };
-    constexpr std::array<Span, 3> LINE_A { { { "Pack ", Style::Plain }, { "light", Style::Bold },
-        { ": Yr Wyddfa is steep.", Style::Plain } } };
-    constexpr std::array<Span, 5> LINE_B { { { "Meet at ", Style::Plain }, { "Pen-y-Pass", Style::Link },
-        { " on ", Style::Plain }, { "Saturday", Style::Highlight }, { ".", Style::Plain } } };
+    constexpr std::array<NoteSpan, 3> NOTE_LINE_A { { { "Pack ", SpanStyle::Plain }, { "light", SpanStyle::Bold },
+        { ": Yr Wyddfa is steep.", SpanStyle::Plain } } };
+    constexpr std::array<NoteSpan, 5> NOTE_LINE_B { { { "Meet at ", SpanStyle::Plain },
+        { "Pen-y-Pass", SpanStyle::Link }, { " on ", SpanStyle::Plain }, { "Saturday", SpanStyle::Highlight },
+        { ".", SpanStyle::Plain } } };
 
-    struct Row {
+    struct TreeRow {
         std::string_view name;
         int depth;
         bool folder;
         bool selected;
     };
-    constexpr std::array<Row, 4> TREE { {
+    constexpr std::array<TreeRow, 4> NOTE_TREE { {
         { "Eryri", 0, true, false },
         { "Walking in Eryri", 1, false, true },
         { "Packing", 1, false, false },
         { "Match day", 0, false, false },
     } };
 
-    constexpr std::string_view NOTE = "Walking in Eryri";
-
-    struct Setter {
-        gui::ui::Ui& ui;
-        fonts::FontSet const& fonts;
-        GalleyRef operator()(std::string_view text, float size, float weight, float wrap, Color32 colour) const
-        {
-            return styled_paragraph(ui, fonts, text, size, weight, wrap, colour);
-        }
-    };
-
-    // Drawn with its left at `x`, centred on `y`; gives the width it took.
-    float left_centred(gui::Painter& p, GalleyRef const& g, float x, float y, Color32 colour)
-    {
-        if (!g->rows.empty())
-            p.galley({ x, y - g->size().y / 2.0f }, g, colour);
-        return g->size().x;
-    }
-
-    void icon(theme::Theme const& theme, gui::Painter& p, Icon which, Pos2 centre, float size, Color32 colour)
-    {
-        widgets::paint_icon(theme, p, which, Rect::from_center_size(centre, { size, size }), colour);
-    }
+    constexpr std::string_view NOTE_TITLE = "Walking in Eryri";
 
     template<std::size_t N>
-    void spans(Setter const& set, gui::Painter& p, Look const& look, std::array<Span, N> const& line, Pos2 at)
+    void spans(Setter const& set, gui::Painter& p, Look const& look, std::array<NoteSpan, N> const& line, Pos2 at)
     {
         float x = at.x;
-        for (Span const& span : line) {
-            Color32 const colour = span.style == Style::Bold ? look.heading
-                : span.style == Style::Link                  ? look.link
-                                                             : look.text;
-            GalleyRef const g = set(span.text, 13.5f, span.style == Style::Bold ? 700.0f : 420.0f, 400.0f, colour);
+        for (NoteSpan const& span : line) {
+            Color32 const colour = span.style == SpanStyle::Bold ? look.heading
+                : span.style == SpanStyle::Link                  ? look.link
+                                                                 : look.text;
+            GalleyRef const g = set(span.text, 13.5f, span.style == SpanStyle::Bold ? 700.0f : 420.0f, colour, 400.0f);
             gui::Vec2 const size = g->size();
-            if (span.style == Style::Highlight)
+            if (span.style == SpanStyle::Highlight)
                 p.rect_filled(Rect::from_min_max({ x - 2.0f, at.y }, { x + size.x + 2.0f, at.y + size.y }),
                     CornerRadius::same(3.0f), look.highlight_bg);
             p.galley({ x, at.y }, g, colour);
-            if (span.style == Style::Link)
+            if (span.style == SpanStyle::Link)
                 p.hline(x, x + size.x, at.y + size.y - 1.5f, { 1.0f, scaling(look.link, 0.5) });
             x += size.x;
         }
@@ -115,11 +97,11 @@ namespace {
         float const header_top = panel.min.y + 6.0f;
         float const header_mid = header_top + 16.0f;
         float const header_bottom = header_top + 32.0f;
-        icon(theme, q, Icon::Builtin::Appearance, { panel.min.x + 22.0f, header_mid }, 14.0f, look.accent);
-        left_centred(q, set("Pick a theme\u2026", 13.5f, 450.0f, 200.0f, look.text_faint), panel.min.x + 38.0f,
+        icon_at(theme, q, Icon::Builtin::Appearance, { panel.min.x + 22.0f, header_mid }, 14.0f, look.accent);
+        left_centred(q, set("Pick a theme\u2026", 13.5f, 450.0f, look.text_faint, 200.0f), panel.min.x + 38.0f,
             header_mid, look.text_faint);
         q.hline(panel.min.x, panel.max.x, header_bottom + 0.5f, { 1.0f, look.border });
-        left_centred(q, set("THEMES", 10.0f, 600.0f, 100.0f, look.text_faint), panel.min.x + 14.0f,
+        left_centred(q, set("THEMES", 10.0f, 600.0f, look.text_faint, 100.0f), panel.min.x + 14.0f,
             header_bottom + 11.0f, look.text_faint);
 
         auto row_rect = [&](double position) {
@@ -154,18 +136,18 @@ namespace {
             float room = panel.max.x - 16.0f - name_x;
             float name_width = 0.0f;
             if (i == 0) {
-                GalleyRef const in_use = set("In use", 11.0f, 520.0f, 80.0f, look.accent);
+                GalleyRef const in_use = set("In use", 11.0f, 520.0f, look.accent, 80.0f);
                 float const right = panel.max.x - 16.0f;
                 left_centred(q, in_use, right - in_use->size().x, cy, look.accent);
                 room = right - in_use->size().x - 10.0f - name_x;
                 name_width
-                    = left_centred(q, set(all[i].first, 12.5f, 600.0f, room, look.heading), name_x, cy, look.heading);
+                    = left_centred(q, set(all[i].first, 12.5f, 600.0f, look.heading, room), name_x, cy, look.heading);
             } else {
                 Color32 const ink = std::abs(selection - static_cast<double>(i)) < 0.5 ? look.heading : look.text;
-                name_width = left_centred(q, set(all[i].first, 12.5f, 520.0f, room, ink), name_x, cy, ink);
+                name_width = left_centred(q, set(all[i].first, 12.5f, 520.0f, ink, room), name_x, cy, ink);
             }
             if (room - name_width > 48.0f)
-                left_centred(q, set(own.dark ? "Dark" : "Light", 11.0f, 450.0f, 60.0f, look.text_faint),
+                left_centred(q, set(own.dark ? "Dark" : "Light", 11.0f, 450.0f, look.text_faint, 60.0f),
                     name_x + name_width + 8.0f, cy, look.text_faint);
         }
     }
@@ -233,21 +215,21 @@ void mini_wendle(gui::ui::Ui& ui, gui::Painter const& painter, Look const& look,
 
     Rect const tile = Rect::from_min_size({ w.min.x + 14.0f, w.min.y + 11.0f }, { 18.0f, 18.0f });
     p.rect_filled(tile, CornerRadius::same(6.0f), look.accent);
-    GalleyRef const initial = set("N", 12.5f, 760.0f, 20.0f, look.bg);
+    GalleyRef const initial = set("N", 12.5f, 760.0f, look.bg, 20.0f);
     p.galley(tile.center() - initial->size() / 2.0f, initial, look.bg);
     left_centred(
-        p, set("notes", 13.5f, 620.0f, 100.0f, look.heading), tile.max.x + 9.0f, tile.center().y, look.heading);
+        p, set("notes", 13.5f, 620.0f, look.heading, 100.0f), tile.max.x + 9.0f, tile.center().y, look.heading);
 
     Rect const search = Rect::from_min_size({ w.min.x + 10.0f, tile.max.y + 9.0f }, { 144.0f, 24.0f });
     p.rect(search, CornerRadius::same(6.0f), look.bg, { 1.0f, look.border });
-    icon(theme, p, Icon::Builtin::Search, { search.min.x + 14.0f, search.center().y }, 14.0f, look.text_faint);
-    left_centred(p, set("Search", 12.5f, 400.0f, 100.0f, look.text_faint), search.min.x + 27.0f, search.center().y,
+    icon_at(theme, p, Icon::Builtin::Search, { search.min.x + 14.0f, search.center().y }, 14.0f, look.text_faint);
+    left_centred(p, set("Search", 12.5f, 400.0f, look.text_faint, 100.0f), search.min.x + 27.0f, search.center().y,
         look.text_faint);
-    p.galley({ w.min.x + 16.0f, search.max.y + 10.0f }, set("NOTES", 10.0f, 600.0f, 100.0f, look.text_faint),
+    p.galley({ w.min.x + 16.0f, search.max.y + 10.0f }, set("NOTES", 10.0f, 600.0f, look.text_faint, 100.0f),
         look.text_faint);
 
-    for (std::size_t i = 0; i < TREE.size(); ++i) {
-        Row const& r = TREE[i];
+    for (std::size_t i = 0; i < NOTE_TREE.size(); ++i) {
+        TreeRow const& r = NOTE_TREE[i];
         float const top = search.max.y + 26.0f + 24.0f * static_cast<float>(i);
         Rect const row = Rect::from_min_max({ w.min.x + 6.0f, top }, { w.min.x + 158.0f, top + 24.0f });
         float const mid = row.center().y;
@@ -255,37 +237,38 @@ void mini_wendle(gui::ui::Ui& ui, gui::Painter const& painter, Look const& look,
         if (r.selected)
             p.rect_filled(row, CornerRadius::same(6.0f), look.active);
         if (r.folder) {
-            icon(theme, p, Icon::Builtin::ChevronDown, { x0 + 4.0f, mid }, 10.0f, look.text_faint);
-            icon(theme, p, Icon::Builtin::Folder, { x0 + 18.0f, mid }, 14.0f, look.text_muted);
+            icon_at(theme, p, Icon::Builtin::ChevronDown, { x0 + 4.0f, mid }, 10.0f, look.text_faint);
+            icon_at(theme, p, Icon::Builtin::Folder, { x0 + 18.0f, mid }, 14.0f, look.text_muted);
         } else {
-            icon(theme, p, Icon::Builtin::File, { x0 + 18.0f, mid }, 14.0f, r.selected ? look.accent : look.text_faint);
+            icon_at(
+                theme, p, Icon::Builtin::File, { x0 + 18.0f, mid }, 14.0f, r.selected ? look.accent : look.text_faint);
         }
         Color32 const ink = r.selected ? look.heading : r.folder ? look.text : look.text_muted;
         left_centred(p,
-            set(r.name, 12.5f, r.folder || r.selected ? 540.0f : 420.0f, w.min.x + 158.0f - x0 - 32.0f, ink),
+            set(r.name, 12.5f, r.folder || r.selected ? 540.0f : 420.0f, ink, w.min.x + 158.0f - x0 - 32.0f),
             x0 + 29.0f, mid, ink);
     }
 
     p.rect_filled(
         Rect::from_min_max({ side, w.min.y }, { w.max.x, w.min.y + 34.0f }), { 0.0f, 10.0f, 0.0f, 0.0f }, look.tab_bar);
     p.hline(side, w.max.x, w.min.y + 33.5f, { 1.0f, look.border });
-    GalleyRef const title = set(NOTE, 12.5f, 520.0f, 200.0f, look.heading);
+    GalleyRef const title = set(NOTE_TITLE, 12.5f, 520.0f, look.heading, 200.0f);
     Rect const tab = Rect::from_min_max(
         { side + 8.0f, w.min.y + 7.0f }, { side + 8.0f + title->size().x + 44.0f, w.min.y + 34.0f });
     p.rect(tab, { 7.0f, 7.0f, 0.0f, 0.0f }, look.bg, { 1.0f, look.border });
     p.hline(tab.min.x + 1.0f, tab.max.x - 1.0f, tab.max.y - 0.5f, { 1.0f, look.bg });
-    icon(theme, p, Icon::Builtin::File, { tab.min.x + 15.0f, tab.center().y }, 14.0f, look.accent);
+    icon_at(theme, p, Icon::Builtin::File, { tab.min.x + 15.0f, tab.center().y }, 14.0f, look.accent);
     left_centred(p, title, tab.min.x + 27.0f, tab.center().y, look.heading);
 
     float const x = side + 28.0f;
-    GalleyRef const heading = set(NOTE, 20.0f, 700.0f, 300.0f, look.heading);
+    GalleyRef const heading = set(NOTE_TITLE, 20.0f, 700.0f, look.heading, 300.0f);
     p.galley({ x, w.min.y + 50.0f }, heading, look.heading);
     float const ya = w.min.y + 50.0f + heading->size().y + 10.0f;
-    spans(set, p, look, LINE_A, { x, ya });
-    spans(set, p, look, LINE_B, { x, ya + 24.0f });
+    spans(set, p, look, NOTE_LINE_A, { x, ya });
+    spans(set, p, look, NOTE_LINE_B, { x, ya + 24.0f });
     Rect const box = Rect::from_min_size({ x, ya + 51.0f }, { 14.0f, 14.0f });
     widgets::paint_checkbox(p, theme, box, look.text_faint, 0.0f);
-    left_centred(p, set("Map and compass", 13.5f, 420.0f, 300.0f, look.text), x + 22.0f, box.center().y, look.text);
+    left_centred(p, set("Map and compass", 13.5f, 420.0f, look.text, 300.0f), x + 22.0f, box.center().y, look.text);
 
     p.rect_stroke(w, CornerRadius::same(9.0f), { 1.0f, look.border });
 }

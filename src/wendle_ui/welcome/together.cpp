@@ -23,7 +23,7 @@ namespace {
 
     // Where the character of `text` starting at `at` ends: a typed prefix is
     // cut only between characters.
-    std::size_t next_char(std::string_view text, std::size_t at)
+    std::size_t char_end(std::string_view text, std::size_t at)
     {
         ++at;
         while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80)
@@ -31,30 +31,30 @@ namespace {
         return at;
     }
 
-    std::size_t chars_of(std::string_view text)
+    std::size_t char_count(std::string_view text)
     {
         std::size_t n = 0;
-        for (std::size_t at = 0; at < text.size(); at = next_char(text, at))
+        for (std::size_t at = 0; at < text.size(); at = char_end(text, at))
             ++n;
         return n;
     }
 
-    double delay(Writer const& w, std::size_t j)
+    double beat_delay(Writer const& w, std::size_t j)
     {
         std::size_t const beat = (w.name.size() + 7 * j) % 5;
         return w.per_char * (0.6 + 0.2 * static_cast<double>(beat));
     }
 
     // The part of the line shown at `t`.
-    std::string_view shown(Writer const& w, double t)
+    std::string_view typed_part(Writer const& w, double t)
     {
         double at = w.start;
         std::size_t end = 0;
         for (std::size_t j = 0; end < w.line.size(); ++j) {
-            at += delay(w, j);
+            at += beat_delay(w, j);
             if (!(at <= t))
                 break;
-            end = next_char(w.line, end);
+            end = char_end(w.line, end);
         }
         return w.line.substr(0, end);
     }
@@ -65,13 +65,13 @@ double typed_at(Writer const& writer, std::size_t count)
 {
     double at = writer.start;
     for (std::size_t j = 0; j < count; ++j)
-        at += delay(writer, j);
+        at += beat_delay(writer, j);
     return at;
 }
 
 double done_at(Writer const& writer)
 {
-    return typed_at(writer, chars_of(writer.line));
+    return typed_at(writer, char_count(writer.line));
 }
 
 Color32 flag_text(Color32 colour)
@@ -95,7 +95,7 @@ void together(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& 
         Writer const& w = WRITERS[i];
         float const x = s.min.x + 30.0f;
         float const y = s.min.y + 78.0f + 40.0f * static_cast<float>(i);
-        std::string_view const text = shown(w, t);
+        std::string_view const text = typed_part(w, t);
         float width = 0.0f;
         if (!text.empty()) {
             GalleyRef const line = styled_paragraph(ui, fonts, text, 15.5f, 420.0f, 600.0f, theme.text);

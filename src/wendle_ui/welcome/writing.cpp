@@ -9,6 +9,7 @@
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/welcome.hpp"
+#include "wendle_ui/welcome/setting.hpp"
 #include "wendle_ui/widgets/icon.hpp"
 #include "wendle_ui/widgets/paint.hpp"
 
@@ -19,11 +20,13 @@ using gui::CornerRadius;
 using gui::Pos2;
 using gui::Rect;
 using Icon = icons::Icon;
+using setting::icon_at;
+using setting::Setter;
 
 namespace {
 
-    constexpr float SIZE = 15.5f;
-    constexpr float WEIGHT = 420.0f;
+    constexpr float LINE_SIZE = 15.5f;
+    constexpr float LINE_WEIGHT = 420.0f;
 
     // One laid-out text of a line, how strongly it shows and how much of its
     // width it takes: a piece taking none lets the text after it close up.
@@ -33,17 +36,8 @@ namespace {
         double width = 1.0;
     };
 
-    struct Setter {
-        gui::ui::Ui& ui;
-        fonts::FontSet const& fonts;
-        GalleyRef operator()(std::string_view text, float size, float weight, Color32 colour) const
-        {
-            return styled_paragraph(ui, fonts, text, size, weight, 600.0f, colour);
-        }
-    };
-
     // Where each piece goes, left to right from `at`, before any is painted.
-    template<std::size_t N> std::array<Rect, N> place(std::array<Piece, N> const& pieces, Pos2 at)
+    template<std::size_t N> std::array<Rect, N> place_pieces(std::array<Piece, N> const& pieces, Pos2 at)
     {
         std::array<Rect, N> placed {};
         float x = at.x;
@@ -57,7 +51,7 @@ namespace {
     // Each piece at its place through a painter faded by its own opacity,
     // in the line's colour where the text carries none.
     template<std::size_t N>
-    void paint_line(
+    void paint_pieces(
         gui::Painter const& painter, std::array<Piece, N> const& pieces, std::array<Rect, N> const& at, Color32 base)
     {
         for (std::size_t i = 0; i < N; ++i) {
@@ -68,11 +62,6 @@ namespace {
         }
     }
 
-    void icon(theme::Theme const& theme, gui::Painter& p, Icon which, Pos2 centre, Color32 colour)
-    {
-        widgets::paint_icon(theme, p, which, Rect::from_center_size(centre, { 14.0f, 14.0f }), colour);
-    }
-
 } // namespace
 
 void writing(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& theme, fonts::FontSet const& fonts,
@@ -81,8 +70,8 @@ void writing(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& t
     Setter const set { ui, fonts };
     float const x0 = s.min.x + 30.0f;
     float const y0 = s.min.y + 20.0f;
-    auto plain = [&](std::string_view text) { return set(text, SIZE, WEIGHT, theme.text); };
-    auto mark = [&](std::string_view text) { return set(text, SIZE, WEIGHT, theme.text_faint); };
+    auto plain = [&](std::string_view text) { return set(text, LINE_SIZE, LINE_WEIGHT, theme.text); };
+    auto mark = [&](std::string_view text) { return set(text, LINE_SIZE, LINE_WEIGHT, theme.text_faint); };
 
     // The heading slides into the place of its marks while they fade.
     double const e1 = ease(t, 0.3, 0.9);
@@ -99,11 +88,11 @@ void writing(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& t
     std::array<Piece, 5> const bold { {
         { plain("Pack ") },
         { mark("**"), 1.0 - e2, 1.0 - e2 },
-        { set("light", SIZE, WEIGHT + 280.0f * static_cast<float>(e2), bold_ink) },
+        { set("light", LINE_SIZE, LINE_WEIGHT + 280.0f * static_cast<float>(e2), bold_ink) },
         { mark("**"), 1.0 - e2, 1.0 - e2 },
         { plain(": Yr Wyddfa is steep.") },
     } };
-    paint_line(painter, bold, place(bold, { x0, y0 + 40.0f }), theme.text);
+    paint_pieces(painter, bold, place_pieces(bold, { x0, y0 + 40.0f }), theme.text);
 
     double const e3 = ease(t, 1.5, 2.1);
     double const e4 = ease(t, 2.1, 2.6);
@@ -111,7 +100,7 @@ void writing(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& t
     std::array<Piece, 9> const linked { {
         { plain("Meet at ") },
         { mark("[["), 1.0 - e3, 1.0 - e3 },
-        { set("Pen-y-Pass", SIZE, WEIGHT, link_ink) },
+        { set("Pen-y-Pass", LINE_SIZE, LINE_WEIGHT, link_ink) },
         { mark("]]"), 1.0 - e3, 1.0 - e3 },
         { plain(" on ") },
         { mark("=="), 1.0 - e4, 1.0 - e4 },
@@ -119,14 +108,14 @@ void writing(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& t
         { mark("=="), 1.0 - e4, 1.0 - e4 },
         { plain(".") },
     } };
-    std::array<Rect, 9> const placed = place(linked, { x0, y0 + 68.0f });
+    std::array<Rect, 9> const placed = place_pieces(linked, { x0, y0 + 68.0f });
     // Highlights go under the text, underlines over it.
     Rect const saturday = placed[6];
     gui::Painter highlight = faded(painter, e4);
     highlight.rect_filled(
         Rect::from_min_max(saturday.min - gui::Vec2 { 3.0f, 1.0f }, saturday.max + gui::Vec2 { 3.0f, 1.0f }),
         CornerRadius::same(3.0f), theme.highlight_bg);
-    paint_line(painter, linked, placed, theme.text);
+    paint_pieces(painter, linked, placed, theme.text);
     gui::Painter underline = faded(painter, e3);
     underline.hline(placed[2].min.x, placed[2].max.x, placed[2].max.y - 1.0f, { 1.0f, scaling(theme.link, 0.6) });
 
@@ -140,7 +129,7 @@ void writing(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& t
     widgets::paint_checkbox(box, theme, Rect::from_center_size({ x0 + 8.0f, yt + 10.5f }, { 16.0f, 16.0f }),
         theme.text_faint, static_cast<float>(e6));
     Color32 const task_ink = lerp(theme.text, theme.text_faint, e6);
-    GalleyRef const task = set("Map and compass", SIZE, WEIGHT, task_ink);
+    GalleyRef const task = set("Map and compass", LINE_SIZE, LINE_WEIGHT, task_ink);
     float const tx = x0 + static_cast<float>(1.0 - e5) * dash->size().x + 22.0f * static_cast<float>(e5);
     p.galley({ tx, yt }, task, task_ink);
     if (e6 > 0.0) {
@@ -183,7 +172,7 @@ void writing(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& t
                 { panel.min.x + 4.0f, panel.min.y + 4.0f + 24.0f * static_cast<float>(i) }, { 188.0f, 24.0f });
             if (i == selected)
                 menu.rect_filled(row, CornerRadius::same(6.0f), theme.active);
-            icon(theme, menu, entries[i].icon, { panel.min.x + 4.0f + 14.0f, row.center().y },
+            icon_at(theme, menu, entries[i].icon, { panel.min.x + 4.0f + 14.0f, row.center().y }, 14.0f,
                 i == selected ? theme.accent : theme.text_muted);
             GalleyRef const label = set(entries[i].label, 13.0f, 450.0f, theme.text);
             menu.galley({ panel.min.x + 4.0f + 30.0f, row.center().y - label->size().y / 2.0f }, label, theme.text);

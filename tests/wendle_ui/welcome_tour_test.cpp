@@ -288,6 +288,23 @@ TEST(WelcomeTour, ZoomedTextIsLaidOutAtItsSizeAndClicksLandOnTheScaledControls)
 
     t.click(control("next"));
     EXPECT_EQ(t.state.page, 1u);
+
+    // Zoomed down in a window narrower than the card's design, the card is
+    // still centred, its controls where they show and its edges uncut.
+    Tour small({ 600, 500 });
+    small.state.paused = true;
+    small.frame();
+    gui::Rect const small_next = small.bounds(control("next"));
+    EXPECT_NEAR(small_next.center().x, 300.0f + (320.0f - 36.0f - 17.0f) * 0.85f, 0.01f);
+    bool whole = false;
+    for (auto const& clipped : small.s.frames.headless().output().shapes)
+        if (auto const* r = std::get_if<gui::shape::RectShape>(&clipped.shape.value))
+            whole = whole
+                || (std::abs(r->rect.width() - 640.0f * 0.85f) < 0.01f && clipped.clip_rect.contains(r->rect.min)
+                    && clipped.clip_rect.contains(r->rect.max));
+    EXPECT_TRUE(whole) << "the card's face is drawn whole";
+    small.click(control("next"));
+    EXPECT_EQ(small.state.page, 1u);
 }
 
 } // namespace welcome_tour_tests

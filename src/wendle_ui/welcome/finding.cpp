@@ -122,7 +122,7 @@ namespace {
             if (!FIND_LINES[i].before.empty()) {
                 GalleyRef const before = set(FIND_LINES[i].before, 15.0f, 420.0f, theme.text);
                 draw_at(p, before, { x, top }, theme.text);
-                x += before->size().x;
+                x += setting::advance(before);
             }
             if (m > 0.0) {
                 gui::Painter mark = faded(p, std::min(1.0, m));

@@ -68,7 +68,7 @@ namespace {
             p.galley({ x, at.y }, g, colour);
             if (span.style == SpanStyle::Link)
                 p.hline(x, x + size.x, at.y + size.y - 1.5f, { 1.0f, scaling(look.link, 0.5) });
-            x += size.x;
+            x += setting::advance(g);
         }
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the slides' stages share to set text and icons at computed places.
 
+#include <algorithm>
 #include <string_view>
 
 #include "gui/painter.hpp"
@@ -20,6 +21,15 @@ struct Setter {
         return styled_paragraph(ui, fonts, text, size, weight, wrap, colour);
     }
 };
+
+/// How far the text after `text` starts: its width with any spaces it ends
+/// in, which a laid-out size leaves out.
+inline float advance(GalleyRef const& text)
+{
+    if (text->rows.empty())
+        return 0.0f;
+    return std::max(text->size().x, text->pos_from_cursor(text->char_count()).min.x);
+}
 
 /// Paints `text` with its top-left at `at`; nothing for a text with no rows.
 inline void draw_at(gui::Painter& p, GalleyRef const& text, gui::Pos2 at, gui::Color32 colour)

@@ -7,6 +7,7 @@
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/welcome.hpp"
+#include "wendle_ui/welcome/setting.hpp"
 
 namespace wendle_ui::welcome {
 
@@ -100,7 +101,7 @@ void together(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& 
         if (!text.empty()) {
             GalleyRef const line = styled_paragraph(ui, fonts, text, 15.5f, 420.0f, 600.0f, theme.text);
             p.galley({ x, y }, line, theme.text);
-            width = line->size().x + 1.0f;
+            width = setting::advance(line) + 1.0f;
         }
         double const presence = ease(t, w.start - 0.3, w.start - 0.05);
         if (!(presence > 0.0))

@@ -43,7 +43,7 @@ namespace {
         float x = at.x;
         for (std::size_t i = 0; i < N; ++i) {
             placed[i] = Rect::from_min_size({ x, at.y }, pieces[i].text->size());
-            x += pieces[i].text->size().x * static_cast<float>(pieces[i].width);
+            x += setting::advance(pieces[i].text) * static_cast<float>(pieces[i].width);
         }
         return placed;
     }
@@ -80,7 +80,7 @@ void writing(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& t
     marks.galley({ x0, y0 }, hashes, theme.text_faint);
     Color32 const heading_ink = lerp(theme.text, theme.heading, e1);
     gui::Painter p = painter;
-    p.galley({ x0 + static_cast<float>(1.0 - e1) * hashes->size().x, y0 },
+    p.galley({ x0 + static_cast<float>(1.0 - e1) * setting::advance(hashes), y0 },
         set("Walking in Eryri", 21.0f, 700.0f, heading_ink), heading_ink);
 
     double const e2 = ease(t, 0.9, 1.5);
@@ -130,7 +130,7 @@ void writing(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& t
         theme.text_faint, static_cast<float>(e6));
     Color32 const task_ink = lerp(theme.text, theme.text_faint, e6);
     GalleyRef const task = set("Map and compass", LINE_SIZE, LINE_WEIGHT, task_ink);
-    float const tx = x0 + static_cast<float>(1.0 - e5) * dash->size().x + 22.0f * static_cast<float>(e5);
+    float const tx = x0 + static_cast<float>(1.0 - e5) * setting::advance(dash) + 22.0f * static_cast<float>(e5);
     p.galley({ tx, yt }, task, task_ink);
     if (e6 > 0.0) {
         gui::Painter strike = faded(painter, e6);

@@ -9,6 +9,7 @@
 
 #include "gui/area.hpp"
 #include "gui/interact.hpp"
+#include "gui/ui_state.hpp"
 #include "wendle_ui/icon_button.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -56,10 +57,15 @@ bool Kit::modal(
     bool outside = backdrop_in(ctx, std::string(id) + "-backdrop", theme, gui::Order::Middle, 0.92f);
     Rect screen = ctx.screen_rect();
     gui::Id card_id = gui::id::make(id);
+    // A card its owner shows zoomed lives in a space the window's edges
+    // don't bound: kept inside them or clipped by them it would be cut off.
+    gui::TSTransform const zoom = ctx.ui_state().layer_info({ gui::Order::Foreground, card_id }).transform;
+    bool const zoomed = !zoom.is_identity();
     gui::Area(card_id)
         .order(gui::Order::Foreground)
         .fixed_pos(screen.center() - size / 2.0f)
         .size(size)
+        .constrain(!zoomed)
         .show(ctx, [&](gui::Painter& painter, Rect rect) {
             Rect card = Rect::from_min_size(rect.min, size);
             gui::ui::Ui ui(ctx, { gui::Order::Foreground, card_id }, gui::id::child(card_id, "content"), card);
@@ -71,6 +77,8 @@ bool Kit::modal(
             // may: clipped nearer, it ended in a hard edge on a light scrim.
             float const reach = theme.shadow_for(MODAL_ELEVATION).reach();
             gui::Painter p = painter.with_clip_rect(card.expand(std::max(32.0f, reach)));
+            if (zoomed)
+                p.set_clip_rect(card.expand(std::max(32.0f, reach)));
             theme.paint_card(p, card, 14, theme.bg, MODAL_ELEVATION);
             content(ui, card);
         });

@@ -1,6 +1,7 @@
 // The welcome tour in wendle's real window, as a new user meets it, by the
 // keyboard alone with keys the window system synthesizes (xdotool), through
-// the real start-up in a throwaway home folder without "welcome_seen":
+// the real start-up in a throwaway home folder whose settings say the tour
+// wasn't seen:
 // - the tour greets them; the hello page is shot mid-stroke and settled;
 // - → walks every page, each shot once it shows (dots, Back, Next and
 //   "Skip tour" on the slides, "Start writing" on the last); Enter there
@@ -174,8 +175,9 @@ private:
 
 int run_check(Arguments const& args)
 {
-    // A settings file without "welcome_seen": a new user, in the look asked for.
-    Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\n");
+    // A new user (a file without the line counts as one from before the
+    // tour), in the look asked for.
+    Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\tfalse\n");
     return run_checks(driven_by<Driver>(Stepped::Setup {
                           .notes = home.notes,
                           .out = args.get("OUT-PREFIX"),

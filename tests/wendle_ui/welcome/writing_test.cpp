@@ -116,7 +116,10 @@ TEST(WritingSlide, TheSlashMenuStepsToTableThenTheCalloutOpens)
     EXPECT_FLOAT_EQ(light[0].galley->job.sections.front().format.weight, 700.0f);
     std::vector<TextShape> const pack = texts(settled, "Pack ");
     ASSERT_EQ(pack.size(), 1u);
-    EXPECT_NEAR(light[0].pos.x, pack[0].pos.x + pack[0].galley->size().x, 0.01f) << "closed up";
+    // Closed up to "Pack " and the space it ends in.
+    float const pack_end = pack[0].galley->pos_from_cursor(pack[0].galley->char_count()).min.x;
+    EXPECT_GT(pack_end, pack[0].galley->size().x);
+    EXPECT_NEAR(light[0].pos.x, pack[0].pos.x + pack_end, 0.01f) << "closed up";
     bool callout = false;
     for (auto const& r : kit_test::shapes_of<RectShape>(settled))
         callout = callout || r.rect == gui::Rect::from_min_size({ X0, Y5 - 2.0f }, { 360.0f, 46.0f });

@@ -18,6 +18,7 @@
 #include "wendle_ui/theme/palettes.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/welcome/boards.hpp"
+#include "wendle_ui/welcome/drawing.hpp"
 #include "wendle_ui/welcome/finding.hpp"
 #include "wendle_ui/welcome/mini_wendle.hpp"
 #include "wendle_ui/welcome/together.hpp"
@@ -155,27 +156,27 @@ namespace {
         p.galley({ x - text->size().x / 2.0f, y }, text, colour);
     }
 
-    // The mock-ups not drawn yet show an empty stage.
     void paint_mockup(gui::ui::Ui& ui, gui::Painter const& painter, theme::Theme const& theme,
         fonts::FontSet const& fonts, Mockup mockup, Rect const& s, double t)
     {
         switch (mockup) {
-        case Mockup::Together:
-            together(ui, painter, theme, fonts, s, t);
+        case Mockup::Writing:
+            writing(ui, painter, theme, fonts, s, t);
             return;
         case Mockup::Finding:
             finding(ui, painter, theme, fonts, s, t);
-            return;
-        case Mockup::Looks:
-            make_it_yours(ui, painter, theme, fonts, s, t);
-            return;
-        case Mockup::Writing:
-            writing(ui, painter, theme, fonts, s, t);
             return;
         case Mockup::Boards:
             boards(ui, painter, theme, fonts, s, t);
             return;
         case Mockup::Drawing:
+            drawing(ui, painter, theme, fonts, s, t);
+            return;
+        case Mockup::Together:
+            together(ui, painter, theme, fonts, s, t);
+            return;
+        case Mockup::Looks:
+            make_it_yours(ui, painter, theme, fonts, s, t);
             return;
         }
     }

@@ -7,19 +7,7 @@
 #include <string_view>
 
 #include "gui/math.hpp"
-
-namespace gui::painter {
-class Painter;
-} // namespace gui::painter
-namespace gui::ui {
-class Ui;
-} // namespace gui::ui
-namespace wendle_ui::theme {
-struct Theme;
-} // namespace wendle_ui::theme
-namespace wendle_ui::fonts {
-class FontSet;
-} // namespace wendle_ui::fonts
+#include "wendle_ui/welcome/stage.hpp"
 
 namespace wendle_ui::welcome {
 
@@ -31,7 +19,6 @@ inline constexpr std::string_view LINK_TITLE = "Trail Maps: plan hill walks, Ery
 gui::math::Rect dragged_card(gui::math::Rect const& s, double t);
 
 /// The stage `s` at `t` seconds.
-void boards(gui::ui::Ui& ui, gui::painter::Painter const& painter, theme::Theme const& theme,
-    fonts::FontSet const& fonts, gui::math::Rect const& s, double t);
+StagePainter boards;
 
 } // namespace wendle_ui::welcome

@@ -9,19 +9,7 @@
 
 #include "gui/math.hpp"
 #include "wendle_core/excalidraw/element.hpp"
-
-namespace gui::painter {
-class Painter;
-} // namespace gui::painter
-namespace gui::ui {
-class Ui;
-} // namespace gui::ui
-namespace wendle_ui::theme {
-struct Theme;
-} // namespace wendle_ui::theme
-namespace wendle_ui::fonts {
-class FontSet;
-} // namespace wendle_ui::fonts
+#include "wendle_ui/welcome/stage.hpp"
 
 namespace wendle_ui::welcome {
 
@@ -42,7 +30,6 @@ void sketch(
     gui::painter::Painter& painter, wendle_core::excalidraw::Element const& element, bool dark, gui::math::Pos2 origin);
 
 /// The stage `s` at `t` seconds.
-void drawing(gui::ui::Ui& ui, gui::painter::Painter const& painter, theme::Theme const& theme,
-    fonts::FontSet const& fonts, gui::math::Rect const& s, double t);
+StagePainter drawing;
 
 } // namespace wendle_ui::welcome

@@ -8,19 +8,7 @@
 #include <string_view>
 
 #include "gui/math.hpp"
-
-namespace gui::painter {
-class Painter;
-} // namespace gui::painter
-namespace gui::ui {
-class Ui;
-} // namespace gui::ui
-namespace wendle_ui::theme {
-struct Theme;
-} // namespace wendle_ui::theme
-namespace wendle_ui::fonts {
-class FontSet;
-} // namespace wendle_ui::fonts
+#include "wendle_ui/welcome/stage.hpp"
 
 namespace wendle_ui::welcome {
 
@@ -38,7 +26,6 @@ extern std::array<Found, 3> const FOUND;
 std::size_t match_in(std::string_view title, std::string_view query);
 
 /// The stage `s` at `t` seconds.
-void finding(gui::ui::Ui& ui, gui::painter::Painter const& painter, theme::Theme const& theme,
-    fonts::FontSet const& fonts, gui::math::Rect const& s, double t);
+StagePainter finding;
 
 } // namespace wendle_ui::welcome

@@ -6,19 +6,7 @@
 #include <cstddef>
 
 #include "gui/math.hpp"
-
-namespace gui::painter {
-class Painter;
-} // namespace gui::painter
-namespace gui::ui {
-class Ui;
-} // namespace gui::ui
-namespace wendle_ui::theme {
-struct Theme;
-} // namespace wendle_ui::theme
-namespace wendle_ui::fonts {
-class FontSet;
-} // namespace wendle_ui::fonts
+#include "wendle_ui/welcome/stage.hpp"
 
 namespace wendle_ui::welcome {
 
@@ -50,7 +38,6 @@ void mini_wendle(gui::ui::Ui& ui, gui::painter::Painter const& painter, Look con
     fonts::FontSet const& fonts, gui::math::Rect const& w);
 
 /// The stage `s` at `t` seconds: the window and the theme picker over it.
-void make_it_yours(gui::ui::Ui& ui, gui::painter::Painter const& painter, theme::Theme const& theme,
-    fonts::FontSet const& fonts, gui::math::Rect const& s, double t);
+StagePainter make_it_yours;
 
 } // namespace wendle_ui::welcome

@@ -9,19 +9,7 @@
 
 #include "gui/color.hpp"
 #include "gui/math.hpp"
-
-namespace gui::painter {
-class Painter;
-} // namespace gui::painter
-namespace gui::ui {
-class Ui;
-} // namespace gui::ui
-namespace wendle_ui::theme {
-struct Theme;
-} // namespace wendle_ui::theme
-namespace wendle_ui::fonts {
-class FontSet;
-} // namespace wendle_ui::fonts
+#include "wendle_ui/welcome/stage.hpp"
 
 namespace wendle_ui::welcome {
 
@@ -47,7 +35,6 @@ double done_at(Writer const& writer);
 gui::Color32 flag_text(gui::Color32 colour);
 
 /// The stage `s` at `t` seconds.
-void together(gui::ui::Ui& ui, gui::painter::Painter const& painter, theme::Theme const& theme,
-    fonts::FontSet const& fonts, gui::math::Rect const& s, double t);
+StagePainter together;
 
 } // namespace wendle_ui::welcome

@@ -7,47 +7,39 @@
 #include <vector>
 
 #include "gui/painter.hpp"
+#include "stage_fixture.hpp"
 #include "wendle_ui/welcome.hpp"
-#include "wendle_ui/widgets/kit_screen.hpp"
 
 namespace boards_tests {
 
 using gui::shape::PathShape;
 using gui::shape::RectShape;
 
-gui::Rect const STAGE = kit_test::box(40, 30, 552, 210);
+using welcome_stage::STAGE;
 
-struct Stage {
-    kit_test::Screen s { false, wendle_ui::theme::Theme::dark(), { 640, 460 } };
-    gui::FullOutput const& at(double t)
-    {
-        return s.run([&](gui::Ui& ui) {
-            gui::Painter const painter = ui.painter().with_clip_rect(STAGE);
-            wendle_ui::welcome::boards(ui, painter, s.theme, s.fonts, STAGE, t);
-        });
-    }
-    std::vector<RectShape> cards(gui::FullOutput const& out)
-    {
-        std::vector<RectShape> found;
-        for (auto const& r : kit_test::shapes_of<RectShape>(out))
-            if (r.corner_radius == gui::CornerRadius::same(8.0f) && r.rect.width() >= 130.0f)
-                found.push_back(r);
-        return found;
-    }
-    std::size_t triangles(gui::FullOutput const& out)
-    {
-        std::size_t n = 0;
-        for (auto const& p : kit_test::shapes_of<PathShape>(out))
-            n += p.closed && p.points.size() == 3 ? 1 : 0;
-        return n;
-    }
-};
+// The cards' faces: rounded by 8 and at least as wide as the narrowest.
+std::vector<RectShape> card_faces(gui::FullOutput const& out)
+{
+    std::vector<RectShape> found;
+    for (auto const& r : kit_test::shapes_of<RectShape>(out))
+        if (r.corner_radius == gui::CornerRadius::same(8.0f) && r.rect.width() >= 130.0f)
+            found.push_back(r);
+    return found;
+}
+
+std::size_t triangles(gui::FullOutput const& out)
+{
+    std::size_t n = 0;
+    for (auto const& p : kit_test::shapes_of<PathShape>(out))
+        n += p.closed && p.points.size() == 3 ? 1 : 0;
+    return n;
+}
 
 TEST(BoardsSlide, CardsSettleThenConnectionsTrace)
 {
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::boards);
     auto const& first = stage.at(0.2);
-    std::vector<RectShape> const cards = stage.cards(first);
+    std::vector<RectShape> const cards = card_faces(first);
     ASSERT_EQ(cards.size(), 1u) << "only the first card so early";
     double const e = 1.0 - 0.75 * 0.75 * 0.75;
     EXPECT_NEAR(cards[0].rect.min.y, STAGE.min.y + 20.0f - 10.0f * static_cast<float>(1.0 - e), 0.01f);
@@ -55,8 +47,8 @@ TEST(BoardsSlide, CardsSettleThenConnectionsTrace)
     for (auto const& path : kit_test::shapes_of<PathShape>(stage.at(0.49)))
         EXPECT_NE(path.stroke.width, 1.6f) << "no connection before 0.5 s";
 
-    EXPECT_EQ(stage.triangles(stage.at(0.9)), 0u) << "traced almost all the way, no arrowhead yet";
-    EXPECT_EQ(stage.triangles(stage.at(0.91)), 1u);
+    EXPECT_EQ(triangles(stage.at(0.9)), 0u) << "traced almost all the way, no arrowhead yet";
+    EXPECT_EQ(triangles(stage.at(0.91)), 1u);
 }
 
 TEST(BoardsSlide, TheDraggedCardAndItsConnectionsMoveTogether)
@@ -69,7 +61,7 @@ TEST(BoardsSlide, TheDraggedCardAndItsConnectionsMoveTogether)
     EXPECT_NEAR(rest.min.x - start.min.x, 120.0f, 0.01f);
     EXPECT_NEAR(rest.min.y - start.min.y, -4.0f, 0.01f);
 
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::boards);
     auto const& out = stage.at(3.4);
     // The dotted connection runs to the moved card's top edge: its last dot
     // lies within one step of it.
@@ -80,13 +72,13 @@ TEST(BoardsSlide, TheDraggedCardAndItsConnectionsMoveTogether)
     ASSERT_TRUE(last);
     EXPECT_LT((*last - gui::Pos2 { half.center().x, half.min.y }).length(), 5.0f);
     bool lifted = false;
-    for (RectShape const& r : stage.cards(out))
+    for (RectShape const& r : card_faces(out))
         lifted = lifted || (r.rect == half && std::abs(r.stroke.width - 1.6f) < 0.01f);
     EXPECT_TRUE(lifted) << "held, its border is thicker";
 
     auto const& settled = stage.at(7.0);
     bool resting = false;
-    for (RectShape const& r : stage.cards(settled))
+    for (RectShape const& r : card_faces(settled))
         resting = resting || (r.rect == rest && r.stroke.width == 1.0f);
     EXPECT_TRUE(resting);
     EXPECT_EQ(wendle_ui::welcome::LINK_SITE.size(), 28u);

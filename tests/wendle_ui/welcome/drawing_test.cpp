@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "gui/painter.hpp"
+#include "stage_fixture.hpp"
 #include "wendle_core/excalidraw/paint.hpp"
 #include "wendle_shared/color.hpp"
 #include "wendle_ui/welcome.hpp"
-#include "wendle_ui/widgets/kit_screen.hpp"
 
 namespace drawing_tests {
 
@@ -17,29 +17,11 @@ using gui::Color32;
 using gui::shape::PathShape;
 namespace ex = wendle_core::excalidraw;
 
-gui::Rect const STAGE = kit_test::box(40, 30, 552, 210);
-
-struct Stage {
-    explicit Stage(wendle_ui::theme::Theme look = wendle_ui::theme::Theme::dark())
-        : s(false, std::move(look), { 640, 460 })
-    {
-    }
-    kit_test::Screen s;
-    gui::FullOutput const& at(double t)
-    {
-        return s.run([&](gui::Ui& ui) {
-            gui::Painter const painter = ui.painter().with_clip_rect(STAGE);
-            wendle_ui::welcome::drawing(ui, painter, s.theme, s.fonts, STAGE, t);
-        });
-    }
-};
+using welcome_stage::STAGE;
 
 bool painted(gui::FullOutput const& out, std::string_view text)
 {
-    for (auto const& t : kit_test::texts_of(out))
-        if (t.galley->job.text == text && t.opacity_factor > 0.0f)
-            return true;
-    return false;
+    return welcome_stage::showing(out, text) > 0;
 }
 
 TEST(DrawingSlide, ElementsAreNamedAndSeededByWhereTheyStart)
@@ -126,7 +108,7 @@ TEST(DrawingSlide, SketchesResolveColoursAndKeepStrokesVisible)
 
 TEST(DrawingSlide, TheRectangleGrowsThenTheArrowThenTheStampDrops)
 {
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::drawing);
     EXPECT_TRUE(
         kit_test::shapes_of<PathShape>(stage.at(1.2)).size() == kit_test::shapes_of<PathShape>(stage.at(0.5)).size())
         << "nothing drawn before the rectangle grows";

@@ -7,35 +7,16 @@
 #include <vector>
 
 #include "gui/painter.hpp"
+#include "stage_fixture.hpp"
 #include "wendle_ui/welcome.hpp"
-#include "wendle_ui/widgets/kit_screen.hpp"
 
 namespace finding_tests {
 
 using gui::shape::RectShape;
 using gui::shape::TextShape;
 
-gui::Rect const STAGE = kit_test::box(40, 30, 552, 210);
-
-struct Stage {
-    kit_test::Screen s { false, wendle_ui::theme::Theme::dark(), { 640, 460 } };
-    gui::FullOutput const& at(double t)
-    {
-        return s.run([&](gui::Ui& ui) {
-            gui::Painter const painter = ui.painter().with_clip_rect(STAGE);
-            wendle_ui::welcome::finding(ui, painter, s.theme, s.fonts, STAGE, t);
-        });
-    }
-};
-
-std::vector<TextShape> texts(gui::FullOutput const& out, std::string_view text)
-{
-    std::vector<TextShape> found;
-    for (auto const& t : kit_test::texts_of(out))
-        if (t.galley->job.text == text)
-            found.push_back(t);
-    return found;
-}
+using welcome_stage::STAGE;
+using welcome_stage::texts;
 
 float weight_of(TextShape const& t)
 {
@@ -48,7 +29,7 @@ TEST(FindingSlide, TheQueryFindsThreeNotesWithTheMatchInBold)
     EXPECT_EQ(wendle_ui::welcome::match_in("ÉCAER", "caer"), 2u) << "only ASCII letters are lower-cased";
     EXPECT_EQ(wendle_ui::welcome::match_in("Food", "caer"), 4u) << "none: the title's size";
 
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::finding);
     auto const& nothing = stage.at(0.3);
     EXPECT_TRUE(texts(nothing, "Caernarfon castle trip").empty());
     EXPECT_TRUE(texts(nothing, "narfon castle trip").empty()) << "no results before a letter";
@@ -65,7 +46,7 @@ TEST(FindingSlide, TheQueryFindsThreeNotesWithTheMatchInBold)
 
 TEST(FindingSlide, TheSecondNoteIsPickedThenItsWordsFoundAndReplaced)
 {
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::finding);
     // The selection moves to the second row at 1.25 s.
     auto row_under = [&](double t) -> std::optional<float> {
         auto const& out = stage.at(t);

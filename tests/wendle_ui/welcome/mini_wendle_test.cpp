@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "gui/painter.hpp"
+#include "stage_fixture.hpp"
 #include "wendle_ui/welcome.hpp"
-#include "wendle_ui/widgets/kit_screen.hpp"
 
 namespace mini_wendle_tests {
 
@@ -16,27 +16,8 @@ using gui::shape::RectShape;
 using gui::shape::TextShape;
 using wendle_ui::welcome::looks::LOOKS;
 
-gui::Rect const STAGE = kit_test::box(40, 30, 552, 210);
-
-struct Stage {
-    kit_test::Screen s { false, wendle_ui::theme::Theme::dark(), { 640, 460 } };
-    gui::FullOutput const& at(double t)
-    {
-        return s.run([&](gui::Ui& ui) {
-            gui::Painter const painter = ui.painter().with_clip_rect(STAGE.shrink(1.0f));
-            wendle_ui::welcome::make_it_yours(ui, painter, s.theme, s.fonts, STAGE, t);
-        });
-    }
-};
-
-std::vector<TextShape> texts(gui::FullOutput const& out, std::string_view text)
-{
-    std::vector<TextShape> found;
-    for (auto const& t : kit_test::texts_of(out))
-        if (t.galley->job.text == text)
-            found.push_back(t);
-    return found;
-}
+using welcome_stage::STAGE;
+using welcome_stage::texts;
 
 TEST(MakeItYoursSlide, TheLooksAreVisitedThereAndBack)
 {
@@ -79,7 +60,7 @@ TEST(MakeItYoursSlide, TheLooksAreVisitedThereAndBack)
 TEST(MakeItYoursSlide, ThePickerListsEveryLookInItsOwnSwatches)
 {
     ASSERT_EQ(LOOKS.size(), 4u);
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::make_it_yours, 1.0f);
     auto const& settled = stage.at(1.0);
     EXPECT_EQ(texts(settled, "In use").size(), 1u);
     for (std::size_t i = 0; i < LOOKS.size(); ++i)
@@ -107,7 +88,7 @@ TEST(MakeItYoursSlide, ThePickerListsEveryLookInItsOwnSwatches)
 
 TEST(MakeItYoursSlide, ThePickerFadesInOverAScrim)
 {
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::make_it_yours, 1.0f);
     EXPECT_NEAR(wendle_ui::welcome::ease(0.35, 0.2, 0.5), 0.875, 1e-9);
     auto const& rising = stage.at(0.35);
     bool scrim = false;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gui/painter.hpp"
-#include "wendle_ui/widgets/kit_screen.hpp"
+#include "stage_fixture.hpp"
 
 namespace together_tests {
 
@@ -15,18 +15,7 @@ using gui::shape::RectShape;
 using wendle_ui::welcome::WRITERS;
 
 // A stage as the tour gives it: 552 x 210.
-gui::Rect const STAGE = kit_test::box(40, 30, 552, 210);
-
-struct Stage {
-    kit_test::Screen s { false, wendle_ui::theme::Theme::dark(), { 640, 460 } };
-    gui::FullOutput const& at(double t)
-    {
-        return s.run([&](gui::Ui& ui) {
-            gui::Painter const painter = ui.painter().with_clip_rect(STAGE);
-            wendle_ui::welcome::together(ui, painter, s.theme, s.fonts, STAGE, t);
-        });
-    }
-};
+using welcome_stage::STAGE;
 
 // Painted rectangles of a writer's colour, at whatever strength.
 std::vector<RectShape> in_colour_of(gui::FullOutput const& out, std::size_t writer)
@@ -41,10 +30,7 @@ std::vector<RectShape> in_colour_of(gui::FullOutput const& out, std::size_t writ
 
 bool painted(gui::FullOutput const& out, std::string_view text)
 {
-    for (auto const& t : kit_test::texts_of(out))
-        if (t.galley->job.text == text)
-            return true;
-    return false;
+    return !welcome_stage::texts(out, text).empty();
 }
 
 TEST(TogetherSlide, EachWriterTypesToTheirOwnRhythm)
@@ -59,7 +45,7 @@ TEST(TogetherSlide, EachWriterTypesToTheirOwnRhythm)
     EXPECT_EQ(WRITERS[2].line.size(), 24u);
     EXPECT_NEAR(wendle_ui::welcome::done_at(WRITERS[2]), 3.52, 1e-9);
 
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::together);
     auto const& early = stage.at(0.541);
     EXPECT_FALSE(painted(early, "P")) << "nothing typed before the first delay";
     EXPECT_TRUE(painted(stage.at(0.543), "P"));
@@ -69,7 +55,7 @@ TEST(TogetherSlide, EachWriterTypesToTheirOwnRhythm)
 
 TEST(TogetherSlide, CaretsFlagsAndHeads)
 {
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::together);
     auto const& before = stage.at(0.19);
     for (std::size_t i = 0; i < WRITERS.size(); ++i)
         EXPECT_TRUE(in_colour_of(before, i).empty()) << "writer " << i << " not here yet";

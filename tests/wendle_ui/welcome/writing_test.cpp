@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "gui/painter.hpp"
+#include "stage_fixture.hpp"
 #include "wendle_ui/welcome.hpp"
-#include "wendle_ui/widgets/kit_screen.hpp"
 
 namespace writing_tests {
 
@@ -16,42 +16,17 @@ using gui::Color32;
 using gui::shape::RectShape;
 using gui::shape::TextShape;
 
-gui::Rect const STAGE = kit_test::box(40, 30, 552, 210);
+using welcome_stage::showing;
+using welcome_stage::STAGE;
+using welcome_stage::texts;
 float const X0 = STAGE.min.x + 30.0f;
 float const Y5 = STAGE.min.y + 20.0f + 126.0f;
 
-struct Stage {
-    kit_test::Screen s { false, wendle_ui::theme::Theme::dark(), { 640, 460 } };
-    gui::FullOutput const& at(double t)
-    {
-        return s.run([&](gui::Ui& ui) {
-            gui::Painter const painter = ui.painter().with_clip_rect(STAGE);
-            wendle_ui::welcome::writing(ui, painter, s.theme, s.fonts, STAGE, t);
-        });
-    }
-};
-
-std::vector<TextShape> texts(gui::FullOutput const& out, std::string_view text)
-{
-    std::vector<TextShape> found;
-    for (auto const& t : kit_test::texts_of(out))
-        if (t.galley->job.text == text)
-            found.push_back(t);
-    return found;
-}
-
 // Whether a text shows at all: painted with some strength.
-std::size_t showing(gui::FullOutput const& out, std::string_view text)
-{
-    std::size_t n = 0;
-    for (TextShape const& t : texts(out, text))
-        n += t.opacity_factor > 0.0f ? 1 : 0;
-    return n;
-}
 
 TEST(WritingSlide, AtFirstEveryMarkShows)
 {
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::writing);
     auto const& out = stage.at(0.0);
     struct Mark {
         char const* text;
@@ -74,7 +49,7 @@ TEST(WritingSlide, AtFirstEveryMarkShows)
 
 TEST(WritingSlide, TheBoldMarksCloseUpWhileTheWordGrowsBold)
 {
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::writing);
     auto const& out = stage.at(1.2);
     std::vector<TextShape> const light = texts(out, "light");
     ASSERT_EQ(light.size(), 1u);
@@ -92,7 +67,7 @@ TEST(WritingSlide, TheBoldMarksCloseUpWhileTheWordGrowsBold)
 
 TEST(WritingSlide, TheSlashMenuStepsToTableThenTheCalloutOpens)
 {
-    Stage stage;
+    welcome_stage::Stage stage(wendle_ui::welcome::writing);
     auto const& menu = stage.at(4.6);
     std::optional<RectShape> panel;
     std::optional<RectShape> chosen;

@@ -65,14 +65,6 @@ namespace {
         return { c.from, c.to };
     }
 
-    float path_length(std::vector<Pos2> const& points)
-    {
-        float total = 0.0f;
-        for (std::size_t i = 1; i < points.size(); ++i)
-            total += (points[i] - points[i - 1]).length();
-        return total;
-    }
-
     Pos2 path_middle(std::vector<Pos2> const& points)
     {
         std::vector<Pos2> const first = anim::path::trim(points, 0.0f, 0.5f);
@@ -92,10 +84,17 @@ namespace {
         case PathStroke::Dotted:
             break;
         }
-        float const total = path_length(points);
-        for (float at = 0.0f; at <= total; at += 5.0f) {
-            std::vector<Pos2> const upto = anim::path::trim(points, 0.0f, total > 0.0f ? at / total : 0.0f);
-            p.circle_filled(upto.empty() ? points.front() : upto.back(), 1.2f, c.colour);
+        // One walk along the segments, a dot every 5 points from the start.
+        float next = 0.0f;
+        float walked = 0.0f;
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            Vec2 const step = points[i] - points[i - 1];
+            float const length = step.length();
+            for (; next <= walked + length; next += 5.0f) {
+                float const f = length > 0.0f ? (next - walked) / length : 0.0f;
+                p.circle_filled(points[i - 1] + step * f, 1.2f, c.colour);
+            }
+            walked += length;
         }
     }
 

@@ -27,7 +27,23 @@ namespace {
     struct Clocks {
         std::mutex mutex;
         std::unordered_map<std::uint64_t, Clock> map;
+        // Where the last frame request was made: one request serves every
+        // clock running in that pass. Known by the context, its pass and
+        // the repaint causes it had then (a list that starts empty in every
+        // pass), so a new context at an old one's address is never mistaken
+        // for it.
+        gui::context::Context const* asked_in = nullptr;
+        std::uint64_t asked_pass = 0;
+        std::size_t asked_causes = 0;
+        std::uint_least32_t asked_line = 0;
     };
+
+    bool asked_already(Clocks const& clocks, gui::context::Context const& ctx, std::uint64_t pass)
+    {
+        auto const& causes = ctx.repaint_causes();
+        return clocks.asked_in == &ctx && clocks.asked_pass == pass && !causes.empty()
+            && causes.size() == clocks.asked_causes && causes.back().line() == clocks.asked_line;
+    }
 
     Clocks& clocks_map()
     {
@@ -120,8 +136,14 @@ std::pair<bool, double> clock_in(gui::context::Context& ctx, std::uint64_t id, b
     }
     // Asked for with the map's lock held: the context never calls back into
     // the clocks, so the two locks are only ever taken in this order.
-    if (animate)
+    if (animate && !asked_already(clocks, ctx, pass)) {
         images::schedule_frame(ctx, REPAINT_DELAY);
+        auto const& causes = ctx.repaint_causes();
+        clocks.asked_in = &ctx;
+        clocks.asked_pass = pass;
+        clocks.asked_causes = causes.size();
+        clocks.asked_line = causes.empty() ? 0 : causes.back().line();
+    }
     return { animate, value };
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "gui/interact_support.hpp"
@@ -43,6 +44,25 @@ struct Clocks {
             != gui::output::NO_REPAINT;
     }
 };
+
+// One request for a frame serves every clock of a pass; a fresh window, even
+// one made where an old one was, asks again on its first frame.
+TEST(AnimationClocks, EveryWindowAsksForItsFrameWhileAClockRuns)
+{
+    Motion const brief(1);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto c = std::make_unique<Clocks>();
+        bool const asked = c->at(10.0, [&](gui::Context& ctx) {
+            for (std::uint64_t id = 0; id < 8; ++id)
+                EXPECT_TRUE(clock_in(ctx, 0x51A7E0 + id, true).first);
+            EXPECT_EQ(ctx.repaint_causes().size(), 1u) << "asked once for all eight";
+        });
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(c->at(10.0 + FRAME, [&](gui::Context& ctx) { (void)clock_in(ctx, 0x51A7E0, true); }))
+            << "and again in the next frame";
+    }
+}
 
 TEST(AnimationClocks, MotionOffTouchesNothing)
 {

@@ -353,6 +353,16 @@ void Shape::transform(transform::TSTransform const& t)
             } else if constexpr (std::is_same_v<T, TextShape>) {
                 s.pos = t.apply(s.pos);
                 stroke(s.underline);
+            } else if constexpr (std::is_same_v<T, KeptShapes>) {
+                // Shared with the frames that keep them: a copy is scaled and moved.
+                if (s.shapes) {
+                    std::vector<ClippedShape> moved = *s.shapes;
+                    for (ClippedShape& c : moved) {
+                        c.clip_rect = t.apply(c.clip_rect);
+                        c.shape.transform(t);
+                    }
+                    s = KeptShapes::of(std::move(moved));
+                }
             } else {
                 static_assert(std::is_same_v<T, MeshShape>);
                 if (s.mesh) {

@@ -379,7 +379,7 @@ Result<Answer> Client::raw(std::string_view method, std::string_view path, Body 
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(CONNECT.count() * 1000));
     curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    std::string_view const roots = m_options.roots.empty() ? public_roots() : std::string_view(m_options.roots);
+    std::string_view const roots = this->roots();
     curl_blob blob { const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY };
     curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
     curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
@@ -674,6 +674,11 @@ std::string Client::socket_url(std::string_view path) const
         return joined;
     std::string_view const before = std::string_view(joined).substr(0, scheme);
     return (before == "https" ? "wss://" : "ws://") + joined.substr(scheme + 3);
+}
+
+std::string_view Client::roots() const
+{
+    return m_options.roots.empty() ? public_roots() : std::string_view(m_options.roots);
 }
 
 } // namespace wendle_remote::client

@@ -195,6 +195,8 @@ public:
     /// The live socket's address for `path`: "wss://" for an https server,
     /// else "ws://".
     std::string socket_url(std::string_view path) const;
+    /// The PEM roots this client's servers are checked against.
+    std::string_view roots() const;
 
 private:
     struct Tokens {

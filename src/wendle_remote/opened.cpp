@@ -63,6 +63,18 @@ namespace {
 
 } // namespace
 
+void Inner::start_live()
+{
+    if (!tuning.live || live_running.exchange(true))
+        return;
+    try {
+        start(LIVE_THREAD, shared_from_this(), &Inner::live_loop);
+    } catch (std::system_error const&) {
+        // The next note opened tries again.
+        live_running = false;
+    }
+}
+
 Inner::Inner(Remote remote_, fs::path place, std::shared_ptr<client::Client> client_, Saved saved, uint64_t generation_,
     Tuning tuning_)
     : remote(std::move(remote_))
@@ -805,16 +817,5 @@ std::optional<std::pair<float, float>> RemoteFs::coming(std::string_view link)
     }
     return std::nullopt;
 }
-
-void RemoteFs::live_open(VPath const&) { }
-
-void RemoteFs::live_close(VPath const&) { }
-
-std::optional<wendle_fs::LiveSync> RemoteFs::live_sync(VPath const&, std::optional<std::string_view>)
-{
-    return std::nullopt;
-}
-
-void RemoteFs::live_caret(VPath const&, size_t, size_t) { }
 
 } // namespace wendle_remote::remote

@@ -20,22 +20,62 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "crdt/diff.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_remote/client.hpp"
+#include "wendle_remote/live.hpp"
 #include "wendle_remote/page.hpp"
+#include "wendle_remote/proto.hpp"
 #include "wendle_remote/remote.hpp"
 #include "wendle_remote/saved.hpp"
 #include "wendle_shared/result.hpp"
 
 namespace wendle_remote::remote {
 
-/// What a page open for live editing keeps while it is joined.
-struct LiveSession {
-    /// Update bytes from the service not yet applied to the editor's text.
+/// Another editor's caret in a live page, as the service last told it.
+struct Peer {
+    std::string name;
+    std::string color;
+    /// Cursor bytes of the selection's fixed end and of the caret.
+    std::string anchor;
+    std::string head;
+    std::string device_name;
+    std::chrono::steady_clock::time_point arrived;
+    /// The signed-in person's own caret on another device.
+    bool mine = false;
+};
+
+/// The live state of a page open in an editor here.
+struct LivePage {
+    /// The caret last told (anchor, head), none until the first.
+    std::optional<std::pair<size_t, size_t>> caret;
+    /// The editor's text as last known here: the positions of the edits
+    /// `live_sync` hands back are in it.
+    std::string text;
+    /// Update bytes received (live frames, fetched changes) and not yet
+    /// imported.
     std::vector<std::string> received;
+    /// The version up to which this page's changes went out live.
+    std::string sent;
+    /// Cursor bytes (anchor, head) of a caret waiting to go out; a newer one
+    /// replaces it.
+    std::optional<std::pair<std::string, std::string>> caret_out;
+    /// By device id.
+    std::map<std::string, Peer> peers;
+    /// A join was queued on the current connection.
+    bool asked = false;
+    /// The service confirmed the page's room on the current connection.
+    bool joined = false;
+};
+
+/// A message waiting for the live thread: JSON text or an edit frame.
+struct Out {
+    bool binary = false;
+    std::string bytes;
 };
 
 /// How an opening runs its loops; the defaults are the application's.
@@ -59,6 +99,26 @@ struct Tuning {
     /// How `flush` waits for the next pass with the lock held (tests move
     /// their clock instead); the default waits on `push_done`.
     std::function<void(std::unique_lock<std::mutex>&, std::chrono::milliseconds)> flush_wait;
+    /// Opens the live socket instead of `live::connect` (tests hand over a
+    /// scripted one).
+    std::function<std::variant<std::unique_ptr<live::Socket>, std::string>()> live_connect;
+    /// Every nap of the live thread goes through this when set.
+    std::function<void(std::chrono::steady_clock::duration)> live_nap;
+    /// Without it `live_open` starts no thread, and the tests run rounds
+    /// themselves.
+    bool live = true;
+    /// How much work the differ of received text may do before it gives a
+    /// coarser diff.
+    uint64_t diff_budget = crdt::DIFF_BUDGET;
+};
+
+/// What the live thread keeps between its rounds.
+struct LiveLoop {
+    std::unique_ptr<live::Socket> socket;
+    std::chrono::seconds backoff { 1 };
+    std::chrono::steady_clock::time_point last_ping;
+    /// Since when nothing has been open live.
+    std::optional<std::chrono::steady_clock::time_point> idle_since;
 };
 
 /// Everything mutable of an open vault; only touched under `Inner::state`.
@@ -76,8 +136,12 @@ struct State {
     std::map<std::string, std::string> saved_versions;
     /// The saved state or a page changed since the last write.
     bool dirty = false;
-    /// Pages joined for live editing, by id.
-    std::map<std::string, LiveSession> live;
+    /// How many editors have each vault path open live.
+    std::map<std::string, size_t> opened;
+    /// Pages open live, by id.
+    std::map<std::string, LivePage> live;
+    /// Messages for the live thread, oldest first.
+    std::vector<Out> outbox;
     /// Version lists by page id, with when they were fetched.
     std::map<std::string, std::pair<std::chrono::steady_clock::time_point, std::vector<wendle_fs::PageVersion>>>
         versions;
@@ -94,7 +158,7 @@ struct State {
     std::map<std::string, std::string> too_large;
 };
 
-class Inner {
+class Inner : public std::enable_shared_from_this<Inner> {
 public:
     Inner(Remote remote, std::filesystem::path place, std::shared_ptr<client::Client> client, Saved saved,
         uint64_t generation, Tuning tuning = {});
@@ -218,6 +282,23 @@ public:
     void drop_outgoing(State& held);
     void pull_loop();
 
+    // Live editing.
+
+    /// The live thread's body: rounds until the vault closes or nothing has
+    /// been open live for 30 seconds.
+    void live_loop();
+    /// One round of the live thread; false when the thread is to end.
+    bool live_round(LiveLoop& loop);
+    /// Starts the live thread unless one runs.
+    void start_live();
+    /// A text message from the service, under the held lock; true when the
+    /// change callback is to run after the lock is released.
+    bool live_down(State& held, proto::Down const& down, LiveLoop& loop);
+    /// The carets of other editors of page `id`, placed in its text.
+    std::vector<wendle_fs::LivePeer> peers_in(State& held, std::string const& id) const;
+    /// A new live state of page `id` holding `text`.
+    static LivePage& live_page(State& held, std::string const& id, std::string text);
+
     /// Told while persist writes its files, with only `persist_lock` held
     /// (tests look).
     std::function<void()> on_writing;
@@ -302,8 +383,7 @@ public:
     wendle_fs::Result<void> commit() override;
     wendle_fs::Synced* as_synced() override { return this; }
 
-    // wendle_fs::Synced; what live editing brings is left empty until it
-    // comes.
+    // wendle_fs::Synced
     wendle_fs::SyncState state() override;
     std::vector<std::string> take_notices() override;
     bool read_only() override;

@@ -376,6 +376,48 @@ namespace {
         }
     }
 
+    // Version and cursor bytes from the service: past the limit or not
+    // hexadecimal, they count as none.
+    std::string live_hex(std::string const& text)
+    {
+        if (text.size() > 2 * LIVE_HEX_LIMIT)
+            return {};
+        auto bytes = wendle_shared::hex::decode(text, LIVE_HEX_LIMIT);
+        return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+    }
+
+    constexpr std::array<std::string_view, 5> DOWNS = { "joined", "caret", "left", "behind", "refused" };
+
+    Down down_of(In const& in, Value const& v)
+    {
+        in.object(v);
+        auto text = [&](char const* key) { return in.text(in.need(v, key)); };
+        switch (in.variant(in.need(v, "t"), DOWNS)) {
+        case 0:
+            return down::Joined { text("page"), live_hex(text("version")) };
+        case 1: {
+            down::Caret out;
+            out.page = text("page");
+            out.device = text("device");
+            out.name = text("name");
+            out.color = text("color");
+            out.anchor = live_hex(text("anchor"));
+            out.head = live_hex(text("head"));
+            if (Value const* name = in.maybe(v, "device_name"))
+                out.device_name = in.text(*name);
+            if (Value const* mine = in.maybe(v, "mine"))
+                out.mine = in.boolean(*mine);
+            return out;
+        }
+        case 2:
+            return down::Left { text("page"), text("device") };
+        case 3:
+            return down::Behind { text("page") };
+        default:
+            return down::Refused { text("page"), text("error") };
+        }
+    }
+
     template<typename T, typename F> std::vector<T> list(In const& in, Value const& v, F&& item)
     {
         in.array(v);
@@ -503,6 +545,60 @@ template<> wendle_shared::Result<std::vector<Version>> read<std::vector<Version>
 {
     return read_with<std::vector<Version>>(
         body, [](In const& in, Value const& v) { return list<Version>(in, v, version); });
+}
+
+wendle_shared::Result<Down> read_down(std::string_view text)
+{
+    return read_with<Down>(text, down_of);
+}
+
+std::string write(Up const& value)
+{
+    json::Writer w;
+    w.open_object();
+    if (auto const* join = std::get_if<up::Join>(&value))
+        w.key("t").string("join").key("page").string(join->page).key("version").string(join->version);
+    else if (auto const* leave = std::get_if<up::Leave>(&value))
+        w.key("t").string("leave").key("page").string(leave->page);
+    else if (auto const* caret = std::get_if<up::Caret>(&value))
+        w.key("t")
+            .string("caret")
+            .key("page")
+            .string(caret->page)
+            .key("anchor")
+            .string(caret->anchor)
+            .key("head")
+            .string(caret->head);
+    return w.close_object().take();
+}
+
+wendle_shared::Result<std::string> edit_frame(std::string_view page, std::string_view update)
+{
+    if (page.size() > 255)
+        return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput, "a page id over 255 bytes");
+    std::string frame;
+    frame.reserve(1 + page.size() + update.size());
+    frame.push_back(static_cast<char>(page.size()));
+    frame.append(page);
+    frame.append(update);
+    return frame;
+}
+
+std::optional<std::pair<std::string_view, std::string_view>> split_frame(std::string_view frame)
+{
+    if (frame.empty())
+        return std::nullopt;
+    size_t const n = static_cast<uint8_t>(frame[0]);
+    if (n < 1 || n > 64 || n > frame.size() - 1)
+        return std::nullopt;
+    std::string_view const id = frame.substr(1, n);
+    // ASCII only, so bytes are characters here.
+    bool const plain = std::ranges::all_of(id, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    });
+    if (!plain)
+        return std::nullopt;
+    return std::pair { id, frame.substr(1 + n) };
 }
 
 std::string write(Device const& value)

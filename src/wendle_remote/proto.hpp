@@ -268,6 +268,74 @@ template<> wendle_shared::Result<Written> read<Written>(std::string_view body);
 template<> wendle_shared::Result<Problem> read<Problem>(std::string_view body);
 template<> wendle_shared::Result<Version> read<Version>(std::string_view body);
 
+// The live socket's messages: JSON objects tagged by "t" as text, and edit
+// frames (a page's update bytes behind its id) as binary.
+
+/// Live messages this computer sends; hex fields are version or cursor
+/// bytes in lower-case hexadecimal.
+namespace up {
+    struct Join {
+        std::string page;
+        std::string version;
+    };
+    struct Leave {
+        std::string page;
+    };
+    struct Caret {
+        std::string page;
+        std::string anchor;
+        std::string head;
+    };
+} // namespace up
+using Up = std::variant<up::Join, up::Leave, up::Caret>;
+
+/// Live messages the service sends; cursor and version bytes already
+/// decoded (bad hexadecimal gives empty bytes).
+namespace down {
+    struct Joined {
+        std::string page;
+        std::string version;
+    };
+    struct Caret {
+        std::string page;
+        std::string device;
+        std::string name;
+        std::string color;
+        std::string anchor;
+        std::string head;
+        std::string device_name;
+        bool mine = false;
+    };
+    struct Left {
+        std::string page;
+        std::string device;
+    };
+    struct Behind {
+        std::string page;
+    };
+    struct Refused {
+        /// Empty when the whole connection is refused.
+        std::string page;
+        std::string error;
+    };
+} // namespace down
+using Down = std::variant<down::Joined, down::Caret, down::Left, down::Behind, down::Refused>;
+
+/// The most bytes a hex field of a live message decodes to.
+inline constexpr size_t LIVE_HEX_LIMIT = 32'768;
+
+std::string write(Up const& value);
+/// A live text message from the service; a refusal for anything that isn't
+/// exactly one of the five messages.
+wendle_shared::Result<Down> read_down(std::string_view text);
+
+/// One page's update bytes as a binary live message: the id's length in one
+/// byte, the id, the bytes. The id is at most 255 bytes (refused otherwise).
+wendle_shared::Result<std::string> edit_frame(std::string_view page, std::string_view update);
+/// A received binary message's page id and update bytes; none unless it
+/// holds an id of 1 to 64 letters, digits, "_" or "-".
+std::optional<std::pair<std::string_view, std::string_view>> split_frame(std::string_view frame);
+
 /// The BLAKE3 hash of `bytes`, as 64 lower-case hexadecimal digits.
 std::string hash(std::string_view bytes);
 

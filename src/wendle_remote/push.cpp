@@ -310,7 +310,7 @@ client::Result<void> Inner::push_page(std::string const& id, Local const& copy)
         auto it = state.nodes.find(id);
         if (it == state.nodes.end())
             return {};
-        if (state.live.contains(id)) {
+        if (auto live = state.live.find(id); live != state.live.end() && live->second.joined) {
             // The live connection carries this page's edits.
             it->second.edited = false;
             state.dirty = true;

@@ -370,7 +370,7 @@ TEST(Push, Pages)
     one.write("n.md", "first, live");
     {
         std::lock_guard held(one.inner().state_lock);
-        one.inner().state.live[n];
+        one.inner().state.live[n].joined = true;
     }
     size_t before = one.sends().size();
     ASSERT_TRUE(one.pass());

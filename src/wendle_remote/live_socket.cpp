@@ -375,6 +375,9 @@ std::variant<std::unique_ptr<Socket>, std::string> connect(
 
     if (!target->tls) {
         auto live = std::make_unique<Live<beast::tcp_stream>>(std::move(io), std::move(*stream));
+        // A moved-from stream still cancels its timers when it goes: while
+        // their io_context lives.
+        stream.reset();
         return handshake(std::move(live), address, bearer);
     }
     error_code not_ip;
@@ -388,6 +391,7 @@ std::variant<std::unique_ptr<Socket>, std::string> connect(
         return problem;
     using Tls = beast::ssl_stream<beast::tcp_stream>;
     auto live = std::make_unique<Live<Tls>>(std::move(io), std::move(*stream), *context);
+    stream.reset();
     SSL* const session = live->ws().next_layer().native_handle();
     bool const named = is_ip ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(session), target->host.c_str()) == 1
                              : SSL_set_tlsext_host_name(session, target->host.c_str()) == 1

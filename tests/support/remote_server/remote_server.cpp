@@ -9,6 +9,8 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
@@ -23,6 +25,7 @@ namespace wendle_test {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
+namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
 std::optional<std::string> RemoteRequest::header(std::string_view name) const
@@ -40,6 +43,7 @@ struct RemoteServer::Inner {
     tcp::acceptor acceptor { io };
     mutable std::mutex lock;
     Handler handler;
+    LiveHandler live;
     std::vector<RemoteRequest> seen;
     std::thread thread;
     bool stopped = false;
@@ -67,6 +71,120 @@ struct RemoteServer::Inner {
 namespace {
 
     constexpr size_t BODY_LIMIT = size_t { 64 } << 20;
+
+    template<typename Stream> class WsLink : public LiveLink, public std::enable_shared_from_this<WsLink<Stream>> {
+    public:
+        WsLink(RemoteServer::Inner* server, Stream stream)
+            : m_server(server)
+            , m_ws(std::move(stream))
+        {
+        }
+
+        void accept(http::request<http::string_body> request)
+        {
+            m_ws.read_message_max(BODY_LIMIT);
+            auto self = this->shared_from_this();
+            m_ws.async_accept(request, [self](beast::error_code error) {
+                if (error)
+                    return self->ended();
+                self->read();
+            });
+        }
+
+        void refuse(RemoteReply reply)
+        {
+            auto response = std::make_shared<http::response<http::string_body>>();
+            response->result(reply.status);
+            response->version(11);
+            response->set(http::field::content_type, reply.content_type);
+            response->body() = reply.body;
+            response->keep_alive(false);
+            response->prepare_payload();
+            auto self = this->shared_from_this();
+            http::async_write(m_ws.next_layer(), *response, [self, response](beast::error_code, size_t) {
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->m_ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+                beast::get_lowest_layer(self->m_ws).socket().close(ignored);
+            });
+        }
+
+        void send_text(std::string text) override { queue(false, std::move(text)); }
+        void send_binary(std::string bytes) override { queue(true, std::move(bytes)); }
+        void drop() override
+        {
+            auto self = this->shared_from_this();
+            asio::post(m_ws.get_executor(), [self] {
+                beast::error_code ignored;
+                beast::get_lowest_layer(self->m_ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
+                beast::get_lowest_layer(self->m_ws).socket().close(ignored);
+            });
+        }
+
+    private:
+        void queue(bool binary, std::string bytes)
+        {
+            auto self = this->shared_from_this();
+            asio::post(m_ws.get_executor(), [self, binary, bytes = std::move(bytes)]() mutable {
+                self->m_out.emplace_back(binary, std::move(bytes));
+                if (self->m_out.size() == 1)
+                    self->write();
+            });
+        }
+
+        void write()
+        {
+            auto self = this->shared_from_this();
+            m_ws.binary(m_out.front().first);
+            m_ws.async_write(asio::buffer(m_out.front().second), [self](beast::error_code error, size_t) {
+                if (error) {
+                    self->m_out.clear();
+                    return;
+                }
+                self->m_out.erase(self->m_out.begin());
+                if (!self->m_out.empty())
+                    self->write();
+            });
+        }
+
+        void read()
+        {
+            auto self = this->shared_from_this();
+            m_ws.async_read(m_buffer, [self](beast::error_code error, size_t) {
+                if (error)
+                    return self->ended();
+                std::string bytes = beast::buffers_to_string(self->m_buffer.data());
+                self->m_buffer.consume(self->m_buffer.size());
+                LiveHandler live;
+                {
+                    std::lock_guard held(self->m_server->lock);
+                    live = self->m_server->live;
+                }
+                if (live.message)
+                    live.message(self.get(), !self->m_ws.got_text(), std::move(bytes));
+                self->read();
+            });
+        }
+
+        void ended()
+        {
+            if (m_ended)
+                return;
+            m_ended = true;
+            LiveHandler live;
+            {
+                std::lock_guard held(m_server->lock);
+                live = m_server->live;
+            }
+            if (live.closed)
+                live.closed(this);
+        }
+
+        RemoteServer::Inner* m_server;
+        websocket::stream<Stream> m_ws;
+        beast::flat_buffer m_buffer;
+        std::vector<std::pair<bool, std::string>> m_out;
+        bool m_ended = false;
+    };
 
     template<typename Stream> class Connection : public std::enable_shared_from_this<Connection<Stream>> {
     public:
@@ -104,6 +222,8 @@ namespace {
         {
             if (error)
                 return;
+            if (websocket::is_upgrade(m_parser->get()) && upgrade())
+                return;
             auto const& request = m_parser->get();
             RemoteRequest seen;
             seen.method = std::string(request.method_string());
@@ -123,6 +243,45 @@ namespace {
                     self->delayed(std::move(reply), keep_alive);
                 });
             });
+        }
+
+        static RemoteRequest seen_of(http::request<http::string_body> const& request)
+        {
+            RemoteRequest seen;
+            seen.method = std::string(request.method_string());
+            seen.target = std::string(request.target());
+            for (auto const& field : request) {
+                std::string name(field.name_string());
+                std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
+                seen.headers[name] = std::string(field.value());
+            }
+            return seen;
+        }
+
+        // A WebSocket upgrade, when the server takes them: refused with an
+        // answer, or the connection becomes a link.
+        bool upgrade()
+        {
+            LiveHandler live;
+            {
+                std::lock_guard held(m_server->lock);
+                live = m_server->live;
+            }
+            if (!live.open)
+                return false;
+            RemoteRequest seen = seen_of(m_parser->get());
+            {
+                std::lock_guard held(m_server->lock);
+                m_server->seen.push_back(seen);
+            }
+            auto link = std::make_shared<WsLink<Stream>>(m_server, std::move(m_stream));
+            if (auto refused = live.open(seen, link)) {
+                // The stream went to the link: the refusal is written there.
+                link->refuse(std::move(*refused));
+                return true;
+            }
+            link->accept(m_parser->release());
+            return true;
         }
 
         void delayed(RemoteReply reply, bool keep_alive)
@@ -264,6 +423,12 @@ void RemoteServer::set_handler(Handler handler)
 {
     std::lock_guard held(m_inner->lock);
     m_inner->handler = std::move(handler);
+}
+
+void RemoteServer::set_live(LiveHandler handler)
+{
+    std::lock_guard held(m_inner->lock);
+    m_inner->live = std::move(handler);
 }
 
 void RemoteServer::after(std::chrono::milliseconds delay, std::function<void()> task)

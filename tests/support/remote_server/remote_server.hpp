@@ -56,6 +56,27 @@ struct Listen {
     uint16_t port = 0;
 };
 
+/// One WebSocket connection the server accepted. Its operations may be
+/// called from any thread; what it is told runs on the server's thread.
+class LiveLink {
+public:
+    virtual ~LiveLink() = default;
+    virtual void send_text(std::string text) = 0;
+    virtual void send_binary(std::string bytes) = 0;
+    /// Closes the connection from the server's side without a closing
+    /// message, as a network cut would.
+    virtual void drop() = 0;
+};
+
+/// What a WebSocket upgrade is answered with and what its connection tells.
+struct LiveHandler {
+    /// A refusal of the upgrade, or none to accept it as `link`.
+    std::function<std::optional<RemoteReply>(RemoteRequest const&, std::shared_ptr<LiveLink> const& link)> open;
+    std::function<void(LiveLink* link, bool binary, std::string bytes)> message;
+    /// Once per accepted link, after its last message.
+    std::function<void(LiveLink* link)> closed;
+};
+
 class RemoteServer {
 public:
     using Script = std::function<RemoteReply(RemoteRequest const&)>;
@@ -78,6 +99,8 @@ public:
     void set_script(Script script);
     /// Replaces the script with a handler that may answer later.
     void set_handler(Handler handler);
+    /// Answers WebSocket upgrades; without it they are ordinary requests.
+    void set_live(LiveHandler handler);
     /// Runs `task` on the server's thread once `delay` has passed, unless the
     /// server stopped first.
     void after(std::chrono::milliseconds delay, std::function<void()> task);

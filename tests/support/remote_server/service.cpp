@@ -269,6 +269,16 @@ struct RemoteService::Inner {
     std::vector<Fault> faults;
     std::map<uint64_t, Poll> polls;
     uint64_t next_poll = 1;
+    // Live sockets, by their link.
+    struct LiveConn {
+        std::shared_ptr<LiveLink> link {};
+        std::string vault {};
+        std::string person {};
+        std::string device {};
+        std::string device_name {};
+        std::set<std::string> pages {};
+    };
+    std::map<LiveLink*, LiveConn> links;
     std::chrono::steady_clock::time_point last_request = std::chrono::steady_clock::now();
     // Last: stopped first, before what its pending answers refer to.
     std::unique_ptr<RemoteServer> server;
@@ -815,6 +825,176 @@ struct RemoteService::Inner {
         return problem(404, "There's nothing here.");
     }
 
+    // ---- The live socket ----
+
+    void send(LiveConn const& to, Json const& message) { to.link->send_text(message.dump()); }
+
+    // The others in a page's room.
+    std::vector<LiveConn*> room(LiveConn const& from, std::string const& page)
+    {
+        std::vector<LiveConn*> out;
+        for (auto& [link, conn] : links) {
+            if (&conn != &from && conn.vault == from.vault && conn.pages.contains(page))
+                out.push_back(&conn);
+        }
+        return out;
+    }
+
+    void refuse_live(LiveConn const& to, std::string const& page, std::string const& error)
+    {
+        send(to, Json { { "t", "refused" }, { "page", page }, { "error", error } });
+    }
+
+    std::optional<RemoteReply> live_open(RemoteRequest const& request, std::shared_ptr<LiveLink> const& link)
+    {
+        std::lock_guard held(lock);
+        last_request = std::chrono::steady_clock::now();
+        std::string_view const target = request.target;
+        std::string_view const path = target.substr(0, target.find('?'));
+        if (!path.starts_with(PREFIX))
+            return problem(404, "There's nothing here.");
+        Asked const asked = asked_of(request, path.substr(PREFIX.size()), "");
+        if (asked.parts.size() != 3 || asked.parts[0] != "vaults" || asked.parts[2] != "live")
+            return problem(404, "There's nothing here.");
+        auto who = signed_in(asked);
+        if (auto* refused = std::get_if<RemoteReply>(&who))
+            return *refused;
+        Session const& session = *std::get<Session const*>(who);
+        auto found = vaults.find(asked.parts[1]);
+        if (found == vaults.end())
+            return problem(404, "There's no such vault.", "vault");
+        if (found->second.deleted)
+            return problem(410, "This vault was deleted.", "deleted");
+        if (!found->second.role_of(session.person))
+            return problem(403, "This vault isn't shared with you.", "unshared");
+        links[link.get()] = LiveConn { link, found->first, session.person, session.device_id, session.device_name, {} };
+        return std::nullopt;
+    }
+
+    void live_closed(LiveLink* link)
+    {
+        std::lock_guard held(lock);
+        auto it = links.find(link);
+        if (it == links.end())
+            return;
+        LiveConn const conn = std::move(it->second);
+        links.erase(it);
+        for (std::string const& page : conn.pages) {
+            for (LiveConn* other : room(conn, page))
+                send(*other, Json { { "t", "left" }, { "page", page }, { "device", conn.device } });
+        }
+    }
+
+    void live_message(LiveLink* link, bool binary, std::string const& bytes)
+    {
+        std::lock_guard held(lock);
+        last_request = std::chrono::steady_clock::now();
+        auto it = links.find(link);
+        if (it == links.end())
+            return;
+        LiveConn& conn = it->second;
+        auto vault_at = vaults.find(conn.vault);
+        if (vault_at == vaults.end() || vault_at->second.deleted || !vault_at->second.role_of(conn.person)) {
+            refuse_live(conn, "", "This vault isn't shared with you any longer.");
+            return;
+        }
+        Vault& vault = vault_at->second;
+        if (binary) {
+            live_frame(vault, conn, bytes);
+            return;
+        }
+        Json const message = Json::parse(bytes, nullptr, false);
+        auto kind = text_of(message, "t");
+        auto page = text_of(message, "page");
+        if (!kind || !page) {
+            refuse_live(conn, "", "That isn't a live message.");
+            return;
+        }
+        if (*kind == "join") {
+            auto node = vault.nodes.find(*page);
+            if (node == vault.nodes.end() || node->second.kind != "page" || node->second.deleted) {
+                refuse_live(conn, *page, "There's no such page.");
+                return;
+            }
+            auto version = wendle_shared::hex::decode(text_of(message, "version").value_or(""));
+            std::string const theirs = version ? std::string(version->begin(), version->end()) : std::string();
+            conn.pages.insert(*page);
+            page::Page const& held_page = vault.pages[*page].document;
+            send(conn,
+                Json { { "t", "joined" }, { "page", *page },
+                    { "version", wendle_shared::hex::encode(held_page.version()) } });
+            if (held_page.has_more_than(theirs)) {
+                auto frame = wendle_remote::proto::edit_frame(*page, held_page.since(theirs));
+                if (frame)
+                    conn.link->send_binary(std::move(*frame));
+            }
+            return;
+        }
+        if (*kind == "leave") {
+            if (conn.pages.erase(*page) > 0) {
+                for (LiveConn* other : room(conn, *page))
+                    send(*other, Json { { "t", "left" }, { "page", *page }, { "device", conn.device } });
+            }
+            return;
+        }
+        if (*kind == "caret") {
+            auto anchor = text_of(message, "anchor");
+            auto head = text_of(message, "head");
+            if (!anchor || !head || !conn.pages.contains(*page)) {
+                refuse_live(conn, *page, "That caret isn't in a page you joined.");
+                return;
+            }
+            Person const& person = people.at(conn.person);
+            for (LiveConn* other : room(conn, *page)) {
+                send(*other,
+                    Json { { "t", "caret" }, { "page", *page }, { "device", conn.device }, { "name", person.name },
+                        { "color", person.colour }, { "anchor", *anchor }, { "head", *head },
+                        { "device_name", conn.device_name }, { "mine", other->person == conn.person } });
+            }
+            return;
+        }
+        refuse_live(conn, "", "That isn't a live message.");
+    }
+
+    void live_frame(Vault& vault, LiveConn& conn, std::string const& bytes)
+    {
+        auto split = wendle_remote::proto::split_frame(bytes);
+        if (!split)
+            return;
+        std::string const page(split->first);
+        if (!conn.pages.contains(page)) {
+            refuse_live(conn, page, "Join the page before editing it.");
+            return;
+        }
+        if (vault.role_of(conn.person).value_or(0) < 2) {
+            refuse_live(conn, page, "You can only read this vault.");
+            return;
+        }
+        Session const author { conn.person, conn.device, conn.device_name, {}, 0 };
+        RemoteReply const reply = post_page(vault, author, page, std::string(split->second));
+        if (reply.status == 409) {
+            send(conn, Json { { "t", "behind" }, { "page", page } });
+            return;
+        }
+        if (reply.status != 200) {
+            Json const body = Json::parse(reply.body, nullptr, false);
+            refuse_live(conn, page, text_of(body, "error").value_or("That edit was refused."));
+            return;
+        }
+        wake(vault.id);
+        save();
+        for (LiveConn* other : room(conn, page))
+            other->link->send_binary(bytes);
+    }
+
+    void drop_live(std::optional<std::string> const& vault)
+    {
+        for (auto& [link, conn] : links) {
+            if (!vault || conn.vault == *vault)
+                conn.link->drop();
+        }
+    }
+
     // ---- Routing ----
 
     std::optional<RemoteReply> service(Asked const& asked, RemoteServer::Reply* later)
@@ -947,6 +1127,10 @@ struct RemoteService::Inner {
                 file_cap = *cap;
             if (auto refused = text_of(body, "refuse_extension"))
                 refused_extensions.insert(lower(*refused));
+            return json_reply(Json::object());
+        }
+        if (what == "live_drop") {
+            drop_live(text_of(body, "vault"));
             return json_reply(Json::object());
         }
         return problem(404, "There's no such test request.");
@@ -1151,6 +1335,13 @@ RemoteService::RemoteService(ServiceOptions options)
         if (auto now = inner->handle(request, &reply))
             reply(std::move(*now));
     });
+    m_inner->server->set_live(LiveHandler {
+        .open = [inner = m_inner.get()](RemoteRequest const& request,
+                    std::shared_ptr<LiveLink> const& link) { return inner->live_open(request, link); },
+        .message = [inner = m_inner.get()](
+                       LiveLink* link, bool binary, std::string bytes) { inner->live_message(link, binary, bytes); },
+        .closed = [inner = m_inner.get()](LiveLink* link) { inner->live_closed(link); },
+    });
 }
 
 RemoteService::~RemoteService()
@@ -1158,6 +1349,19 @@ RemoteService::~RemoteService()
     m_inner->server->stop();
     std::lock_guard held(m_inner->lock);
     m_inner->polls.clear();
+    m_inner->links.clear();
+}
+
+void RemoteService::drop_live(std::optional<std::string> const& vault)
+{
+    std::lock_guard held(m_inner->lock);
+    m_inner->drop_live(vault);
+}
+
+size_t RemoteService::live_count() const
+{
+    std::lock_guard held(m_inner->lock);
+    return m_inner->links.size();
 }
 
 std::string RemoteService::address() const

@@ -110,6 +110,11 @@ public:
     /// An invite code that joins its redeemer to the vault at `role`.
     std::string invite(std::string const& vault, std::string const& role);
     void fault(Fault fault);
+    /// Cuts every live socket of the vault (of every vault when none) from
+    /// the server's side, without a closing message.
+    void drop_live(std::optional<std::string> const& vault = std::nullopt);
+    /// How many live sockets are open.
+    size_t live_count() const;
 
     /// One request answered in the process, as if sent with that access
     /// token (none for the sign-in requests); a change feed answers at once.

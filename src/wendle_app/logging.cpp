@@ -2,6 +2,7 @@
 
 #include <crdt/log.hpp>
 #include <wendle_core/journal.hpp>
+#include <wendle_remote/log.hpp>
 
 #include <SDL.h>
 
@@ -469,6 +470,18 @@ Guard install(std::optional<fs::path> log_folder)
     SDL_LogSetOutputFunction(from_sdl, nullptr);
     SDL_LogSetAllPriority(SDL_LOG_PRIORITY_VERBOSE);
     crdt::set_log_sink([](std::string_view message) { emit(Level::Warn, "wendle::crdt", std::string(message)); });
+    wendle_remote::log::set_sink([](wendle_remote::log::Level level, std::string_view target, std::string message,
+                                     std::vector<wendle_remote::log::Field> fields) {
+        std::vector<Field> ours;
+        ours.reserve(fields.size());
+        for (auto& field : fields)
+            ours.push_back(Field { std::move(field.name), std::move(field.value), field.text });
+        Level const ours_level = level == wendle_remote::log::Level::Error ? Level::Error
+            : level == wendle_remote::log::Level::Warn                     ? Level::Warn
+            : level == wendle_remote::log::Level::Info                     ? Level::Info
+                                                                           : Level::Debug;
+        emit(ours_level, target, std::move(message), std::move(ours));
+    });
     return Guard { logger.release() }; // never deleted: see g_logger
 }
 

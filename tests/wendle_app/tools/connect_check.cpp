@@ -11,9 +11,16 @@
 //   history panel names them as its author.
 //   wendle_app_checks connect OUT-PREFIX --theme dark|light --vault FIXTURE --server PROGRAM
 // - a note saved here reaches the server with its text, and the vault
-//   switcher says "Up to date".
+//   switcher says "Up to date";
+// - Bea, on a live socket of her own, types at the start of her note: the
+//   window shows it within half a second; then she types on while the
+//   window types at the end: she has its sentence within half a second, her
+//   caret is shown where she typed, and the texts end equal;
+//   the server then cuts every live socket, the window types on, and nothing
+//   is lost once both are back.
 // Leaves OUT-PREFIX_signin.png, OUT-PREFIX_vaults.png, OUT-PREFIX_pulled.png,
-// OUT-PREFIX_history.png and OUT-PREFIX_sent.png to look at. Takes a
+// OUT-PREFIX_history.png, OUT-PREFIX_sent.png, OUT-PREFIX_live.png and
+// OUT-PREFIX_cut.png to look at. Takes a
 // display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
 
@@ -36,9 +43,14 @@
 #include "gui/context.hpp"
 #include "gui/id.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/tabs.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_remote/client.hpp"
+#include "wendle_remote/live.hpp"
 #include "wendle_remote/page.hpp"
+#include "wendle_remote/proto.hpp"
 #include "wendle_shared/hex.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_ui/sidebar/switcher.hpp"
 #include "window_checks.hpp"
 
@@ -129,6 +141,10 @@ enum class Stage {
     History,
     Sent,
     Switcher,
+    LiveJoined,
+    LiveBea,
+    LiveTyped,
+    Cut,
     Done
 };
 
@@ -217,6 +233,150 @@ bool write_as_someone_else(std::string const& address, std::string const& vault,
             { {}, "Bea.png", proto::Kind::File, hash, picture.size(), {}, uint32_t { 1 }, uint32_t { 1 } })
         .has_value();
 }
+
+constexpr char const* BEA_NOTE = "bea0000000000000000note";
+constexpr char const* BEA_TYPES = "Bea was here. ";
+constexpr char const* BEA_MORE = "She types on. ";
+constexpr char const* HERE_TYPES = " Typed in the window.";
+constexpr char const* AFTER_CUT = " After the cut.";
+
+// Bea on her own computer, editing her note live over a socket of her own:
+// her copy of the page, what arrives merged into it, what she types sent as
+// frames with her caret after it. The socket is the thread's alone.
+class LivePeer {
+public:
+    LivePeer(std::string address, std::string vault, std::string token)
+        : m_address(std::move(address))
+        , m_vault(std::move(vault))
+        , m_token(std::move(token))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~LivePeer()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    LivePeer(LivePeer const&) = delete;
+    LivePeer& operator=(LivePeer const&) = delete;
+
+    bool joined() const { return m_joined; }
+    /// Sockets opened so far.
+    int connections() const { return m_connections; }
+    /// Carets from the window since the last connection.
+    int carets() const { return m_carets; }
+    std::string text() const
+    {
+        std::lock_guard held(m_lock);
+        return m_page.text();
+    }
+    /// When the text first held `needle` since it was asked for (the thread
+    /// notes the moment it merges it).
+    void watch(std::string needle)
+    {
+        std::lock_guard held(m_lock);
+        m_needle = std::move(needle);
+        m_seen.reset();
+    }
+    std::optional<Clock::time_point> seen() const
+    {
+        std::lock_guard held(m_lock);
+        return m_seen;
+    }
+    /// Types `words` at the start of the note.
+    void type(std::string words)
+    {
+        std::lock_guard held(m_lock);
+        m_typing.push_back(std::move(words));
+    }
+
+private:
+    void run()
+    {
+        namespace proto = wendle_remote::proto;
+        wendle_remote::client::Client client(m_address, std::make_shared<NoKeep>());
+        if (!client.use_token(m_token))
+            return;
+        std::unique_ptr<wendle_remote::live::Socket> socket;
+        while (!m_stop) {
+            if (!socket) {
+                m_joined = false;
+                auto made = wendle_remote::live::connect(client, m_vault);
+                if (auto* open = std::get_if<std::unique_ptr<wendle_remote::live::Socket>>(&made)) {
+                    socket = std::move(*open);
+                    ++m_connections;
+                    m_carets = 0;
+                    std::string version;
+                    {
+                        std::lock_guard held(m_lock);
+                        version = m_page.version();
+                    }
+                    if (socket->send_text(
+                            proto::write(proto::Up(proto::up::Join { BEA_NOTE, wendle_shared::hex::encode(version) }))))
+                        socket.reset();
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                continue;
+            }
+            std::vector<std::string> sending;
+            {
+                std::lock_guard held(m_lock);
+                for (std::string const& words : m_typing) {
+                    std::string const before = m_page.version();
+                    m_page.set_text(words + m_page.text());
+                    auto frame = proto::edit_frame(BEA_NOTE, m_page.since(before));
+                    sending.push_back(*frame);
+                    std::string const at = m_page.anchor(wendle_shared::utf8::count_chars(words));
+                    sending.push_back(proto::write(proto::Up(proto::up::Caret {
+                        BEA_NOTE, wendle_shared::hex::encode(at), wendle_shared::hex::encode(at) })));
+                }
+                m_typing.clear();
+            }
+            for (std::string const& out : sending) {
+                bool const binary = !out.starts_with('{');
+                if (binary ? socket->send_binary(out) : socket->send_text(out))
+                    socket.reset();
+                if (!socket)
+                    break;
+            }
+            if (!socket)
+                continue;
+            auto got = socket->read();
+            using Kind = wendle_remote::live::Incoming::Kind;
+            if (got.kind == Kind::Closed) {
+                socket.reset();
+            } else if (got.kind == Kind::Binary) {
+                if (auto frame = proto::split_frame(got.bytes); frame && frame->first == BEA_NOTE) {
+                    std::lock_guard held(m_lock);
+                    (void)m_page.import(frame->second);
+                    if (!m_seen && !m_needle.empty() && m_page.text().find(m_needle) != std::string::npos)
+                        m_seen = Clock::now();
+                }
+            } else if (got.kind == Kind::Text) {
+                auto down = proto::read_down(got.bytes);
+                if (down && std::holds_alternative<proto::down::Joined>(*down))
+                    m_joined = true;
+                if (down && std::holds_alternative<proto::down::Caret>(*down))
+                    ++m_carets;
+            }
+        }
+    }
+
+    std::string m_address;
+    std::string m_vault;
+    std::string m_token;
+    mutable std::mutex m_lock;
+    wendle_remote::page::Page m_page;
+    std::vector<std::string> m_typing;
+    std::string m_needle;
+    std::optional<Clock::time_point> m_seen;
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_joined { false };
+    std::atomic<int> m_connections { 0 };
+    std::atomic<int> m_carets { 0 };
+    std::thread m_thread;
+};
 
 class Driver final : public Staged<Stage> {
 public:
@@ -452,6 +612,94 @@ private:
             check(open, "the vault switcher opens");
             check(up, "and says the vault is up to date");
             screenshot(ctx, "sent");
+            m_peer.emplace(m_server->address(), m_team_id, m_bea);
+            m_hands.run({ focus(), "key Escape", "sleep 0.3" });
+            next(Stage::LiveJoined);
+            return;
+        }
+        case Stage::LiveJoined: {
+            // Her note is the window's front tab since it was read.
+            bool const ready = m_peer->joined() && m_peer->text() == BEA_TEXT && m_app->front_text() == BEA_TEXT
+                && !drawn_at(ctx, gui::id::make(wendle_ui::sidebar::VAULT_POPOVER));
+            if (waiting_for(ready))
+                return;
+            check(ready, "Bea joins her note live, holding what the window holds");
+            auto column = labelled(ctx, "Written on the server by someone else.");
+            gui::Pos2 const into = column ? column->center() : gui::Pos2 { 700.0f, 300.0f };
+            m_hands.run({ focus(), at(into), "click 1", "sleep 0.3", "key ctrl+End", "sleep 0.2" });
+            next(Stage::LiveBea);
+            return;
+        }
+        case Stage::LiveBea: {
+            // Looked at every frame while the hands rest: when her words
+            // show is measured here.
+            if (!m_typed_at) {
+                m_peer->type(BEA_TYPES);
+                m_typed_at = Clock::now();
+                return;
+            }
+            bool const theirs_here = m_app->front_text().value_or("").starts_with(BEA_TYPES);
+            if (waiting_for(theirs_here))
+                return;
+            double const took = seconds_since(*m_typed_at);
+            check(theirs_here, "the window shows what Bea typed");
+            check(took <= 0.5, "within half a second (" + std::to_string(took) + " s)");
+            // Both type at once: the window at the end, Bea at the start.
+            m_peer->watch(HERE_TYPES);
+            m_hands.run({ focus(), std::string("type --delay 15 '") + HERE_TYPES + "'" });
+            m_peer->type(BEA_MORE);
+            next(Stage::LiveTyped);
+            return;
+        }
+        case Stage::LiveTyped: {
+            std::string const here = m_app->front_text().value_or("");
+            std::string const theirs = m_peer->text();
+            if (!m_typing_done)
+                m_typing_done = Clock::now();
+            std::optional<std::size_t> caret;
+            if (wendle_app::app::Tab const* tab = m_app->front_tab(); tab && tab->editor) {
+                for (wendle_editor::Peer const& peer : tab->editor->peers) {
+                    if (peer.name == "Bea")
+                        caret = peer.head;
+                }
+            }
+            std::string const start = std::string(BEA_MORE) + BEA_TYPES;
+            std::size_t const after = std::string_view(BEA_MORE).size();
+            bool const ours_there = theirs.find(HERE_TYPES) != std::string::npos;
+            bool const done = here.starts_with(start) && ours_there && caret == after && here == theirs;
+            if (waiting_for(done))
+                return;
+            // The hands rest from the frame after the last key: Bea may
+            // have it already.
+            auto const seen = m_peer->seen();
+            double const took
+                = seen ? std::chrono::duration<double>(*seen - *m_typing_done).count() : seconds_since(*m_typing_done);
+            check(here.starts_with(start), "the window shows what Bea typed meanwhile");
+            check(ours_there, "Bea sees what the window typed");
+            check(took <= 0.5, "within half a second of the last key (" + std::to_string(took) + " s)");
+            check(caret == after, "Bea's caret stands where she typed");
+            check(here == theirs, "and the two texts are equal");
+            screenshot(ctx, "live");
+            // The server cuts every live socket; the window types on.
+            m_connections = m_peer->connections();
+            wendle_remote::client::Client raw(m_server->address(), std::make_shared<NoKeep>());
+            auto cut = raw.raw("POST", "/../../_test/live_drop",
+                wendle_remote::client::Body::json(R"({"vault":")" + m_team_id + R"("})"), std::nullopt);
+            check(cut && cut->status == 200, "the server cuts the live sockets");
+            m_hands.run({ focus(), std::string("type --delay 15 '") + AFTER_CUT + "'" });
+            next(Stage::Cut);
+            return;
+        }
+        case Stage::Cut: {
+            std::string const here = m_app->front_text().value_or("");
+            std::string const theirs = m_peer->text();
+            bool const back = m_peer->connections() > m_connections && m_peer->carets() > 0;
+            bool const kept = here.find(AFTER_CUT) != std::string::npos && here == theirs;
+            if (waiting_for(back && kept && !m_hands.busy()))
+                return;
+            check(back, "both come back on new sockets, the window's caret reaching Bea again");
+            check(kept, "nothing typed during the cut is lost: both hold the same text");
+            screenshot(ctx, "cut");
             next(Stage::Done);
             return;
         }
@@ -470,6 +718,10 @@ private:
     std::string m_bea;
     std::thread m_checker;
     std::atomic<int> m_sent { 0 };
+    std::optional<LivePeer> m_peer;
+    std::optional<Clock::time_point> m_typed_at;
+    std::optional<Clock::time_point> m_typing_done;
+    int m_connections = 0;
 
 public:
     ~Driver() override

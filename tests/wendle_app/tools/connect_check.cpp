@@ -12,7 +12,8 @@
 //   wendle_app_checks connect OUT-PREFIX --theme dark|light --vault FIXTURE --server PROGRAM
 // - a note saved here reaches the server with its text, and the vault
 //   switcher says "Up to date";
-// - Bea, on a live socket of her own, types at the start of her note: the
+// - Bea, on a live socket of her own, types at the start of her note's
+//   body: the
 //   window shows it within half a second; then she types on while the
 //   window types at the end: she has its sentence within half a second, her
 //   caret is shown where she typed, and the texts end equal;
@@ -237,6 +238,8 @@ bool write_as_someone_else(std::string const& address, std::string const& vault,
 constexpr char const* BEA_NOTE = "bea0000000000000000note";
 constexpr char const* BEA_TYPES = "Bea was here. ";
 constexpr char const* BEA_MORE = "She types on. ";
+// Where Bea types: at the start of her note's body, under its heading.
+constexpr size_t BODY_AT = std::string_view("# From Bea\n\n").size();
 constexpr char const* HERE_TYPES = " Typed in the window.";
 constexpr char const* AFTER_CUT = " After the cut.";
 
@@ -283,7 +286,7 @@ public:
         std::lock_guard held(m_lock);
         return m_seen;
     }
-    /// Types `words` at the start of the note.
+    /// Types `words` at the start of the note's body.
     void type(std::string words)
     {
         std::lock_guard held(m_lock);
@@ -324,10 +327,13 @@ private:
                 std::lock_guard held(m_lock);
                 for (std::string const& words : m_typing) {
                     std::string const before = m_page.version();
-                    m_page.set_text(words + m_page.text());
+                    std::string text = m_page.text();
+                    size_t const body = BODY_AT + words.size();
+                    text.insert(BODY_AT, words);
+                    m_page.set_text(text);
                     auto frame = proto::edit_frame(BEA_NOTE, m_page.since(before));
                     sending.push_back(*frame);
-                    std::string const at = m_page.anchor(wendle_shared::utf8::count_chars(words));
+                    std::string const at = m_page.anchor(body);
                     sending.push_back(proto::write(proto::Up(proto::up::Caret {
                         BEA_NOTE, wendle_shared::hex::encode(at), wendle_shared::hex::encode(at) })));
                 }
@@ -638,7 +644,7 @@ private:
                 m_typed_at = Clock::now();
                 return;
             }
-            bool const theirs_here = m_app->front_text().value_or("").starts_with(BEA_TYPES);
+            bool const theirs_here = m_app->front_text().value_or("").find(BEA_TYPES) == BODY_AT;
             if (waiting_for(theirs_here))
                 return;
             double const took = seconds_since(*m_typed_at);
@@ -664,9 +670,10 @@ private:
                 }
             }
             std::string const start = std::string(BEA_MORE) + BEA_TYPES;
-            std::size_t const after = std::string_view(BEA_MORE).size();
+            std::size_t const after = BODY_AT + std::string_view(BEA_MORE).size();
+            bool const started = here.find(start) == BODY_AT;
             bool const ours_there = theirs.find(HERE_TYPES) != std::string::npos;
-            bool const done = here.starts_with(start) && ours_there && caret == after && here == theirs;
+            bool const done = started && ours_there && caret == after && here == theirs;
             if (waiting_for(done))
                 return;
             // The hands rest from the frame after the last key: Bea may
@@ -674,7 +681,7 @@ private:
             auto const seen = m_peer->seen();
             double const took
                 = seen ? std::chrono::duration<double>(*seen - *m_typing_done).count() : seconds_since(*m_typing_done);
-            check(here.starts_with(start), "the window shows what Bea typed meanwhile");
+            check(started, "the window shows what Bea typed meanwhile");
             check(ours_there, "Bea sees what the window typed");
             check(took <= 0.5, "within half a second of the last key (" + std::to_string(took) + " s)");
             check(caret == after, "Bea's caret stands where she typed");

@@ -68,36 +68,47 @@ namespace {
         return out;
     }
 
+    bool continues(char c)
+    {
+        return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
+    }
+
     /// The edits that turn `before` into `after`, in character positions of
-    /// `before`. Past the budget the middle between the common start and end
-    /// is replaced whole: coarser, still correct.
+    /// `before`. The common start and end are set aside as bytes first, so
+    /// one character typed into a long note decodes only what lies between.
+    /// Past the budget the middle is replaced whole: coarser, still correct.
     std::vector<wendle_fs::LiveEdit> edits_between(std::string_view before, std::string_view after, uint64_t budget)
     {
-        std::u32string const old_chars = chars_of(before);
-        std::u32string const new_chars = chars_of(after);
+        size_t const shortest = std::min(before.size(), after.size());
+        size_t prefix = 0;
+        while (prefix < shortest && before[prefix] == after[prefix])
+            ++prefix;
+        while (prefix > 0 && ((prefix < before.size() && continues(before[prefix]))
+                   || (prefix < after.size() && continues(after[prefix]))))
+            --prefix;
+        size_t suffix = 0;
+        while (suffix < shortest - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+            ++suffix;
+        while (suffix > 0 && (continues(before[before.size() - suffix]) || continues(after[after.size() - suffix])))
+            --suffix;
+        std::u32string const old_chars = chars_of(before.substr(prefix, before.size() - prefix - suffix));
+        std::u32string const new_chars = chars_of(after.substr(prefix, after.size() - prefix - suffix));
+        size_t const base = wendle_shared::utf8::count_chars(before.substr(0, prefix));
         auto hunks = crdt::diff(old_chars, new_chars, budget);
-        if (!hunks) {
-            size_t start = 0;
-            while (start < old_chars.size() && start < new_chars.size() && old_chars[start] == new_chars[start])
-                ++start;
-            size_t end = 0;
-            while (end < old_chars.size() - start && end < new_chars.size() - start
-                && old_chars[old_chars.size() - 1 - end] == new_chars[new_chars.size() - 1 - end])
-                ++end;
-            hunks = std::vector<crdt::Hunk> { { start, old_chars.size() - start - end, start,
-                new_chars.size() - start - end } };
-        }
+        if (!hunks)
+            hunks = std::vector<crdt::Hunk> { { 0, old_chars.size(), 0, new_chars.size() } };
         std::vector<wendle_fs::LiveEdit> out;
         for (crdt::Hunk const& hunk : *hunks) {
             if (hunk.removed == 0 && hunk.added == 0)
                 continue;
             std::string text = utf8_of(std::u32string_view(new_chars).substr(hunk.new_at, hunk.added));
-            if (!out.empty() && out.back().to == hunk.old_at) {
-                out.back().to = hunk.old_at + hunk.removed;
+            size_t const from = base + hunk.old_at;
+            if (!out.empty() && out.back().to == from) {
+                out.back().to = from + hunk.removed;
                 out.back().text += text;
                 continue;
             }
-            out.push_back(wendle_fs::LiveEdit { hunk.old_at, hunk.old_at + hunk.removed, std::move(text) });
+            out.push_back(wendle_fs::LiveEdit { from, from + hunk.removed, std::move(text) });
         }
         return out;
     }
@@ -117,6 +128,18 @@ namespace {
         if (node == held.nodes.end() || node->second.kind != proto::Kind::Page)
             return std::nullopt;
         return at->second;
+    }
+
+    /// The live state of the note at `path`, when it has one.
+    std::optional<std::map<std::string, LivePage>::iterator> live_at(State& held, VPath const& path)
+    {
+        auto const id = held.by_path.find(path.text());
+        if (id == held.by_path.end())
+            return std::nullopt;
+        auto const live = held.live.find(id->second);
+        if (live == held.live.end())
+            return std::nullopt;
+        return live;
     }
 
     Out frame_of(std::string const& id, std::string update)
@@ -192,36 +215,32 @@ void RemoteFs::live_close(VPath const& path)
     if (--open->second > 0)
         return;
     st.opened.erase(open);
-    auto const id = st.by_path.find(path.text());
-    if (id == st.by_path.end())
+    auto const live = live_at(st, path);
+    if (!live)
         return;
-    auto const live = st.live.find(id->second);
-    if (live == st.live.end())
-        return;
-    bool const asked = live->second.asked;
-    st.live.erase(live);
+    std::string const id = (*live)->first;
+    bool const asked = (*live)->second.asked;
+    st.live.erase(*live);
     if (asked)
-        st.outbox.push_back(Out { false, proto::write(proto::Up(proto::up::Leave { id->second })) });
+        st.outbox.push_back(Out { false, proto::write(proto::Up(proto::up::Leave { id })) });
 }
 
 void RemoteFs::live_caret(VPath const& path, size_t anchor, size_t head)
 {
     std::lock_guard held(m_inner->state_lock);
     State& st = m_inner->state;
-    auto const id = st.by_path.find(path.text());
-    if (id == st.by_path.end())
+    auto const live = live_at(st, path);
+    if (!live)
         return;
-    auto const live = st.live.find(id->second);
-    if (live == st.live.end())
-        return;
-    LivePage& page = live->second;
+    std::string const& id = (*live)->first;
+    LivePage& page = (*live)->second;
     std::pair const caret { anchor, head };
     if (page.caret == caret)
         return;
-    page::Page const& doc = m_inner->loaded(st, id->second);
+    page::Page const& doc = m_inner->loaded(st, id);
     std::pair cursors { doc.anchor(anchor), doc.anchor(head) };
     if (!page.caret)
-        say(Level::Info, "This caret first told", { { "page", id->second }, log::flag("joined", page.joined) });
+        say(Level::Info, "This caret first told", { { "page", id }, log::flag("joined", page.joined) });
     page.caret = caret;
     page.caret_out = std::move(cursors);
 }

@@ -225,14 +225,7 @@ namespace {
             if (websocket::is_upgrade(m_parser->get()) && upgrade())
                 return;
             auto const& request = m_parser->get();
-            RemoteRequest seen;
-            seen.method = std::string(request.method_string());
-            seen.target = std::string(request.target());
-            for (auto const& field : request) {
-                std::string name(field.name_string());
-                std::ranges::transform(name, name.begin(), [](unsigned char c) { return std::tolower(c); });
-                seen.headers[name] = std::string(field.value());
-            }
+            RemoteRequest seen = seen_of(request);
             seen.body = request.body();
             bool const keep_alive = request.keep_alive();
             auto self = this->shared_from_this();

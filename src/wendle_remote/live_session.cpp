@@ -83,8 +83,9 @@ namespace {
         size_t prefix = 0;
         while (prefix < shortest && before[prefix] == after[prefix])
             ++prefix;
-        while (prefix > 0 && ((prefix < before.size() && continues(before[prefix]))
-                   || (prefix < after.size() && continues(after[prefix]))))
+        while (prefix > 0
+            && ((prefix < before.size() && continues(before[prefix]))
+                || (prefix < after.size() && continues(after[prefix]))))
             --prefix;
         size_t suffix = 0;
         while (suffix < shortest - prefix && before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
@@ -344,12 +345,32 @@ bool Inner::live_down(State& held, proto::Down const& down, LiveLoop& loop)
         // one waiting notice is enough.
         if (std::ranges::find(held.notices, refused.error) == held.notices.end())
             held.notices.push_back(refused.error);
+        live_dropped(held);
         loop.socket.reset();
         return true;
     }
     if (auto live = held.live.find(refused.page); live != held.live.end())
         live->second.joined = false;
     return false;
+}
+
+void Inner::live_dropped(State& held)
+{
+    // Frames of the lost connection may never have arrived, and its queue
+    // may end with the thread: the push thread sends the page's changes
+    // since its last post, which the service takes once whatever came.
+    bool marked = false;
+    for (auto& [id, page] : held.live) {
+        if (!page.joined)
+            continue;
+        page.joined = false;
+        if (auto node = held.nodes.find(id); node != held.nodes.end()) {
+            node->second.edited = true;
+            marked = true;
+        }
+    }
+    if (marked)
+        wake.notify_all();
 }
 
 bool Inner::live_round(LiveLoop& loop)
@@ -376,8 +397,17 @@ bool Inner::live_round(LiveLoop& loop)
         if (now - *loop.idle_since > LIVE_IDLE_END)
             return false;
     }
-    if (halted() || !caught_up) {
+    auto drop = [&] {
+        if (!loop.socket)
+            return;
+        {
+            std::lock_guard held(state_lock);
+            live_dropped(state);
+        }
         loop.socket.reset();
+    };
+    if (halted() || !caught_up) {
+        drop();
         nap_for(LIVE_HALTED_NAP);
         return true;
     }
@@ -430,14 +460,14 @@ bool Inner::live_round(LiveLoop& loop)
     for (Out const& out : sending) {
         auto failed = out.binary ? loop.socket->send_binary(out.bytes) : loop.socket->send_text(out.bytes);
         if (failed) {
-            loop.socket.reset();
+            drop();
             return true;
         }
     }
     if (now - loop.last_ping > LIVE_PING_EVERY) {
         loop.last_ping = now;
         if (loop.socket->ping()) {
-            loop.socket.reset();
+            drop();
             return true;
         }
     }
@@ -447,7 +477,7 @@ bool Inner::live_round(LiveLoop& loop)
     case live::Incoming::Kind::Nothing:
         return true;
     case live::Incoming::Kind::Closed:
-        loop.socket.reset();
+        drop();
         return true;
     case live::Incoming::Kind::Binary: {
         auto const frame = proto::split_frame(incoming.bytes);
@@ -487,9 +517,9 @@ void Inner::live_loop()
     while (live_round(loop)) { }
     {
         std::lock_guard held(state_lock);
+        live_dropped(state);
         for (auto& [id, page] : state.live) {
             page.asked = false;
-            page.joined = false;
             page.peers.clear();
         }
     }

@@ -294,6 +294,9 @@ public:
     /// A text message from the service, under the held lock; true when the
     /// change callback is to run after the lock is released.
     bool live_down(State& held, proto::Down const& down, LiveLoop& loop);
+    /// The connection is gone, under the held lock: pages in their room go
+    /// back to the push thread until the next connection joins them.
+    void live_dropped(State& held);
     /// The carets of other editors of page `id`, placed in its text.
     std::vector<wendle_fs::LivePeer> peers_in(State& held, std::string const& id) const;
     /// A new live state of page `id` holding `text`.

@@ -546,12 +546,16 @@ TEST(LiveLoop, ConnectingBacksOffAndANewConnectionJoinsAgain)
     rig.round();
     EXPECT_EQ(rig.connected, 0u);
     rig.inner().caught_up = true;
+    rig.with([](State& st) { return st.sync_state = wendle_fs::sync_state::SignedOut { "Signed out." }, 0; });
+    rig.round();
+    EXPECT_EQ(rig.connected, 0u);
+    rig.with([](State& st) { return st.sync_state = wendle_fs::sync_state::UpToDate {}, 0; });
 
     rig.connects = { "refused", "refused", "refused", "refused", "refused", "refused" };
     for (int i = 0; i < 6; ++i)
         rig.round();
     std::vector<Clock::duration> const expected { std::chrono::milliseconds(250), std::chrono::milliseconds(250),
-        seconds(1), seconds(2), seconds(4), seconds(8), seconds(10), seconds(10) };
+        std::chrono::milliseconds(250), seconds(1), seconds(2), seconds(4), seconds(8), seconds(10), seconds(10) };
     EXPECT_EQ(rig.naps, expected);
     auto why = rig.last("Live connection couldn't open");
     EXPECT_EQ(why->level, log::Level::Warn);
@@ -582,6 +586,24 @@ TEST(LiveLoop, ConnectingBacksOffAndANewConnectionJoinsAgain)
     rig.round();
     EXPECT_TRUE(rig.live_of("p1").asked);
     EXPECT_EQ(rig.last("This caret first told")->fields["joined"], "false");
+}
+
+TEST(LiveLoop, ALostConnectionHandsItsPagesToThePush)
+{
+    Rig rig;
+    rig.note("p1", "plan.md", "ab");
+    rig.join("p1", "plan.md");
+    ASSERT_TRUE(rig.vault->live_sync(vp("plan.md"), "abc"));
+    EXPECT_FALSE(rig.with([&](State& st) { return st.nodes.at("p1").edited; }));
+    {
+        std::lock_guard held(rig.wire->lock);
+        rig.wire->coming.push_back({ live::Incoming::Kind::Closed });
+    }
+    rig.round();
+    EXPECT_FALSE(rig.loop.socket);
+    EXPECT_FALSE(rig.live_of("p1").joined);
+    // Whether or not its last frame arrived, the push sends it again.
+    EXPECT_TRUE(rig.with([&](State& st) { return st.nodes.at("p1").edited; }));
 }
 
 TEST(LiveLoop, PingsAfterTwentyQuietSeconds)

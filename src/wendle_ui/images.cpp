@@ -104,6 +104,7 @@ Images::Images()
     auto [sender, receiver] = wendle_shared::channel::make<Done>();
     m_done_sender.emplace(std::move(sender));
     m_done.emplace(std::move(receiver));
+    m_pdfs = std::make_unique<pdf::Pdfs>(nullptr, m_repaint);
 }
 
 Images::Images(gui::context::Context& ctx)
@@ -111,6 +112,7 @@ Images::Images(gui::context::Context& ctx)
 {
     m_ctx = &ctx;
     m_repaint = ctx.repaint_signal();
+    m_pdfs = std::make_unique<pdf::Pdfs>(m_ctx, m_repaint);
 }
 
 Images::Images(Images&&) noexcept = default;
@@ -143,6 +145,7 @@ void Images::clear()
     m_resolver.rescanned();
     m_hovered_last.clear();
     m_hovered_now.clear();
+    m_pdfs->clear();
     std::lock_guard lock(m_shared->sizes_lock);
     m_shared->sizes.map.clear();
     ++m_shared->sizes.generation;
@@ -196,6 +199,7 @@ void Images::rescanned()
             return changed(ready->stamp, stamp_of(item.first));
         return false;
     });
+    m_pdfs->rescanned();
 }
 
 void Images::forget(std::filesystem::path const& key)
@@ -469,6 +473,7 @@ void Images::poll()
     // What is left waits for the next frame, which comes at once.
     if (stored == UPLOADS_PER_FRAME)
         m_ctx->request_repaint();
+    m_pdfs->poll(at);
 }
 
 void Images::store(Done done, double at, std::size_t& stored)
@@ -584,7 +589,8 @@ pdf::PageShown Images::pdf_page(
         return pdf::page_shown::Failed { "PDF not found" };
     if (m_pdf_pages)
         return m_pdf_pages(*key, page, width);
-    return pdf::page_shown::Failed { "PDF pages in notes aren't available yet" };
+    return m_pdfs->page(
+        *key, [&] { return m_resolver.source(*key); }, width, page);
 }
 
 void Images::work(std::shared_ptr<Shared> shared, wendle_shared::channel::Sender<Done> done,

@@ -135,8 +135,9 @@ struct Decoders {
 };
 
 /// A page (from 0) of the PDF file at `file` drawn at `width` physical
-/// pixels. The cache answers for remote and missing files itself; until a
-/// page renderer is set, pages say they aren't available yet.
+/// pixels, answered in place of the cache's own PDF pages (layouts' tests
+/// put in pages in given states). Remote and missing files are answered
+/// before it is asked.
 using PdfPages = std::function<pdf::PageShown(std::filesystem::path const& file, std::size_t page, float width)>;
 
 /// Where the cache logs its timings (the "wendle::perf" target at debug
@@ -215,7 +216,8 @@ public:
     void set_fetcher(Fetcher fetcher) { m_fetcher = std::make_shared<Fetcher const>(std::move(fetcher)); }
     /// How the workers decode; before the first picture is asked for.
     void set_decoders(Decoders decoders) { m_decoders = std::make_shared<Decoders const>(std::move(decoders)); }
-    /// Where PDF pages come from once their file is found.
+    /// Where PDF pages come from once their file is found, instead of the
+    /// cache's own renderer.
     void set_pdf_pages(PdfPages pages) { m_pdf_pages = std::move(pages); }
     /// Sizes in pixels of pictures by path, so layouts can keep room for them
     /// before they are decoded; a size already known stays.
@@ -277,6 +279,8 @@ public:
         std::string_view reference, std::size_t page, float width, Folder const& base, Folder const& root);
     /// How many pictures are loading.
     std::size_t loading() const;
+    /// The rendered PDF pages.
+    pdf::Pdfs& pdfs() { return *m_pdfs; }
     /// The cache's entry under `key`, for tests and the lightbox.
     Entry const* entry(std::filesystem::path const& key) const;
 
@@ -316,6 +320,7 @@ private:
     std::size_t m_threads = 3;
     Play m_play = Play::Always;
     PdfPages m_pdf_pages;
+    std::unique_ptr<pdf::Pdfs> m_pdfs;
 };
 
 /// Whether the window can be looked at now: not minimized, not occluded,

@@ -736,40 +736,16 @@ void OpeningSteps::show_lightbox(WendleApp& app, gui::Context& ctx)
     app.m_modals.lightbox = app.m_lightbox.has_value();
     if (!app.m_lightbox)
         return;
-    auto const& in = ctx.input();
     // A question or dialog drawn above it takes the keys and clicks first.
-    bool const covered = app.m_pending || !app.m_modals.plugin_dialogs.empty() || app.m_asking;
-    if (!covered && (in.key_pressed(gui::Key::Escape) || in.button_pressed(gui::PointerButton::Primary))) {
-        app.m_lightbox.reset();
-        app.m_modals.lightbox = false;
-        app.m_typing.focus_editor = true;
+    if (app.m_pending || !app.m_modals.plugin_dialogs.empty() || app.m_asking)
         return;
-    }
-    fs::path const& picture = app.m_lightbox->shown();
-    wendle_ui::images::Shown const shown
-        = app.m_images.get_with(picture.filename().string(), picture.parent_path(), app.m_vault_path);
-    gui::Rect const screen = ctx.screen_rect();
-    gui::Id const id = gui::id::make("lightbox");
-    gui::Area(id).order(gui::Order::Foreground).fixed_pos(screen.min).show(ctx, [&](gui::Painter& painter, gui::Rect) {
-        painter.rect_filled(screen, gui::CornerRadius {}, gui::Color32::from_rgba_premultiplied(0, 0, 0, 220));
-        if (auto const* ready = std::get_if<wendle_ui::images::shown::Ready>(&shown)) {
-            // Fitted into the window with a margin, never enlarged past its pixels.
-            gui::Vec2 const room { screen.width() * 0.9f, screen.height() * 0.9f };
-            float const scale
-                = std::min({ 1.0f, room.x / std::max(ready->size.x, 1.0f), room.y / std::max(ready->size.y, 1.0f) });
-            gui::Vec2 const size { ready->size.x * scale, ready->size.y * scale };
-            gui::Rect const place = gui::Rect::from_center_size(screen.center(), size);
-            painter.image(ready->texture, place, gui::Rect { { 0.0f, 0.0f }, { 1.0f, 1.0f } }, gui::Color32::WHITE);
-        } else if (auto const* failed = std::get_if<wendle_ui::images::shown::Failed>(&shown)) {
-            // Said in the middle of the dark, whatever the look, rather than
-            // leaving the user before an empty screen.
-            gui::Color32 const light = gui::Color32::from_gray(210);
-            auto const line = ctx.layout_job(gui::galley::LayoutJob::single_line(
-                failed->message, gui::galley::FontId { 15.0f, gui::FontFamily::proportional() }, light));
-            painter.galley(screen.center() - line->size() * 0.5f, line, light);
-        }
-        return screen.size();
-    });
+    wendle_ui::lightbox::Surroundings const around { app.m_images, app.m_diagrams, app.m_theme, app.m_fonts,
+        app.m_vault_path };
+    if (app.m_lightbox->show(ctx, around))
+        return;
+    app.m_lightbox.reset();
+    app.m_modals.lightbox = false;
+    app.m_typing.focus_editor = true;
 }
 
 } // namespace wendle_app::app

@@ -11,8 +11,8 @@
 namespace wendle_app::app {
 
 struct Steps::OpeningSteps {
-    /// The picture the lightbox shows, over the whole window; Escape or a
-    /// click closes it.
+    /// The lightbox over the whole window, while one is open and nothing is
+    /// asked above it; it goes when it says it closed.
     static void show_lightbox(WendleApp& app, gui::Context& ctx);
     /// Whether the plugin that opens this kind of file opens it read-only.
     static bool read_only_opener(WendleApp const& app, std::filesystem::path const& path);

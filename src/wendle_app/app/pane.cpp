@@ -478,6 +478,17 @@ void WendleApp::editor_reported(gui::Context& ctx, std::uint64_t id, wendle_edit
         activate_id(id);
         show_panel("properties");
     }
+    // An enlarged picture, block or PDF page opens the full-window viewer,
+    // replacing one already open.
+    std::optional<fs::path> note_folder;
+    if (Tab const* tab = m_tabs.note(id))
+        note_folder = tab->path.parent_path();
+    if (out.pictures)
+        m_lightbox = wendle_ui::lightbox::Lightbox::of_pictures(out.pictures->first, out.pictures->second, note_folder);
+    if (out.enlarged)
+        m_lightbox = wendle_ui::lightbox::Lightbox::of_diagrams(out.enlarged->first, out.enlarged->second);
+    if (out.pdf_page)
+        m_lightbox = wendle_ui::lightbox::Lightbox::of_pdf(out.pdf_page->first, out.pdf_page->second, note_folder);
     if (out.open_file)
         open_file(fs::path(*out.open_file));
     if (out.media) {

@@ -179,7 +179,7 @@ std::size_t Images::size_count() const
 std::uint64_t Images::generation() const
 {
     std::lock_guard lock(m_shared->sizes_lock);
-    return m_loaded + m_shared->sizes.generation;
+    return m_loaded + m_shared->sizes.generation + m_pdfs->generation();
 }
 
 std::size_t Images::workers() const

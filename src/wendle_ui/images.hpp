@@ -271,8 +271,8 @@ public:
     /// Marks the picture as under the pointer this frame, so that one set to
     /// play on hover plays.
     void hovering(std::string_view reference, Folder const& base, Folder const& root);
-    /// Changes whenever a picture is ready or a size becomes known; layouts
-    /// of lines with pictures are redone when it changes.
+    /// Changes whenever a picture or PDF page is ready or a size becomes
+    /// known; layouts of lines with pictures are redone when it changes.
     std::uint64_t generation() const;
     /// Page `page` (from 0) of a PDF at `width` physical pixels.
     pdf::PageShown pdf_page(

@@ -240,6 +240,7 @@ void Pdfs::poll(double now)
                 it->second = std::move(*sizes->sizes);
             else
                 it->second = sizes->sizes.error();
+            ++m_generation;
         } else if (auto* drawn = std::get_if<done::Drawn>(&*message)) {
             auto it = m_pages.find(drawn->key);
             auto const* pending = it == m_pages.end() ? nullptr : std::get_if<page::Pending>(&it->second);
@@ -247,6 +248,7 @@ void Pdfs::poll(double now)
                 continue;
             store(std::move(*drawn), now);
             stored = true;
+            ++m_generation;
         } else {
             auto const& skipped = std::get<done::Skipped>(*message);
             auto it = m_pages.find(skipped.key);

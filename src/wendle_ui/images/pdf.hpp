@@ -180,6 +180,10 @@ public:
     /// taken when the worker starts.
     void set_quiet(std::chrono::milliseconds quiet) { m_quiet = quiet; }
 
+    /// Raised whenever a page list or a page arrives: layouts holding pages
+    /// are done again.
+    std::uint64_t generation() const { return m_generation; }
+
     /// For tests and benchmarks.
     Pages const& pages() const { return m_pages; }
     std::size_t documents_known() const { return m_sizes.size(); }
@@ -204,6 +208,7 @@ private:
     std::optional<wendle_shared::channel::Sender<Job>> m_jobs;
     std::shared_ptr<Life> m_life;
     std::uint64_t m_seq = 0;
+    std::uint64_t m_generation = 0;
     std::chrono::milliseconds m_quiet { 30'000 };
 };
 

@@ -529,12 +529,14 @@ TEST(PdfPages, ThePictureCacheHandsResolvedPdfsToItsPageCache)
     cache.set_vault(picture_files::vault_of({ { "notes/book.pdf", fixture("three.pdf") } }));
     Folder const root = fs::path("/in-memory");
     Folder const notes = fs::path("/in-memory/notes");
+    std::uint64_t const generation = cache.generation();
     EXPECT_EQ(cache.pdf_page("book.pdf", 1, 500.0f, notes, root), PageShown(page_shown::Loading {}));
     ASSERT_TRUE(wendle_test::eventually([&] {
         cache.poll();
         return std::holds_alternative<page_shown::Ready>(cache.pdf_page("book.pdf", 1, 500.0f, notes, root));
     }));
     EXPECT_EQ(std::get<page_shown::Ready>(cache.pdf_page("book.pdf", 1, 500.0f, notes, root)).pages, 3u);
+    EXPECT_GE(cache.generation(), generation + 2) << "the page list and the page lay the note out again";
     cache.clear();
     EXPECT_EQ(cache.pdf_page("book.pdf", 1, 500.0f, notes, root), PageShown(page_shown::Loading {}));
 }

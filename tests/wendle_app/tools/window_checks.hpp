@@ -173,6 +173,7 @@ int extract_main(int argc, char** argv);
 int general_main(int argc, char** argv);
 int graph_main(int argc, char** argv);
 int keys_main(int argc, char** argv);
+int lightbox_main(int argc, char** argv);
 int link_main(int argc, char** argv);
 int looks_main(int argc, char** argv);
 int looks_pages_main(int argc, char** argv);

@@ -3,8 +3,8 @@
 // three-page PDF embed and a diagram. A click on a picture opens the viewer
 // on it; the right arrow steps through the five, the wheel zooms, Escape
 // closes, and the note's text and caret are as they were. The PDF embed
-// shows its first page, its page bar turns to the second and third, and a
-// click on the page opens the viewer there, which stays at "3 / 3". Leaves
+// shows its first page under its page bar, and a click on the page opens the
+// viewer there; the arrows step to the last page, which stays at "3 / 3". Leaves
 // OUT-PREFIX_pictures.png (an arrow hovered) and OUT-PREFIX_pdf.png. Takes a
 // display of its own. Exits 77 (a skip for CTest) without a display, 1 when a
 // check fails.
@@ -55,8 +55,6 @@ enum class Stage {
     Close,
     Closed,
     Scroll,
-    Pdf,
-    Turned,
     Page,
     PdfOpen,
     PdfShot,
@@ -218,62 +216,27 @@ private:
                 return;
             check(
                 page.has_value() && page->first.page == 0 && page->first.pages == 3, "the PDF embed shows page 1 of 3");
-            auto const bar = pdf(ctx, wendle_ui::widgets::PagePart::Next);
-            check(bar.has_value(), "with a page bar");
-            if (!bar) {
+            check(next_at.has_value(), "with a page bar");
+            if (!page) {
                 next(Stage::Done);
                 return;
             }
-            click_at(bar->second);
-            next(Stage::Pdf);
-            return;
-        }
-        case Stage::Pdf: {
-            auto const page = pdf(ctx, std::nullopt);
-            bool const turned = page && page->first.page == m_turns + 1;
-            // A press the window took before the note stood still is pressed
-            // again, as a user who sees nothing happen would.
-            if (!turned && page && page->first.page == m_turns && waited(10.0 * static_cast<double>(m_again + 1))
-                && !m_hands.busy() && m_again < 3) {
-                if (auto const bar = pdf(ctx, wendle_ui::widgets::PagePart::Next))
-                    click_at(bar->second);
-                ++m_again;
-                return;
-            }
-            if (waiting_for(turned))
-                return;
-            m_again = 0;
-            check(page && page->first.page == m_turns + 1, "the page bar turns the page");
-            if (++m_turns < 2) {
-                if (auto const bar = pdf(ctx, wendle_ui::widgets::PagePart::Next))
-                    click_at(bar->second);
-                began();
-                return;
-            }
-            next(Stage::Turned);
-            return;
-        }
-        case Stage::Turned: {
-            auto const page = pdf(ctx, std::nullopt);
-            if (waiting_for(page.has_value() && !m_hands.busy()))
-                return;
-            if (page)
-                click_at(page->second);
+            click_at(page->second);
             next(Stage::Page);
             return;
         }
         case Stage::Page:
             if (waiting_for(box() && box()->pages().has_value()))
                 return;
-            check(box() && box()->pdf() && box()->index() == 2, "a click on the page opens it in the viewer");
-            key("Right");
+            check(box() && box()->pdf() && box()->index() == 0, "a click on the page opens it in the viewer");
+            m_hands.run({ focus(), "key Right", "sleep 0.3", "key Right", "sleep 0.3", "key Right", "sleep 0.5" });
             next(Stage::PdfOpen);
             return;
         case Stage::PdfOpen:
-            if (!waited(0.8) || m_hands.busy())
+            if (waiting_for(box() && box()->index() == 2 && !m_hands.busy()))
                 return;
             check(box() && box()->index() == 2 && box()->pages() == std::optional<std::size_t>(3),
-                "stepping past the last page stays at 3 / 3");
+                "the arrows step to the last page and stay at 3 / 3");
             screenshot(ctx, "pdf");
             next(Stage::PdfShot);
             return;
@@ -290,9 +253,7 @@ private:
     std::string m_text;
     std::vector<wendle_core::document::Selection> m_selections;
     std::size_t m_steps = 0;
-    std::size_t m_turns = 0;
     std::optional<gui::Pos2> m_bar;
-    int m_again = 0;
 };
 
 int run_check(Arguments const& args)

@@ -359,7 +359,8 @@ bool Lightbox::show(gui::context::Context& ctx, Surroundings const& around)
                 std::string_view const text = message ? std::string_view(*message) : std::string_view("Loading…");
                 float const width = std::max(c.width() - ROOM_X, 1.0f);
                 auto const said = styled_centred(ui, around.fonts, text, 14.0f, 450.0f, width, faint);
-                painter.galley(Pos2 { c.center().x - width / 2.0f, c.center().y - said->size().y / 2.0f }, said, faint);
+                // Its rows' middle on the window's middle, wherever the layout put them.
+                painter.galley(c.center() - (said->rect.center() - Pos2 {}), said, faint);
             }
 
             std::optional<std::size_t> const n = count();

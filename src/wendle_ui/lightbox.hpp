@@ -5,6 +5,7 @@
 // panned and stepped through. It holds no textures: every frame it asks the
 // picture cache or the block registry for what to paint.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -105,6 +106,13 @@ public:
     std::vector<DiagramShown> const& diagrams() const { return m_diagrams; }
     std::optional<std::filesystem::path> const& from() const { return m_from; }
     std::size_t index() const { return m_index; }
+    /// The reference of the picture or PDF shown (empty for a block).
+    std::filesystem::path shown() const
+    {
+        if (m_pictures.empty() || (!m_diagrams.empty() && !m_pdf))
+            return {};
+        return m_pictures[m_pdf ? 0 : std::min(m_index, m_pictures.size() - 1)];
+    }
     bool pdf() const { return m_pdf; }
     std::optional<std::size_t> pages() const { return m_pages; }
     std::optional<float> zoom() const { return m_zoom; }

@@ -122,11 +122,7 @@ void live_sync_one_received(benchmark::State& state)
         }
     }
 }
-BENCHMARK(live_sync_one_received)
-    ->Arg(100'000)
-    ->Arg(400'000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(2000);
+BENCHMARK(live_sync_one_received)->Arg(100'000)->Arg(400'000)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 } // namespace
 

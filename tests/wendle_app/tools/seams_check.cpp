@@ -262,9 +262,10 @@ private:
             gui::Id const card = gui::id::child(gui::id::child(gui::id::make("notice"), std::uint64_t { 0 }), "card");
             gui::Id const undo = gui::id::child(gui::id::child(card, "action"), std::uint64_t { 0 });
             if (m_tabs == 0) {
-                // The pointer rests on the toast, as a reader's would: it
+                // The pointer rests on the toast (on its Undo, which is drawn
+                // as a control of its own), as a reader's would: the toast
                 // waits for its reader however long the walk takes.
-                std::optional<gui::Rect> const shown = drawn_at(ctx, card);
+                std::optional<gui::Rect> const shown = drawn_at(ctx, undo);
                 if (waiting_for(shown.has_value()))
                     return;
                 check(shown.has_value(), "the toast shows over the page");

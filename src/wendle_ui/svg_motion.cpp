@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "wendle_shared/escape.hpp"
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_ui::svg_motion {
@@ -186,28 +187,6 @@ namespace {
         return value;
     }
 
-    std::string escaped(std::string_view text)
-    {
-        std::string out;
-        out.reserve(text.size());
-        for (char c : text) {
-            switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            default:
-                out += c;
-            }
-        }
-        return out;
-    }
-
     std::uint64_t hundredths(double seconds)
     {
         double const r = std::round(seconds * 100.0);
@@ -369,10 +348,12 @@ std::string frame(std::string_view text, std::span<Anim const> anims, double sec
         patches.push_back({ a.span, {} });
     for (auto const& [key, entry] : entries) {
         if (entry.base)
-            patches.push_back({ *entry.base, escaped(entry.text) });
-        else
             patches.push_back(
-                { { entry.insert_at, entry.insert_at }, fmt::format(" {}=\"{}\"", key.second, escaped(entry.text)) });
+                { *entry.base, wendle_shared::escape::escaped(entry.text, wendle_shared::escape::Form::Xml) });
+        else
+            patches.push_back({ { entry.insert_at, entry.insert_at },
+                fmt::format(" {}=\"{}\"", key.second,
+                    wendle_shared::escape::escaped(entry.text, wendle_shared::escape::Form::Xml)) });
     }
     std::stable_sort(patches.begin(), patches.end(), [](Patch const& x, Patch const& y) {
         return x.range.start != y.range.start ? x.range.start > y.range.start : x.range.end > y.range.end;

@@ -260,9 +260,9 @@ std::vector<FrameCase> const& frame_cases()
             svg(R"(<rect x="0"><animate attributeName="x" to="4" dur="1s">)"
                 R"(<animate attributeName="x" to="1" dur="9s"/></animate></rect>)"),
             24, 1.0, false, { { 12, R"(<rect x="2.087"></rect>)" } } },
-        { "values are escaped, except >",
+        { "values are escaped as XML",
             svg(R"(<text class="a"><set attributeName="class" to="&amp;&quot;&lt;&gt;"/></text>)"), 2, 0.05, false,
-            { { 0, R"(class="&amp;&quot;&lt;>")" } } },
+            { { 0, R"(class="&amp;&quot;&lt;&gt;")" } } },
         { "additive transforms follow the element's own",
             svg(R"x(<g transform="scale(2)">)x"
                 R"(<animateTransform attributeName="transform" type="rotate" from="0" to="90" dur="1s" )"

@@ -19,6 +19,7 @@
 #include "gui/context.hpp"
 #include "picture_files.hpp"
 #include "support/eventually.hpp"
+#include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_perf/heap.hpp"
@@ -373,7 +374,7 @@ std::optional<Boxes> qpdf_boxes(fs::path const& file)
 TEST(PdfPages, PageSizesAreTheCropWithinTheMediaBoxTurnedAsQpdfReadsThem)
 {
     if (std::system("qpdf --version > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "qpdf is not installed";
+        WENDLE_MISSING("qpdf", "package qpdf (scripts/setup)");
     struct Case {
         char const* file;
         PageSize size;
@@ -405,7 +406,7 @@ TEST(PdfPages, PageSizesAreTheCropWithinTheMediaBoxTurnedAsQpdfReadsThem)
 TEST(PdfPages, PixelsMatchAnIndependentRenderer)
 {
     if (std::system("mutool -v > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "mutool is not installed";
+        WENDLE_MISSING("mutool", "package mupdf-tools (scripts/setup)");
     wendle_test::TempDir dir;
     struct Case {
         char const* file;

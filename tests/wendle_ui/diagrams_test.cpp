@@ -181,6 +181,11 @@ TEST(BlockCache, QueuesOnceFailsUnknownLanguagesAndUploadsResults)
     std::uint64_t const key = only_key(w.blocks);
     EXPECT_TRUE(std::holds_alternative<dia::entry::Queued>(w.blocks.cache().at(key)));
 
+    // The real worker answers the job too (no mermaid renderer here: a
+    // failure); its answer is taken first, so a late one can't undo the
+    // picture below on a slow machine.
+    EXPECT_TRUE(std::holds_alternative<dia::entry::Failed>(w.settled(key)));
+
     // A result delivered as the worker does becomes textures named by the key.
     dia::Picture picture;
     picture.frames.emplace_back(4, 2, gui::Color32::WHITE);

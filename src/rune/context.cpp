@@ -260,7 +260,15 @@ Result<void, ContextError> Module::instance_function(
         return fail(std::move(t).error());
     if ((*t)->function(name))
         return fail(ContextError { type.full_name() + " already has a function `" + std::string(name) + "`" });
-    (*t)->functions.push_back(InstanceFunction { std::string(name), handler_of(std::move(fn)), args, docs });
+    Handler handler = handler_of(std::move(fn));
+    // Also an item under the type's path, the receiver first, as the
+    // interpreter's own methods are: `Key::is_digit(k)` is `k.is_digit()`.
+    NativeEntry e;
+    e.kind = NativeEntry::Kind::Function;
+    e.handler = handler;
+    if (auto added = add(type.path.join(name).text(), std::move(e)); !added)
+        return added;
+    (*t)->functions.push_back(InstanceFunction { std::string(name), std::move(handler), args, docs });
     m_functions.push_back(
         ModuleMeta::Function { type.full_name() + "::" + std::string(name), std::move(args), std::move(docs) });
     return {};

@@ -209,6 +209,10 @@ rune::Result<Value, std::string> from_rune_at(rune::Value const& value, std::siz
     // which also ends a vector that holds itself.
     if (depth > DEPTH_LIMIT)
         return rune::fail(too_deep());
+    // A name value is its id, before anything else is looked at: the
+    // application reads "GET" and `Method::Get` alike.
+    if (std::optional<std::string_view> id = names::name_of(value))
+        return Value(std::string(*id));
     if (auto b = value.as_bool())
         return Value(*b);
     if (auto i = value.as_i64())
@@ -259,8 +263,6 @@ rune::Result<Value, std::string> from_rune_at(rune::Value const& value, std::siz
     default:
         break;
     }
-    if (std::optional<std::string_view> id = names::name_of(value))
-        return Value(std::string(*id));
     return rune::fail(cant_keep(value));
 }
 
@@ -487,7 +489,7 @@ rune::Result<rune::Value, std::string> event(
     if (down || up) {
         ev::KeySource const& source = down ? down->source : up->source;
         std::optional<ev::Which> const& which = down ? down->which : up->which;
-        auto made = name_value(names::KeySourceName::of(source.kind));
+        auto made = name_value(names::KeySourceName::of(source));
         if (!made)
             return made;
         entries.emplace_back("source", std::move(*made));

@@ -5,7 +5,11 @@
 
 #include "support/temp_dir.hpp"
 
+#include "rune/context.hpp"
 #include "rune/vm.hpp"
+#include "wendle_script/names/event.hpp"
+#include "wendle_script/names/icon.hpp"
+#include "wendle_script/names/install.hpp"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +231,42 @@ namespace compile_tests {
         EXPECT_EQ(outcome(dir.path(), "main.rn", Set { Permission::NotesRead }), "compiled: ");
         std::string const without = outcome(dir.path(), "main.rn", Set { Permission::NotesWrite });
         EXPECT_NE(without.find("no item named `wendle::notes::read`"), std::string::npos) << without;
+    }
+
+    TEST(Compile, ARefusalWhileTheNameTypesAreInstalledIsTheOnlyProblem)
+    {
+        wendle_test::TempDir dir;
+        dir.write("main.rn", "fn main() { wendle::Icon::Plus }");
+        // The module `wendle` is built first: `Event` takes its declaration,
+        // its variant test, its record, its enumeration, a kind per variant
+        // and a record and constructor per variant; `install` comes next,
+        // and the refusal lands inside its `Icon`.
+        constexpr std::size_t EVENT_STEPS = 4 + 3 * names::EventName::COUNT;
+        {
+            rune::Module root({ "wendle" });
+            rune::testing::refuse_building_at(EVENT_STEPS + 4);
+            bool const event
+                = static_cast<bool>(root.declare_type(names::EventName::type(), names::EventName::declare));
+            bool const installed = static_cast<bool>(names::install(root));
+            rune::testing::refuse_building_at(0);
+            EXPECT_TRUE(event);
+            EXPECT_FALSE(installed);
+            rune::ModuleMeta const meta = root.meta();
+            ASSERT_EQ(meta.types.size(), 2u);
+            EXPECT_EQ(meta.types[1].full_name, "::wendle::Icon");
+            EXPECT_TRUE(meta.types[1].variants.empty());
+        }
+        CountingFiles files(dir.path());
+        rune::testing::refuse_building_at(EVENT_STEPS + 4);
+        auto r = compile(files, manifest_with("main.rn"), {});
+        rune::testing::refuse_building_at(0);
+        ASSERT_FALSE(r);
+        EXPECT_EQ(r.error(), std::vector<Problem> { Problem { "out of memory while building the module" } });
+        EXPECT_EQ(files.reads, 0);
+        // Without the refusal the same plugin compiles.
+        CountingFiles again(dir.path());
+        EXPECT_TRUE(compile(again, manifest_with("main.rn"), {}));
+        EXPECT_EQ(again.reads, 1);
     }
 
     TEST(InsidePlugin, ComparesWholePartsAndLooksOnlyBelowTheFolder)

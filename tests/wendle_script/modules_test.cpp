@@ -69,7 +69,9 @@ namespace script_modules_tests {
     {
         std::vector<std::string> const got = listing({});
         std::vector<std::string> const expected {
-            "wendle [Event Icon Color Tone Side Method Command Zone KeySource Key Note] Note::path Note::text",
+            "wendle [Event Icon Color Tone Side Method Command Zone KeySource Key Note] Key::is_modifier "
+            "Key::is_letter "
+            "Key::is_digit Note::path Note::text",
             "wendle::log [] debug info warn error",
             "wendle::events [Channel] on off channel Channel::on Channel::emit Channel::off",
             "wendle::store [] get set remove",

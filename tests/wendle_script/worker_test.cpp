@@ -239,6 +239,26 @@ pub fn spin(n) { let i = 0; while i < n { i += 1; } i }
         EXPECT_EQ(m_runner->memory_left, m_runner->memory_limit);
     }
 
+    class SmallRunnerTest : public RunnerTest {
+    protected:
+        void adjust(wendle_script::Setup& setup) override { setup.memory_limit = 64 * 1024; }
+    };
+
+    TEST_F(SmallRunnerTest, NameValuesAreChargedAndARefusedOneLeavesTheNextCallWhole)
+    {
+        load(R"(
+pub fn fill() { let kept = []; loop { kept.push(wendle::Key::A); } }
+pub fn ask() { wendle::Key::A.is_letter() }
+)");
+        auto const filled = m_runner->call(fn("fill"), {}, CALL_BUDGET);
+        ASSERT_FALSE(filled);
+        EXPECT_NE(filled.error().find("memory"), std::string::npos) << filled.error();
+        auto const asked = m_runner->call(fn("ask"), {}, CALL_BUDGET);
+        ASSERT_TRUE(asked) << asked.error();
+        EXPECT_EQ(asked->as_bool(), true);
+        EXPECT_EQ(m_runner->memory_left, m_runner->memory_limit);
+    }
+
     // The words a failure gets hang on the interpreter's own descriptions.
     TEST(WorkerDescribed, TheInterpretersOwnTextsGetTheirWords)
     {

@@ -8,6 +8,7 @@
 #include "wendle_script/handles/surfaces.hpp"
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/host/modules.hpp"
+#include "wendle_script/names/method.hpp"
 #include "wendle_script/names/zone.hpp"
 #include "wendle_script/values.hpp"
 
@@ -388,9 +389,24 @@ rune::TypeDesc const& OwnZone::type()
 
 bool holds_buttons(std::string_view place)
 {
+    using names::ZoneName;
     // "header/" and never "heading/": a heading's menu is a menu.
-    return place.starts_with("header/") || place.starts_with("titlebar/") || place == "tray" || place == "drawing-tray";
+    return place.starts_with("header/") || place.starts_with("titlebar/")
+        || place == ZoneName::menu(ZoneName::BoardTray) || place == ZoneName::menu(ZoneName::DrawingTray);
 }
+
+} // namespace wendle_script::handles
+
+namespace wendle_script::names {
+
+std::string_view ZoneName::menu(ZoneName zone)
+{
+    return MENUS[zone.index()];
+}
+
+} // namespace wendle_script::names
+
+namespace wendle_script::handles {
 
 rune::Result<std::string, std::string> place_of(rune::Value const& zone)
 {
@@ -398,7 +414,7 @@ rune::Result<std::string, std::string> place_of(rune::Value const& zone)
         auto named = zone.borrow_ref<names::ZoneName>(names::ZoneName::type());
         if (!named)
             return rune::fail(named.error().describe());
-        return names::ZoneName::menu(**named);
+        return std::string(names::ZoneName::menu(**named));
     }
     auto plain = values::from_rune_at(zone, 0);
     std::string const* text = plain ? std::get_if<std::string>(&plain->value) : nullptr;

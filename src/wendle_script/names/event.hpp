@@ -55,3 +55,8 @@ static_assert(sizeof(EventName) == 1);
 extern template class NameType<EventName>;
 
 } // namespace wendle_script::names
+
+namespace wendle_script::host {
+/// The host hears scripts' events by these names; the table is the names'.
+using EventName = names::EventName;
+} // namespace wendle_script::host

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace wendle_script::names {
@@ -41,12 +42,9 @@ public:
     {
     }
 
-    /// The name of the place kind `kind`; a plugin's own place is `Plugin`
-    /// whatever its text.
-    static constexpr KeySourceName of(wendle_plugin::events::SourceKind kind)
-    {
-        return KeySourceName(static_cast<Variant>(static_cast<std::uint8_t>(kind)));
-    }
+    /// The name of where the keys went, by the source's kind text: every
+    /// plugin place is `Plugin`, whatever its own text.
+    static KeySourceName of(wendle_plugin::events::KeySource const& source);
 };
 
 static_assert(sizeof(KeySourceName) == 1);
@@ -79,14 +77,35 @@ public:
     {
     }
 
-    /// The value whose id is `id` byte for byte; none when no id is.
+    /// The key whose id is `id` byte for byte, the lengths compared first;
+    /// none when no id is. No trimming and no case folding: "Num0", "A" and
+    /// "question-mark" name no key.
     static constexpr std::optional<KeyName> of(std::string_view id)
     {
         for (std::size_t i = 0; i < COUNT; ++i) {
-            if (IDS[i] == id)
+            std::string_view const own = IDS[i];
+            if (own.size() == id.size() && std::char_traits<char>::compare(own.data(), id.data(), id.size()) == 0)
                 return from_index(i);
         }
         return std::nullopt;
+    }
+
+    /// `Num0` to `Num9`: the keys whose id is one digit.
+    static constexpr bool is_digit(KeyName key)
+    {
+        std::string_view const id = name(key);
+        return id.size() == 1 && id[0] >= '0' && id[0] <= '9';
+    }
+    /// `A` to `Z`: the keys whose id is one lower-case letter.
+    static constexpr bool is_letter(KeyName key)
+    {
+        std::string_view const id = name(key);
+        return id.size() == 1 && id[0] >= 'a' && id[0] <= 'z';
+    }
+    /// Shift, Control, Alt and Super themselves, either side.
+    static constexpr bool is_modifier(KeyName key)
+    {
+        return key.index() >= ShiftLeft && key.index() <= SuperRight;
     }
 };
 

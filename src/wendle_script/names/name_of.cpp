@@ -5,46 +5,44 @@
 #include "wendle_script/names/event.hpp"
 #include "wendle_script/names/icon.hpp"
 #include "wendle_script/names/key.hpp"
+#include "wendle_script/names/method.hpp"
 #include "wendle_script/names/zone.hpp"
 
 namespace wendle_script::names {
 
 namespace {
 
-    template<typename T> std::optional<std::string_view> id_if(rune::Value const& value, std::uint64_t hash)
+    /// Whether `hash` is `T`'s; if so, `id` is the value's id, or stays
+    /// none when the value is held for writing.
+    template<typename T>
+    bool try_type(rune::Value const& value, std::uint64_t hash, std::optional<std::string_view>& id)
     {
-        if (hash != T::type().hash.value)
-            return std::nullopt;
-        auto held = value.borrow_ref<T>(T::type());
-        if (!held)
-            return std::nullopt;
-        return T::name(**held);
+        if (hash != detail::TYPE_HASH<T>.value)
+            return false;
+        if (auto held = value.borrow_ref<T>(T::type()))
+            id = T::name(**held);
+        return true;
+    }
+
+    /// The first of `T...` whose type `hash` is decides; the rest can't be.
+    template<typename... T> std::optional<std::string_view> first_of(rune::Value const& value, std::uint64_t hash)
+    {
+        std::optional<std::string_view> id;
+        (try_type<T>(value, hash, id) || ...);
+        return id;
     }
 
 } // namespace
 
 std::optional<std::string_view> name_of(rune::Value const& value)
 {
-    // The type hash first: a value of another kind is told apart without
-    // building the interpreter's mismatch error.
+    // The kind first: a plain value is told apart without looking further,
+    // and another type's object without building a mismatch error.
     std::optional<std::uint64_t> const hash = value.native_type_hash();
     if (!hash)
         return std::nullopt;
-    if (auto id = id_if<IconName>(value, *hash))
-        return id;
-    if (auto id = id_if<ColorName>(value, *hash))
-        return id;
-    if (auto id = id_if<CommandName>(value, *hash))
-        return id;
-    if (auto id = id_if<EventName>(value, *hash))
-        return id;
-    if (auto id = id_if<KeySourceName>(value, *hash))
-        return id;
-    if (auto id = id_if<ZoneName>(value, *hash))
-        return id;
-    if (auto id = id_if<SideName>(value, *hash))
-        return id;
-    return id_if<KeyName>(value, *hash);
+    return first_of<IconName, ColorName, ToneName, SideName, MethodName, CommandName, ZoneName, KeySourceName, KeyName,
+        EventName>(value, *hash);
 }
 
 } // namespace wendle_script::names

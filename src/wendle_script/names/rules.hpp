@@ -93,4 +93,34 @@ template<std::size_t N> constexpr bool none_ambiguous(std::string_view const (&v
     return true;
 }
 
+/// Whether every id of `ids` is lower-case ASCII letters and hyphens.
+template<std::size_t N> constexpr bool all_lower_case(std::string_view const (&ids)[N])
+{
+    for (std::string_view id : ids) {
+        if (id.empty())
+            return false;
+        for (char c : id) {
+            if (!is_lower(c) && c != '-')
+                return false;
+        }
+    }
+    return true;
+}
+
+/// Whether every id of `ids` is its variant in capitals.
+template<std::size_t N>
+constexpr bool all_capitals(std::string_view const (&variants)[N], std::string_view const (&ids)[N])
+{
+    for (std::size_t i = 0; i < N; ++i) {
+        if (variants[i].size() != ids[i].size())
+            return false;
+        for (std::size_t j = 0; j < ids[i].size(); ++j) {
+            char const c = variants[i][j];
+            if (ids[i][j] != (is_lower(c) ? static_cast<char>(c - 'a' + 'A') : c) || !is_upper(ids[i][j]))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace wendle_script::names::rules

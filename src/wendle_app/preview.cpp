@@ -12,6 +12,7 @@
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_plugin/view.hpp"
+#include "wendle_script/names/zone.hpp"
 
 namespace wendle_app::app {
 
@@ -132,8 +133,11 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
     }
     case Preview::Kind::Dashboard: {
         trace("demo chart icon");
-        m_plugins.items.push_back({ "demo", "titlebar/left", "today", "Today's note", "calendar" });
-        m_plugins.items.push_back({ "demo", "titlebar/right", "sync", "Sync now", "clock" });
+        using wendle_script::names::ZoneName;
+        m_plugins.items.push_back(
+            { "demo", std::string(ZoneName::menu(ZoneName::TitlebarLeft)), "today", "Today's note", "calendar" });
+        m_plugins.items.push_back(
+            { "demo", std::string(ZoneName::menu(ZoneName::TitlebarRight)), "sync", "Sync now", "clock" });
         std::string const kind = "wendle.sample.dashboard";
         m_registries.views.register_kind(
             kind, "Sample dashboard", [](std::string_view) { return std::make_unique<demo::Dashboard>(); });

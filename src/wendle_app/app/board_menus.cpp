@@ -17,12 +17,14 @@
 #include "wendle_core/json.hpp"
 #include "wendle_editor/board/layers.hpp"
 #include "wendle_editor/board/view.hpp"
+#include "wendle_script/names/zone.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/widgets/row.hpp"
 
 namespace wendle_app::app {
 
 namespace fs = std::filesystem;
+using wendle_script::names::ZoneName;
 using wendle_ui::icons::Icon;
 using wendle_ui::widgets::ChoiceMark;
 using wendle_ui::widgets::Lead;
@@ -286,7 +288,8 @@ std::vector<MenuEntry> WendleApp::board_menu(BoardTab const& tab, wendle_editor:
         out.push_back(board_item(id, "Show everything", board_act::Fit {}, Icon::Fit));
         out.push_back(MenuEntry::rule());
         out.push_back(board_item(id, "Export\u2026", board_act::Export {}, Icon::Canvas));
-        add_plugin_entries(out, "board", fmt::format(R"({{"path":{},"x":{},"y":{}}})", path, whole(at.x), whole(at.y)));
+        add_plugin_entries(out, std::string(ZoneName::menu(ZoneName::BoardMenu)),
+            fmt::format(R"({{"path":{},"x":{},"y":{}}})", path, whole(at.x), whole(at.y)));
     } else if (auto const* on_card = std::get_if<menu::Card>(&request)) {
         std::string const& card_id = on_card->id;
         auto const found = std::ranges::find(board.nodes, card_id, &wendle_core::board::Node::id);
@@ -312,7 +315,7 @@ std::vector<MenuEntry> WendleApp::board_menu(BoardTab const& tab, wendle_editor:
         out.push_back(board_item(id, "Cut", board_act::Cut {}));
         out.push_back(MenuEntry::rule());
         out.push_back(board_item(id, "Delete", board_act::Delete {}, Icon::Trash).dangerous());
-        add_plugin_entries(out, "board-card",
+        add_plugin_entries(out, std::string(ZoneName::menu(ZoneName::BoardCardMenu)),
             fmt::format(R"({{"path":{},"id":{},"type":{},"selected":{}}})", path, wendle_core::json::quoted(card_id),
                 wendle_core::json::quoted(type_text(card)), json_list(view.selected)));
     } else if (auto const* on_edge = std::get_if<menu::Connection>(&request)) {
@@ -326,8 +329,8 @@ std::vector<MenuEntry> WendleApp::board_menu(BoardTab const& tab, wendle_editor:
         out.push_back(colour_row(id, found != board.edges.end() ? found->color : std::nullopt));
         out.push_back(MenuEntry::rule());
         out.push_back(board_item(id, "Delete", board_act::Delete {}, Icon::Trash).dangerous());
-        add_plugin_entries(
-            out, "board-arrow", fmt::format(R"({{"path":{},"id":{}}})", path, wendle_core::json::quoted(edge_id)));
+        add_plugin_entries(out, std::string(ZoneName::menu(ZoneName::BoardArrowMenu)),
+            fmt::format(R"({{"path":{},"id":{}}})", path, wendle_core::json::quoted(edge_id)));
     }
     return out;
 }

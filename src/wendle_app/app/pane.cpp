@@ -26,6 +26,7 @@
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_script/names/zone.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/views.hpp"
 #include "wendle_ui/widgets/kit.hpp"
@@ -34,6 +35,7 @@ namespace wendle_app::app {
 
 namespace fs = std::filesystem;
 using gui::Rect;
+using wendle_script::names::ZoneName;
 using wendle_ui::icons::Icon;
 using wendle_ui::keymap::Command;
 
@@ -166,7 +168,7 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
             }
             std::vector<wendle_editor::board::TrayButton> buttons;
             for (PluginMenu const& entry : m_plugins.menus) {
-                if (entry.place == "drawing-tray")
+                if (entry.place == ZoneName::menu(ZoneName::DrawingTray))
                     buttons.push_back({ entry.plugin, entry.id, entry.tip, entry.icon });
             }
             std::vector<wendle_editor::drawing::Stamp> stamps;
@@ -180,7 +182,7 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
                 wendle_editor::board::TrayButton const& button = buttons[out.plugin_tool->first];
                 fs::path const path = drawing->path;
                 tray_pressed(path, kept->selected, { button.plugin, button.id, out.plugin_tool->second },
-                    ui.ctx().input().pointer.latest_pos, "drawing-tray");
+                    ui.ctx().input().pointer.latest_pos, ZoneName::menu(ZoneName::DrawingTray));
             }
             continue;
         }
@@ -261,7 +263,7 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
         = tab.path.has_parent_path() ? std::optional(tab.path.parent_path()) : std::nullopt;
     std::vector<wendle_editor::board::TrayButton> tray;
     for (PluginMenu const& entry : m_plugins.menus) {
-        if (entry.place == "tray")
+        if (entry.place == ZoneName::menu(ZoneName::BoardTray))
             tray.push_back({ entry.plugin, entry.id, entry.tip, entry.icon });
     }
     wendle_editor::board::BoardContext const context {

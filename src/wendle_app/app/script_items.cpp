@@ -9,6 +9,7 @@
 #include "wendle_app/app_states.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_plugin/view.hpp"
+#include "wendle_script/names/zone.hpp"
 #include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/widgets/row.hpp"
 
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace wendle_app::app {
+
+using wendle_script::names::ZoneName;
 
 namespace {
 
@@ -115,13 +118,14 @@ namespace {
 
     bool is_title_bar(std::string_view place)
     {
-        return place == "titlebar/left" || place == "titlebar/right";
+        return place == ZoneName::menu(ZoneName::TitlebarLeft) || place == ZoneName::menu(ZoneName::TitlebarRight);
     }
 
     /// Buttons the sidebar's headings and the trays draw from `menus`.
     bool is_button_place(std::string_view place)
     {
-        return place.starts_with("header/") || place == "tray" || place == "drawing-tray";
+        return place.starts_with("header/") || place == ZoneName::menu(ZoneName::BoardTray)
+            || place == ZoneName::menu(ZoneName::DrawingTray);
     }
 
     /// The title-bar items and the heading and tray buttons, made again from
@@ -149,9 +153,10 @@ namespace {
     /// The value a pick carries to the script, from the text its menu gave.
     sidebar_menus::PluginTable picked(std::string const& place, std::string const& value)
     {
-        if (place == "note" || place == "file" || place == "folder" || place == "new-note")
+        auto const is = [&](ZoneName zone) { return place == ZoneName::menu(zone); };
+        if (is(ZoneName::NoteMenu) || is(ZoneName::FileMenu) || is(ZoneName::FolderMenu) || is(ZoneName::NewNoteMenu))
             return { { "path", value } };
-        if (place == "tag")
+        if (is(ZoneName::TagMenu))
             return { { "tag", value } };
         if (value.empty())
             return {};

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_script/names/zone.hpp"
 #include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/reveal_label.hpp"
 
@@ -14,6 +15,7 @@ namespace fs = std::filesystem;
 namespace sa = wendle_ui::sidebar::action;
 using wendle_ui::icons::Icon;
 using Op = menu_action::Item::Op;
+using wendle_script::names::ZoneName;
 
 namespace {
 
@@ -52,6 +54,12 @@ namespace {
         std::optional<std::string> const& plugin, std::string const& value)
     {
         return plugins ? plugins(place, plugin, value) : std::vector<PluginEntry> {};
+    }
+
+    /// What plugins put in the built-in place `zone`.
+    std::vector<PluginEntry> ask(PluginEntries const& plugins, ZoneName zone, std::string const& value)
+    {
+        return ask(plugins, std::string(ZoneName::menu(zone)), std::nullopt, value);
     }
 
 } // namespace
@@ -135,8 +143,8 @@ std::vector<MenuEntry> item_menu(ItemFacts const& f, PluginEntries const& plugin
         entries.push_back(sidebar("Show in sidebar", sa::Unhide { f.path }, Icon::Eye));
     else
         entries.push_back(item("Hide from sidebar", Op::Hide, f.path, Icon::EyeOff));
-    std::string const place = f.folder ? "folder" : f.note ? "note" : "file";
-    append(entries, ask(plugins, place, std::nullopt, f.relative));
+    ZoneName const place = f.folder ? ZoneName::FolderMenu : f.note ? ZoneName::NoteMenu : ZoneName::FileMenu;
+    append(entries, ask(plugins, place, f.relative));
     entries.push_back(MenuEntry::rule());
     entries.push_back(with_keys(sidebar("Delete", sa::Trash { f.path }, Icon::Trash).dangerous(), f.keys.trash));
     MenuEntry forever = MenuEntry::item("Delete permanently…", menu_action::Item { Op::DeleteForever, f.path, {}, {} });
@@ -149,7 +157,7 @@ std::vector<MenuEntry> tag_menu(std::string const& tag, PluginEntries const& plu
     std::vector<MenuEntry> entries;
     entries.push_back(sidebar(fmt::format("Notes tagged #{}", tag), sa::SearchTag { tag }, Icon::Search));
     entries.push_back(item("Rename tag…", Op::RenameTag, {}, Icon::Rename, tag));
-    append(entries, ask(plugins, "tag", std::nullopt, tag));
+    append(entries, ask(plugins, ZoneName::TagMenu, tag));
     return entries;
 }
 
@@ -171,7 +179,7 @@ std::vector<MenuEntry> new_menu(std::optional<fs::path> const& vault, PluginEntr
         return entries;
     entries.push_back(sidebar("New note", sa::NewNote { *vault }, Icon::NewNote));
     entries.push_back(item("New note from template…", Op::NewFromTemplate, *vault, Icon::File));
-    append(entries, ask(plugins, "new-note", std::nullopt, {}));
+    append(entries, ask(plugins, ZoneName::NewNoteMenu, {}));
     return entries;
 }
 

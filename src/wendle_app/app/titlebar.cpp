@@ -7,6 +7,7 @@
 #include "wendle_app/app/titlebar_steps.hpp"
 #include "wendle_app/groups/strip.hpp"
 #include "wendle_app/logging.hpp"
+#include "wendle_script/names/zone.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/tab_list.hpp"
@@ -26,6 +27,13 @@ namespace {
         wendle_ui::keymap::Keymap const& keymap, wendle_ui::commands::CommandRegistry const& commands, Command command)
     {
         return keymap.get(commands, wendle_ui::keymap::id(command));
+    }
+
+    /// Where plugins' buttons for one side of the title bar are filed.
+    std::string_view titlebar_place(bool left)
+    {
+        using wendle_script::names::ZoneName;
+        return ZoneName::menu(left ? ZoneName::TitlebarLeft : ZoneName::TitlebarRight);
     }
 
 } // namespace
@@ -91,8 +99,8 @@ void TitlebarSteps::title_plugin_items(WendleApp& app)
     std::size_t right = 0;
     bool same = true;
     for (PluginItem const& item : app.m_plugins.items) {
-        bool const is_left = item.zone == "titlebar/left";
-        if (!is_left && item.zone != "titlebar/right")
+        bool const is_left = item.zone == titlebar_place(true);
+        if (!is_left && item.zone != titlebar_place(false))
             continue;
         std::size_t& at = is_left ? left : right;
         auto const& ids = is_left ? app.m_chrome.left_items : app.m_chrome.right_items;
@@ -108,8 +116,8 @@ void TitlebarSteps::title_plugin_items(WendleApp& app)
     app.m_chrome.left_items.clear();
     app.m_chrome.right_items.clear();
     for (PluginItem const& item : app.m_plugins.items) {
-        bool const is_left = item.zone == "titlebar/left";
-        if (!is_left && item.zone != "titlebar/right")
+        bool const is_left = item.zone == titlebar_place(true);
+        if (!is_left && item.zone != titlebar_place(false))
             continue;
         wendle_ui::titlebar::Tool tool;
         tool.label = item.title;
@@ -146,8 +154,7 @@ void WendleApp::title_click(wendle_ui::titlebar::Action const& click)
                 // A stopped plugin's button does nothing.
                 if (a.index < items.size()) {
                     trace("title bar item " + items[a.index].first + " " + items[a.index].second);
-                    (void)m_plugins.chose(
-                        items[a.index].first, left ? "titlebar/left" : "titlebar/right", items[a.index].second, {});
+                    (void)m_plugins.chose(items[a.index].first, titlebar_place(left), items[a.index].second, {});
                 }
             } else if constexpr (std::is_same_v<A, ta::SlotMenu>) {
                 bool const left = a.side == wendle_ui::titlebar::Side::Left;
@@ -156,8 +163,7 @@ void WendleApp::title_click(wendle_ui::titlebar::Action const& click)
                 if (a.index >= items.size() || !m_plugins.seams.entries)
                     return;
                 // The button's own menu: what its plugin put there.
-                std::string const place
-                    = fmt::format("button/{}/{}", left ? "titlebar/left" : "titlebar/right", items[a.index].second);
+                std::string const place = fmt::format("button/{}/{}", titlebar_place(left), items[a.index].second);
                 std::vector<MenuEntry> entries;
                 for (sidebar_menus::PluginEntry& one : m_plugins.seams.entries(place, items[a.index].first, {}))
                     entries.push_back(std::move(one.entry));

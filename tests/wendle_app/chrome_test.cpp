@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <set>
 
 #include "gui/headless.hpp"
 #include "gui/interact.hpp"
@@ -16,6 +18,7 @@
 #include "wendle_app/app/chrome.hpp"
 #include "wendle_app/app/keys.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_script/names/key.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/statusbar/bar.hpp"
@@ -113,6 +116,34 @@ TEST(Keys, NamesAsPluginsHearThem)
          })
         EXPECT_EQ(keys::plugin_name(keys::toolkit_name(c.key)), c.name) << keys::toolkit_name(c.key);
     EXPECT_EQ(keys::toolkit_name(input::LAST_KEY), "IntlBackslash");
+}
+
+TEST(Keys, TheNamesPluginsHearAreTheScriptsKeysAndSources)
+{
+    using wendle_script::names::KeyName;
+    using wendle_script::names::KeySourceName;
+    // Every key the window reports reaches a script as the key of its own
+    // name, and no two window keys as the same one.
+    std::set<std::size_t> reached;
+    for (std::size_t i = 0; i <= static_cast<std::size_t>(input::LAST_KEY); ++i) {
+        std::string_view const toolkit = keys::toolkit_name(static_cast<input::Key>(i));
+        std::optional<KeyName> const named = KeyName::of(keys::plugin_name(toolkit));
+        ASSERT_TRUE(named) << toolkit;
+        EXPECT_EQ(KeyName::VARIANTS[named->index()], toolkit);
+        reached.insert(named->index());
+    }
+    EXPECT_EQ(reached.size(), KeyName::COUNT);
+
+    ASSERT_EQ(static_cast<std::size_t>(keys::SourceKind::Plugin) + 1, KeySourceName::COUNT);
+    for (std::size_t i = 0; i < KeySourceName::COUNT; ++i) {
+        auto const kind = static_cast<keys::SourceKind>(i);
+        EXPECT_EQ(keys::wire_name(kind), KeySourceName::IDS[i]) << i;
+        EXPECT_EQ(KeySourceName::of(keys::KeySource { kind, "" }).index(), i);
+    }
+    for (std::string_view place : { "", "acme.tasks/x" })
+        EXPECT_EQ(KeySourceName::of(keys::KeySource { keys::SourceKind::Plugin, std::string(place) }),
+            KeySourceName(KeySourceName::Plugin))
+            << place;
 }
 
 TEST(Keys, TheSourceIsTheFirstPlaceThatHasThem)

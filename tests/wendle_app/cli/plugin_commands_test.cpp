@@ -1,5 +1,6 @@
 #include "wendle_app/cli/plugin.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -328,6 +329,49 @@ TEST(CheckPlugin, ReportsTheFirstFailingStepOnly)
     EXPECT_EQ(cli::check(dir.path(), out, err).error(),
         cli::with_problems(dir.path().string() + " has problems:", problems.error()));
     EXPECT_GT(problems.error().size(), 1u);
+}
+
+TEST(CheckPlugin, TheTemplateWithNamesOfKeysIconsAndColours)
+{
+    // What a new user adds first: a key handler matching where the key
+    // went, and an icon and a colour by name. The same with a key that
+    // doesn't exist names its place and the missing item.
+    std::string const handler = "use wendle::{Color, Icon, KeySource};\n"
+                                "pub fn keys() {\n"
+                                "    events::on(Event::KeyDown, |event| match event.source {\n"
+                                "        KeySource::Palette => log::info(\"from the palette\"),\n"
+                                "        _ => (),\n"
+                                "    });\n"
+                                "    #{ icon: Icon::Star, color: Color::Accent }\n"
+                                "}\n";
+    std::string const wrong = "pub fn digit() {\n    wendle::Key::Num10\n}\n";
+    for (bool const fine : { true, false }) {
+        SCOPED_TRACE(fine ? "fine" : "Key::Num10");
+        wendle_test::TempDir dir;
+        fs::path const folder = dir / "you.word-goal";
+        std::ostringstream made_out;
+        ASSERT_TRUE(cli::new_plugin({ "you.word-goal", folder }, made_out));
+        std::string const script = read(folder / "main.rn");
+        std::string const added = script + "\n" + handler + (fine ? "" : "\n" + wrong);
+        (void)dir.write("you.word-goal/main.rn", added);
+        std::ostringstream out, err;
+        auto const checked = cli::check(folder, out, err);
+        if (fine) {
+            ASSERT_TRUE(checked) << checked.error();
+            EXPECT_EQ(out.str(), "Word goal 0.1.0 is ready to pack\n");
+            EXPECT_EQ(err.str(), "");
+            continue;
+        }
+        ASSERT_FALSE(checked);
+        std::size_t const at = added.find("wendle::Key::Num10");
+        std::size_t const line = static_cast<std::size_t>(std::count(added.begin(), added.begin() + at, '\n')) + 1;
+        std::size_t const column = at - added.rfind('\n', at);
+        EXPECT_TRUE(checked.error().starts_with("its script doesn't compile:")) << checked.error();
+        EXPECT_NE(checked.error().find(fmt::format("main.rn:{}:{}", line, column)), std::string::npos)
+            << checked.error();
+        EXPECT_NE(checked.error().find("no item named"), std::string::npos) << checked.error();
+        EXPECT_EQ(out.str(), "");
+    }
 }
 
 TEST(CheckPlugin, AFolderThatCantBePackedIsSaidSo)

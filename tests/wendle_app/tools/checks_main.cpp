@@ -45,6 +45,7 @@ Check const CHECKS[] = {
     { "plugin_lifecycle", wendle_check::plugin_lifecycle_main },
     { "plugin_icons", wendle_check::plugin_icons_main },
     { "plugin_ui", wendle_check::plugin_ui_main },
+    { "plugin_keys", wendle_check::plugin_keys_main },
     { "plugin_themes", wendle_check::plugin_themes_main },
     { "properties", wendle_check::properties_main },
     { "sidepanels", wendle_check::sidepanels_main },

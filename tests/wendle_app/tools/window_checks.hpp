@@ -190,6 +190,7 @@ int plugin_scripts_main(int argc, char** argv);
 int plugin_lifecycle_main(int argc, char** argv);
 int plugin_icons_main(int argc, char** argv);
 int plugin_ui_main(int argc, char** argv);
+int plugin_keys_main(int argc, char** argv);
 int plugin_themes_main(int argc, char** argv);
 int properties_main(int argc, char** argv);
 int sidepanels_main(int argc, char** argv);

@@ -48,4 +48,10 @@ enum class Form : std::uint8_t {
 void append(std::string& out, std::string_view text, Form form);
 std::string escaped(std::string_view text, Form form);
 
+/// The text without the characters XML 1.0 forbids (controls other than tab,
+/// line feed and carriage return, U+FFFE, U+FFFF) and without bytes that are
+/// no UTF-8: either makes a whole document unreadable, so what we write as
+/// XML drops them before escaping.
+std::string xml_chars(std::string_view text);
+
 } // namespace wendle_shared::escape

@@ -74,51 +74,6 @@ namespace {
         fixed(out, value, 1);
     }
 
-    /// Characters XML 1.0 forbids, and bytes that are no UTF-8, would make the
-    /// whole document unreadable: they are left out of whatever we write.
-    std::string xml_chars(std::string_view text)
-    {
-        std::string out;
-        out.reserve(text.size());
-        size_t i = 0;
-        while (i < text.size()) {
-            auto const lead = static_cast<unsigned char>(text[i]);
-            size_t length = 1;
-            char32_t code = lead;
-            if (lead >= 0x80) {
-                if (lead >= 0xC2 && lead <= 0xDF)
-                    length = 2, code = lead & 0x1F;
-                else if (lead >= 0xE0 && lead <= 0xEF)
-                    length = 3, code = lead & 0x0F;
-                else if (lead >= 0xF0 && lead <= 0xF4)
-                    length = 4, code = lead & 0x07;
-                else
-                    length = 0;
-                for (size_t k = 1; length != 0 && k < length; ++k) {
-                    auto const next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
-                    if ((next & 0xC0) != 0x80)
-                        length = 0;
-                    else
-                        code = (code << 6) | (next & 0x3F);
-                }
-                // Overlong forms, surrogates and values past U+10FFFF.
-                if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF))
-                    || (code >= 0xD800 && code <= 0xDFFF))
-                    length = 0;
-            }
-            if (length == 0) {
-                ++i;
-                continue;
-            }
-            bool const allowed
-                = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code != 0xFFFE && code != 0xFFFF);
-            if (allowed)
-                out.append(text.substr(i, length));
-            i += length;
-        }
-        return out;
-    }
-
     class Writer {
     public:
         Writer(std::string& out, bool dark)
@@ -148,7 +103,7 @@ namespace {
             auto found = m_colors.find(color);
             if (found == m_colors.end()) {
                 std::string const mapped = m_dark ? dark_color(color) : color;
-                found = m_colors.emplace(color, escape::escaped(xml_chars(mapped), escape::Form::Xml)).first;
+                found = m_colors.emplace(color, escape::escaped(escape::xml_chars(mapped), escape::Form::Xml)).first;
             }
             attribute(name, found->second);
         }
@@ -239,7 +194,7 @@ namespace {
                 color("fill", text.color);
                 opacity(text.alpha);
                 m_out += '>';
-                m_out += escape::escaped(xml_chars(text.lines[j]), escape::Form::Xml);
+                m_out += escape::escaped(escape::xml_chars(text.lines[j]), escape::Form::Xml);
                 m_out += "</text>";
             }
         }

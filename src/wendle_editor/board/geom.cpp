@@ -232,6 +232,50 @@ Side automatic_side(Rect const& from, Rect const& to)
     return d.y > 0.0f ? Side::Bottom : Side::Top;
 }
 
+float path_length(std::span<Pos2 const> points)
+{
+    float total = 0.0f;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        total += point_gap(points[i - 1], points[i]);
+    return total;
+}
+
+Pos2 halfway_along(std::span<Pos2 const> points, float total)
+{
+    float left = total / 2.0f;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        float const s = point_gap(points[i - 1], points[i]);
+        if (s >= left && s > 0.0f)
+            return points[i - 1] + (points[i] - points[i - 1]) * (left / s);
+        left -= s;
+    }
+    return points.back();
+}
+
+void trim_end(std::vector<Pos2>& points, float amount)
+{
+    float left = amount;
+    while (points.size() > 1 && left > 0.0f) {
+        Pos2 const last = points.back();
+        Pos2 const before = points[points.size() - 2];
+        float const s = point_gap(before, last);
+        if (s <= left) {
+            left -= s;
+            points.pop_back();
+            continue;
+        }
+        points.back() = last + (before - last) * (left / s);
+        return;
+    }
+}
+
+void trim_start(std::vector<Pos2>& points, float amount)
+{
+    std::reverse(points.begin(), points.end());
+    trim_end(points, amount);
+    std::reverse(points.begin(), points.end());
+}
+
 EdgePath edge_path(Rect const& from, std::optional<Side> from_side, Rect const& to, std::optional<Side> to_side,
     PathMethod method, float zoom)
 {

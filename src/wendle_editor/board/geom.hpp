@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -108,6 +109,18 @@ EdgePath edge_path(Rect const& from, std::optional<Side> from_side, Rect const& 
 /// The same into `out`, reusing its storage.
 void edge_path_into(Rect const& from, std::optional<Side> from_side, Rect const& to, std::optional<Side> to_side,
     PathMethod method, float zoom, EdgePath& out);
+
+/// The length of a route.
+float path_length(std::span<Pos2 const> points);
+/// The point half of `total` (the route's length) along the route from its
+/// first point; the last point when the walk ends short of it.
+Pos2 halfway_along(std::span<Pos2 const> points, float total);
+/// Shortens the route at its end by `amount`: whole last segments go while
+/// they fit in what is left, then the last point moves back by the rest. A
+/// single point is left as it is.
+void trim_end(std::vector<Pos2>& points, float amount);
+/// The same at the route's start.
+void trim_start(std::vector<Pos2>& points, float amount);
 
 /// Whether a node is a group rather than a card.
 inline bool is_group(wendle_core::board::Node const& node)

@@ -41,52 +41,6 @@ namespace {
         return std::sqrt(d.x * d.x + d.y * d.y);
     }
 
-    float path_length(std::span<Pos2 const> points)
-    {
-        float total = 0.0f;
-        for (std::size_t i = 1; i < points.size(); ++i)
-            total += segment_length(points[i - 1], points[i]);
-        return total;
-    }
-
-    Pos2 halfway_along(std::span<Pos2 const> points, float total)
-    {
-        float left = total / 2.0f;
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            float const s = segment_length(points[i - 1], points[i]);
-            if (s >= left && s > 0.0f)
-                return points[i - 1] + (points[i] - points[i - 1]) * (left / s);
-            left -= s;
-        }
-        return points.back();
-    }
-
-    // Shortens the path at its end by `amount`: whole last segments go while
-    // they fit in what is left, then the last point moves back by the rest.
-    void trim_end(std::vector<Pos2>& points, float amount)
-    {
-        float left = amount;
-        while (points.size() > 1 && left > 0.0f) {
-            Pos2 const last = points.back();
-            Pos2 const before = points[points.size() - 2];
-            float const s = segment_length(before, last);
-            if (s <= left) {
-                left -= s;
-                points.pop_back();
-                continue;
-            }
-            points.back() = last + (before - last) * (left / s);
-            return;
-        }
-    }
-
-    void trim_start(std::vector<Pos2>& points, float amount)
-    {
-        std::reverse(points.begin(), points.end());
-        trim_end(points, amount);
-        std::reverse(points.begin(), points.end());
-    }
-
     void dotted(gui::Painter& painter, std::span<Pos2 const> points, float spacing, float radius, Color32 colour)
     {
         if (points.empty())
@@ -263,15 +217,15 @@ void paint_connection(gui::ui::Ui const& ui, wendle_core::board::Edge const& edg
         to_direction = (points.back() - points.front()).normalized();
         from_direction = (points.front() - points.back()).normalized();
     }
-    float const total = path_length(points);
-    Pos2 const label_at = halfway_along(points, total);
+    float const total = geom::path_length(points);
+    Pos2 const label_at = geom::halfway_along(points, total);
 
     scratch.assign(points.begin(), points.end());
     float const trim = std::min(0.7f * arrow, 0.25f * total);
     if (edge.to_arrow)
-        trim_end(scratch, trim);
+        geom::trim_end(scratch, trim);
     if (edge.from_arrow)
-        trim_start(scratch, trim);
+        geom::trim_start(scratch, trim);
 
     gui::Painter painter = ui.painter();
     std::optional<std::string> const dash = edge.style("path");

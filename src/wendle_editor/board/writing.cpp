@@ -33,22 +33,6 @@ namespace {
     // not the user leaving.
     constexpr std::uint32_t SETTLING_FRAMES = 2;
 
-    Pos2 halfway_along(std::vector<Pos2> const& points)
-    {
-        float length = 0.0f;
-        for (std::size_t i = 1; i < points.size(); ++i)
-            length += (points[i] - points[i - 1]).length();
-        float rest = length / 2.0f;
-        for (std::size_t i = 1; i < points.size(); ++i) {
-            Vec2 const d = points[i] - points[i - 1];
-            float const along = d.length();
-            if (along >= rest && along > 0.0f)
-                return points[i - 1] + d * (rest / along);
-            rest -= along;
-        }
-        return points.back();
-    }
-
     // A press of `key` with no modifier, taken from this frame's input.
     bool take_bare_key(gui::Context& ctx, gui::Key key, bool& keyboard_click)
     {
@@ -158,7 +142,8 @@ void BoardView::show_label(gui::ui::Ui& ui, BoardContext const& context)
     } else if (Edge const* found = edge(label->target.id)) {
         Edge const shown = *found;
         if (std::optional<EdgePath> const route = path(rect, shown); route && !route->points.empty())
-            box = Rect::from_center_size(halfway_along(route->points), { size.width, size.height });
+            box = Rect::from_center_size(
+                geom::halfway_along(route->points, geom::path_length(route->points)), { size.width, size.height });
     }
     if (!(box.width() > 0.0f && box.height() > 0.0f) || !box.min.is_finite() || !box.max.is_finite()) {
         label.reset();

@@ -11,6 +11,7 @@
 #include "gui/platform/selection.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/app_build_steps.hpp"
+#include "wendle_app/app/board_export.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/side_panel_steps.hpp"
@@ -85,6 +86,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
 
     AppBuildSteps::trace_step(*this, 2, "board painter");
     (void)wendle_ui::images::BOARD_SVG.set(&wendle_editor::board::export_::embedded);
+    set_board_svg(&board_export::picture);
 
     AppBuildSteps::trace_step(*this, 3, "watchdog");
     wendle_perf::watch_this_thread(&report_stall);

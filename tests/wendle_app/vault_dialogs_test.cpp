@@ -7,6 +7,8 @@
 #include <cstdlib>
 
 #include "screen.hpp"
+#include "support/skips.hpp"
+#include "support/source_root.hpp"
 #include "wendle_app/app/approvals.hpp"
 #include "wendle_app/app/board_export.hpp"
 #include "wendle_app/app/new_vault.hpp"
@@ -391,6 +393,52 @@ TEST(BoardExportDialog, APictureWithNothingToDrawItIsSaidToBeMissing)
     w.open_dialog(be::JSON_CANVAS);
     fs::path const to = w.export_as("plan.canvas");
     EXPECT_TRUE(fs::is_regular_file(to));
+}
+
+// What the application draws boards with, as set up at start: an SVG of the
+// picked cards with their picture inlined that xmllint reads, and a PNG of
+// it that pngcheck accepts.
+TEST(BoardExportDialog, TheApplicationDrawsTheBoardItself)
+{
+    namespace be = wendle_app::app::board_export;
+    for (char const* tool : { "xmllint", "pngcheck" })
+        if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+            WENDLE_MISSING(tool, "scripts/setup");
+    std::string const dot = read_file(wendle_test::source_root() / "tests/wendle_editor/board/fixtures/sunset.png");
+    std::string const board = R"({"nodes":[
+        {"id":"a","type":"text","text":"Soil & <stones>","x":0,"y":0,"width":100,"height":60},
+        {"id":"b","type":"text","text":"![[dot.png]]","x":200,"y":0,"width":100,"height":60},
+        {"id":"c","type":"text","text":"Water","x":400,"y":0,"width":100,"height":60}],
+        "edges":[{"id":"ab","fromNode":"a","toNode":"b"},{"id":"bc","fromNode":"b","toNode":"c"}]})";
+    Screen w(Files { { "Garden/plan.canvas", board }, { "Garden/pictures/dot.png", dot } });
+    std::uint64_t const tab = w.open("Garden/plan.canvas");
+    w.frame();
+    w.app->tabs_mut().board(tab)->view->selected = { "a", "b" };
+    fs::path const out = w.home.path() / "Exports";
+    fs::create_directories(out);
+    for (std::uint8_t const format : { be::SVG, be::PNG }) {
+        SCOPED_TRACE(int(format));
+        w.app->open_board_export(tab);
+        w.app->modals_mut().board_export->format = format;
+        w.frame();
+        w.frame();
+        ASSERT_TRUE(w.click("be-write"));
+        ASSERT_TRUE(w.app->asking()) << w.toast().value_or("");
+        fs::path const to = out / (format == be::SVG ? "plan.svg" : "plan.png");
+        w.app->answer_folder(to);
+        w.frame();
+        ASSERT_TRUE(fs::is_regular_file(to)) << w.toast().value_or("");
+        if (format == be::SVG) {
+            std::string const svg = read_file(to);
+            EXPECT_NE(svg.find("Soil &amp; &lt;stones&gt;"), std::string::npos) << svg;
+            EXPECT_EQ(svg.find("Water"), std::string::npos) << svg;
+            EXPECT_NE(svg.find("data:image/png;base64,"), std::string::npos) << svg;
+            EXPECT_EQ(svg.find("<polyline "), svg.rfind("<polyline ")) << "one connection between the picked";
+            EXPECT_EQ(std::system(("xmllint --noout '" + to.string() + "'").c_str()), 0);
+        } else {
+            EXPECT_EQ(std::system(("pngcheck -q '" + to.string() + "'").c_str()), 0);
+        }
+    }
 }
 
 TEST(BoardExportDialog, ItVanishesWithItsTab)

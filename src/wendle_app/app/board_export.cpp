@@ -14,6 +14,7 @@
 #include "wendle_editor/board/export.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_fs/atomic.hpp"
+#include "wendle_perf/record.hpp"
 #include "wendle_ui/svg_raster.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/kit.hpp"
@@ -36,6 +37,22 @@ namespace board_export {
         std::string const stem = board.filename().empty() ? std::string() : board.stem().native();
         return fmt::format(
             "{}.{}", stem.empty() ? std::string("Board") : stem, FORMATS[format % FORMATS.size()].extension);
+    }
+
+    std::optional<std::string> picture(BoardTab const& tab, wendle_ui::theme::Theme const& theme,
+        std::shared_ptr<wendle_fs::Fs> const& fs, std::optional<fs::path> const& vault,
+        std::optional<std::vector<std::string>> const& picked, bool background)
+    {
+        if (!tab.doc || !fs)
+            return std::nullopt;
+        wendle_perf::Span const span("board export svg");
+        wendle_editor::board::export_::Options options;
+        if (picked)
+            options.only = *picked;
+        options.background = background;
+        fs::path const parent = tab.path.parent_path();
+        std::optional<fs::path> const folder = parent.empty() ? std::nullopt : std::optional<fs::path>(parent);
+        return wendle_editor::board::export_::svg(tab.doc->board, theme, *fs, vault, folder, options);
     }
 
 } // namespace board_export
@@ -166,8 +183,10 @@ void BoardExportSteps::export_chosen(WendleApp& app, std::optional<fs::path> pic
             ? app.m_board_svg(*tab, app.m_theme, app.m_fs, app.m_vault_path, job->picked, job->background)
             : std::nullopt;
         std::optional<std::vector<std::uint8_t>> png;
-        if (svg && job->format == PNG)
+        if (svg && job->format == PNG) {
+            wendle_perf::Span const span("board export png");
             png = wendle_ui::svg_raster::to_png(*svg, job->scale);
+        }
         if (!svg || (job->format == PNG && !png)) {
             app.flash("Couldn't draw the board as a picture", app.m_now);
             return;

@@ -6,12 +6,22 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace wendle_fs {
+class Fs;
+} // namespace wendle_fs
+namespace wendle_ui::theme {
+struct Theme;
+} // namespace wendle_ui::theme
+
 namespace wendle_app::app {
+
+struct BoardTab;
 
 /// The board export dialog of one board tab.
 struct BoardExport {
@@ -59,6 +69,14 @@ namespace board_export {
     /// The file name offered: the board file's name without its extension
     /// ("Board" without a name) and the format's extension.
     std::string proposed_name(std::filesystem::path const& board, std::uint8_t format);
+
+    /// The board of `tab` as an SVG picture in `theme`: its pictures looked
+    /// for from the board's folder, the vault's folder and the vault's
+    /// storage; `picked` keeps only those cards. None when the tab holds no
+    /// board or there is no storage to read pictures through.
+    std::optional<std::string> picture(BoardTab const& tab, wendle_ui::theme::Theme const& theme,
+        std::shared_ptr<wendle_fs::Fs> const& fs, std::optional<std::filesystem::path> const& vault,
+        std::optional<std::vector<std::string>> const& picked, bool background);
 
 } // namespace board_export
 

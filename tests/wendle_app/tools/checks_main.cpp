@@ -18,6 +18,7 @@ Check const CHECKS[] = {
     { "animation", wendle_check::animation_main },
     { "board", wendle_check::board_main },
     { "board_menus", wendle_check::board_menus_main },
+    { "board_export", wendle_check::board_export_main },
     { "browse", wendle_check::browse_main },
     { "chrome", wendle_check::chrome_main },
     { "connect", wendle_check::connect_main },

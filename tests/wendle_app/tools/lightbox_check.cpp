@@ -18,6 +18,7 @@
 #include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_editor/access.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_editor/hits.hpp"
 #include "wendle_editor/paint.hpp"
 #include "window_checks.hpp"

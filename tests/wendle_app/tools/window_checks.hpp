@@ -169,6 +169,7 @@ int connect_main(int argc, char** argv);
 int drawing_main(int argc, char** argv);
 int edit_main(int argc, char** argv);
 int export_main(int argc, char** argv);
+int board_export_main(int argc, char** argv);
 int extract_main(int argc, char** argv);
 int general_main(int argc, char** argv);
 int graph_main(int argc, char** argv);

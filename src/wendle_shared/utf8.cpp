@@ -1,4 +1,5 @@
 #include "wendle_shared/utf8.hpp"
+#include "wendle_shared/utf8_words.hpp"
 
 #include <cstdint>
 #include <cstring>
@@ -186,6 +187,27 @@ std::string_view trim_end(std::string_view text)
         end -= decoded.length;
     }
     return text.substr(0, end);
+}
+
+std::vector<std::string_view> words(std::string_view text)
+{
+    std::vector<std::string_view> out;
+    size_t at = 0;
+    size_t word_start = std::string_view::npos;
+    while (at < text.size()) {
+        auto decoded = decode(text, at);
+        bool white = is_white_space(decoded.code_point);
+        if (white && word_start != std::string_view::npos) {
+            out.push_back(text.substr(word_start, at - word_start));
+            word_start = std::string_view::npos;
+        } else if (!white && word_start == std::string_view::npos) {
+            word_start = at;
+        }
+        at += decoded.length;
+    }
+    if (word_start != std::string_view::npos)
+        out.push_back(text.substr(word_start));
+    return out;
 }
 
 std::string_view trim(std::string_view text)

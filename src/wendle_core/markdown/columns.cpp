@@ -2,6 +2,7 @@
 
 #include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
+#include "wendle_shared/utf8_words.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -12,28 +13,6 @@ namespace wendle_core::markdown::columns {
 namespace utf8 = wendle_shared::utf8;
 
 namespace {
-
-    // The words of a text, split at white space.
-    std::vector<std::string_view> words(std::string_view text)
-    {
-        std::vector<std::string_view> out;
-        size_t at = 0;
-        size_t word_start = std::string_view::npos;
-        while (at < text.size()) {
-            auto decoded = utf8::decode(text, at);
-            bool white = utf8::is_white_space(decoded.code_point);
-            if (white && word_start != std::string_view::npos) {
-                out.push_back(text.substr(word_start, at - word_start));
-                word_start = std::string_view::npos;
-            } else if (!white && word_start == std::string_view::npos) {
-                word_start = at;
-            }
-            at += decoded.length;
-        }
-        if (word_start != std::string_view::npos)
-            out.push_back(text.substr(word_start));
-        return out;
-    }
 
     // A percentage: a finite number above zero, rounded half away from zero and
     // held to 1..100.
@@ -121,7 +100,7 @@ std::optional<DivFence> fence(std::string_view line)
     if (rest.size() >= 2 && rest.front() == '{' && rest.back() == '}') {
         std::optional<std::string> name;
         std::optional<uint8_t> width;
-        for (std::string_view word : words(rest.substr(1, rest.size() - 2))) {
+        for (std::string_view word : utf8::words(rest.substr(1, rest.size() - 2))) {
             if (word.starts_with('.')) {
                 std::string lower = wendle_shared::ascii::lower(word.substr(1));
                 if (!name && is_known_class(lower))
@@ -135,7 +114,7 @@ std::optional<DivFence> fence(std::string_view line)
         return from_class(*name, width);
     }
 
-    auto parts = words(rest);
+    auto parts = utf8::words(rest);
     std::optional<uint8_t> width;
     if (parts.size() > 1)
         width = percent_width(parts[1]);

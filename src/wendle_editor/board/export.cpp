@@ -19,6 +19,7 @@
 #include "wendle_shared/ascii.hpp"
 #include "wendle_shared/escape.hpp"
 #include "wendle_shared/utf8.hpp"
+#include "wendle_shared/utf8_words.hpp"
 #include "wendle_ui/images/png.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -239,27 +240,6 @@ namespace {
         out += "/>\n";
     }
 
-    std::vector<std::string_view> words_of(std::string_view text)
-    {
-        std::vector<std::string_view> words;
-        std::size_t start = std::string_view::npos;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            utf8::Decoded const decoded = utf8::decode(text, at);
-            bool const space = utf8::is_white_space(decoded.code_point);
-            if (space && start != std::string_view::npos) {
-                words.push_back(text.substr(start, at - start));
-                start = std::string_view::npos;
-            } else if (!space && start == std::string_view::npos) {
-                start = at;
-            }
-            at += decoded.length;
-        }
-        if (start != std::string_view::npos)
-            words.push_back(text.substr(start));
-        return words;
-    }
-
     std::string without_emphasis(std::string_view text)
     {
         std::string out;
@@ -300,7 +280,7 @@ namespace {
                 std::string plain = without_emphasis(rest);
                 if (utf8::count_chars(plain) >= 2 && (plain.starts_with("- ") || plain.starts_with("* ")))
                     plain.replace(0, 2, "\xE2\x80\xA2 ");
-                std::vector<std::string_view> const words = words_of(plain);
+                std::vector<std::string_view> const words = utf8::words(plain);
                 std::size_t at = 0;
                 while (at < words.size()) {
                     wrapped.assign(words[at]);

@@ -290,15 +290,18 @@ struct SettingsEnv {
     std::optional<std::filesystem::path> settings_file {};
     std::optional<std::string> theme_problem {};
     std::optional<std::string> icon_problem {};
-    /// The open vault's storage is not shared: an encrypted single-file vault.
+    /// The open vault's storage is not shared: an encrypted single-file vault
+    /// or one in memory.
     bool encrypted_vault = false;
-    /// The encrypted vault lets allowed plugins at its notes.
+    /// That vault lets every plugin at its notes.
     bool plugins_may = false;
     /// This computer keeps the encrypted vault's key.
     bool key_kept = false;
     /// The theme has colour edits not saved.
     bool unsaved_theme = false;
     bool developer = false;
+    /// The developer switch "Show frame timings" is on.
+    bool frame_timings = false;
 };
 
 /// What a page's `show` is handed in a frame.

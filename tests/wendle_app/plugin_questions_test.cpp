@@ -21,14 +21,14 @@ app::pending::Approve approve_sample()
 {
     app::Approval approval;
     approval.title = "Allow \u201cCalendar sync\u201d?";
-    approval.body = "Calendar sync asks for what it needs to bring your events into notes.";
+    approval.line = "Calendar sync asks for what it needs to bring your events into notes.";
     approval.heading = "It asks to";
     approval.items = {
-        { "Read your notes", {}, false },
-        { "Reach the web", { "api.calendar.example", "*.example.org" }, true },
-        { "Keep its own settings", {}, false },
+        { "Read your notes", {}, wendle_ui::icons::Icon::File, false },
+        { "Reach the web", { "api.calendar.example", "*.example.org" }, wendle_ui::icons::Icon::Link, true },
+        { "Keep its own settings", {}, wendle_ui::icons::Icon::Info, false },
     };
-    approval.note = "It isn't signed: nobody vouches for who made it.";
+    approval.warning = "It isn't signed: nobody vouches for who made it.";
     return { "author.calendar-sync", std::move(approval) };
 }
 

@@ -461,9 +461,10 @@ TEST(BoardExportDialog, ItVanishesWithItsTab)
 TEST(ApprovalPills, OnePillForEachSiteItemsAndSitesInOrder)
 {
     std::vector<wendle_app::app::ApprovalItem> const items {
-        { "Reach the web", { "api.example.com", "*.example.org", "localhost:3000" }, false },
-        { "Talk to a program", { "unix:/run/a.sock" }, false },
-        { "Nothing else", {}, false },
+        { "Reach the web", { "api.example.com", "*.example.org", "localhost:3000" }, wendle_ui::icons::Icon::Link,
+            false },
+        { "Talk to a program", { "unix:/run/a.sock" }, wendle_ui::icons::Icon::Connector, false },
+        { "Nothing else", {}, wendle_ui::icons::Icon::Info, false },
     };
     auto const rows = wendle_app::app::approval_pills(items);
     ASSERT_EQ(rows.size(), 3u);

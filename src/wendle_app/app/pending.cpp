@@ -334,17 +334,15 @@ void PendingSteps::show_pending(WendleApp& app, gui::Context& ctx)
                 dialog.enter = false;
                 dialog.icon = wendle_ui::icons::Icon::Builtin::Plugin;
                 dialog.title = p.approval.title;
-                dialog.text = p.approval.body;
+                dialog.text = p.approval.line;
                 if (!p.approval.heading.empty())
                     dialog.list_caption = p.approval.heading;
                 std::vector<std::vector<wendle_ui::widgets::RowPill>> pills = approval_pills(p.approval.items);
                 for (std::size_t i = 0; i < p.approval.items.size(); ++i) {
                     ApprovalItem const& item = p.approval.items[i];
-                    dialog.rows.push_back({ item.caution ? wendle_ui::icons::Icon::Builtin::Alert
-                                                         : wendle_ui::icons::Icon::Builtin::Check,
-                        item.text, {}, item.caution, std::move(pills[i]) });
+                    dialog.rows.push_back({ item.icon, item.text, {}, item.weighty, std::move(pills[i]) });
                 }
-                dialog.callout = p.approval.note;
+                dialog.callout = p.approval.warning;
                 dialog.footnote = "It can't do anything else. You can turn it off any time on its page in Settings, "
                                   "Plugins.";
                 dialog.buttons = { { "Allow", ButtonKind::Primary }, { "Not now", ButtonKind::Plain } };

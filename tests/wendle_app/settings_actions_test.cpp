@@ -281,6 +281,15 @@ struct Acting : Asking {
         ASSERT_TRUE(app->storage()->as_vault());
         heard.clear();
     }
+    wendle_app::app::Tab const* tab_at(fs::path const& path) const
+    {
+        for (wendle_app::app::Tab const& tab : app->tabs().notes) {
+            std::error_code unknown;
+            if (fs::equivalent(tab.path, path, unknown))
+                return &tab;
+        }
+        return nullptr;
+    }
     std::string sealed_key() const { return wendle_app::app::WendleApp::vault_key(app->storage()->as_vault()->uuid()); }
 };
 
@@ -395,18 +404,40 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
                 EXPECT_EQ(w.seams(), Strings {});
                 EXPECT_FALSE(w.app->pending());
             } },
-        { "SetPluginEnabled enabling one with a script only asks, approved before or not",
+        { "SetPluginEnabled switching on writes the choice down first, then starts it or asks",
             [](Acting& w) {
-                wendle_plugin::grants::Grants const before = w.app->plugins().grants;
+                w.app->plugins_mut().grants.plugins["acme.script"].enabled = false;
+                w.app->plugins_mut().regate = false;
                 w.act(sa::SetPluginEnabled { "acme.script", true });
-                EXPECT_EQ(w.app->plugins().grants, before);
-                EXPECT_EQ(w.seams(), Strings {});
+                EXPECT_TRUE(w.app->plugins().grants.is_enabled("acme.script"));
+                EXPECT_TRUE(w.app->plugins().regate) << "what running plugins may reach is worked out again";
+                EXPECT_EQ(w.seams(),
+                    (Strings { "save_grants", "load_plugin_looks", "start_or_review acme.script",
+                        "start_plugin acme.script", "plugin_setting_pages" }));
+                EXPECT_FALSE(w.app->pending()) << "all it asks was granted";
+                // Another TOML reader finds it switched on in the file.
+                std::string const command
+                    = "python3 -c 'import sys, tomllib; d = tomllib.load(open(sys.argv[1], \"rb\")); "
+                      "sys.exit(0 if d[\"plugins\"][\"acme.script\"][\"enabled\"] is True else 1)' "
+                    + (w.home.config() / "plugins" / "grants.toml").string();
+                EXPECT_EQ(std::system(command.c_str()), 0) << read_file(w.home.config() / "plugins" / "grants.toml");
+
+                // Its manifest now asks for more than was granted: saved, then asked.
+                for (wendle_plugin::installed::Installed& plugin : w.app->plugins_mut().installed)
+                    if (plugin.manifest && plugin.manifest->id.text() == "acme.script")
+                        plugin.manifest->permissions.insert(wendle_plugin::permission::Permission::NotesRead);
+                w.act(sa::SetPluginEnabled { "acme.script", true });
+                EXPECT_EQ(w.seams(),
+                    (Strings { "save_grants", "load_plugin_looks", "start_or_review acme.script",
+                        "review_plugin acme.script", "plugin_setting_pages" }));
                 ASSERT_TRUE(w.app->pending());
                 auto const* asked = std::get_if<wendle_app::app::pending::Approve>(&*w.app->pending());
                 ASSERT_TRUE(asked);
                 EXPECT_EQ(asked->plugin, "acme.script");
-                EXPECT_EQ(asked->approval.title, "Allow Script to run?");
-                EXPECT_EQ(asked->approval.body, "Script, not signed, so nothing says who made it.");
+                EXPECT_EQ(asked->approval.title, "Script wants more");
+                EXPECT_EQ(asked->approval.line, "Version 1.0.0 asks for more than you allowed.");
+                ASSERT_EQ(asked->approval.items.size(), 1u);
+                EXPECT_EQ(asked->approval.items[0].text, "Your notes: read them");
             } },
         { "SetPluginEnabled switching off stops it and takes its window things and tabs away",
             [](Acting& w) {
@@ -420,6 +451,21 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
                     (Strings { "save_grants", "load_plugin_looks", "start_plugin acme.looks", "plugin_setting_pages" }))
                     << "no script: on at once";
                 EXPECT_FALSE(w.app->pending());
+            } },
+        { "ShowPluginReadme shows its read-me read-only under its name, and closes the screen",
+            [](Acting& w) {
+                fs::path const readme = w.home.config() / "plugins" / "acme.looks" / "README.md";
+                write_file(readme, "# Looks\n\nColours for every mood.\n");
+                w.app->plugins_mut().installed = wendle_plugin::installed::installed(w.home.config());
+                w.act(sa::ShowPluginReadme { "acme.script" });
+                EXPECT_FALSE(w.tab_at(readme)) << "a plugin without a read-me shows nothing";
+                w.act(sa::ShowPluginReadme { "acme.looks" });
+                wendle_app::app::Tab const* shown = w.tab_at(readme);
+                ASSERT_TRUE(shown);
+                EXPECT_EQ(shown->read_only_label, std::optional<std::string>("Read me \u00b7 Looks"));
+                w.frame();
+                w.frame();
+                EXPECT_FALSE(w.app->modals().settings) << "the screen goes once that pass is over";
             } },
         { "RemovePlugin says what stays, for a folder and for a link",
             [&](Acting& w) {
@@ -488,7 +534,7 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
                     (Strings { "review_plugin acme.script", "plugin_log acme.script Told it its setting colour changed",
                         "tell acme.script plugin.setting_changed colour", "stop_plugin acme.script", "load_plugins",
                         "plugin_setting_pages", "load_plugin_looks", "plugin_setting_pages",
-                        "forget_script_ui acme.script", "start_or_review acme.script",
+                        "forget_script_ui acme.script", "start_or_review acme.script", "review_plugin acme.script",
                         "plugin_log acme.script Reloaded",
                         "offer_package " + (w.home.path() / "a.wendle-plugin").string() }));
             } },

@@ -646,6 +646,12 @@ void WendleApp::stop_plugin(std::string const& plugin)
 void WendleApp::review_plugin(std::string const& plugin)
 {
     trace("review_plugin " + plugin);
+    wendle_plugin::installed::Installed const* const installed = m_plugins.find(plugin);
+    if (!installed)
+        return;
+    wendle_plugin::manifest::Manifest const manifest = *installed->manifest;
+    if (std::optional<wendle_plugin::grants::Request> asked = m_plugins.grants.request(manifest))
+        ask_to_run(manifest, std::move(*asked));
 }
 
 /// Starts the plugin when all it asks for is granted, else reviews it.
@@ -656,8 +662,8 @@ void WendleApp::start_or_review(std::string const& plugin)
     if (!installed)
         return;
     wendle_plugin::manifest::Manifest const manifest = *installed->manifest;
-    if (std::optional<wendle_plugin::grants::Request> asked = m_plugins.grants.request(manifest))
-        ask_to_run(manifest, std::move(*asked));
+    if (m_plugins.grants.request(manifest))
+        review_plugin(plugin);
     else
         start_plugin(manifest);
 }

@@ -8,6 +8,7 @@
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
+#include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/settings_actions_steps.hpp"
 #include "wendle_app/app/settings_steps.hpp"
 #include "wendle_app/logging.hpp"
@@ -67,8 +68,14 @@ wendle_ui::settings_page::SettingsEnv SettingsSteps::settings_env(WendleApp& app
     env.property_types = &app.m_registries.property_types;
     env.properties = &app.m_registries.properties;
     env.developer = app.m_harness.developer;
-    if (env.developer)
+    env.frame_timings = app.m_harness.developer && app.m_harness.frame_timings;
+    if (env.developer) {
+        // Each copied under its script's own lock, one at a time.
+        screen.script_times.clear();
+        for (auto const& [id, script] : app.m_plugins.scripts->running)
+            screen.script_times.emplace_back(id, script.times());
         env.script_times = screen.script_times;
+    }
     env.spell_status = spelling_line(app.m_spelling.speller.get()).value_or(std::string());
     if (screen.spelling_languages)
         env.spell_languages = *screen.spelling_languages;

@@ -153,14 +153,18 @@ namespace {
 void WendleApp::ask_to_run(wendle_plugin::manifest::Manifest const& manifest, wendle_plugin::grants::Request request)
 {
     std::string_view origin = "not signed, so nothing says who made it";
+    std::vector<wendle_plugin::manifest::Manifest> installed;
     for (wendle_plugin::installed::Installed const& plugin : m_plugins.installed) {
+        if (plugin.manifest)
+            installed.push_back(*plugin.manifest);
         if (plugin.folder() != manifest.id.text())
             continue;
-        if (wendle_plugin::package::linked_from(plugin.path))
+        if (plugin.linked || wendle_plugin::package::linked_from(plugin.path))
             origin = "linked from a folder you're working on";
-        break;
+        else if (plugin.signer)
+            origin = "signed, and only its own keys can sign its updates";
     }
-    set_pending(pending::Approve { manifest.id.text(), approval(manifest, request, origin) });
+    set_pending(pending::Approve { manifest.id.text(), approval(manifest, request, origin, installed) });
 }
 
 void SettingsActionsSteps::set_plugin_enabled(WendleApp& app, std::string const& id, bool enabled)
@@ -169,19 +173,15 @@ void SettingsActionsSteps::set_plugin_enabled(WendleApp& app, std::string const&
     if (!plugin)
         return;
     wendle_plugin::manifest::Manifest const manifest = *plugin->manifest;
-    // Switching on a script asks again for all it wants, whatever was
-    // granted before; the answer switches it on.
-    if (enabled) {
-        if (std::optional<wendle_plugin::grants::Request> asked = wendle_plugin::grants::Grants::everything(manifest)) {
-            app.ask_to_run(manifest, std::move(*asked));
-            return;
-        }
-    }
+    // The choice is written down before anything starts, so what runs is
+    // always what the grants file says.
     app.m_plugins.grants.set_enabled(id, enabled);
     app.save_grants();
+    app.m_plugins.regate = true;
     app.load_plugin_looks();
     if (enabled) {
-        app.start_plugin(manifest);
+        // Asks first when the plugin wants more than it was allowed.
+        app.start_or_review(id);
     } else {
         app.stop_plugin(id);
         app.forget_plugin_ui(manifest);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -127,7 +128,8 @@ TEST(Approval, SitesAccountsAndHeardPlugins)
 {
     Manifest const mail = manifest("[net]\nhosts = [\"api.mail.test\"]\n", "acme.mail", "Mail");
     Manifest const board = manifest("", "acme.board", "Board");
-    Manifest const sync = manifest(R"([net]
+    Manifest const sync = manifest(R"(permissions = ["accounts"]
+[net]
 hosts = ["api.acme.test", "*.acme.test"]
 [ipc]
 sockets = ["run:agent"]

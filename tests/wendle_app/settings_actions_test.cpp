@@ -448,7 +448,8 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
                         "forget_plugin_ui acme.script", "close_plugin_files acme.script", "plugin_setting_pages" }));
                 w.act(sa::SetPluginEnabled { "acme.looks", true });
                 EXPECT_EQ(w.seams(),
-                    (Strings { "save_grants", "load_plugin_looks", "start_plugin acme.looks", "plugin_setting_pages" }))
+                    (Strings { "save_grants", "load_plugin_looks", "start_or_review acme.looks",
+                        "start_plugin acme.looks", "plugin_setting_pages" }))
                     << "no script: on at once";
                 EXPECT_FALSE(w.app->pending());
             } },

@@ -319,6 +319,17 @@ TEST(PluginsPage, EachRowsControl)
     s.click(knob);
     EXPECT_EQ(s.screen.actions, page_test::Actions { (sa::SetPluginEnabled { "acme.done", true }) });
     EXPECT_FALSE(s.page.open);
+
+    // From the keyboard alone: Tab reaches the switch, Space flips it.
+    s.grants.set_enabled("acme.done", true);
+    gui::Context& ctx = s.screen.frames.ctx();
+    gui::surrender_focus(ctx, knob);
+    for (int i = 0; i < 40 && gui::focused_id(ctx) != knob; ++i)
+        s.screen.run({ gui_test::key(gui::Key::Tab) });
+    ASSERT_EQ(gui::focused_id(ctx), knob);
+    s.screen.run({ gui_test::key(gui::Key::Space) });
+    EXPECT_EQ(s.screen.actions, page_test::Actions { (sa::SetPluginEnabled { "acme.done", false }) });
+    EXPECT_FALSE(s.page.open) << "Space on the switch doesn't open the row";
 }
 
 TEST(PluginsPage, HeldOffThisVaultsNotesOnlyWhenAllFiveHold)

@@ -5,8 +5,9 @@
 //   three problems;
 // - one with a script that asks for two sites, a program on this computer
 //   and the files: switching it on (the settings' own action) shows the
-//   question with a sentence per permission and the cautions in the danger
-//   colour; a click on "Allow" writes grants.toml;
+//   question with a row per group of permissions, the weighty ones marked,
+//   and the warning of where what it reads can go; a click on "Allow" writes
+//   grants.toml;
 // - started again in a process of its own, it is still switched on and
 //   nothing is asked.
 //   wendle_app_checks plugin_review OUT-PREFIX --theme LOOK --vault FIXTURE
@@ -127,19 +128,22 @@ private:
             check(asking(), "switching it on asks first");
             if (asking()) {
                 auto const& approve = std::get<wendle_app::app::pending::Approve>(*m_app->pending());
-                std::vector<std::string> texts;
-                for (auto const& item : approve.approval.items)
-                    texts.push_back(item.text);
-                check(std::ranges::find(texts,
-                          "Connect to the internet, only to the sites it names: api.acme.dev, "
-                          "files.acme.dev")
-                        != texts.end(),
+                auto const row = [&](std::string const& text) {
+                    return std::ranges::find_if(
+                        approve.approval.items, [&](auto const& item) { return item.text == text; });
+                };
+                auto const sites = row("Beyond wendle: connect only to the sites shown");
+                check(sites != approve.approval.items.end()
+                        && sites->sites == std::vector<std::string> { "api.acme.dev", "files.acme.dev" },
                     "the question names the sites");
-                check(std::ranges::any_of(approve.approval.items,
-                          [](auto const& item) {
-                              return item.caution && item.text.starts_with("A program it talks to on this computer");
-                          }),
-                    "and cautions about the program it talks to");
+                auto const program = row("Programs on this computer: talk to the ones it names");
+                check(program != approve.approval.items.end() && program->weighty
+                        && program->sites == std::vector<std::string> { "run:acme-agent" },
+                    "and the program it talks to, marked");
+                check(approve.approval.warning
+                        == "What it reads can leave wendle: it reaches a program on this computer and the sites it "
+                           "names.",
+                    "and warns where what it reads can go");
             }
             screenshot(ctx, "question");
             next(Stage::Allowing);

@@ -154,7 +154,7 @@ void BM_TypedCharacterInBook(benchmark::State& state)
     }
     // As in the window, diagram listings are drawn too.
     wendle_ui::diagrams::Diagrams drawn;
-    drawn.register_renderer(wendle_ui::diagrams::mermaid_renderer());
+    drawn.register_renderer(std::make_shared<wendle_ui::diagrams::Mermaid>());
     Typing t(line, std::move(book), colouring ? &*colouring : nullptr);
     if (colouring)
         t.diagrams = &drawn;

@@ -10,9 +10,9 @@
 #include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/cache.hpp"
 
-#include "wendle_shared/ascii.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/typeset.hpp"
 
 namespace wendle_ui::diagrams {
 
@@ -61,44 +61,7 @@ namespace {
 
     constexpr std::uint8_t END = 0xFF;
 
-    /// The renderers the registry starts with, until their engines come:
-    /// each draws its one language and fails with its own words.
-    class Placeholder final : public BlockRenderer {
-    public:
-        Placeholder(std::string id, std::string failure, bool fills)
-            : m_id(std::move(id))
-            , m_failure(std::move(failure))
-            , m_fills(fills)
-        {
-        }
-        std::string_view id() const override { return m_id; }
-        bool draws(std::string_view lang) const override
-        {
-            return wendle_shared::ascii::equals_ignoring_case(lang, m_id);
-        }
-        Rendered render(std::string_view, RenderArgs const&) const override { return tl::unexpected(m_failure); }
-        bool fills_width() const override { return m_fills; }
-        std::uint64_t revision() const override { return 0; }
-
-    private:
-        std::string m_id;
-        std::string m_failure;
-        bool m_fills;
-    };
-
 } // namespace
-
-// Until their helpers come, a block of either says what is missing rather
-// than calling a sound diagram wrong.
-std::shared_ptr<BlockRenderer const> mermaid_renderer()
-{
-    return std::make_shared<Placeholder>("mermaid", "Mermaid diagrams aren't available yet", false);
-}
-
-std::shared_ptr<BlockRenderer const> typst_renderer()
-{
-    return std::make_shared<Placeholder>("typst", "Typst blocks aren't available yet", true);
-}
 
 DiagramColors DiagramColors::of(theme::Theme const& theme)
 {
@@ -202,7 +165,7 @@ Diagrams::Diagrams(gui::context::Context& ctx)
     : Diagrams(wendle_shared::channel::make<Done>())
 {
     m_ctx = &ctx;
-    m_renderers = { mermaid_renderer(), typst_renderer() };
+    m_renderers = { std::make_shared<Mermaid>(), std::make_shared<typeset::Typst>() };
 }
 
 Diagrams::~Diagrams() = default;
@@ -388,6 +351,7 @@ void Diagrams::upload(std::uint64_t key, Picture picture, double now)
 
 void Diagrams::poll()
 {
+    mermaid_helper::stop_when_idle();
     double const t = now();
     bool arrived = false;
     while (std::optional<Done> done = m_done_rx.try_receive()) {

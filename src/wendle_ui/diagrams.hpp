@@ -7,12 +7,15 @@
 // lightbox and the page export ask here, and the answers never wait.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -319,10 +322,56 @@ private:
     wendle_shared::channel::Receiver<Done> m_done_rx;
 };
 
-/// The block renderers that come with the registry before their drawing
-/// engines do: each draws its language and answers its failure text.
-std::shared_ptr<BlockRenderer const> mermaid_renderer();
-std::shared_ptr<BlockRenderer const> typst_renderer();
+/// The SVG a helper wrote, made safe to keep and rasterise: scripts and
+/// foreign objects cut out, event attributes and links to anything but the
+/// document itself or data dropped, spaces kept as written (`xml:space`), and
+/// a root width given in percent replaced by its view box's width. None when
+/// it isn't well-formed.
+std::optional<std::string> safe_svg(std::string_view svg);
+
+/// Fenced Mermaid diagrams, drawn by the Mermaid library in a headless
+/// browser that a Node helper starts on the first diagram and that stops
+/// after a minute without one.
+class Mermaid final : public BlockRenderer {
+public:
+    std::string_view id() const override { return "mermaid"; }
+    bool draws(std::string_view lang) const override;
+    Rendered render(std::string_view source, RenderArgs const& args) const override;
+    bool fills_width() const override { return false; }
+    std::uint64_t revision() const override { return 0; }
+};
+
+/// What every diagram Mermaid can't draw answers; its own words are dropped.
+inline constexpr char const* NOT_A_DIAGRAM = "Not a diagram mermaid can draw";
+
+/// One colour setting of Mermaid's theme and the block colour it takes.
+struct ThemeSetting {
+    char const* name;
+    Rgb DiagramColors::*color;
+};
+/// Every setting replaced, each taking its block colour.
+std::span<ThemeSetting const> mermaid_settings();
+/// "#rrggbb" in lower case.
+std::string hex(Rgb color);
+
+/// The diagram helper, for the application's upkeep and for tests.
+namespace mermaid_helper {
+    /// Seconds without a diagram after which the browser is stopped.
+    inline constexpr double IDLE_SECONDS = 60.0;
+    /// Stops the helper and its browser when no diagram came for
+    /// IDLE_SECONDS; never waits for one being drawn. Cheap: once a frame.
+    void stop_when_idle();
+    /// Seconds on a clock of the caller's (a test's fake one).
+    void set_clock(std::function<double()> clock);
+    /// The longest a diagram may take; ten seconds unless a test wants less.
+    void set_timeout(std::chrono::milliseconds timeout);
+    /// The helper's and its browser's pids, or 0.
+    int pid();
+    int browser_pid();
+    /// Hangs the page, as a diagram that never finishes would; answers
+    /// whether the helper answered (it shouldn't).
+    bool stall_for_testing();
+} // namespace mermaid_helper
 
 /// Set while this thread runs a block renderer; the crash hook treats a failure
 /// then as one the renderer's caller recovers from.

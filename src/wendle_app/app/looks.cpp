@@ -21,6 +21,7 @@
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/theme/file.hpp"
 #include "wendle_ui/theme/looks.hpp"
+#include "wendle_ui/typeset.hpp"
 
 namespace wendle_app::app {
 
@@ -351,9 +352,10 @@ void WendleApp::follow_fonts(gui::Context& ctx)
     installed = std::move(wanted);
 }
 
-void LooksSteps::use_fonts(WendleApp& app, wendle_ui::fonts::TextFonts const&)
+void LooksSteps::use_fonts(WendleApp& app, wendle_ui::fonts::TextFonts const& fonts)
 {
     app.trace("use_fonts");
+    wendle_ui::typeset::use_fonts(fonts);
 }
 
 // --- Icon packs of the user's own.

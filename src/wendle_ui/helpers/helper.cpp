@@ -178,6 +178,17 @@ bool Helper::start()
     return start_locked();
 }
 
+bool Helper::try_stop(std::function<void()> const& first)
+{
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    if (m_pid > 0 && first)
+        first();
+    stop_locked();
+    return true;
+}
+
 void Helper::set_timeout(std::chrono::milliseconds timeout)
 {
     std::lock_guard lock(m_mutex);

@@ -52,6 +52,10 @@ public:
     /// again by the next request. Requests from several threads take turns.
     std::optional<nlohmann::json> ask(nlohmann::json request);
 
+    /// Stops the helper unless a request is under way: `first` runs before,
+    /// with the helper still running. False when it was busy.
+    bool try_stop(std::function<void()> const& first = {});
+
     void set_timeout(std::chrono::milliseconds timeout);
     /// The running helper's pid, or 0.
     pid_t pid() const;

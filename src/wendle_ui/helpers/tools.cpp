@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 
 #ifndef WENDLE_RENDERER_TOOLS
 #error "the build defines WENDLE_RENDERER_TOOLS"
@@ -44,21 +45,36 @@ std::optional<std::string> node_unavailable(std::string const& program)
         + *version;
 }
 
-Launch node_launch(std::string const& script)
+Launch node_launch(std::string const& script, Rights const& rights)
 {
-    return Launch {
-        "node",
-        {
-            "--experimental-permission",
-            "--allow-fs-read=" + tools_folder() + "/",
-            "--allow-fs-read=" + modules_folder() + "/",
-            "--no-warnings",
-            "--no-addons",
-            tools_folder() + "/" + script,
-            modules_folder(),
-        },
-        [] { return node_unavailable("node"); },
+    std::vector<std::string> args {
+        "--experimental-permission",
+        "--allow-fs-read=" + tools_folder() + "/",
+        "--allow-fs-read=" + modules_folder() + "/",
+        "--no-warnings",
     };
+    for (std::string const& path : rights.reads)
+        args.push_back("--allow-fs-read=" + path);
+    for (std::string const& path : rights.writes)
+        args.push_back("--allow-fs-write=" + path);
+    args.emplace_back(rights.addons ? "--allow-addons" : "--no-addons");
+    if (rights.child_processes)
+        args.emplace_back("--allow-child-process");
+    args.push_back(tools_folder() + "/" + script);
+    args.push_back(modules_folder());
+    args.insert(args.end(), rights.args.begin(), rights.args.end());
+    return Launch { "node", std::move(args), [] { return node_unavailable("node"); } };
+}
+
+std::optional<std::string> private_folder(std::string const& prefix)
+{
+    char const* base = std::getenv("TMPDIR");
+    std::string folder = (base && *base == '/') ? base : "/tmp";
+    folder += "/" + prefix + "XXXXXX";
+    // mkdtemp makes it 0700 and never reuses a folder that exists.
+    if (::mkdtemp(folder.data()) == nullptr)
+        return std::nullopt;
+    return folder;
 }
 
 Helper& math_helper()

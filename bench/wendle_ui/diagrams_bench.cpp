@@ -1,11 +1,14 @@
 // Rendered blocks: a cached block's lookup on a frame of 200 blocks, a
-// formula's size through the math helper (new and cached), and rasterising a
+// formula's size through the math helper (new and cached), a 30-line Typst
+// block and a 50-node flowchart through their warm helpers, a cache hit of
+// the real renderers (which must call no helper), and rasterising a
 // 1200 x 800 SVG of 2,000 shapes, which `rsvg-convert` does in comparison:
 //   rsvg-convert -w 1200 -h 800 shapes.svg > /dev/null (hyperfine)
 // where shapes.svg is what BM_RasterizeShapes writes to $TMPDIR.
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "gui/context.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/math.hpp"
+#include "wendle_ui/typeset.hpp"
 
 namespace {
 
@@ -82,6 +86,112 @@ void BM_CachedFormula(benchmark::State& state)
         benchmark::DoNotOptimize(measures.get("e^{i\\pi}+1=0", false));
 }
 BENCHMARK(BM_CachedFormula);
+
+std::string typst_block(std::size_t n)
+{
+    std::string text = "= Notes " + std::to_string(n) + "\n";
+    for (int i = 1; i < 30; ++i) {
+        if (i % 10 == 0)
+            text += "== Part " + std::to_string(i / 10) + "\n";
+        else if (i % 3 == 0)
+            text += "- item " + std::to_string(i) + " with _emphasis_ and $x_" + std::to_string(i) + "^2$\n";
+        else
+            text += "A line of running text, *strong* and `raw`, number " + std::to_string(i) + ".\n";
+    }
+    return text;
+}
+
+void BM_WarmTypstBlock(benchmark::State& state)
+{
+    wendle_ui::typeset::Typst const typst;
+    dia::RenderArgs args;
+    args.width = 600.0f;
+    if (!typst.render(typst_block(0), args)) {
+        state.SkipWithError("the Typst helper isn't installed (scripts/setup)");
+        return;
+    }
+    // Each round's block differs (as while typing), so nothing is reused whole.
+    std::size_t n = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(typst.render(typst_block(n++), args));
+}
+BENCHMARK(BM_WarmTypstBlock)->Unit(benchmark::kMillisecond);
+
+std::string flowchart(std::size_t n)
+{
+    std::string text = "flowchart TD\n";
+    for (int i = 0; i < 49; ++i)
+        text += "  N" + std::to_string(i) + "[Step " + std::to_string(i) + "] --> N" + std::to_string(i + 1) + "\n";
+    text += "  N49[End " + std::to_string(n) + "]\n";
+    return text;
+}
+
+void BM_WarmFlowchart50(benchmark::State& state)
+{
+    dia::Mermaid const mermaid;
+    dia::RenderArgs args;
+    if (!mermaid.render(flowchart(0), args)) {
+        state.SkipWithError("the diagram helper or chromium isn't installed (scripts/setup)");
+        return;
+    }
+    std::size_t n = 1;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mermaid.render(flowchart(n++), args));
+}
+BENCHMARK(BM_WarmFlowchart50)->Unit(benchmark::kMillisecond);
+
+/// The real renderers with a count of their renders.
+class Counted final : public dia::BlockRenderer {
+public:
+    explicit Counted(std::shared_ptr<dia::BlockRenderer const> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+    std::string_view id() const override { return m_inner->id(); }
+    bool draws(std::string_view lang) const override { return m_inner->draws(lang); }
+    dia::Rendered render(std::string_view source, dia::RenderArgs const& args) const override
+    {
+        ++renders;
+        return m_inner->render(source, args);
+    }
+    bool fills_width() const override { return m_inner->fills_width(); }
+    std::uint64_t revision() const override { return m_inner->revision(); }
+    mutable std::atomic<int> renders { 0 };
+
+private:
+    std::shared_ptr<dia::BlockRenderer const> m_inner;
+};
+
+void BM_CacheHitOfTheRealRenderers(benchmark::State& state)
+{
+    gui::Context ctx;
+    dia::Diagrams blocks(ctx);
+    auto mermaid = std::make_shared<Counted>(std::make_shared<dia::Mermaid>());
+    auto typst = std::make_shared<Counted>(std::make_shared<wendle_ui::typeset::Typst>());
+    blocks.register_renderer(mermaid);
+    blocks.register_renderer(typst);
+    dia::DiagramColors const colors;
+    std::string const chart = flowchart(0);
+    std::string const block = typst_block(0);
+    (void)blocks.get_in("mermaid", chart, 1.0f, std::nullopt, colors);
+    (void)blocks.get_in("typst", block, 1.0f, 600.0f, colors);
+    for (auto const& [key, entry] : blocks.cache()) {
+        dia::Picture picture;
+        picture.frames.emplace_back(2, 2);
+        (void)blocks.done_sender().send(dia::Done { key, std::move(picture) });
+    }
+    blocks.poll();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(blocks.get_in("mermaid", chart, 1.0f, std::nullopt, colors));
+        benchmark::DoNotOptimize(blocks.get_in("typst", block, 1.0f, 600.0f, colors));
+    }
+    // The worker never started here: a render can only have come from a hit.
+    if (mermaid->renders.load() + typst->renders.load() != 0)
+        state.SkipWithError("a cache hit called a renderer");
+    state.counters["renders"] = mermaid->renders.load() + typst->renders.load();
+    state.SetItemsProcessed(2 * state.iterations());
+}
+BENCHMARK(BM_CacheHitOfTheRealRenderers);
 
 std::string shapes()
 {

@@ -143,7 +143,11 @@ namespace {
     {
         Browser& b = browser();
         b.running = true;
-        std::optional<nlohmann::json> answer = b.helper->ask(std::move(request));
+        // With no browser running this request starts one, which takes
+        // longer than drawing.
+        std::chrono::milliseconds const extra
+            = b.browser.load() > 0 ? std::chrono::milliseconds::zero() : helpers::Helper::STARTUP;
+        std::optional<nlohmann::json> answer = b.helper->ask(std::move(request), extra);
         b.last_used = b.now();
         if (!answer) {
             // The helper was killed (it hung or died): its browser goes too.

@@ -45,10 +45,16 @@ std::string svg_of(double w, double h, std::string_view body = "")
     return s;
 }
 
-/// A window: a headless context whose frames run at given times.
+/// A window: a headless context whose frames run at given times, its
+/// "mermaid" blocks failing without a browser.
 struct Window {
+    static constexpr char const* NO_DRAWING = "no diagrams drawn in this test";
     gui::Context ctx;
     dia::Diagrams blocks { ctx };
+    Window()
+    {
+        blocks.register_renderer(std::make_shared<FakeRenderer>("mermaid", tl::unexpected(std::string(NO_DRAWING))));
+    }
     double time = 0.0;
     float ppp = 1.0f;
 
@@ -103,8 +109,9 @@ TEST(BlockRegistry, StartsWithItsRenderersAndKeepsIdsUnique)
     EXPECT_TRUE(blocks.draws("MerMaid"));
     EXPECT_TRUE(blocks.draws("TYPST"));
     EXPECT_FALSE(blocks.draws("mermaid2"));
-    EXPECT_EQ(blocks.render_now("mermaid", "graph", 1.0f, {}), failure_of("Mermaid diagrams aren't available yet"));
-    EXPECT_EQ(blocks.render_now("typst", "= A", 1.0f, {}), failure_of("Typst blocks aren't available yet"));
+    // Blank blocks are answered without starting a helper.
+    EXPECT_EQ(blocks.render_now("mermaid", " \n", 1.0f, {}), failure_of("Not a diagram mermaid can draw"));
+    EXPECT_EQ(blocks.render_now("typst", "\t\n ", 1.0f, {}), failure_of("Nothing to typeset yet"));
 
     auto replacement = std::make_shared<FakeRenderer>("mermaid", std::string("<svg/>"));
     blocks.register_renderer(replacement);
@@ -181,7 +188,7 @@ TEST(BlockCache, QueuesOnceFailsUnknownLanguagesAndUploadsResults)
     std::uint64_t const key = only_key(w.blocks);
     EXPECT_TRUE(std::holds_alternative<dia::entry::Queued>(w.blocks.cache().at(key)));
 
-    // The real worker answers the job too (no mermaid renderer here: a
+    // The real worker answers the job too (the fake mermaid renderer: a
     // failure); its answer is taken first, so a late one can't undo the
     // picture below on a slow machine.
     EXPECT_TRUE(std::holds_alternative<dia::entry::Failed>(w.settled(key)));
@@ -249,7 +256,7 @@ TEST(BlockCache, FailuresStayWhileAskedAndGoAfterAMinuteOrATouch)
     auto const* failed = std::get_if<dia::entry::Failed>(&entry);
     ASSERT_NE(failed, nullptr);
     ASSERT_TRUE(failed->message);
-    EXPECT_EQ(*failed->message, "Mermaid diagrams aren't available yet");
+    EXPECT_EQ(*failed->message, Window::NO_DRAWING);
     double const seen = failed->used;
     for (double t : { 30.0, 80.0, 135.0 }) {
         w.frame(seen + t, [&] {

@@ -37,7 +37,10 @@ async function openPage() {
         handleSIGTERM: false,
         handleSIGHUP: false,
     });
-    browser.on('disconnected', () => {
+    const launched = browser;
+    launched.on('disconnected', () => {
+        // Only the browser still in use is forgotten, not a newer one.
+        if (browser !== launched) return;
         browser = null;
         page = null;
     });
@@ -145,7 +148,7 @@ input.on('line', (line) => {
         } catch (error) {
             // A page or browser that failed is started afresh next time.
             await closeBrowser();
-            answer = { error: String((error && error.stack) || error) };
+            answer = { error: String((error && error.message) || error) };
         }
         answer.id = request.id;
         answer.browser = browserPid();

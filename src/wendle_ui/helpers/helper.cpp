@@ -239,7 +239,7 @@ void Helper::stop_locked()
     m_buffer.clear();
 }
 
-std::optional<nlohmann::json> Helper::ask(nlohmann::json request)
+std::optional<nlohmann::json> Helper::ask(nlohmann::json request, std::chrono::milliseconds extra)
 {
     std::lock_guard lock(m_mutex);
     if (!start_locked())
@@ -248,8 +248,8 @@ std::optional<nlohmann::json> Helper::ask(nlohmann::json request)
     request["id"] = id;
     std::string line = request.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     line += '\n';
-    auto const deadline
-        = std::chrono::steady_clock::now() + m_timeout + (m_fresh ? STARTUP : std::chrono::milliseconds::zero());
+    auto const deadline = std::chrono::steady_clock::now() + m_timeout + extra
+        + (m_fresh ? STARTUP : std::chrono::milliseconds::zero());
     // A helper that died makes the write fail with EPIPE, not a signal.
     sigset_t pipe_only;
     sigemptyset(&pipe_only);

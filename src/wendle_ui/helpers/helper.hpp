@@ -50,7 +50,10 @@ public:
     /// time-out, for the answer with that id. None when the helper can't be
     /// started, dies or doesn't answer in time: it is killed then and started
     /// again by the next request. Requests from several threads take turns.
-    std::optional<nlohmann::json> ask(nlohmann::json request);
+    /// `extra` lengthens this one wait (a request that first starts
+    /// something slow of the helper's own).
+    std::optional<nlohmann::json> ask(
+        nlohmann::json request, std::chrono::milliseconds extra = std::chrono::milliseconds::zero());
 
     /// Stops the helper unless a request is under way: `first` runs before,
     /// with the helper still running. False when it was busy.

@@ -33,6 +33,7 @@ Check const CHECKS[] = {
     { "looks", wendle_check::looks_main },
     { "looks_pages", wendle_check::looks_pages_main },
     { "math", wendle_check::math_main },
+    { "blocks", wendle_check::blocks_main },
     { "newuser", wendle_check::newuser_main },
     { "order", wendle_check::order_main },
     { "palette", wendle_check::palette_main },

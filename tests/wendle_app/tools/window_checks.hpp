@@ -179,6 +179,7 @@ int link_main(int argc, char** argv);
 int looks_main(int argc, char** argv);
 int looks_pages_main(int argc, char** argv);
 int math_main(int argc, char** argv);
+int blocks_main(int argc, char** argv);
 int newuser_main(int argc, char** argv);
 int order_main(int argc, char** argv);
 int palette_main(int argc, char** argv);

@@ -79,6 +79,10 @@ namespace {
         return std::nullopt;
     }
 
+    /// What starting the browser and loading the library into its page may
+    /// take beyond drawing (much more on a busy machine than on an idle one).
+    constexpr std::chrono::milliseconds BROWSER_START { 60000 };
+
     double steady_seconds()
     {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -146,7 +150,7 @@ namespace {
         // With no browser running this request starts one, which takes
         // longer than drawing.
         std::chrono::milliseconds const extra
-            = b.browser.load() > 0 ? std::chrono::milliseconds::zero() : helpers::Helper::STARTUP;
+            = b.browser.load() > 0 ? std::chrono::milliseconds::zero() : BROWSER_START;
         std::optional<nlohmann::json> answer = b.helper->ask(std::move(request), extra);
         b.last_used = b.now();
         if (!answer) {

@@ -34,25 +34,6 @@ namespace {
             | static_cast<std::uint32_t>(bytes[at + 2]) << 8 | static_cast<std::uint32_t>(bytes[at + 3]);
     }
 
-    void append_utf8(std::string& out, char32_t c)
-    {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-
     std::string from_utf16be(Span text)
     {
         std::string out;
@@ -67,7 +48,7 @@ namespace {
             }
             if ((c >= 0xD800 && c < 0xE000) || c == 0)
                 continue;
-            append_utf8(out, c);
+            wendle_shared::utf8::append(out, c);
         }
         return out;
     }
@@ -126,7 +107,7 @@ namespace {
                 rank += 2;
             } else if (*platform == 1 && *encoding == 0) {
                 for (std::uint8_t b : text)
-                    append_utf8(name, b);
+                    wendle_shared::utf8::append(name, b);
                 rank += 1;
             } else {
                 continue;
@@ -168,6 +149,9 @@ namespace {
     }
 
     std::atomic<std::uint64_t> GENERATIONS { 0 };
+
+    /// What making a compiler in the helper may take beyond a compilation.
+    constexpr std::chrono::milliseconds COMPILER_START { 30000 };
 
     /// The fonts in use. The lock is held only to read or replace the
     /// pointer, never across a compilation.
@@ -338,8 +322,10 @@ diagrams::Rendered Typst::render(std::string_view source, diagrams::RenderArgs c
     std::optional<nlohmann::json> answer = typst.ask(request);
     if (answer && answer->value("fonts_wanted", false)) {
         // A new helper, or new fonts: the compiler is made anew once.
+        // Making it reads the system's font list as well: that wait is
+        // longer than a compilation's.
         request["fonts"] = font_files(*fonts);
-        answer = typst.ask(std::move(request));
+        answer = typst.ask(std::move(request), COMPILER_START);
     }
     if (!answer)
         return tl::unexpected(typst.unavailable().value_or(std::string(CANNOT)));

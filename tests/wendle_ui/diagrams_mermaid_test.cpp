@@ -14,7 +14,7 @@
 
 #include "support/eventually.hpp"
 #include "support/skips.hpp"
-#include "support/temp_dir.hpp"
+#include "support/svg_tools.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/helpers/tools.hpp"
 #include "wendle_ui/svg_motion.hpp"
@@ -138,18 +138,6 @@ bool ended(int pid)
     return close == std::string::npos || (close + 2 < line.size() && line[close + 2] == 'Z');
 }
 
-::testing::AssertionResult renders(std::string const& svg)
-{
-    wendle_test::TempDir dir;
-    std::filesystem::path const file = dir.write("diagram.svg", svg);
-    std::string const quoted = "'" + file.string() + "'";
-    if (std::system(("xmllint --noout " + quoted + " 2>/dev/null").c_str()) != 0)
-        return ::testing::AssertionFailure() << "xmllint refuses it";
-    if (std::system(("rsvg-convert -o '" + (dir / "d.png").string() + "' " + quoted + " 2>/dev/null").c_str()) != 0)
-        return ::testing::AssertionFailure() << "rsvg-convert can't draw it";
-    return ::testing::AssertionSuccess();
-}
-
 /// Nothing that runs or reaches out survived the pass.
 ::testing::AssertionResult inert(std::string const& svg)
 {
@@ -176,7 +164,7 @@ bool ended(int pid)
         WENDLE_MISSING("node with mermaid and puppeteer-core", "scripts/setup");                                       \
     if (!browser_installed())                                                                                          \
         WENDLE_MISSING("chromium", "scripts/setup (scripts/packages.txt)");                                            \
-    if (std::system("command -v rsvg-convert >/dev/null && command -v xmllint >/dev/null") != 0)                       \
+    if (!wendle_test::svg_tools_installed())                                                                           \
     WENDLE_MISSING("rsvg-convert and xmllint (librsvg2-bin, libxml2-utils)", "scripts/setup")
 
 double fake_now = 1000.0;
@@ -213,7 +201,7 @@ TEST(MermaidHelper, StartsOnTheFirstDiagramAndDrawsEveryKindInTheTheme)
     for (Case const& c : kinds) {
         dia::Rendered const drawn = mermaid.render(c.source, args);
         ASSERT_TRUE(drawn) << c.kind << ": " << drawn.error();
-        EXPECT_TRUE(renders(*drawn)) << c.kind;
+        EXPECT_TRUE(wendle_test::sound_svg(*drawn)) << c.kind;
         EXPECT_TRUE(inert(*drawn)) << c.kind;
         EXPECT_NE(drawn->find("xml:space=\"preserve\""), std::string::npos) << c.kind;
         EXPECT_EQ(drawn->find("width=\"100%\""), std::string::npos) << c.kind;

@@ -14,7 +14,7 @@
 
 #include "support/sfnt.hpp"
 #include "support/skips.hpp"
-#include "support/temp_dir.hpp"
+#include "support/svg_tools.hpp"
 #include "wendle_ui/helpers/tools.hpp"
 
 namespace typeset_tests {
@@ -180,24 +180,11 @@ bool helper_installed()
             wendle_ui::helpers::modules_folder() + "/@myriaddreamin/typst-ts-node-compiler-linux-x64-gnu/package.json");
 }
 
-/// Whether `svg` is well-formed (xmllint) and renders (rsvg-convert).
-::testing::AssertionResult renders(std::string const& svg)
-{
-    wendle_test::TempDir dir;
-    std::filesystem::path const file = dir.write("block.svg", svg);
-    std::string const quoted = "'" + file.string() + "'";
-    if (std::system(("xmllint --noout " + quoted + " 2>/dev/null").c_str()) != 0)
-        return ::testing::AssertionFailure() << "xmllint refuses it";
-    if (std::system(("rsvg-convert -o '" + (dir / "block.png").string() + "' " + quoted + " 2>/dev/null").c_str()) != 0)
-        return ::testing::AssertionFailure() << "rsvg-convert can't draw it";
-    return ::testing::AssertionSuccess();
-}
-
 TEST(TypstHelper, TypesetsWithTheThemeAndFailsInTheUsersWords)
 {
     if (!helper_installed())
         WENDLE_MISSING("node with the Typst compiler", "scripts/setup");
-    if (std::system("command -v rsvg-convert >/dev/null && command -v xmllint >/dev/null") != 0)
+    if (!wendle_test::svg_tools_installed())
         WENDLE_MISSING("rsvg-convert and xmllint (librsvg2-bin, libxml2-utils)", "scripts/setup");
     ts::Typst const typst;
     dia::RenderArgs args;
@@ -205,7 +192,7 @@ TEST(TypstHelper, TypesetsWithTheThemeAndFailsInTheUsersWords)
     args.width = 400.0f;
     dia::Rendered const drawn = typst.render("= Heading\n- a list\n- _emphasis_ and `raw`\n\n$ sum_(i=1)^n i $", args);
     ASSERT_TRUE(drawn) << drawn.error();
-    EXPECT_TRUE(renders(*drawn));
+    EXPECT_TRUE(wendle_test::sound_svg(*drawn));
     EXPECT_NE(drawn->find("#123456"), std::string::npos) << "text in the theme's colour";
     EXPECT_NE(drawn->find("#abcdef"), std::string::npos) << "headings in theirs";
     EXPECT_NE(drawn->find("width=\"300pt\""), std::string::npos) << "400 points wide is 300 pt";

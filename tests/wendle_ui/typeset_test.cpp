@@ -208,6 +208,8 @@ TEST(TypstHelper, TypesetsWithTheThemeAndFailsInTheUsersWords)
         { "#image(\"x.png\")", "Can't typeset this: file not found", "" },
         { "#import \"a.typ\"", "Can't typeset this: file not found", "" },
         { "#read(\"/etc/passwd\")", "Can't typeset this: file not found", "" },
+        { "ok\n#import \"@preview/example:0.1.0\": add", "Can't typeset this: packages can't be imported in a note",
+            ", on line 2" },
     };
     for (Case const& c : cases) {
         dia::Rendered const failed = typst.render(c.source, args);

@@ -17,6 +17,8 @@ const [modules, workspace] = process.argv.slice(2);
 const { NodeCompiler } = require(path.join(modules, '@myriaddreamin', 'typst-ts-node-compiler'));
 
 const MAIN = path.join(workspace, 'main.typ');
+// A package spec, "@namespace/name:version", as it stands in a string.
+const PACKAGE = /"@[A-Za-z0-9_-]+\//;
 // Memoised results not used in this many compilations are dropped.
 const KEEP = 30;
 
@@ -55,7 +57,15 @@ function compile(request) {
     }
     if (!compiler || generation !== request.generation) return { fonts_wanted: true };
     if (request.source === undefined) return { ok: true };
-    compiler.addSource(MAIN, String(request.source));
+    const source = String(request.source);
+    // A package would be fetched from the network (and a package cache read
+    // from disk): neither is the block's to reach.
+    const spec = PACKAGE.exec(source);
+    if (spec) {
+        const line = source.slice(0, spec.index).split('\n').length - 1;
+        return { diagnostics: [{ message: "packages can't be imported in a note", line }] };
+    }
+    compiler.addSource(MAIN, source);
     let result;
     try {
         result = compiler.compile({ mainFilePath: MAIN });

@@ -9,10 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "gui/context.hpp"
 #include "wendle_ui/diagrams.hpp"
@@ -175,20 +177,26 @@ void BM_CacheHitOfTheRealRenderers(benchmark::State& state)
     std::string const block = typst_block(0);
     (void)blocks.get_in("mermaid", chart, 1.0f, std::nullopt, colors);
     (void)blocks.get_in("typst", block, 1.0f, 600.0f, colors);
+    // The worker renders both misses; their pictures are put in place below.
+    auto const started = std::chrono::steady_clock::now();
+    while (mermaid->renders.load() + typst->renders.load() < 2
+        && std::chrono::steady_clock::now() - started < std::chrono::minutes(2))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (auto const& [key, entry] : blocks.cache()) {
         dia::Picture picture;
         picture.frames.emplace_back(2, 2);
         (void)blocks.done_sender().send(dia::Done { key, std::move(picture) });
     }
     blocks.poll();
+    int const before = mermaid->renders.load() + typst->renders.load();
     for (auto _ : state) {
         benchmark::DoNotOptimize(blocks.get_in("mermaid", chart, 1.0f, std::nullopt, colors));
         benchmark::DoNotOptimize(blocks.get_in("typst", block, 1.0f, 600.0f, colors));
     }
-    // The worker never started here: a render can only have come from a hit.
-    if (mermaid->renders.load() + typst->renders.load() != 0)
+    int const during = mermaid->renders.load() + typst->renders.load() - before;
+    if (during != 0)
         state.SkipWithError("a cache hit called a renderer");
-    state.counters["renders"] = mermaid->renders.load() + typst->renders.load();
+    state.counters["renders"] = during;
     state.SetItemsProcessed(2 * state.iterations());
 }
 BENCHMARK(BM_CacheHitOfTheRealRenderers);

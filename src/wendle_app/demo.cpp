@@ -1,9 +1,14 @@
 #include "wendle_app/demo.hpp"
 
+#include <array>
 #include <fstream>
 #include <initializer_list>
 #include <utility>
 
+#include "wendle_core/excalidraw/drawing.hpp"
+#include "wendle_core/history/history.hpp"
+#include "wendle_core/time.hpp"
+#include "wendle_fs/disk.hpp"
 #include "wendle_plugin/drawing.hpp"
 #include "wendle_ui/icons/registry.hpp"
 
@@ -15,48 +20,327 @@ namespace {
 
     using File = std::pair<std::string_view, std::string_view>;
 
-    // Plain writes: the sample vault is fresh, nobody else has it open.
+    // Plain whole-file writes: the sample vault is fresh and nobody else has
+    // it open. A file that can't be written keeps its place in the list.
+    void write_file(fs::path const& path, std::string_view text)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+
+    fs::path under(fs::path const& folder, std::string_view name)
+    {
+        return folder / fs::path(std::u8string(name.begin(), name.end()));
+    }
+
     Paths write_all(fs::path const& folder, std::initializer_list<File> files)
     {
         Paths written;
         for (auto const& [name, text] : files) {
-            fs::path const path = folder / fs::path(std::u8string(name.begin(), name.end()));
-            std::error_code error;
-            fs::create_directories(path.parent_path(), error);
-            std::ofstream out(path, std::ios::binary | std::ios::trunc);
-            out.write(text.data(), static_cast<std::streamsize>(text.size()));
-            out.close();
-            if (out)
-                written.push_back(path);
+            fs::path const path = under(folder, name);
+            write_file(path, text);
+            written.push_back(path);
         }
         return written;
     }
 
-    constexpr std::string_view LAUNCH_PLAN = R"(---
+    constexpr std::string_view PANELS_LAUNCH_PLAN = R"(---
 tags:
   - launch
   - planning
 ---
 # Launch plan
 
-Everything that has to happen before the doors open. What comes next lives in [[Roadmap]], and the numbers we settled on are in [[Pricing]].
+What ships on the 30th, and who does what. It follows the [[Roadmap]], and the page people land on is [[Pricing]].
 
 ## Tasks
 
-- [x] Write the announcement
-- [x] Record the walkthrough video
-- [ ] Send the beta testers a thank-you note
-- [ ] Turn on the download page
-- [ ] Post the announcement at nine in the morning
+- [x] Freeze the feature list
+- [x] Draft the release notes
+- [ ] Record the demo video
+- [ ] Update the pricing page
+- [ ] Send the announcement to the mailing list
 
 ## Risks
 
-The download server may struggle in the first hour; keep the mirrors ready.
+The sync server needs a load test before signups open, and the demo video waits on the new onboarding.
 
 ## After the launch
 
-Read every reply, collect the questions that come up twice, and answer them in the guide.
+Collect what people ask about in the first week, and fold the answers into the help pages before the next release.
 )";
+
+    constexpr std::string_view LAUNCH_PLAN = R"(---
+tags:
+  - launch
+  - planning
+stage: review
+due: 2026-09-30
+done: false
+rating: 4
+color: teal
+related: "[[Roadmap]]"
+brief: https://example.com/briefs/launch
+created: 2026-09-01T09:12:00Z
+---
+# Launch plan
+
+What ships on the 30th, and who does what.
+
+## Tasks
+
+- [x] Freeze the feature list
+- [x] Draft the release notes
+- [ ] Record the demo video
+- [ ] Send the announcement
+
+## Risks
+
+The sync server needs a load test before signups open.
+)";
+
+    constexpr std::array<std::string_view, 20> SHORT_NOTES { "Roadmap", "Pricing", "Weekly review", "Meeting notes",
+        "Reading list", "Recipes", "Weekend in Eryri", "Ideas", "Journal", "Book notes", "Standup", "Design review",
+        "Budget", "Home projects", "Gift ideas", "Podcasts", "Garden", "Workouts", "Interview questions", "Changelog" };
+
+    constexpr std::string_view READING_LOG = R"(# Reading log
+
+What I read this year, and what's next. Ask @[Vessa] for her list by {{today}}.
+
+| Book | Rating |
+| --- | --- |
+| *Piranesi* | 5 |
+| *The Dispossessed* | 5 |
+| *Kindred* | 4 |
+
+## By month
+
+```bars
+June: 2
+July: 4
+August: 3
+September: 1
+```
+
+## Up next
+
+- [ ] *A Psalm for the Wild-Built*
+- [ ] **Station Eleven**, again
+- [x] Return the library copy
+
+## Spent on books
+
+```ledger
+; September
+account Expenses:Books
+  balance(42.50 USD) "two paperbacks" /* paid */
+```
+
+```mermaid
+flowchart LR
+  A[Read] --> B[Note] --> C[Review]
+```
+)";
+
+    constexpr std::string_view ORBITS = R"(---
+math-macros:
+  - \R = \mathbb{R}
+---
+# Orbits
+
+Mass and energy are one thing, $E = mc^2$, and a body going round once every period $T$ has an angular speed of $\omega = \frac{2\pi}{T}$.
+
+Kepler's third law ties the period to the size of the orbit, for a planet at distance $a$ from a star of mass $M$:
+
+$$
+T^2 = \frac{4\pi^2}{GM}\,a^3
+$$
+
+## Circular orbits at $r$
+
+```math
+\begin{aligned} v &= \sqrt{\frac{GM}{r}} \\ T &= 2\pi\sqrt{\frac{r^3}{GM}} \end{aligned}
+```
+
+```typst
+In Typst's own math, a circular orbit's period is $T = 2 pi sqrt(r^3 / (G M))$, and in general
+$ T^2 = (4 pi^2) / (G M) a^3 $
+```
+
+A point in the plane is any $x \in \R^n$ with $n = 2$; the sum $\sum_{n=1}^{\infty} \frac{1}{n^2}$ is $\frac{\pi^2}{6}$.
+
+One half is $\frac{1}$ and prices like $20,000 and $30,000 stay text.
+)";
+
+    constexpr std::string_view READING_LIST = R"(# Reading list
+
+Books for the winter, and who lent them.
+
+| Book | Author | Pages | From |
+| --- | --- | ---: | :---: |
+| Piranesi | Susanna Clarke | 272 | Vessa |
+| The Dispossessed | Ursula K. Le Guin | 387 |  |
+| Kindred | Octavia E. Butler | 264 | Library |
+| A Psalm for the Wild-Built | Becky Chambers | 160 | Vessa |
+
+The library copy of *Kindred* goes back on the 12th.
+
+## Who has what
+
+| Book | Lent by | Where it is now | Before it goes back |
+| --- | --- | --- | --- |
+| Piranesi | Vessa, in March, who wants it back before the summer | On the shelf by the window, under the maps | Read the last halls again |
+| Kindred | The library on Harbour Street | In the bag by the door | Return it on the 12th, with the other two |
+)";
+
+    constexpr std::string_view MEETING_TEMPLATE = R"(---
+template-for: Meetings
+---
+## <% tp.system.prompt("What's it about?", "Planning the spring release") %>
+
+<% tp.date.now("dddd D MMMM") %>, with <% tp.system.suggester(["Vessa", "Joss", "The whole team"], ["Vessa", "Joss", "everyone"], false, "Who's it with?") %>.
+
+- <% tp.file.cursor() %>
+)";
+
+    constexpr std::string_view BOARD_ROADMAP = R"(# Roadmap
+
+## Now
+
+- Boards for planning
+- A weather panel
+- Export a board as a picture
+
+## Next
+
+- Search inside boards
+)";
+
+    // Tab-indented and without a final line feed, as a hand-kept board is.
+    constexpr std::string_view PLANS
+        = "{\n"
+          "\t\"nodes\":[\n"
+          "\t\t"
+          R"({"id":"g1","type":"group","x":-80,"y":-130,"width":1180,"height":580,"label":"This week","color":"5"},)"
+          "\n\t\t"
+          R"({"id":"t1","type":"text","x":-40,"y":-70,"width":320,"height":240,"text":"# Ideas\n\nCards hold **markdown**, the way notes do.\n\n- [ ] Try a board\n- [x] Draw an arrow"},)"
+          "\n\t\t"
+          R"({"id":"f1","type":"file","x":360,"y":-70,"width":340,"height":380,"file":"Roadmap.md"},)"
+          "\n\t\t"
+          R"({"id":"t2","type":"text","x":-40,"y":230,"width":320,"height":120,"text":"Ship on the **30th**","color":"4"},)"
+          "\n\t\t"
+          R"({"id":"l1","type":"link","x":780,"y":-70,"width":280,"height":110,"url":"https://example.org/json-canvas/1.0/","color":"6"},)"
+          "\n\t\t"
+          R"({"id":"t3","type":"text","x":780,"y":530,"width":300,"height":110,"text":"> A weekend off, after"},)"
+          "\n\t\t"
+          R"({"id":"k1","type":"text","x":360,"y":500,"width":220,"height":160,"text":"Days to go: 2","wendle":{"card":"example.kitchen-sink/tally","data":{"count":2}}})"
+          "\n\t],\n"
+          "\t\"edges\":[\n"
+          "\t\t"
+          R"({"id":"e1","fromNode":"t1","fromSide":"right","toNode":"f1","toSide":"left","label":"plans"},)"
+          "\n\t\t"
+          R"({"id":"e2","fromNode":"f1","fromSide":"right","toNode":"l1","toSide":"left","color":"6"},)"
+          "\n\t\t"
+          R"({"id":"e3","fromNode":"t2","toNode":"t3","label":"later"})"
+          "\n\t]\n"
+          "}";
+
+    constexpr std::string_view STEPS
+        = "{\"nodes\":[\n        "
+          R"({"id":"a","type":"text","text":"## Try it","x":0,"y":0,"width":220,"height":90,"color":"4"},)"
+          "\n        "
+          R"({"id":"b","type":"text","text":"Ship it","x":320,"y":0,"width":200,"height":90,"color":"5"})"
+          "\n    "
+          R"(],"edges":[{"id":"e","fromNode":"a","fromSide":"right","toNode":"b","toSide":"left"}]})";
+
+    constexpr std::string_view IDEAS = R"(# Ideas
+
+The flow, as drawn:
+
+![[Sketch.excalidraw]]
+
+Click it to draw on it. The steps, on a board:
+
+![[Steps.canvas]]
+)";
+
+    constexpr std::string_view TRIP = R"(# Trip
+
+## Packing
+
+- Clothes
+  - Boots
+  - A coat
+- Papers
+  - Passport
+
+<details>
+<summary>Hotel booking</summary>
+
+Room 12, two nights, breakfast at eight.
+
+</details>
+
+<details open>
+<summary>Train times</summary>
+
+- Out at 9:40
+- Back at 18:05
+
+</details>
+
+## After
+
+Write it up.
+)";
+
+    constexpr std::string_view HEADING = "# Weekend in Eryri\n\n";
+    constexpr std::string_view PLACES = "## Places\n\n- Yr Wyddfa, up the Pyg Track\n- Llyn Padarn\n";
+
+    constexpr std::string_view WEEKEND_4 = R"(# Weekend in Eryri
+
+Cottage booked, train too.
+
+## Places
+
+- Yr Wyddfa, up the Pyg Track
+- Conwy Castle
+- A day in Portmeirion
+
+## Food
+
+- Welsh cakes
+- Bara brith
+
+## Packing
+
+- Walking boots
+- Waterproofs
+)";
+
+    constexpr std::string_view WEEKEND_5 = R"(# Weekend in Eryri
+
+Cottage and train booked.
+
+## Places
+
+- Yr Wyddfa, up the Pyg Track
+- Conwy Castle
+- A day in Portmeirion
+
+## Food
+
+- Welsh cakes
+- Bara brith
+- Cawl at the pub
+
+## Packing
+
+- Walking boots
+- Waterproofs
+)";
+
+    constexpr std::string_view HISTORY_NOTE = "Weekend in Eryri.md";
 
 } // namespace
 
@@ -66,129 +350,122 @@ Paths write_panels_sample(fs::path const& folder)
         {
             { "Roadmap.md", "# Roadmap\n\nWhat comes after the launch.\n" },
             { "Pricing.md", "# Pricing\n\nOne price, every device.\n" },
-            { "Launch plan.md", LAUNCH_PLAN },
+            { "Launch plan.md", PANELS_LAUNCH_PLAN },
         });
 }
 
 Paths write_sample_notes(fs::path const& folder)
 {
-    return write_all(folder,
-        {
-            { "Projects/Garden.md",
-                "---\nstatus: growing\ntags: [outdoors]\n---\n# Garden\n\nTomatoes by the fence, herbs near the door. "
-                "See [[Reading list]] for the book on soil.\n\n- [x] Order seeds\n- [ ] Fix the gate\n" },
-            { "Projects/Kitchen.md",
-                "# Kitchen\n\nNew shelves above the sink. Measure twice: #home\n\n| Part | Count |\n|---|---|\n"
-                "| Brackets | 6 |\n| Boards | 3 |\n" },
-            { "Reading list.md",
-                "# Reading list\n\n1. *The Soil Will Save Us*\n2. **Braiding Sweetgrass**\n3. `man 7 regex`, again\n" },
-            { "Welcome.md",
-                "# Welcome\n\nThese notes are samples: change them, they live in a temporary folder.\n\n"
-                "> [!tip] Links\n> [[Garden]] and [[Kitchen]] link back here.\n" },
-        });
+    Paths written;
+    for (std::string_view const name : SHORT_NOTES) {
+        fs::path const path = under(folder, std::string(name) + ".md");
+        write_file(path, "# " + std::string(name) + "\n");
+        written.push_back(path);
+    }
+    fs::path const plan = under(folder, "Launch plan.md");
+    write_file(plan, LAUNCH_PLAN);
+    written.push_back(plan);
+    return written;
 }
 
 Paths write_markdown_sample(fs::path const& folder)
 {
-    return write_all(folder,
-        {
-            { "Markdown.md",
-                "# Markdown, shown as you write it\n\nText with **bold**, *italic*, ~~struck~~, `code` and a "
-                "[[Welcome|link]]. Ask @[Sam] about the #release.\n\n## Lists\n\n- One\n  - One and a half\n- Two\n"
-                "- [ ] A task\n- [x] A done one\n\n> A quote that runs on long enough to wrap onto a second line in "
-                "a narrow window.\n\n> [!note] A callout\n> With a body.\n\n```ledger\n2024-01-05 Market\n"
-                "    Food:Vegetables   12.40\n    Cash\n```\n\n```mermaid\ngraph LR\n  Idea --> Draft --> Note\n"
-                "```\n\n---\n\nThe end.\n" },
-            { "Welcome.md", "# Welcome\n\nLinked from the markdown sample.\n" },
-        });
+    return write_all(folder, { { "Reading log.md", READING_LOG } });
 }
 
 Paths write_math_sample(fs::path const& folder)
 {
-    return write_all(folder,
-        {
-            { "Math.md",
-                "# Math\n\nEuler's identity $e^{i\\pi} + 1 = 0$ sits in a sentence.\n\n$$\n"
-                "\\int_0^\\infty e^{-x^2}\\,dx = \\frac{\\sqrt{\\pi}}{2}\n$$\n\nThis one doesn't parse: "
-                "$\\frac{1}{$.\n" },
-        });
+    return write_all(folder, { { "Orbits.md", ORBITS } });
 }
 
 Paths write_table_sample(fs::path const& folder)
 {
-    return write_all(folder,
-        {
-            { "Table.md",
-                "# Tea\n\n| Name | Kind | Steep |\n|---|---|---:|\n| Sencha | Green | 1 min |\n"
-                "| Kindred | Black | 4 min |\n| Silver Needle | White | 3 min |\n\nBrew below boiling for the "
-                "green ones.\n" },
-        });
+    return write_all(folder, { { "Reading list.md", READING_LIST } });
 }
 
 Paths write_template_sample(fs::path const& folder)
 {
-    return write_all(folder,
-        {
-            { "Meeting.md", "# Meeting\n\n" },
-            { "Templates/Meeting notes.md",
-                "## <% tp.system.prompt(\"Who came?\") %>\n\nKind: <% tp.system.suggester([\"Weekly\", \"Planning\", "
-                "\"Looking back\"], [\"weekly\", \"planning\", \"retro\"], false, \"What kind of meeting?\") %>\n\n"
-                "Date: {{date}}\n\n### Decisions\n\n- \n\n### Next steps\n\n- [ ] \n" },
-        });
+    Paths written = write_all(folder, { { "Standup.md", "# Standup\n\n" } });
+    std::error_code ignored;
+    fs::create_directories(folder / "Templates", ignored);
+    fs::path const meeting = folder / "Templates" / "Meeting.md";
+    write_file(meeting, MEETING_TEMPLATE);
+    written.push_back(meeting);
+    return written;
 }
 
 Paths write_canvas_sample(fs::path const& folder)
 {
-    Paths written = write_all(folder,
-        {
-            { "Plan.canvas",
-                R"({"nodes":[)"
-                R"({"id":"a","type":"text","text":"# Launch\nThe plan on one page.","x":0,"y":0,"width":260,"height":120},)"
-                R"({"id":"b","type":"file","file":"Notes on the plan.md","x":360,"y":0,"width":300,"height":200},)"
-                R"({"id":"c","type":"link","url":"https://example.org","x":0,"y":200,"width":260,"height":80},)"
-                R"({"id":"g","type":"group","label":"Later","x":-40,"y":320,"width":740,"height":200}],)"
-                R"("edges":[{"id":"e1","fromNode":"a","fromSide":"right","toNode":"b","toSide":"left"},)"
-                R"({"id":"e2","fromNode":"a","fromSide":"bottom","toNode":"c","toSide":"top"}]})"
-                "\n" },
-            { "Notes on the plan.md", "# Notes on the plan\n\nShown on a card of the board.\n" },
-        });
-    std::erase_if(written, [](fs::path const& p) { return p.extension() != ".canvas"; });
-    return written;
+    Paths const written = write_all(folder, { { "Roadmap.md", BOARD_ROADMAP }, { "Plans.canvas", PLANS } });
+    return { written[1], written[0] };
 }
 
 Paths write_drawing_sample(fs::path const& folder)
 {
-    return write_all(folder,
-        {
-            { "Sketch.excalidraw",
-                R"({"type":"excalidraw","version":2,"source":"wendle","elements":[)"
-                R"({"id":"r","type":"rectangle","x":40,"y":40,"width":220,"height":120,"strokeColor":"#1e1e1e",)"
-                R"("backgroundColor":"#a5d8ff","fillStyle":"hachure","strokeWidth":2,"roughness":1,"opacity":100,)"
-                R"("seed":7,"angle":0}],"appState":{"viewBackgroundColor":"#ffffff"},"files":{}})"
-                "\n" },
-            { "Sketch notes.md", "# Sketch notes\n\nThe sketch, as the note shows it:\n\n![[Sketch.excalidraw]]\n" },
-        });
+    using wendle_core::excalidraw::Element;
+    using Kind = wendle_core::excalidraw::Kind;
+    wendle_core::excalidraw::Drawing drawing;
+    auto shape = [](Kind::Tag kind, float x, float y, float w, float h, std::string_view fill) {
+        Element e = Element::create(kind, x, y, w, h);
+        e.background_color = fill;
+        e.fill_style = "hachure";
+        return e;
+    };
+    drawing.elements.push_back(shape(Kind::Rectangle, 0, 0, 200, 110, "#a5d8ff"));
+    drawing.elements.push_back(shape(Kind::Ellipse, 320, 10, 170, 100, "#b2f2bb"));
+    drawing.elements.push_back(shape(Kind::Diamond, 160, 190, 180, 120, "#ffec99"));
+    Element arrow = Element::create(Kind::Arrow, 205, 55, 110, 0);
+    arrow.points = { { 0, 0 }, { 110, 0 } };
+    arrow.end_arrowhead = "arrow";
+    drawing.elements.push_back(std::move(arrow));
+    Element label = Element::create(Kind::Text, 40, 40, 120, 25);
+    label.text = "Idea";
+    label.font_size = 20;
+    drawing.elements.push_back(std::move(label));
+
+    fs::path const sketch = folder / "Sketch.excalidraw";
+    write_file(sketch, drawing.to_json());
+    write_file(folder / "Steps.canvas", STEPS);
+    fs::path const ideas = folder / "Ideas.md";
+    write_file(ideas, IDEAS);
+    return { ideas, sketch };
 }
 
 Paths write_toggles_sample(fs::path const& folder)
 {
-    return write_all(folder,
-        {
-            { "Folding.md",
-                "# Folding\n\n## A heading that folds\n\nText under it.\n\n- A list\n  - with items\n    - under "
-                "items\n"
-                "- and back\n\n> [!note]- A toggle, closed\n> Hidden until opened.\n\n> [!tip]+ A toggle, open\n"
-                "> Shown.\n" },
-        });
+    return write_all(folder, { { "Trip.md", TRIP } });
+}
+
+std::vector<Version> history_versions()
+{
+    std::string const first = std::string(HEADING) + "Cottage booked.\n";
+    return {
+        { first, 345'600 },
+        { first + "\n" + std::string(PLACES), 176'400 },
+        { std::string(HEADING) + "Cottage booked, train too.\n\n" + std::string(PLACES)
+                + "- Conwy Castle\n\n## Food\n\n- Welsh cakes\n- Bara brith\n",
+            87'000 },
+        { std::string(WEEKEND_4), 5'400 },
+        { std::string(WEEKEND_5), 900 },
+    };
+}
+
+Paths write_history_sample(fs::path const& folder, std::uint64_t now)
+{
+    auto history = wendle_core::history::History::new_in(std::make_shared<wendle_fs::disk::DiskFs>(folder), "preview");
+    std::vector<Version> const versions = history_versions();
+    for (Version const& version : versions) {
+        // A version that can't be kept is passed over; the note still shows.
+        (void)history.record(HISTORY_NOTE, version.text, now - version.age, wendle_core::history::Force::Yes);
+    }
+    fs::path const note = under(folder, HISTORY_NOTE);
+    write_file(note, versions.back().text);
+    return { note };
 }
 
 Paths write_history_sample(fs::path const& folder)
 {
-    return write_all(folder,
-        {
-            { "Journal.md",
-                "# Journal\n\nMonday: started the garden plan.\nTuesday: the seeds came.\nWednesday: it rained.\n" },
-        });
+    return write_history_sample(folder, wendle_core::time::now_secs());
 }
 
 wendle_plugin::store::Value spinner_drawing()

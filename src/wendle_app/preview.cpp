@@ -8,6 +8,9 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/demo.hpp"
+#include "wendle_app/demo/blocks.hpp"
+#include "wendle_app/demo/dashboard.hpp"
+#include "wendle_app/demo/panels.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
@@ -20,37 +23,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-    // A registered panel's body as a sample plugin's would be.
-    class SamplePanel final : public wendle_ui::side_panel::Panel { };
-
     constexpr std::uint32_t LAST_SLIDE = 6;
 
-    // The plugin the review shows when no --plugin one is named: it asks
-    // for a lot, so every kind of sentence and caution shows.
-    constexpr std::string_view SAMPLE_REVIEW = R"(id = "demo.sync"
-name = "Sync to Acme Cloud"
-version = "1.4.0"
-author = "Acme"
-license = "MIT"
-main = "main.rn"
-permissions = ["notes.read", "notes.write", "files.read", "links.open", "notify"]
-
-[net]
-hosts = ["api.acme.dev", "*.cdn.acme.dev", "192.168.1.20:8080"]
-
-[ipc]
-sockets = ["run:acme-agent"]
-)";
-
-    wendle_plugin::manifest::Manifest sample_review()
+    // The sample lines go to the in-app journal alone: in the day's log file
+    // they would later read as real failures.
+    void sample_log_lines()
     {
-        auto manifest = wendle_plugin::manifest::Manifest::parse(SAMPLE_REVIEW);
-        if (!manifest) {
-            // A built-in text that doesn't check is a fault of this build.
-            std::fprintf(stderr, "the sample plugin's manifest: %s\n", manifest.error().front().c_str());
-            std::abort();
-        }
-        return std::move(*manifest);
+        logging::Logger journal_only { logging::Options {} };
+        if (logging::Logger const* real = logging::installed())
+            journal_only.set_level(real->level());
+        demo::log_lines(journal_only);
     }
 
     // The hover card of the demo status item, as a plugin's script would send
@@ -92,9 +74,21 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         if (!samples.empty())
             open_looking(samples.back());
     };
-    auto add_panel = [&](std::string id, std::string title, Icon icon) {
-        m_registries.commands.register_spec(CommandSpec("panel.toggle." + id, "Toggle", title));
-        m_registries.panels.register_panel(id, std::move(title), "demo", icon, std::make_shared<SamplePanel>());
+    auto add_panel = [&](std::string const& id, std::string const& title, Icon icon,
+                         std::shared_ptr<wendle_ui::side_panel::Panel> body) {
+        if (m_registries.panels.register_panel(id, title, "Demo", icon, std::move(body)))
+            m_registries.commands.register_spec(CommandSpec("panel.toggle." + id, "Toggle", title));
+    };
+    // In place of the installed plugins; none when the sample's own text
+    // doesn't read, which is this build's fault and said in the log.
+    auto sample_plugins = [&] {
+        auto sync = demo::sample_plugin();
+        if (!sync) {
+            WENDLE_ERROR("wendle_app::demo", "the sample plugin's manifest: " + sync.error().message());
+            return std::optional<wendle_plugin::manifest::Manifest> {};
+        }
+        m_plugins.installed = demo::sample_plugins();
+        return std::optional { std::move(*sync) };
     };
     std::string const text = preview->text.value_or("");
 
@@ -104,14 +98,18 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     case Preview::Kind::Settings:
         if (text == "keybindings")
-            trace("demo commands");
+            demo::commands(m_registries.commands);
         if (text == "logs" || text.starts_with("plugins"))
-            trace("demo log lines");
+            sample_log_lines();
         if (text == "properties")
-            trace("demo property specs");
+            demo::property_specs(m_registries.properties);
         open_settings();
-        if (text.starts_with("plugins") && m_plugins.installed.empty())
-            trace("demo sample plugins");
+        if (text.starts_with("plugins") && m_plugins.preview.empty()) {
+            if (auto sync = sample_plugins()) {
+                m_plugins.grants.approve(*sync);
+                demo::site_activity();
+            }
+        }
         if (preview->text)
             open_page(text);
         return;
@@ -132,7 +130,7 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     }
     case Preview::Kind::Dashboard: {
-        trace("demo chart icon");
+        demo::register_chart_icon();
         using wendle_script::names::ZoneName;
         m_plugins.items.push_back(
             { "demo", std::string(ZoneName::menu(ZoneName::TitlebarLeft)), "today", "Today's note", "calendar" });
@@ -146,18 +144,26 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     }
     case Preview::Kind::Properties:
-        trace("demo property specs");
+        demo::property_specs(m_registries.properties);
         open_samples();
         show_panel("properties");
         return;
-    case Preview::Kind::Markdown:
-        trace("demo block renderer");
-        trace("demo syntaxes");
-        trace("demo language ledger");
-        add_panel("demo.info", "Note info", Icon::Info);
+    case Preview::Kind::Markdown: {
+        m_diagrams.register_renderer(std::make_shared<demo::Bars>());
+        wendle_core::markdown::syntax::Look mention;
+        mention.color = "accent";
+        mention.bold = true;
+        m_registries.syntaxes.register_syntax(
+            std::make_shared<wendle_core::markdown::syntax::Delimited>("demo/mention", "@[", "]", mention));
+        m_registries.syntaxes.register_syntax(std::make_shared<demo::Today>());
+        if (m_highlighter)
+            (void)m_highlighter->register_lexicon("demo", demo::ledger());
+        add_panel("demo.info", "Note info", Icon::Info, std::make_shared<demo::NoteInfo>());
         show_panel("demo.info");
-        trace("demo pinned section");
+        m_registries.sections.register_section("demo.pinned", "Pinned");
+        m_registries.sections.set_items("demo.pinned", demo::pinned(samples));
         open_samples();
+    }
         return;
     case Preview::Kind::Math:
     case Preview::Kind::Toggles:
@@ -223,10 +229,10 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
             trace(preview->now ? "compare the newest version" : "compare an older version");
         return;
     case Preview::Kind::Panels:
-        add_panel("demo.info", "Note info", Icon::Info);
-        add_panel("demo.goals", "Writing goals", Icon::Bulb);
-        add_panel("demo.tasks", "Tasks", Icon::Check);
-        trace("demo status items");
+        add_panel("demo.info", "Note info", Icon::Info, std::make_shared<demo::NoteInfo>());
+        add_panel("demo.goals", "Writing goals", Icon::Bulb, std::make_shared<demo::WritingGoal>());
+        add_panel("demo.tasks", "Tasks", Icon::Check, std::make_shared<demo::Tasks>());
+        demo::status_items(m_registries.status);
         {
             auto item = wendle_ui::statusbar::StatusItem::make("words", "1,204 words");
             item.plugin = "demo";
@@ -251,8 +257,15 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         auto const named = std::ranges::find_if(m_plugins.preview, [&](wendle_plugin::installed::Installed const& p) {
             return p.manifest && (text.empty() || p.manifest->id.text() == text);
         });
-        wendle_plugin::manifest::Manifest const manifest
-            = named != m_plugins.preview.end() ? *named->manifest : sample_review();
+        std::optional<wendle_plugin::manifest::Manifest> reviewed;
+        if (named != m_plugins.preview.end())
+            reviewed = *named->manifest;
+        else if ((reviewed = sample_plugins())) {
+            open_settings();
+            open_page("plugins");
+        } else
+            return;
+        wendle_plugin::manifest::Manifest const manifest = std::move(*reviewed);
         std::optional<wendle_plugin::grants::Request> asked = wendle_plugin::grants::Grants::everything(manifest);
         if (!asked) {
             asked.emplace();

@@ -11,8 +11,11 @@
 #include "home.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/demo.hpp"
+#include "wendle_app/demo/panels.hpp"
 #include "wendle_app/preview_grants.hpp"
+#include "wendle_core/journal.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_plugin/net.hpp"
 #include "wendle_ui/icons/registry.hpp"
 
 namespace preview_tests {
@@ -80,56 +83,53 @@ TEST(SetUpPreview, PreparesEachScreen)
         p.now = now;
         return p;
     };
+    // The sample notes open one after another, the last in front.
+    auto opened_notes = [](std::string then) {
+        Heard heard;
+        for (fs::path const& name : wendle_app::demo::write_sample_notes("/nowhere")) {
+            heard.push_back("open " + name.filename().string());
+            heard.push_back("publish note.opened");
+            heard.push_back("save_session");
+        }
+        heard.push_back(std::move(then));
+        return heard;
+    };
     Case const cases[] = {
         { screen(Kind::Empty), {}, {} },
         { screen(Kind::EmptyVault), {}, {} },
         { screen(Kind::Notices), {}, {} },
-        { screen(Kind::Palette), { "open Welcome.md", "publish note.opened", "save_session", "open_palette" }, {} },
-        { screen(Kind::Settings, "keybindings"),
-            { "demo commands", "open_settings", "refresh_look_lists", "open_page keybindings" }, {} },
-        { screen(Kind::Settings, "plugins"),
-            { "demo log lines", "open_settings", "refresh_look_lists", "demo sample plugins", "open_page plugins" },
+        { screen(Kind::Palette), { "open Launch plan.md", "publish note.opened", "save_session", "open_palette" }, {} },
+        { screen(Kind::Settings, "keybindings"), { "open_settings", "refresh_look_lists", "open_page keybindings" },
             {} },
-        { screen(Kind::Properties),
-            { "demo property specs", "open Garden.md", "publish note.opened", "save_session", "open Kitchen.md",
-                "publish note.opened", "save_session", "open Reading list.md", "publish note.opened", "save_session",
-                "open Welcome.md", "publish note.opened", "save_session", "show_panel properties" },
-            "properties" },
+        { screen(Kind::Settings, "plugins"), { "open_settings", "refresh_look_lists", "open_page plugins" }, {} },
+        { screen(Kind::Properties), opened_notes("show_panel properties"), "properties" },
         { screen(Kind::Markdown),
-            { "demo block renderer", "demo syntaxes", "demo language ledger", "show_panel demo.info",
-                "demo pinned section", "open Markdown.md", "publish note.opened", "save_session", "open Welcome.md",
-                "publish note.opened", "save_session" },
-            "demo.info" },
-        { screen(Kind::Table), { "open Table.md", "publish note.opened", "save_session", "caret at Kindred |" }, {} },
+            { "show_panel demo.info", "open Reading log.md", "publish note.opened", "save_session" }, "demo.info" },
+        { screen(Kind::Table), { "open Reading list.md", "publish note.opened", "save_session", "caret at Kindred |" },
+            {} },
         { screen(Kind::Template),
-            { "open Meeting.md", "publish note.opened", "save_session", "run_template Meeting notes.md" }, {} },
-        { screen(Kind::Canvas), { "open Plan.canvas", "save_session" }, {} },
+            { "open Standup.md", "publish note.opened", "save_session", "run_template Meeting.md" }, {} },
+        { screen(Kind::Canvas), { "open Plans.canvas", "save_session" }, {} },
         { screen(Kind::Drawing),
-            { "open Sketch.excalidraw", "save_session", "publish drawing.opened", "open Sketch notes.md",
-                "publish note.opened", "save_session", "split the drawing beside the note" },
+            { "open Ideas.md", "publish note.opened", "save_session", "open Sketch.excalidraw", "save_session",
+                "publish drawing.opened", "split the drawing beside the note" },
             {} },
         { slide(9), { "welcome slide 6" }, {} },
         { slide(2), { "welcome slide 2" }, {} },
-        { screen(Kind::History), { "open Journal.md", "publish note.opened", "save_session", "show_panel history" },
-            "history" },
+        { screen(Kind::History),
+            { "open Weekend in Eryri.md", "publish note.opened", "save_session", "show_panel history" }, "history" },
         { compare(false),
-            { "open Journal.md", "publish note.opened", "save_session", "show_panel history",
+            { "open Weekend in Eryri.md", "publish note.opened", "save_session", "show_panel history",
                 "compare an older version" },
             "history" },
         { screen(Kind::Panels),
-            { "demo status items", "open Launch plan.md", "publish note.opened", "save_session",
-                "show_panel demo.info" },
-            "demo.info" },
+            { "open Launch plan.md", "publish note.opened", "save_session", "show_panel demo.info" }, "demo.info" },
         { screen(Kind::Panels, "tasks"),
-            { "demo status items", "open Launch plan.md", "publish note.opened", "save_session",
-                "show_panel demo.tasks" },
-            "demo.tasks" },
+            { "open Launch plan.md", "publish note.opened", "save_session", "show_panel demo.tasks" }, "demo.tasks" },
         { screen(Kind::Panels, "goals"),
-            { "demo status items", "open Launch plan.md", "publish note.opened", "save_session",
-                "show_panel demo.goals" },
-            "demo.goals" },
+            { "open Launch plan.md", "publish note.opened", "save_session", "show_panel demo.goals" }, "demo.goals" },
         { screen(Kind::Panels, "menu"),
-            { "demo status items", "open Launch plan.md", "publish note.opened", "save_session", "show_panel demo.info",
+            { "open Launch plan.md", "publish note.opened", "save_session", "show_panel demo.info",
                 "open the title bar's item menu" },
             "demo.info" },
         { screen(Kind::Timings), { "open Launch plan.md", "publish note.opened", "save_session" }, {} },
@@ -169,11 +169,16 @@ TEST(SetUpPreview, RegistersWhatAPluginWould)
     }
     {
         Previewed p(screen(Kind::Dashboard));
-        EXPECT_EQ(p.heard, (std::vector<std::string> { "demo chart icon", "open_view wendle.sample.dashboard" }));
+        EXPECT_EQ(p.heard, (std::vector<std::string> { "open_view wendle.sample.dashboard" }));
         auto const& views = p.app->registries().views;
         ASSERT_NE(views.get("wendle.sample.dashboard"), nullptr);
         EXPECT_EQ(views.get("wendle.sample.dashboard")->title, "Sample dashboard");
-        EXPECT_EQ(views.get("wendle.sample.dashboard")->make("")->title(), "Sample dashboard");
+        EXPECT_EQ(views.get("wendle.sample.dashboard")->make("")->title(), "Dashboard");
+        // The tab shows the chart icon registered for it.
+        auto const chart = wendle_ui::icons::Icon::find("demo.chart");
+        ASSERT_TRUE(chart);
+        EXPECT_TRUE(wendle_ui::icons::is_registered(*chart));
+        EXPECT_EQ(views.get("wendle.sample.dashboard")->make("")->icon(), *chart);
         auto const* open = p.app->registries().commands.get("view.open.wendle.sample.dashboard");
         ASSERT_NE(open, nullptr);
         EXPECT_EQ(open->category, "Open");
@@ -202,7 +207,7 @@ TEST(SetUpPreview, RegistersWhatAPluginWould)
             EXPECT_EQ(e.id, panels[i].id);
             EXPECT_EQ(e.title, panels[i].title);
             EXPECT_EQ(e.icon, panels[i].icon);
-            EXPECT_EQ(e.owner, "demo");
+            EXPECT_EQ(e.owner, "Demo");
             EXPECT_EQ(e.toggle, "panel.toggle." + panels[i].id);
             auto const* toggle = registries.commands.get(e.toggle);
             ASSERT_NE(toggle, nullptr);
@@ -298,6 +303,95 @@ TEST(SetUpPreview, RegistersWhatAPluginWould)
         EXPECT_EQ(p.app->toast()->first, "vessa.tasks/board: showing a plugin's own preview isn't available yet");
         Previewed v(screen(Kind::View, "board"));
         EXPECT_EQ(v.app->harness().pending_plugin, (std::pair<bool, std::string> { true, "board" }));
+    }
+}
+
+// Each screen's samples stand in the registries a plugin's would reach.
+TEST(SetUpPreview, TheSamplesAreRegistered)
+{
+    Home home;
+    auto journal_has = [](std::string_view message) {
+        return !wendle_core::journal::Journal::global()
+                    .lines([&](wendle_core::journal::Entry const& e) { return e.message == message; }, 1)
+                    .empty();
+    };
+    {
+        Previewed p(screen(Kind::Settings, "keybindings"));
+        for (char const* id : { "plugin.demo.goal", "plugin.demo.sync", "plugin.demo.sign" }) {
+            auto const* spec = p.app->registries().commands.get(id);
+            ASSERT_NE(spec, nullptr) << id;
+            EXPECT_EQ(spec->owner, "demo");
+        }
+        EXPECT_TRUE(p.app->plugins().installed.empty());
+    }
+    {
+        wendle_plugin::net::Sites::global().forget("vessa.sync");
+        wendle_core::journal::Journal::global().forget("vessa.tasks");
+        Previewed p(screen(Kind::Settings, "plugins"));
+        auto const& installed = p.app->plugins().installed;
+        ASSERT_EQ(installed.size(), 2u);
+        EXPECT_EQ(installed[0].manifest->name, "Sync");
+        EXPECT_EQ(installed[1].manifest->name, "Tasks");
+        EXPECT_TRUE(p.app->plugins().grants.is_enabled("vessa.sync"));
+        EXPECT_FALSE(p.app->plugins().grants.is_enabled("vessa.tasks"));
+        auto const visits = wendle_plugin::net::Sites::global().get("vessa.sync", demo::API_HOST);
+        ASSERT_TRUE(visits);
+        EXPECT_EQ(visits->times, 3u);
+        EXPECT_TRUE(journal_has("synced 12 tasks"));
+        EXPECT_TRUE(journal_has("Couldn't save the note: the disk is full"));
+        EXPECT_TRUE(p.app->registries().commands.get("plugin.demo.goal") == nullptr);
+    }
+    {
+        wendle_core::journal::Journal::global().forget("vessa.tasks");
+        Previewed p(screen(Kind::Settings, "logs"));
+        EXPECT_TRUE(p.app->plugins().installed.empty());
+        EXPECT_TRUE(journal_has("synced 12 tasks"));
+    }
+    {
+        Previewed p(screen(Kind::Settings, "properties"));
+        std::vector<std::string> names;
+        for (auto const& spec : p.app->registries().properties.specs())
+            names.push_back(spec.name);
+        EXPECT_EQ(names, (std::vector<std::string> { "stage", "rating" }));
+    }
+    {
+        Previewed p(screen(Kind::Markdown));
+        EXPECT_TRUE(p.app->diagrams().registered("demo/bars"));
+        std::vector<std::string> ids;
+        for (auto const& entry : p.app->registries().syntaxes.entries)
+            ids.push_back(*entry.id);
+        EXPECT_EQ(ids, (std::vector<std::string> { "demo/mention", "demo/today" }));
+        auto const* pinned = p.app->registries().sections.get("demo.pinned");
+        ASSERT_NE(pinned, nullptr);
+        EXPECT_EQ(pinned->title, "Pinned");
+        ASSERT_TRUE(p.app->vault_path());
+        EXPECT_EQ(pinned->items, demo::pinned({ *p.app->vault_path() / "Reading log.md" }));
+        auto const* info = p.app->registries().panels.get("demo.info");
+        ASSERT_NE(info, nullptr);
+        EXPECT_NE(dynamic_cast<demo::NoteInfo*>(info->body.get()), nullptr);
+    }
+    {
+        Previewed p(screen(Kind::Panels));
+        auto const& panels = p.app->registries().panels;
+        EXPECT_NE(dynamic_cast<demo::NoteInfo*>(panels.get("demo.info")->body.get()), nullptr);
+        EXPECT_NE(dynamic_cast<demo::WritingGoal*>(panels.get("demo.goals")->body.get()), nullptr);
+        EXPECT_NE(dynamic_cast<demo::Tasks*>(panels.get("demo.tasks")->body.get()), nullptr);
+        auto const kept = p.app->registries().status.kept();
+        auto const sync = std::ranges::find(kept, "sync", &wendle_ui::statusbar::StatusItem::id);
+        ASSERT_NE(sync, kept.end());
+        EXPECT_EQ(*sync, demo::sync_item());
+        wendle_ui::statusbar::StatusContext twelve;
+        twelve.words = 12;
+        auto const made = p.app->registries().status.items(twelve);
+        EXPECT_NE(std::ranges::find(made, "goal", &wendle_ui::statusbar::StatusItem::id), made.end());
+    }
+    {
+        Previewed p(screen(Kind::PluginReview));
+        ASSERT_TRUE(p.app->pending());
+        auto const* asked = std::get_if<app::pending::Approve>(&*p.app->pending());
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->plugin, "vessa.sync");
+        EXPECT_EQ(p.app->plugins().installed.size(), 2u);
     }
 }
 

@@ -235,7 +235,7 @@ TEST(Samples, EveryScreenWritesWhatItShows)
     TempDir table;
     auto written = demo::write_table_sample(table.path());
     ASSERT_EQ(written.size(), 1u);
-    EXPECT_NE(table.read("Table.md").find("Kindred |"), std::string::npos);
+    EXPECT_NE(table.read("Reading list.md").find("Kindred |"), std::string::npos);
     TempDir templates;
     EXPECT_EQ(demo::write_template_sample(templates.path()).size(), 2u);
 }

@@ -4,11 +4,10 @@
 #   record_check.sh WENDLE PREVIEW-SHOT empty OUT-DIR
 #     `wendle preview --record out empty` writes 367 frames of one size into
 #     out, says so in one line and ends with status 0;
-#   record_check.sh WENDLE PREVIEW-SHOT shots OUT-PREFIX dark|light [settings|welcome]
-#     pictures of the settings, of the tour's third slide at 2 s and of a
-#     plugin's own preview at 1.5 s (or of the one named), left as
-#     OUT-PREFIX_settings_LOOK.png, OUT-PREFIX_welcome_LOOK.png and
-#     OUT-PREFIX_plugin_LOOK.png to look at;
+#   record_check.sh WENDLE PREVIEW-SHOT shots OUT-PREFIX dark|light [NAME]
+#     pictures of the settings, of the tour's third slide at 2 s, of a
+#     plugin's own preview at 1.5 s and of the screens with sample content
+#     (or of the one named), left as OUT-PREFIX_NAME_LOOK.png to look at;
 #   record_check.sh WENDLE PREVIEW-SHOT untouched OUT-DIR
 #     recording a screen with a sample note leaves the sample vault's files
 #     byte for byte as they were written: a preview never saves.
@@ -75,8 +74,14 @@ empty)
 shots)
   # A plugin's own preview of a freshly made plugin with a [[previews]] entry.
   plugin="${BASH_SOURCE[0]%/*}/../fixtures/plugins/you.word-goal"
+  # Then the screens with sample content: what a plugin would add, shown
+  # the way the sample vault, panels, commands, plugins and log lines set it.
   for shot_case in "settings:settings" "welcome:welcome 3 --at 2.0" \
-    "plugin:--plugin $plugin you.word-goal/board --at 1.5"; do
+    "plugin:--plugin $plugin you.word-goal/board --at 1.5" \
+    "markdown:markdown" "math:math" "table:table" "toggles:toggles" "canvas:canvas" "drawing:drawing" \
+    "history:history --compare" "panels:panels" "panels_goals:panels goals" "panels_tasks:panels tasks" \
+    "dashboard:dashboard" "keybindings:settings keybindings" "plugins:settings plugins" "logs:settings logs" \
+    "review:plugin-review"; do
     name=${shot_case%%:*}
     [[ -z "$only" || "$only" == "$name" ]] || continue
     read -r -a words <<<"${shot_case#*:}"

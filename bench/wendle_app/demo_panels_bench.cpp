@@ -1,0 +1,36 @@
+// What the sample "Note info" panel works out from the open note every
+// frame, over a note of 1 MiB: the text taken from the rope, then its words,
+// lines, headings and links. It must stay well under 2 ms so that typing in
+// a large note doesn't drop frames while the panel is open.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "rope/rope.hpp"
+#include "wendle_app/demo/panels.hpp"
+
+namespace {
+
+void BM_NoteInfoFacts(benchmark::State& state)
+{
+    std::string const block = "## A heading\n\nA line of a long note with [[a link]], words\u00a0and a number 12345.\n"
+                              "- [ ] a task to do\n- [x] one done\n\n";
+    std::string text;
+    while (text.size() < static_cast<std::size_t>(state.range(0)))
+        text += block;
+    rope::Rope const note(text);
+    std::size_t total = 0;
+    for (auto _ : state) {
+        std::string const whole = note.to_string();
+        total += wendle_app::demo::words(whole) + wendle_app::demo::lines(whole) + wendle_app::demo::headings(whole)
+            + wendle_app::demo::links_out(whole);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetLabel(std::to_string(text.size() / 1024) + " KiB");
+}
+BENCHMARK(BM_NoteInfoFacts)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -23,8 +23,8 @@ void BM_NoteInfoFacts(benchmark::State& state)
     std::size_t total = 0;
     for (auto _ : state) {
         std::string const whole = note.to_string();
-        total += wendle_app::demo::words(whole) + wendle_app::demo::lines(whole) + wendle_app::demo::headings(whole)
-            + wendle_app::demo::links_out(whole);
+        auto const counted = wendle_app::demo::facts(whole);
+        total += counted.words + counted.lines + counted.headings + counted.links;
         benchmark::DoNotOptimize(total);
     }
     state.SetLabel(std::to_string(text.size() / 1024) + " KiB");

@@ -1,4 +1,5 @@
 #include "wendle_app/demo/blocks.hpp"
+#include "wendle_app/demo/panels.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -34,22 +35,14 @@ namespace {
     std::vector<Bar> rows_of(std::string_view source)
     {
         std::vector<Bar> rows;
-        std::size_t at = 0;
-        while (at < source.size()) {
-            std::size_t const end = source.find('\n', at);
-            std::size_t const stop = end == std::string_view::npos ? source.size() : end;
-            std::string_view line = source.substr(at, stop - at);
-            if (end != std::string_view::npos && line.ends_with('\r'))
-                line.remove_suffix(1);
-            at = end == std::string_view::npos ? source.size() : end + 1;
+        for_each_line(source, [&](std::string_view line) {
             std::size_t const colon = line.find(':');
             if (colon == std::string_view::npos)
-                continue;
+                return;
             auto value = read_number(wendle_shared::utf8::trim(line.substr(colon + 1)));
-            if (!value)
-                continue;
-            rows.push_back({ wendle_shared::utf8::trim(line.substr(0, colon)), *value });
-        }
+            if (value)
+                rows.push_back({ wendle_shared::utf8::trim(line.substr(0, colon)), *value });
+        });
         return rows;
     }
 

@@ -85,11 +85,7 @@ void Dashboard::show(gui::ui::Ui& ui, wendle_ui::views::ViewEnv& env)
         std::vector<std::string> labels;
         for (std::size_t i = 0; i < std::min(CHIPS, tags.size()); ++i)
             labels.push_back("#" + tags[i].first);
-        std::vector<wendle_ui::widgets::Chip> chips;
-        chips.reserve(labels.size());
-        for (std::string const& label : labels)
-            chips.push_back(wendle_ui::widgets::Chip { .label = label });
-        (void)kit.chips(column, gui::id::make("dashboard-tags"), chips, 0.0f);
+        text_chips(kit, column, gui::id::make("dashboard-tags"), labels);
     });
 }
 

@@ -23,23 +23,6 @@ using wendle_ui::side_panel::PanelContext;
 
 namespace {
 
-    // Calls `each` with every line as the panels count them.
-    template<typename F> void each_line(std::string_view text, F&& each)
-    {
-        std::size_t at = 0;
-        while (at < text.size()) {
-            std::size_t const end = text.find('\n', at);
-            std::size_t const stop = end == std::string_view::npos ? text.size() : end;
-            std::string_view line = text.substr(at, stop - at);
-            if (end != std::string_view::npos && line.ends_with('\r'))
-                line.remove_suffix(1);
-            each(line);
-            if (end == std::string_view::npos)
-                break;
-            at = end + 1;
-        }
-    }
-
     bool ascii_space(unsigned char c)
     {
         return c == ' ' || (c >= '\t' && c <= '\r');
@@ -70,55 +53,87 @@ namespace {
 
 } // namespace
 
+void text_chips(wendle_ui::widgets::Kit const& kit, gui::ui::Ui& ui, gui::Id id, std::vector<std::string> const& labels)
+{
+    std::vector<wendle_ui::widgets::Chip> chips;
+    chips.reserve(labels.size());
+    for (std::string const& label : labels)
+        chips.push_back(wendle_ui::widgets::Chip { .label = label });
+    // Clicks on them aren't acted on.
+    (void)kit.chips(ui, id, chips, 0.0f);
+}
+
+Facts facts(std::string_view text)
+{
+    // One pass, so the panel stays cheap on a large note every frame.
+    Facts f;
+    bool in_word = false;
+    bool line_start = true;
+    char const* const p = text.data();
+    std::size_t const n = text.size();
+    auto word = [&] {
+        if (!in_word) {
+            in_word = true;
+            ++f.words;
+        }
+    };
+    for (std::size_t at = 0; at < n;) {
+        if (line_start) {
+            line_start = false;
+            std::size_t hashes = at;
+            while (hashes < n && p[hashes] == '#')
+                ++hashes;
+            if (hashes > at && hashes < n && p[hashes] == ' ')
+                ++f.headings;
+        }
+        auto const byte = static_cast<unsigned char>(p[at]);
+        if (byte >= 0x80) {
+            auto const decoded = wendle_shared::utf8::decode(text, at);
+            if (wendle_shared::utf8::is_white_space(decoded.code_point))
+                in_word = false;
+            else
+                word();
+            at += decoded.length;
+            continue;
+        }
+        if (byte == '\n') {
+            ++f.lines;
+            line_start = true;
+            in_word = false;
+        } else if (ascii_space(byte)) {
+            in_word = false;
+        } else {
+            word();
+            if (byte == '[' && at + 1 < n && p[at + 1] == '[') {
+                ++f.links;
+                ++at;
+            }
+        }
+        ++at;
+    }
+    if (n > 0 && p[n - 1] != '\n')
+        ++f.lines;
+    return f;
+}
+
 std::size_t words(std::string_view text)
 {
-    std::size_t count = 0;
-    bool in_word = false;
-    for (std::size_t at = 0; at < text.size();) {
-        auto const byte = static_cast<unsigned char>(text[at]);
-        bool space = false;
-        if (byte < 0x80) {
-            space = ascii_space(byte);
-            ++at;
-        } else {
-            auto const decoded = wendle_shared::utf8::decode(text, at);
-            space = wendle_shared::utf8::is_white_space(decoded.code_point);
-            at += decoded.length;
-        }
-        if (space)
-            in_word = false;
-        else if (!in_word) {
-            in_word = true;
-            ++count;
-        }
-    }
-    return count;
+    return facts(text).words;
 }
 
 std::size_t lines(std::string_view text)
 {
-    std::size_t count = 0;
-    each_line(text, [&](std::string_view) { ++count; });
-    return count;
+    return facts(text).lines;
 }
 
 std::size_t headings(std::string_view text)
 {
-    std::size_t count = 0;
-    each_line(text, [&](std::string_view line) {
-        std::size_t const hashes = line.find_first_not_of('#');
-        if (hashes != 0 && hashes != std::string_view::npos && line[hashes] == ' ')
-            ++count;
-    });
-    return count;
+    return facts(text).headings;
 }
 
 std::size_t links_out(std::string_view text)
 {
-    std::size_t count = 0;
-    for (std::size_t at = text.find("[["); at != std::string_view::npos; at = text.find("[[", at + 2))
-        ++count;
-    return count;
+    return facts(text).links;
 }
 
 std::optional<Task> task(std::string_view line)
@@ -193,10 +208,10 @@ void NoteInfo::show(gui::ui::Ui& ui, PanelContext& context)
     kit.card_header(ui, Icon::File, kit.theme.accent, title, folder);
     ui.add_space(4.0f);
 
-    std::size_t const count = words(text);
-    std::string const count_text = std::to_string(count);
-    std::string const minutes = minutes_to_read(count);
-    std::string const heading_count = std::to_string(headings(text));
+    Facts const counted = facts(text);
+    std::string const count_text = std::to_string(counted.words);
+    std::string const minutes = minutes_to_read(counted.words);
+    std::string const heading_count = std::to_string(counted.headings);
     std::pair<std::string_view, std::string_view> const tiles[] {
         { count_text, "words" },
         { minutes, "to read" },
@@ -206,8 +221,8 @@ void NoteInfo::show(gui::ui::Ui& ui, PanelContext& context)
     ui.add_space(6.0f);
 
     kit.caption_inset(ui, "THIS NOTE", 0.0f);
-    kit.fact(ui, Icon::Link, "Links out", std::to_string(links_out(text)));
-    kit.fact(ui, Icon::List, "Lines", std::to_string(lines(text)));
+    kit.fact(ui, Icon::Link, "Links out", std::to_string(counted.links));
+    kit.fact(ui, Icon::List, "Lines", std::to_string(counted.lines));
     kit.fact(ui, Icon::Clock, "Saved", saved_line(path));
 
     if (!meta || meta->tags.empty())
@@ -218,11 +233,7 @@ void NoteInfo::show(gui::ui::Ui& ui, PanelContext& context)
     labels.reserve(meta->tags.size());
     for (std::string const& tag : meta->tags)
         labels.push_back("#" + tag.substr(std::min(tag.find_first_not_of('#'), tag.size())));
-    std::vector<wendle_ui::widgets::Chip> chips;
-    chips.reserve(labels.size());
-    for (std::string const& label : labels)
-        chips.push_back(wendle_ui::widgets::Chip { .label = label });
-    (void)kit.chips(ui, gui::id::make("demo-info-tags"), chips, 0.0f);
+    text_chips(kit, ui, gui::id::make("demo-info-tags"), labels);
 }
 
 void WritingGoal::show(gui::ui::Ui& ui, PanelContext& context)
@@ -258,7 +269,7 @@ void Tasks::show(gui::ui::Ui& ui, PanelContext& context)
     std::string const text = context.note_text->to_string();
     std::vector<Task> open;
     std::vector<Task> done;
-    each_line(text, [&](std::string_view line) {
+    for_each_line(text, [&](std::string_view line) {
         if (auto t = task(line))
             (t->done ? done : open).push_back(*t);
     });

@@ -7,11 +7,43 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/statusbar/items.hpp"
 
 namespace wendle_app::demo {
+
+/// Calls `each` with every line: cut at line feeds, a carriage return before
+/// one dropped, nothing after the last line feed.
+template<typename F> void for_each_line(std::string_view text, F&& each)
+{
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t const end = text.find('\n', at);
+        std::size_t const stop = end == std::string_view::npos ? text.size() : end;
+        std::string_view line = text.substr(at, stop - at);
+        if (end != std::string_view::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        each(line);
+        if (end == std::string_view::npos)
+            break;
+        at = end + 1;
+    }
+}
+
+/// One plain chip per label, as the panels and the dashboard list tags.
+void text_chips(
+    wendle_ui::widgets::Kit const& kit, gui::ui::Ui& ui, gui::Id id, std::vector<std::string> const& labels);
+
+/// What the note info panel counts, in one pass over the text.
+struct Facts {
+    std::size_t words = 0;
+    std::size_t lines = 0;
+    std::size_t headings = 0;
+    std::size_t links = 0;
+};
+Facts facts(std::string_view text);
 
 /// Runs of characters that aren't Unicode white space.
 std::size_t words(std::string_view text);

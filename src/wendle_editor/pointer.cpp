@@ -227,6 +227,10 @@ bool Editor::press_on_blocks(gui::context::Context& ctx, Pos2 at, std::size_t p,
         } else {
             bool const next = *pdf->second == wendle_ui::widgets::PagePart::Next;
             store_page(ctx, block.page_id, next ? next_page(block.page) : previous_page(block.page));
+            // The lines in view are laid out again only when something they
+            // are keyed on changes, and a turned page is none of it: without
+            // this the embed kept showing (and asking for) the old page.
+            m_placed.reset();
             ctx.request_repaint();
         }
         return true;

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "gui/interact.hpp"
+#include "support/picture_stage.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/editor_support.hpp"
+#include "wendle_editor/embed/embeds.hpp"
+#include "wendle_editor/hits.hpp"
 #include "wendle_editor/motion.hpp"
 #include "wendle_editor/paint.hpp"
 #include "wendle_editor/paint_support.hpp"
@@ -401,6 +406,72 @@ namespace pointer_tests {
             = b.press_at({ b.where(8, [&](Pos2 p) { return media_at(b.e.visible, left, p); }).x, media_y });
         EXPECT_EQ(b.e.document.selections()[0].head, 3u);
         EXPECT_FALSE(out.link);
+    }
+
+    TEST(PointerPress, ThePageBarTurnsThePageTheEmbedShowsAndAsksFor)
+    {
+        // Nothing but the press changes: no edit, no caret move, no page
+        // arriving, so the turned page shows only if the press itself has
+        // the lines laid out again.
+        Editor e = editor_on("![[doc.pdf|240]]\n");
+        Screen s;
+        s.picture_base = std::filesystem::path("/vault");
+        embed::Embeds embeds;
+        s.embeds = &embeds;
+        wendle_test::PictureStage stage(s.frame.images);
+        stage.file("doc.pdf", "%PDF-1.4");
+        std::vector<std::size_t> asked;
+        s.frame.images.set_pdf_pages([&](std::filesystem::path const&, std::size_t page, float) {
+            asked.push_back(page);
+            return wendle_ui::images::pdf::PageShown { wendle_ui::images::pdf::page_shown::Ready {
+                gui::TextureId::user(3), 3, 1.0f } };
+        });
+        double time = 0.5;
+        s.run(e, {}, time);
+        float const left = column_left(s);
+        auto const shown = [&]() -> std::optional<layout::PdfBlock> {
+            for (layout::Visible const& v : e.visible) {
+                if (v.layout.pdf)
+                    return v.layout.pdf;
+            }
+            return std::nullopt;
+        };
+        auto const part_at = [&](wendle_ui::widgets::PagePart part) -> std::optional<Pos2> {
+            for (float y = 0.0f; y < 800.0f; y += 2.0f) {
+                for (float x = 0.0f; x < 1280.0f; x += 4.0f) {
+                    auto const hit = pdf_at(e.visible, left, { x, y });
+                    if (hit && hit->second == part)
+                        return Pos2 { x, y };
+                }
+            }
+            return std::nullopt;
+        };
+        ASSERT_TRUE(shown());
+        ASSERT_TRUE(shown()->page_bar);
+        EXPECT_EQ(shown()->page, 0u);
+        using wendle_ui::widgets::PagePart;
+        struct Step {
+            PagePart part;
+            std::size_t page;
+        };
+        Step const steps[]
+            = { { PagePart::Next, 1 }, { PagePart::Next, 2 }, { PagePart::Previous, 1 }, { PagePart::Previous, 0 } };
+        for (Step const& step : steps) {
+            SCOPED_TRACE(step.part == PagePart::Next ? "next" : "previous");
+            std::optional<Pos2> const at = part_at(step.part);
+            ASSERT_TRUE(at);
+            asked.clear();
+            click(s, e, *at, time += 1.0);
+            s.run(e, {}, time += 0.02);
+            ASSERT_TRUE(shown());
+            EXPECT_EQ(shown()->page, step.page);
+            EXPECT_NE(std::ranges::find(asked, step.page), asked.end()) << "the page shown is the page asked for";
+            EXPECT_EQ(e.document.selections()[0].head, 0u);
+            if (step.page == 2) {
+                EXPECT_FALSE(part_at(PagePart::Next)) << "no next page after the last";
+            }
+        }
+        EXPECT_FALSE(part_at(PagePart::Previous)) << "none before the first";
     }
 
     TEST(PointerPress, CommandPressFollowsFootnotesAndLinks)

@@ -8,6 +8,7 @@
 #include "wendle_script/handles.hpp"
 #include "wendle_script/host/templates.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -311,6 +312,49 @@ pub fn busy2(a, b) { busy(a) }
             put(&host::Host::menu_items, place + "/go", "args0");
             EXPECT_EQ(m_runner->menu({ place, "go", context }), "go: called") << place;
         }
+    }
+
+    /// A plugin whose plugin.toml lists the previews "board" and "list".
+    class Previews : public RunnerTest {
+    protected:
+        void adjust(wendle_script::Setup& setup) override
+        {
+            setup.manifest.previews = { { "board", "Its tasks on a board" }, { "list", "Its tasks in a list" } };
+        }
+    };
+
+    TEST_F(Previews, OnlyListedNamesAreKeptAndTheLastHandlerOfANameShowsIt)
+    {
+        load(R"(
+pub fn ready() {
+    wendle::preview::on("board", || wendle::notices::info("first board"));
+    wendle::preview::on("board", || wendle::notices::info("board shown"));
+    wendle::preview::on("list", || Err("no list today"));
+}
+pub fn unlisted(name) { wendle::preview::on(name, || 1) }
+)",
+            "notify");
+        for (char const* name : { "Board", "grid", "", "board " }) {
+            SCOPED_TRACE(name);
+            Outcome const refused = m_runner->call(fn("unlisted"), { rune::Value::string(name).value() }, CALL_BUDGET);
+            ASSERT_FALSE(refused);
+            EXPECT_EQ(refused.error(),
+                fmt::format("Panicked: there's no preview “{}” in its plugin.toml ([[previews]])", name));
+        }
+        EXPECT_EQ(host::with([](host::Host& h) { return h.previewers.size(); }), 0u) << "a refused name keeps nothing";
+        EXPECT_EQ(m_runner->preview({ "board" }), "preview board: its script didn't say what it shows (preview::on)");
+
+        Outcome const ready = m_runner->call(fn("ready"), {}, CALL_BUDGET);
+        ASSERT_TRUE(ready) << ready.error();
+        EXPECT_EQ(host::with([](host::Host& h) { return h.previewers.size(); }), 2u) << "one handler a name";
+        EXPECT_EQ(m_runner->preview({ "board" }), std::nullopt);
+        std::vector<FromScript> expected;
+        expected.emplace_back(from_script::Notice { "board shown", 0 });
+        std::vector<FromScript> got;
+        while (auto message = m_from_script->try_receive())
+            got.push_back(std::move(*message));
+        EXPECT_EQ(got, expected) << "only the later handler runs";
+        EXPECT_EQ(m_runner->preview({ "list" }), "preview list: no list today");
     }
 
     TEST_F(Requests, DialogAndWizardAnswersEachEndTheirWaitOnce)

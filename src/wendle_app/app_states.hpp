@@ -119,8 +119,6 @@ struct Harness {
     /// A plugin's view (true) or panel (false) to open once its script adds
     /// the key.
     std::optional<std::pair<bool, std::string>> pending_plugin;
-    /// A plugin's own screen: the plugin id and the screen's name.
-    std::optional<std::pair<std::string, std::string>> pending_screen;
     bool preview = false;
     /// Session, workspaces, settings and the saved index may be written.
     bool keeps_files = false;

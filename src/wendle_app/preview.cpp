@@ -286,10 +286,8 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     case Preview::Kind::Plugin:
         open_last();
-        m_harness.pending_screen = std::pair { text, preview->name };
-        // Its plugin is loaded; what its script draws for the screen comes
-        // with the script's preview module.
-        flash(text + "/" + preview->name + ": showing a plugin's own preview isn't available yet", m_now);
+        // Its script puts the preview up itself once it is ready.
+        m_plugins.screen = std::pair { text, preview->name };
         return;
     case Preview::Kind::Timings:
         // Held on as the command line's switch holds it.

@@ -9,7 +9,9 @@
 
 #include "gui/headless.hpp"
 #include "home.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/scripts.hpp"
 #include "wendle_app/demo.hpp"
 #include "wendle_app/demo/panels.hpp"
 #include "wendle_app/preview_grants.hpp"
@@ -17,6 +19,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_plugin/net.hpp"
 #include "wendle_ui/icons/registry.hpp"
+#include "wendle_ui/notices.hpp"
 
 namespace preview_tests {
 
@@ -42,10 +45,11 @@ struct Previewed {
     std::vector<std::string> heard;
     std::unique_ptr<WendleApp> app;
 
-    explicit Previewed(Preview preview, bool config = false)
+    explicit Previewed(Preview preview, bool config = false, std::vector<fs::path> plugins = {})
     {
         Launch launch;
         launch.preview = std::move(preview);
+        launch.plugins = std::move(plugins);
         bool in_set_up = false;
         app = WendleApp::new_in(headless.ctx(), std::move(launch), false, config, [&](std::string_view what) {
             if (what.starts_with("26 "))
@@ -297,10 +301,8 @@ TEST(SetUpPreview, RegistersWhatAPluginWould)
         Preview plugin = screen(Kind::Plugin, "vessa.tasks");
         plugin.name = "board";
         Previewed p(plugin);
-        EXPECT_EQ(p.app->harness().pending_screen, (std::pair<std::string, std::string> { "vessa.tasks", "board" }));
-        // What the window can't show yet, it says.
-        ASSERT_TRUE(p.app->toast());
-        EXPECT_EQ(p.app->toast()->first, "vessa.tasks/board: showing a plugin's own preview isn't available yet");
+        EXPECT_EQ(p.app->plugins().screen, (std::pair<std::string, std::string> { "vessa.tasks", "board" }));
+        EXPECT_FALSE(p.app->toast()) << "its script puts it up";
         Previewed v(screen(Kind::View, "board"));
         EXPECT_EQ(v.app->harness().pending_plugin, (std::pair<bool, std::string> { true, "board" }));
     }
@@ -446,6 +448,52 @@ std::map<std::string, std::pair<std::uintmax_t, std::string>> tree_of(fs::path c
         tree[name] = { data.size(), std::string(reinterpret_cast<char const*>(digest), sizeof digest) };
     }
     return tree;
+}
+
+TEST(SetUpPreview, APluginsOwnPreviewIsPutUpByItsScriptOnceItIsReady)
+{
+    Home home;
+    TempDir dir;
+    dir.write("p/plugin.toml", R"(id = "you.word-goal"
+name = "Word goal"
+version = "0.1.0"
+author = "you"
+license = "MIT"
+main = "main.rn"
+permissions = ["notify"]
+
+[[previews]]
+name = "board"
+summary = "Its word goals on a board"
+
+[[previews]]
+name = "list"
+summary = "Its word goals in a list"
+)");
+    // Registered when it is told it is ready, as a plugin's script does:
+    // a preview asked for before that would find nothing.
+    dir.write("p/main.rn", R"(use wendle::{notices, preview};
+pub fn ready() {
+    preview::on("board", || notices::info("Three goals on the board"));
+    preview::on("list", || notices::info("Three goals in a list"));
+}
+)");
+    Preview plugin = screen(Kind::Plugin, "you.word-goal");
+    plugin.name = "board";
+    Previewed p(plugin, true, { dir / "p" });
+    auto const noticed = [&](std::string const& text) {
+        for (wendle_ui::notices::Kept const& kept : p.app->notices()->kept()) {
+            if (kept.notice.text == text && kept.notice.title == "Word goal")
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(p.app->notices());
+    EXPECT_TRUE(wendle_test::eventually([&] { return noticed("Three goals on the board"); },
+        [&] { p.headless.run({}, [&](gui::Context& ctx) { p.app->update(ctx); }); }));
+    EXPECT_FALSE(noticed("Three goals in a list")) << "only the preview asked for";
+    EXPECT_TRUE(p.app->plugins().scripts->running.contains("you.word-goal"));
+    p.app->on_exit();
 }
 
 TEST(SetUpPreview, LeavesTheConfigurationAndTheVaultAsTheyWere)

@@ -132,6 +132,44 @@ TEST(ScriptBridge, StoppingAPluginSendsWhatWasQueuedThenItsUnloadingThenTheStop)
     EXPECT_FALSE(b.running("acme.leaves"));
 }
 
+TEST(ScriptBridge, APreviewOnShowIsAskedOfItsScriptRightAfterEachReadyNotice)
+{
+    Bridge b;
+    b.install("acme.shows", "Shower", "");
+    b.install("acme.other", "Other", "");
+    wendle_test::FakeScripts scripts;
+    scripts.run(b.app->plugins_mut(), "acme.shows");
+    scripts.run(b.app->plugins_mut(), "acme.other");
+    b.app->plugins_mut().screen = std::pair<std::string, std::string> { "acme.shows", "board" };
+    auto const tell = [&](std::string const& plugin, ev::Lifecycle event) {
+        b.app->plugins_mut().bus.tell(wendle_plugin::manifest::PluginId::parse(plugin).value(), { std::move(event) });
+    };
+    tell("acme.shows", { ev::Lifecycle::Loaded {} });
+    tell("acme.other", { ev::Lifecycle::Ready {} });
+    b.frame();
+    // Nothing before its ready notice, which is where a script registers it.
+    tell("acme.shows", { ev::Lifecycle::Ready {} });
+    b.frame();
+    auto const event = [](ev::Lifecycle lifecycle) { return wendle_script::to_script::Event { ev::Event(lifecycle) }; };
+    wendle_script::to_script::Preview const board { "board" };
+    // Each frame sends to the running scripts in the order of their ids.
+    std::vector<wendle_test::Sent> const once {
+        { "acme.other", event({ ev::Lifecycle::Ready {} }) },
+        { "acme.shows", event({ ev::Lifecycle::Loaded {} }) },
+        { "acme.shows", event({ ev::Lifecycle::Ready {} }) },
+        { "acme.shows", board },
+    };
+    EXPECT_EQ(scripts.sent(), once);
+
+    // A reloaded script is told it is ready again and puts it up again.
+    tell("acme.shows", { ev::Lifecycle::Ready {} });
+    b.frame();
+    std::vector<wendle_test::Sent> twice = once;
+    twice.emplace_back("acme.shows", event({ ev::Lifecycle::Ready {} }));
+    twice.emplace_back("acme.shows", board);
+    EXPECT_EQ(scripts.sent(), twice);
+}
+
 TEST(ScriptBridge, InstalledPluginsRunTheirScriptsOnThreadsOfTheirOwn)
 {
     Bridge b;

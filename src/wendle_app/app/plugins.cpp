@@ -349,8 +349,15 @@ void send_queued(Plugins& plugins, std::string const& plugin)
     std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin);
     auto const may = [&](wendle_plugin::permission::Permission permission) { return gate && gate->allows(permission); };
     for (wendle_plugin::events::Event& event : queued) {
+        auto const* lifecycle = event.as<wendle_plugin::events::Lifecycle>();
+        bool const ready
+            = lifecycle && std::holds_alternative<wendle_plugin::events::Lifecycle::Ready>(lifecycle->value);
         if (std::optional<wendle_plugin::events::Event> kept = wendle_plugin::events::for_plugin(std::move(event), may))
             (void)found->second.send(wendle_script::to_script::Event { std::move(*kept) });
+        // Asked right after its ready notice, which is where a script
+        // registers what it shows.
+        if (ready && plugins.screen && plugins.screen->first == plugin)
+            (void)found->second.send(wendle_script::to_script::Preview { plugins.screen->second });
     }
     if (dropped > 0)
         plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),

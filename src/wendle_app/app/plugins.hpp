@@ -160,6 +160,10 @@ struct Plugins {
     std::map<std::string, TemplateSpace> template_spaces;
     /// The scripts of the running plugins, by plugin id.
     std::unique_ptr<Scripts, ScriptsGone> scripts = no_scripts();
+    /// A plugin's own preview on show: its plugin id and the preview's name.
+    /// Its script is asked for it each time it is told it is ready, so a
+    /// reloaded script puts it up again.
+    std::optional<std::pair<std::string, std::string>> screen;
     /// What running plugins may reach is to be worked out again.
     bool regate = false;
     /// What plugins put in the window's zones, and the zones they opened.

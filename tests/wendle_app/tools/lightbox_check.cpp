@@ -3,9 +3,12 @@
 // three-page PDF embed and a diagram. A click on a picture opens the viewer
 // on it; the right arrow steps through the five, the wheel zooms, Escape
 // closes, and the note's text and caret are as they were. The PDF embed
-// shows its first page under its page bar, and a click on the page opens the
-// viewer there; the arrows step to the last page, which stays at "3 / 3". Leaves
-// OUT-PREFIX_pictures.png (an arrow hovered) and OUT-PREFIX_pdf.png. Takes a
+// shows its first page under its page bar, whose next button turns it to the
+// second and third page and whose previous button back to the second; a
+// click on the page opens the viewer there, and the arrows step to the last
+// page, which stays at "3 / 3". Leaves OUT-PREFIX_pictures.png (an arrow
+// hovered), OUT-PREFIX_embed.png (the embed on its last page) and
+// OUT-PREFIX_pdf.png. Takes a
 // display of its own. Exits 77 (a skip for CTest) without a display, 1 when a
 // check fails.
 
@@ -56,6 +59,8 @@ enum class Stage {
     Close,
     Closed,
     Scroll,
+    Turning,
+    Back,
     Page,
     PdfOpen,
     PdfShot,
@@ -218,6 +223,54 @@ private:
             check(
                 page.has_value() && page->first.page == 0 && page->first.pages == 3, "the PDF embed shows page 1 of 3");
             check(next_at.has_value(), "with a page bar");
+            if (!page || !next_at) {
+                next(Stage::Done);
+                return;
+            }
+            click_at(next_at->second);
+            next(Stage::Turning);
+            return;
+        }
+        case Stage::Turning: {
+            // Each page drawn before the bar is pressed again.
+            std::size_t const wanted = m_turns + 1;
+            auto const page = pdf(ctx, std::nullopt);
+            if (waiting_for(page && page->first.page == wanted && !m_hands.busy()))
+                return;
+            check(page && page->first.page == wanted,
+                "the page bar's next button turns the embed to page " + std::to_string(wanted + 1));
+            auto const next_at = pdf(ctx, wendle_ui::widgets::PagePart::Next);
+            if (!page) {
+                next(Stage::Done);
+                return;
+            }
+            if (++m_turns < 2) {
+                check(next_at.has_value(), "and a next button before the last page");
+                if (!next_at) {
+                    next(Stage::Done);
+                    return;
+                }
+                click_at(next_at->second);
+                began();
+                return;
+            }
+            check(!next_at, "the last page has no next button");
+            screenshot(ctx, "embed");
+            auto const previous_at = pdf(ctx, wendle_ui::widgets::PagePart::Previous);
+            check(previous_at.has_value(), "the page bar has a previous button");
+            if (!previous_at) {
+                next(Stage::Done);
+                return;
+            }
+            click_at(previous_at->second);
+            next(Stage::Back);
+            return;
+        }
+        case Stage::Back: {
+            auto const page = pdf(ctx, std::nullopt);
+            if (waiting_for(page && page->first.page == 1 && !m_hands.busy()))
+                return;
+            check(page && page->first.page == 1, "the previous button turns it back to page 2");
             if (!page) {
                 next(Stage::Done);
                 return;
@@ -229,8 +282,8 @@ private:
         case Stage::Page:
             if (waiting_for(box() && box()->pages().has_value()))
                 return;
-            check(box() && box()->pdf() && box()->index() == 0, "a click on the page opens it in the viewer");
-            m_hands.run({ focus(), "key Right", "sleep 0.3", "key Right", "sleep 0.3", "key Right", "sleep 0.5" });
+            check(box() && box()->pdf() && box()->index() == 1, "a click on the page opens the viewer at that page");
+            m_hands.run({ focus(), "key Right", "sleep 0.3", "key Right", "sleep 0.5" });
             next(Stage::PdfOpen);
             return;
         case Stage::PdfOpen:
@@ -254,6 +307,7 @@ private:
     std::string m_text;
     std::vector<wendle_core::document::Selection> m_selections;
     std::size_t m_steps = 0;
+    std::size_t m_turns = 0;
     std::optional<gui::Pos2> m_bar;
 };
 

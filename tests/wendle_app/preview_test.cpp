@@ -454,7 +454,7 @@ TEST(SetUpPreview, APluginsOwnPreviewIsPutUpByItsScriptOnceItIsReady)
 {
     Home home;
     TempDir dir;
-    dir.write("p/plugin.toml", R"(id = "you.word-goal"
+    dir.write("you.word-goal/plugin.toml", R"(id = "you.word-goal"
 name = "Word goal"
 version = "0.1.0"
 author = "you"
@@ -472,7 +472,7 @@ summary = "Its word goals in a list"
 )");
     // Registered when it is told it is ready, as a plugin's script does:
     // a preview asked for before that would find nothing.
-    dir.write("p/main.rn", R"(use wendle::{notices, preview};
+    dir.write("you.word-goal/main.rn", R"(use wendle::{notices, preview};
 pub fn ready() {
     preview::on("board", || notices::info("Three goals on the board"));
     preview::on("list", || notices::info("Three goals in a list"));
@@ -480,7 +480,7 @@ pub fn ready() {
 )");
     Preview plugin = screen(Kind::Plugin, "you.word-goal");
     plugin.name = "board";
-    Previewed p(plugin, true, { dir / "p" });
+    Previewed p(plugin, true, { dir / "you.word-goal" });
     auto const noticed = [&](std::string const& text) {
         for (wendle_ui::notices::Kept const& kept : p.app->notices()->kept()) {
             if (kept.notice.text == text && kept.notice.title == "Word goal")

@@ -354,6 +354,33 @@ TEST(BackgroundPage, ThePictureOpacitySnapsWithinItsRange)
     EXPECT_NE(p.settings.to_text().find("backdrop_opacity\t0.3\n"), std::string::npos);
 }
 
+TEST(BackgroundPage, ArrowsMoveAFocusedSliderByAStep)
+{
+    Screen p;
+    gui::Id const slider = gui::id::make("opacity-page");
+    Rect const track = p.bounds(slider);
+    ASSERT_GT(track.width(), 0.0f);
+    // A click where it already stands gives it the keys and changes nothing.
+    float const x = track.min.x + 8.0f + (track.width() - 16.0f) * (0.45f / 0.7f);
+    p.run(gui_test::click_at({ x, track.center().y }));
+    ASSERT_TRUE(gui::has_focus(p.frames.ctx(), slider));
+    for (float expected : { 0.7f, 0.65f, 0.6f }) {
+        p.run({ gui_test::key(gui::Key::ArrowLeft) });
+        EXPECT_EQ(p.settings.opacity.get("page"), expected);
+        EXPECT_EQ(changes(p.actions), 1u);
+    }
+    p.run({ gui_test::key(gui::Key::ArrowRight) });
+    EXPECT_EQ(p.settings.opacity.get("page"), 0.65f);
+    // The preview's page shows the value stored in the frame before.
+    gui::FullOutput const& out = p.run();
+    bool page = false;
+    for (auto const& s : out.shapes)
+        if (auto const* r = std::get_if<gui::shape::RectShape>(&s.shape.value))
+            page |= r->fill == scaled(p.theme.bg, 0.65f) && r->corner_radius == CornerRadius {};
+    EXPECT_TRUE(page);
+    EXPECT_TRUE(kit_test::text_starting(out, "65%"));
+}
+
 TEST(BackgroundPage, TheSeeThroughSwitchStoresAtOnce)
 {
     Screen p;

@@ -148,6 +148,22 @@ bool Kit::slider(gui::ui::Ui& ui, Rect const& rect, gui::Id id, float& value, fl
             changed = true;
         }
     }
+    // From the keyboard: the arrows move it a step at a time.
+    if (range.usable && usable_step(step) && gui::has_focus(ui.ctx(), id)) {
+        double moved = within(range, value);
+        for (gui::Key key : { gui::Key::ArrowLeft, gui::Key::ArrowDown })
+            while (gui::consume_key(ui.ctx(), {}, key))
+                moved -= step;
+        for (gui::Key key : { gui::Key::ArrowRight, gui::Key::ArrowUp })
+            while (gui::consume_key(ui.ctx(), {}, key))
+                moved += step;
+        moved = std::round((moved - range.lo) / step) * step + range.lo;
+        auto const stored = static_cast<float>(std::clamp(moved, range.lo, range.hi));
+        if (stored != value) {
+            value = stored;
+            changed = true;
+        }
+    }
     gui::describe(r, Role::Slider, std::nullopt, "");
     if (gui::accessibility::Node* node = gui::access_node(ui.ctx(), id))
         node->value = number_text(value);

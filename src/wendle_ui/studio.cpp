@@ -9,7 +9,6 @@
 #include "gui/painter.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
-#include "wendle_ui/settings.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/file.hpp"

@@ -14,6 +14,7 @@
 #include "wendle_app/logging.hpp"
 #include "wendle_editor/spelling.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_shared/utf8.hpp"
 #include "wendle_spell/languages.hpp"
 #include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/settings.hpp"
@@ -93,6 +94,13 @@ wendle_ui::settings_page::SettingsEnv SettingsSteps::settings_env(WendleApp& app
     env.theme_problem = app.m_theming.theme_note;
     env.icon_problem = app.m_theming.pack_note;
     env.unsaved_theme = app.m_theming.colors_edited;
+    // The picture behind the window as the backdrop step has it: a lookup in
+    // the picture cache, never a load of its own.
+    if (std::string_view const wanted = wendle_shared::utf8::trim(app.m_settings.backdrop); !wanted.empty()) {
+        wendle_ui::images::Shown const shown = app.m_images.get_with(wanted, app.m_vault_path, app.m_vault_path);
+        if (auto const* ready = std::get_if<wendle_ui::images::shown::Ready>(&shown))
+            env.backdrop_picture = std::pair(ready->texture, ready->size);
+    }
     env.encrypted_vault = app.m_fs && !app.m_fs->shared();
     if (wendle_fs::wvault::VaultFs const* sealed = app.m_fs ? app.m_fs->as_vault() : nullptr) {
         if (!screen.key_kept) {

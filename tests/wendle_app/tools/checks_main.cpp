@@ -7,6 +7,11 @@
 
 #include "window_checks.hpp"
 
+namespace wendle_check {
+// Declared here rather than in window_checks.hpp, which every check includes.
+int backdrop_studio_main(int argc, char** argv);
+} // namespace wendle_check
+
 namespace checks_main_parts {
 
 struct Check {
@@ -16,6 +21,7 @@ struct Check {
 
 Check const CHECKS[] = {
     { "animation", wendle_check::animation_main },
+    { "backdrop_studio", wendle_check::backdrop_studio_main },
     { "board", wendle_check::board_main },
     { "board_menus", wendle_check::board_menus_main },
     { "board_export", wendle_check::board_export_main },

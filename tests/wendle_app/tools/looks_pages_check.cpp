@@ -41,12 +41,6 @@ using namespace wendle_check;
 namespace fs = std::filesystem;
 constexpr char const* OWN_DISPLAY = "WENDLE_LOOKS_PAGES_CHECK_OWN_DISPLAY";
 
-// The page's body in the card of 800 by 580 centred in the 1280 by 800
-// window: where a control must lie to be clicked, and where the wheel turns.
-constexpr float BODY_TOP = 190.0f;
-constexpr float BODY_BOTTOM = 665.0f;
-constexpr gui::Pos2 BODY_MIDDLE { 740.0f, 430.0f };
-
 enum class Stage {
     Opening,
     Open,
@@ -147,25 +141,6 @@ private:
                 if (focused && *focused == card(id))
                     return id;
         return std::nullopt;
-    }
-
-    // Clicks `id` once it lies within the page's body, turning the wheel
-    // over the body towards it first; false while it is on its way.
-    bool reach(gui::Context& ctx, gui::Id id, std::vector<std::string> then = {})
-    {
-        std::optional<gui::Rect> const place = drawn_at(ctx, id);
-        if (place && place->min.y >= BODY_TOP && place->max.y <= BODY_BOTTOM) {
-            m_turns = 0;
-            return click(ctx, id, std::move(then));
-        }
-        if (++m_turns > 40) {
-            give_up(ctx, "the control comes into the page's view");
-            return false;
-        }
-        // No place yet: everything below the fold is drawn out of sight.
-        bool const down = !place || place->max.y > BODY_BOTTOM;
-        m_hands.run({ at(BODY_MIDDLE), down ? "click 5" : "click 4", "sleep 0.3" });
-        return false;
     }
 
     void step(gui::Context& ctx) override
@@ -444,7 +419,6 @@ private:
     std::string m_tabbed;
     std::size_t m_switch = 0;
     bool m_clicked = false;
-    int m_turns = 0;
     int m_tabs = 0;
     int m_escapes = 0;
 };

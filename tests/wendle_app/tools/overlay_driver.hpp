@@ -101,6 +101,34 @@ protected:
         this->next(S::Done);
     }
 
+    // Clicks `id` once it lies within the page's body, turning the wheel
+    // over the body towards it first; false while it is on its way.
+    bool reach(gui::Context& ctx, gui::Id id, std::vector<std::string> then = {})
+    {
+        std::optional<gui::Rect> const place = drawn_at(ctx, id);
+        if (place && place->min.y >= BODY_TOP && place->max.y <= BODY_BOTTOM) {
+            m_turns = 0;
+            return click(ctx, id, std::move(then));
+        }
+        // A long page (the studio's colours) takes many turns end to end.
+        if (++m_turns > 80) {
+            give_up(ctx, "the control comes into the page's view");
+            return false;
+        }
+        // No place yet: everything below the fold is drawn out of sight.
+        bool const down = !place || place->max.y > BODY_BOTTOM;
+        this->m_hands.run({ this->at(BODY_MIDDLE), down ? "click 5" : "click 4", "sleep 0.3" });
+        return false;
+    }
+
+    // The page's body in the card of 800 by 580 centred in the 1280 by 800
+    // window: where a control must lie to be clicked, and where the wheel turns.
+    static constexpr float BODY_TOP = 190.0f;
+    static constexpr float BODY_BOTTOM = 665.0f;
+    static constexpr gui::Pos2 BODY_MIDDLE { 740.0f, 430.0f };
+    /// Turns of the wheel towards a control not in view yet.
+    int m_turns = 0;
+
     std::filesystem::path m_settings_file;
 
 private:

@@ -51,6 +51,7 @@ enum class Stage {
     Background,
     Picking,
     PictureKept,
+    PictureOpacity,
     PictureOpacityKept,
     ToPageSlider,
     PageKept,
@@ -156,6 +157,24 @@ private:
         return on && *on == id;
     }
 
+    // Where `id` lies once it is within the page's body; turns the wheel
+    // towards it meanwhile.
+    std::optional<gui::Rect> in_view(gui::Context& ctx, gui::Id id)
+    {
+        std::optional<gui::Rect> const place = drawn_at(ctx, id);
+        if (place && place->min.y >= BODY_TOP && place->max.y <= BODY_BOTTOM) {
+            m_turns = 0;
+            return place;
+        }
+        if (++m_turns > 80) {
+            give_up(ctx, "the control comes into the page's view");
+            return std::nullopt;
+        }
+        bool const down = !place || place->max.y > BODY_BOTTOM;
+        m_hands.run({ at(BODY_MIDDLE), down ? "click 5" : "click 4", "sleep 0.3" });
+        return std::nullopt;
+    }
+
     // The field `id` once in view, clicked, emptied and typed into, then Enter.
     bool type_text(gui::Context& ctx, gui::Id id, std::string const& text)
     {
@@ -243,9 +262,13 @@ private:
                 return;
             check(file_has(line), "the picture chosen is kept (" + line + ")");
             check(m_app->backdrop_painted(), "and shows behind the whole window");
-            std::optional<gui::Rect> const track = drawn_at(ctx, gui::id::make("backdrop-opacity"));
+            next(Stage::PictureOpacity);
+            return;
+        }
+        case Stage::PictureOpacity: {
+            std::optional<gui::Rect> const track = in_view(ctx, gui::id::make("backdrop-opacity"));
             if (!track)
-                return give_up(ctx, "the Picture opacity row is shown once a picture is set");
+                return;
             // Its slider ends 52 points short of the control; 8 points in at each end.
             float const length = track->width() - 16.0f;
             gui::Pos2 const half { track->min.x + 8.0f + length * (0.2f / 0.7f), track->center().y };

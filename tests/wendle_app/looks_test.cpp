@@ -206,14 +206,9 @@ TEST(AppearanceActions, NothingWithoutAConfigurationFolder)
     for (Appearance const& action : actions) {
         l.heard.clear();
         l.act(action);
-        // Copying the names needs no folder; the others say why nothing happens.
-        bool const copy = std::holds_alternative<appearance::CopyIconNames>(action);
-        EXPECT_EQ(l.toast(),
-            copy ? "Copied icon file names" : "Looks can't be changed here: this window keeps no settings folder")
-            << action.index();
-        EXPECT_EQ(l.count("apply_look") + l.count("reload_icons"), 0) << action.index();
-        EXPECT_EQ(l.count("refresh_look_lists"), copy ? 1 : 0) << action.index();
-        EXPECT_EQ(l.headless.output().platform_output.copied_text.has_value(), copy) << action.index();
+        EXPECT_EQ(l.toast(), "") << action.index();
+        EXPECT_EQ(l.count("apply_look") + l.count("reload_icons") + l.count("refresh_look_lists"), 0) << action.index();
+        EXPECT_FALSE(l.headless.output().platform_output.copied_text) << action.index();
     }
     EXPECT_FALSE(fs::exists(l.config() / "themes"));
     EXPECT_FALSE(fs::exists(l.config() / "icons"));
@@ -357,28 +352,6 @@ TEST(AppearanceActions, FoldersNamesAndTheUsersOwnPack)
     EXPECT_TRUE(fs::exists(pack / (file_icon + ".svg")));
     EXPECT_EQ(l.count("reload_icons"), 0);
     EXPECT_EQ(l.count("refresh_look_lists"), 1);
-}
-
-TEST(AppearanceActions, ANameWithoutALetterOrDigitIsNotSaved)
-{
-    Looks l;
-    std::string const before = l.app->settings().dark_theme;
-    for (std::string name : { "", "   ", "!!" }) {
-        l.heard.clear();
-        l.act(appearance::SaveTheme { name });
-        EXPECT_EQ(l.toast(), "Give the theme a name with a letter or a digit in it") << name;
-        EXPECT_EQ(l.count("apply_look"), 0) << name;
-    }
-    EXPECT_FALSE(fs::exists(l.config() / "themes" / ".toml"));
-    EXPECT_EQ(l.app->settings().dark_theme, before);
-}
-
-TEST(AppearanceActions, RemovingAnIconOfAPackNotOneOwnSaysSo)
-{
-    Looks l;
-    l.app->settings_mut().icon_pack = "builtin";
-    l.act(appearance::RemoveIcon { Icon::File });
-    EXPECT_EQ(l.toast(), "The file icon comes with this pack: start a pack of your own to change it");
 }
 
 // A look the settings name that was deleted comes back to the built-in one

@@ -435,11 +435,6 @@ void LooksSteps::open_folder(WendleApp& app, fs::path const& folder)
 
 bool LooksSteps::save_theme(WendleApp& app, gui::Context& ctx, std::string const& name)
 {
-    // A name with no letter or digit would be saved as the hidden file ".toml".
-    if (wendle_ui::theme::slug(name).empty()) {
-        app.flash("Give the theme a name with a letter or a digit in it", app.m_now);
-        return false;
-    }
     wendle_shared::Result<std::string> saved = [&] {
         Unscaled const plain(app.m_theme);
         return wendle_ui::theme::save(app.m_theme, name, *app.m_config_dir);
@@ -467,11 +462,9 @@ bool LooksSteps::save_theme(WendleApp& app, gui::Context& ctx, std::string const
 /// without a configuration folder.
 void WendleApp::appearance_action(gui::Context& ctx, Appearance const& action)
 {
-    if (!m_config_dir && !std::holds_alternative<appearance::CopyIconNames>(action)) {
-        flash("Looks can't be changed here: this window keeps no settings folder", m_now);
+    if (!m_config_dir)
         return;
-    }
-    fs::path const config = m_config_dir.value_or(fs::path());
+    fs::path const& config = *m_config_dir;
     enum class Then { Nothing, Icons, Look };
     Then const then = std::visit(
         [&](auto const& a) -> Then {
@@ -522,11 +515,8 @@ void WendleApp::appearance_action(gui::Context& ctx, Appearance const& action)
             } else {
                 static_assert(std::is_same_v<A, appearance::RemoveIcon>);
                 std::string_view const name = a.icon.name();
-                if (!wendle_ui::theme::is_own_pack(m_settings.icon_pack) || !plain_icon_name(name)) {
-                    flash(fmt::format("The {} icon comes with this pack: start a pack of your own to change it", name),
-                        m_now);
+                if (!wendle_ui::theme::is_own_pack(m_settings.icon_pack) || !plain_icon_name(name))
                     return Then::Nothing;
-                }
                 fs::path const folder = config / "icons" / m_settings.icon_pack;
                 fs::remove(folder / (std::string(name) + ".svg"), ignored);
                 fs::remove(folder / (std::string(name) + ".png"), ignored);

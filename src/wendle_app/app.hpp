@@ -133,7 +133,7 @@ public:
     void offer_package(std::filesystem::path const& path);
     void ask_to_run(wendle_plugin::manifest::Manifest const& manifest, wendle_plugin::grants::Request request);
     void publish(wendle_plugin::events::Event event);
-    std::optional<wendle_script::Answer> answer(answers::Question const& question);
+    std::optional<wendle_script::Answer> answer(answers::Question question);
     std::optional<std::string> refused(std::string_view plugin, wendle_plugin::permission::Permission permission) const;
     void apply_look(gui::Context& ctx);
     void follow_fonts(gui::Context& ctx);

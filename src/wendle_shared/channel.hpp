@@ -136,6 +136,15 @@ public:
         return take(lock);
     }
 
+    /// How many items wait now; more may come at any time.
+    std::size_t waiting() const
+    {
+        if (!m_state)
+            return 0;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->items.size();
+    }
+
     /// Nothing is left to take and nothing more can come: every sender is
     /// gone.
     bool closed() const

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/app/tabs.hpp"
 #include "wendle_script/question.hpp"
 
 namespace wendle_app::app {
@@ -86,6 +89,91 @@ namespace answers {
         return NAMES[question.kind().index()];
     }
 
+    std::optional<Activity> activity(wendle_script::Question const& question)
+    {
+        namespace q = wendle_script::question;
+        constexpr std::int64_t INFO = 2;
+        constexpr std::int64_t DEBUG = 3;
+        return std::visit(
+            [](auto const& asked) -> std::optional<Activity> {
+                using T = std::decay_t<decltype(asked)>;
+                if constexpr (
+                    std::is_same_v<T,
+                        q::WriteNote> || std::is_same_v<T, q::WriteBoard> || std::is_same_v<T, q::ChangeBoard> || std::is_same_v<T, q::WriteDrawing> || std::is_same_v<T, q::ChangeDrawing>)
+                    return Activity { fmt::format("Changed {}", asked.path), INFO };
+                else if constexpr (std::is_same_v<T, q::CreateNote>)
+                    return Activity { fmt::format("Created {}", asked.path), INFO };
+                else if constexpr (std::is_same_v<T, q::RenameNote>)
+                    return Activity { fmt::format("Renamed {} to {}", asked.path, asked.to), INFO };
+                else if constexpr (std::is_same_v<T, q::DeleteNote>)
+                    return Activity { fmt::format("Moved {} to the Trash", asked.path), INFO };
+                else if constexpr (std::is_same_v<T, q::OpenNoteAs>)
+                    return Activity { fmt::format("Opened {}", asked.path), INFO };
+                else if constexpr (std::is_same_v<T, q::PickFile>)
+                    return Activity { fmt::format("Asked you to pick a {} for it", asked.folder ? "folder" : "file"),
+                        INFO };
+                else if constexpr (std::is_same_v<T, q::SaveFile>)
+                    return Activity {
+                        fmt::format("Asked where to save {} ({} bytes)", asked.name, asked.contents.size()), INFO
+                    };
+                else if constexpr (
+                    std::is_same_v<T,
+                        q::InsertText> || std::is_same_v<T, q::ReplaceRange> || std::is_same_v<T, q::InsertSnippet>)
+                    return Activity { "Typed into the note in front", DEBUG };
+                else
+                    return std::nullopt;
+            },
+            question.kind());
+    }
+
+    Reply answer(WendleApp& app, std::span<Row const> rows, Question question)
+    {
+        Row const* row = find(rows, question.module, question.function);
+        // The permission the script's own side names for the question, so
+        // the two can't disagree; a question asked by name alone takes its
+        // row's.
+        std::optional<wendle_plugin::permission::Permission> const needed = question.asked
+            ? std::optional(question.asked->permission())
+            : row ? row->permission
+                  : std::nullopt;
+        if (needed) {
+            if (std::optional<std::string> why = app.refused(question.plugin, *needed))
+                return wendle_script::Answer::failed(std::move(*why));
+        }
+        if (!row || !row->handler || !row->permission)
+            return wendle_script::Answer::failed(
+                fmt::format("wendle doesn't answer {}::{} yet", question.module, question.function));
+        // Made before the handler, which may take what the question holds.
+        std::optional<Activity> const line = question.asked ? activity(*question.asked) : std::nullopt;
+        namespace q = wendle_script::question;
+        bool const types = question.asked
+            && (question.asked->get<q::InsertText>() || question.asked->get<q::ReplaceRange>()
+                || question.asked->get<q::InsertSnippet>());
+        if (types) {
+            Tab const* front = app.front_tab();
+            if (front && front->read_only)
+                return wendle_script::Answer::failed("the note in front is only to read");
+        }
+        question.vault = app.vault_path();
+        std::string const plugin = question.plugin;
+        if (line && question.later) {
+            // A handler answering later writes the line when it does. Only
+            // the pickers have lines and answer later, on the UI thread as
+            // the user is done; the plugins outlive every question.
+            Plugins const* const plugins = &app.plugins();
+            question.later
+                = [later = std::move(question.later), line = *line, plugin, plugins](wendle_script::Answer answer) {
+                      if (!answer.get<wendle_script::Answer::Failed>())
+                          plugins->log(plugin, line.level, line.line);
+                      later(std::move(answer));
+                  };
+        }
+        Reply reply = row->handler(app, question);
+        if (line && reply && !reply->get<wendle_script::Answer::Failed>())
+            app.plugins().log(plugin, line->level, line->line);
+        return reply;
+    }
+
     std::vector<Row const*> unguarded(std::span<Row const> rows)
     {
         std::vector<Row const*> out;
@@ -109,15 +197,9 @@ std::optional<std::string> WendleApp::refused(
 /// Answers a script's question through its row of the answer table,
 /// once the gate let it through (app/answer.cpp); none when the row's
 /// handler answers later through the question's `later`.
-answers::Reply WendleApp::answer(answers::Question const& question)
+answers::Reply WendleApp::answer(answers::Question question)
 {
-    answers::Row const* row = answers::find(answers::rows(), question.module, question.function);
-    if (!row || !row->handler || !row->permission)
-        return wendle_script::Answer::failed(
-            fmt::format("wendle doesn't answer {}::{} yet", question.module, question.function));
-    if (std::optional<std::string> why = refused(question.plugin, *row->permission))
-        return wendle_script::Answer::failed(std::move(*why));
-    return row->handler(*this, question);
+    return answers::answer(*this, answers::rows(), std::move(question));
 }
 
 } // namespace wendle_app::app

@@ -6,6 +6,8 @@
 // (app/answer_<module>.cpp). `WendleApp::answer` looks the row up and asks
 // the gate, `WendleApp::refused`, before any handler runs.
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <span>
@@ -42,6 +44,11 @@ namespace answers {
         /// handler whose work can't finish in the frame. Empty for a
         /// question that must be answered at once.
         std::function<void(wendle_script::Answer)> later = {};
+        /// The frame's time, for the changes that record one.
+        double now = 0.0;
+        /// The open vault's folder, copied once as the answer begins; none
+        /// while no vault is open.
+        std::optional<std::filesystem::path> vault = std::nullopt;
     };
 
     /// The answer now, or none when the handler answers later through the
@@ -74,6 +81,25 @@ namespace answers {
     /// The rows that name no permission or no handler: a table that holds
     /// one lets a question past the gate unchecked, or answers nothing.
     std::vector<Row const*> unguarded(std::span<Row const> rows);
+
+    /// The line a question that changes something, or asks the user, writes
+    /// to its plugin's log once it is answered without failing.
+    struct Activity {
+        std::string line;
+        /// 2 information, 3 debug.
+        std::int64_t level = 2;
+        friend bool operator==(Activity const&, Activity const&) = default;
+    };
+    /// The activity line of `question` as it was asked, paths as the
+    /// script wrote them; none for a question that only reads.
+    std::optional<Activity> activity(wendle_script::Question const& question);
+
+    /// Answers `question` through its row of `rows`: refused by the gate
+    /// before anything else happens, a change to a read-only note in front
+    /// refused, then the handler, then the activity line unless it failed.
+    /// None when the handler answers later through `later` (the line is
+    /// written then).
+    Reply answer(WendleApp& app, std::span<Row const> rows, Question question);
 
 } // namespace answers
 

@@ -11,6 +11,7 @@
 #include "wendle_app/app/command_table.hpp"
 #include "wendle_app/app/commands_steps.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
+#include "wendle_app/app/scripts.hpp"
 #include "wendle_app/groups/strip.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_editor/board/view.hpp"
@@ -96,6 +97,8 @@ keys::Focus CommandsSteps::key_focus(WendleApp const& app, gui::Context& ctx)
     focus.drawing = std::ranges::any_of(
         app.m_tabs.drawings, [&](DrawingTab const& d) { return d.view && d.view->has_focus(ctx); });
     focus.sidebar_tree = gui::has_focus(ctx, wendle_ui::sidebar::keys_id());
+    std::optional<std::string> const& taker = app.m_plugins.key_taker;
+    focus.taker_running = taker && app.m_plugins.scripts->running.contains(*taker);
     focus.last_press_pass = app.m_chrome.last_press_pass;
     focus.any = gui::focused_id(ctx).has_value();
     return focus;
@@ -121,37 +124,70 @@ void WendleApp::shortcuts(gui::Context& ctx)
         activate_id(*tab);
 }
 
-/// Runs a command by id: the application's own, an editor command for
-/// the note in front, or a toast saying why not. True when it ran.
+/// Runs a command by id, first match wins: the application's own, a kind
+/// of view to open, a side panel to show or hide, a new board or drawing,
+/// the frame timings (developer mode), a registered command (a snippet for
+/// the note in front, or its plugin's script), else a toast saying it is
+/// unknown. True when something ran.
 bool WendleApp::run_id(gui::Context& ctx, std::string_view id, double now)
 {
-    if (id == "dev.frame-timings") {
-        toggle_frame_timings();
-        return true;
-    }
     if (std::optional<Command> const command = wendle_ui::keymap::from_id(id)) {
+        // It says `command.ran` itself, whoever runs it.
         run_command(ctx, *command, now);
         return true;
     }
-    // "view.open." and a kind's id opens that kind's tab.
-    constexpr std::string_view view_prefix = "view.open.";
-    if (id.size() > view_prefix.size() && id.starts_with(view_prefix)) {
-        trace("command.ran " + std::string(id));
-        publish(wendle_plugin::events::CommandRan { std::string(id) });
-        open_view(id.substr(view_prefix.size()));
+    // Copied first: the id may live in something the command replaces.
+    std::string const kept(id);
+    trace("command.ran " + kept);
+    publish(wendle_plugin::events::CommandRan { kept });
+    constexpr std::string_view VIEW = "view.open.";
+    constexpr std::string_view PANEL = "panel.toggle.";
+    std::string_view const asked = kept;
+    if (asked.size() > VIEW.size() && asked.starts_with(VIEW)) {
+        open_view(asked.substr(VIEW.size()));
         return true;
     }
-    wendle_ui::commands::CommandSpec const* spec = m_registries.commands.get(id);
+    if (asked.size() > PANEL.size() && asked.starts_with(PANEL)) {
+        toggle_panel(asked.substr(PANEL.size()));
+        return true;
+    }
+    if (asked == "drawing.new") {
+        new_drawing();
+        return true;
+    }
+    if (asked == "board.new") {
+        new_board();
+        return true;
+    }
+    if (asked == "dev.frame-timings" && m_harness.developer) {
+        toggle_frame_timings();
+        return true;
+    }
+    wendle_ui::commands::CommandSpec const* spec = m_registries.commands.get(asked);
     if (!spec) {
-        flash(fmt::format("Unknown command “{}”", id), now);
+        flash(fmt::format("Unknown command “{}”", kept), now);
         return false;
     }
-    trace("command.ran " + std::string(id));
-    publish(wendle_plugin::events::CommandRan { std::string(id) });
-    if (spec->owner)
-        trace("plugin command " + std::string(id));
-    flash(fmt::format("\"{}\" can't be run here yet", spec->title), now);
-    return false;
+    if (spec->snippet) {
+        Tab* tab = front_tab_mut();
+        if (!tab || !tab->editor) {
+            flash("Open a note first", now);
+            return false;
+        }
+        m_typing.focus_editor = true;
+        tab->editor->queue(wendle_editor::action::Snippet { *spec->snippet, spec->block });
+        return true;
+    }
+    if (!spec->owner)
+        return false;
+    // A stopped owner's command does nothing: its script isn't there to hear.
+    auto const script = m_plugins.scripts->running.find(*spec->owner);
+    if (script == m_plugins.scripts->running.end())
+        return false;
+    // The script named it without "plugin." and its own id.
+    std::string const own = fmt::format("plugin.{}.", *spec->owner);
+    script->second.command(asked.starts_with(own) ? asked.substr(own.size()) : asked);
+    return true;
 }
 
 namespace {

@@ -311,17 +311,75 @@ void FrameSteps::permissions_changed(WendleApp& app)
 
 void WendleApp::pump_scripts(gui::Context& ctx)
 {
+    auto timed = wendle_perf::span("pump_scripts");
     {
-        auto timed = wendle_perf::span("pump_scripts: plugins' views");
+        auto watching = wendle_perf::span("pump_scripts: watch plugins");
+        PluginsSteps::reload_changed_scripts(*this, m_now);
+    }
+    FrameSteps::open_pending_views(*this);
+    {
+        auto serving = wendle_perf::span("pump_scripts: plugins' scripts");
+        wendle_app::app::serve_scripts(*this, ctx, m_harness.pending_screen);
+    }
+    {
+        auto viewing = wendle_perf::span("pump_scripts: plugins' views");
         serve_views();
     }
-    {
-        auto timed = wendle_perf::span("pump_scripts: plugins' scripts");
-        wendle_app::app::serve_scripts(*this, ctx);
-    }
-    PluginsSteps::reload_changed_scripts(*this, m_now);
     if (m_harness.recorder)
         m_harness.recorder->during_frame(ctx, std::cout, std::cerr);
+}
+
+void FrameSteps::pump(WendleApp& app, gui::Context& ctx)
+{
+    app.pump_scripts(ctx);
+}
+
+void FrameSteps::open_pending_views(WendleApp& app)
+{
+    std::vector<PendingView>& pending = app.m_tabs.pending_views;
+    if (pending.empty())
+        return;
+    std::vector<std::size_t> ready;
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        if (app.m_registries.views.get(pending[i].kind))
+            ready.push_back(i);
+    }
+    groups::Groups& groups = app.m_tabs.groups;
+    bool opened = false;
+    // From the last down, so the places still to take stay where they were.
+    for (auto at = ready.rbegin(); at != ready.rend(); ++at) {
+        PendingView const view = std::move(pending[*at]);
+        pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(*at));
+        std::optional<std::uint64_t> const tab = app.new_view(view.kind, view.state);
+        if (!tab)
+            continue;
+        opened = true;
+        groups::GroupId const focus = groups.focus();
+        std::optional<std::uint64_t> const focused_active = groups.focused().active;
+        std::vector<groups::GroupId> const order = groups.ids();
+        std::optional<groups::GroupId> const home
+            = view.group < order.size() ? std::optional(order[view.group]) : std::nullopt;
+        groups::Group const* const was = home ? groups.find(*home) : nullptr;
+        std::optional<std::uint64_t> const home_active = was ? was->active : std::nullopt;
+        groups.insert(*tab);
+        if (home)
+            groups.move_tab(*tab, *home, view.position);
+        if (view.active) {
+            (void)groups.activate(*tab);
+            continue;
+        }
+        // Put back in its place without taking the front from what the
+        // user looks at.
+        if (home_active)
+            (void)groups.activate(*home_active);
+        if (focused_active)
+            (void)groups.activate(*focused_active);
+        groups.set_focus(focus);
+    }
+    if (!opened)
+        return;
+    app.m_tabs.derive_active();
+    app.save_session();
 }
 
 /// Colours the code blocks plugin views want from the highlighter.

@@ -19,6 +19,12 @@ struct Steps::FrameSteps {
     static void developer_upkeep(WendleApp& app);
     static void screen_reader(WendleApp& app, gui::Context& ctx);
     static void updates_upkeep(WendleApp& app);
+    /// Opens the restored tabs whose kind of view is registered now, each
+    /// in its old group and place, at the front only if it was; the session
+    /// is saved once when any opened.
+    static void open_pending_views(WendleApp& app);
+    /// The frame's script pump alone, for the benchmarks.
+    static void pump(WendleApp& app, gui::Context& ctx);
     static void permissions_changed(WendleApp& app);
     static void worker_results(WendleApp& app, gui::Context& ctx);
     static void math_upkeep(WendleApp& app);

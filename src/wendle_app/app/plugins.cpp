@@ -197,18 +197,36 @@ void Plugins::say_what_is_held_back(wendle_plugin::manifest::Manifest const& man
 
 void Plugins::log(std::string_view plugin, std::int64_t level, std::string_view text) const
 {
+    write_log(plugin, level, text, false);
+}
+
+void Plugins::log_stop(std::string_view plugin, std::string_view text) const
+{
+    write_log(plugin, static_cast<std::int64_t>(logging::Level::Error), text, true);
+}
+
+void Plugins::write_log(std::string_view plugin, std::int64_t level, std::string_view text, bool always) const
+{
     std::chrono::steady_clock::time_point const now = log_clock ? log_clock() : std::chrono::steady_clock::now();
     auto found = log_budgets.find(plugin);
     if (found == log_budgets.end())
         found = log_budgets.emplace(std::string(plugin), LogBudget { LOG_BURST, 0, now }).first;
-    LogPass const pass = take_log_token(found->second, now);
+    LogPass pass = take_log_token(found->second, now);
+    if (!pass.write && always)
+        pass = { true, std::exchange(found->second.dropped, 0) };
     if (!pass.write)
         return;
+    auto const write = [&](std::int64_t at, std::string_view line) {
+        if (log_sink)
+            log_sink(plugin, at, line);
+        else
+            logging::plugin(plugin, at, line);
+    };
     if (pass.left_out > 0)
-        logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+        write(static_cast<std::int64_t>(logging::Level::Warn),
             fmt::format("{} of its lines were left out: it logged faster than {} a second", pass.left_out,
                 static_cast<int>(LOG_RATE)));
-    logging::plugin(plugin, level, text);
+    write(level, text);
 }
 
 std::string Plugins::display_name(std::string const& plugin) const
@@ -333,35 +351,41 @@ std::optional<wendle_plugin::grants::Gate> script_gate(Plugins const& plugins, s
     return plugins.gate_of(*record->manifest);
 }
 
-void send_queued(Plugins& plugins, std::string const& plugin)
+bool send_queued(Plugins& plugins, std::string const& plugin)
 {
     auto const found = plugins.scripts->running.find(plugin);
     auto const id = wendle_plugin::manifest::PluginId::parse(plugin);
     if (found == plugins.scripts->running.end() || !id)
-        return;
+        return false;
     wendle_plugin::events::Listener* listener = plugins.bus.listener(*id);
     if (!listener)
-        return;
-    std::deque<wendle_plugin::events::Event> queued = std::exchange(listener->queue, {});
+        return false;
     std::uint64_t const dropped = std::exchange(listener->dropped, 0);
-    // Filtered as its permissions stand now, not as they stood when the
-    // event was queued: a permission taken away meanwhile counts at once.
-    std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin);
-    auto const may = [&](wendle_plugin::permission::Permission permission) { return gate && gate->allows(permission); };
-    for (wendle_plugin::events::Event& event : queued) {
-        auto const* lifecycle = event.as<wendle_plugin::events::Lifecycle>();
-        bool const ready
-            = lifecycle && std::holds_alternative<wendle_plugin::events::Lifecycle::Ready>(lifecycle->value);
-        if (std::optional<wendle_plugin::events::Event> kept = wendle_plugin::events::for_plugin(std::move(event), may))
+    bool ready = false;
+    if (!listener->queue.empty()) {
+        std::deque<wendle_plugin::events::Event> queued = std::exchange(listener->queue, {});
+        // Filtered as its permissions stand now, not as they stood when the
+        // event was queued: a permission taken away meanwhile counts at once.
+        std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin);
+        auto const may
+            = [&](wendle_plugin::permission::Permission permission) { return gate && gate->allows(permission); };
+        for (wendle_plugin::events::Event& event : queued) {
+            std::optional<wendle_plugin::events::Event> kept = wendle_plugin::events::for_plugin(std::move(event), may);
+            if (!kept)
+                continue;
+            auto const* life = kept->as<wendle_plugin::events::Lifecycle>();
+            ready = ready || (life && life->kind() == wendle_plugin::events::Lifecycle::Kind::Ready);
             (void)found->second.send(wendle_script::to_script::Event { std::move(*kept) });
+        }
         // Asked right after its ready notice, which is where a script
-        // registers what it shows.
+        // registers what it shows; again after each reload.
         if (ready && plugins.screen && plugins.screen->first == plugin)
             (void)found->second.send(wendle_script::to_script::Preview { plugins.screen->second });
     }
     if (dropped > 0)
         plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
             fmt::format("{} events were dropped: it wasn't keeping up", dropped));
+    return ready;
 }
 
 // --- The application's plugin methods.

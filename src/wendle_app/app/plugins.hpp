@@ -7,6 +7,7 @@
 // methods (app/plugins.cpp) reach this bookkeeping; the seams into the
 // script runtime stand in for it until it comes.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -176,6 +177,13 @@ struct Plugins {
     std::map<std::string, std::vector<std::size_t>, std::less<>> unhandled;
     /// The run-time icons registered for plugins, by full name, each once.
     std::vector<std::string> icons;
+    /// The plugin that takes the editor's keys while its script runs.
+    std::optional<std::string> key_taker;
+    /// Each plugin-drawn block language's revision, by "{plugin}/{language}":
+    /// shared with the block renderer's worker, which reads it.
+    std::map<std::string, std::shared_ptr<std::atomic<std::uint64_t>>, std::less<>> block_revisions;
+    /// Hands an address a script opens to the system; `open_url` when empty.
+    std::function<void(std::string_view)> open_link;
     /// What stands in for plugins' scripts where the sidebar meets them.
     /// The application's own seams reach back into this record, which
     /// stays where it was made until it is released as the window goes.
@@ -187,6 +195,9 @@ struct Plugins {
     /// plugins, writes its line.
     mutable std::map<std::string, LogBudget, std::less<>> log_budgets;
     std::function<std::chrono::steady_clock::time_point()> log_clock;
+    /// Where the lines within the rate go (plugin, level, text); the
+    /// application's log when empty.
+    std::function<void(std::string_view, std::int64_t, std::string_view)> log_sink;
     /// What the open vault lets plugins reach; a folder on disk when empty.
     std::function<VaultReach()> reach;
 
@@ -241,6 +252,9 @@ struct Plugins {
     /// Writes a line to the plugin's log at the level (0 error .. 4 trace)
     /// within its rate; past it, lines are lost and counted.
     void log(std::string_view plugin, std::int64_t level, std::string_view text) const;
+    /// The error line that says why its script stopped, written past the
+    /// rate: a script that logged in a loop must not hide its own end.
+    void log_stop(std::string_view plugin, std::string_view text) const;
 
     /// Why the installed plugin may not do what the permission covers; none
     /// when it may. The one place that asks a plugin's gate for a single
@@ -252,6 +266,9 @@ struct Plugins {
     /// Hands a message to the plugin's running script; false when it has
     /// none running (then nothing was sent).
     bool to_script(std::string_view plugin, wendle_script::ToScript message);
+
+private:
+    void write_log(std::string_view plugin, std::int64_t level, std::string_view text, bool always) const;
 };
 
 } // namespace wendle_app::app

@@ -7,6 +7,7 @@
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/sounds_steps.hpp"
+#include "wendle_app/app/system.hpp"
 #include "wendle_app/demo.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_plugin/installed.hpp"
@@ -14,11 +15,16 @@
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/icons/registry.hpp"
 #include "wendle_ui/notices.hpp"
+#include "wendle_ui/sections.hpp"
+#include "wendle_ui/side_panel.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,20 +41,12 @@ namespace wendle_app::app {
 
 namespace {
 
-    /// The application's log level of a script's: 0 debug, 1 info,
-    /// 2 warning, 3 error, anything else an error.
+    /// The application's log level of a script's (0 debug .. 3 error): 3
+    /// minus it. A level past 3 would wrap round to a level no log has, so
+    /// it counts as an error.
     logging::Level script_level(std::uint8_t level)
     {
-        switch (level) {
-        case 0:
-            return logging::Level::Debug;
-        case 1:
-            return logging::Level::Info;
-        case 2:
-            return logging::Level::Warn;
-        default:
-            return logging::Level::Error;
-        }
+        return static_cast<logging::Level>(3 - std::min<std::uint8_t>(level, 3));
     }
 
     void script_log(std::string const& plugin, logging::Level level, std::string_view text)
@@ -112,14 +110,6 @@ namespace {
             plugins.icons.push_back(full);
     }
 
-    /// Whether the plugin's grants let it do what `permission` covers now;
-    /// asked quietly, for messages a refusal drops without a word.
-    bool may(Plugins const& plugins, std::string const& plugin, wendle_plugin::permission::Permission permission)
-    {
-        std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin);
-        return gate && !gate->check(permission);
-    }
-
     /// The kinds of message, in the order a script's messages list them.
     constexpr std::string_view KINDS[] = { "Ask", "OpenZone", "CloseZone", "RunEntry", "Listen", "Unlisten", "Log",
         "Failed", "Stopped", "View", "DrawBlocks", "TakeKeys", "RefreshBlocks", "Refresh", "Badge", "Suggest",
@@ -138,7 +128,7 @@ namespace {
         if (std::ranges::find(said, kind) != said.end())
             return;
         said.push_back(kind);
-        script_log(plugin, logging::Level::Warn,
+        plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
             fmt::format("Its script's {} isn't handled yet: wendle passed it over", KINDS[kind]));
     }
 
@@ -160,30 +150,141 @@ namespace {
         (void)notices->notifier().notify(std::move(notice));
     }
 
+    using wendle_plugin::permission::Permission;
+
+    /// What a kind of message needs granted, both when two are named; a
+    /// message without them is dropped without a word, as its script has
+    /// no function to send it unless it was granted.
+    struct Needs {
+        Permission first;
+        std::optional<Permission> second = std::nullopt;
+    };
+    template<typename T> constexpr std::optional<Needs> needs()
+    {
+        namespace from = wendle_script::from_script;
+        if constexpr (
+            std::is_same_v<T,
+                from::
+                    OpenZone> || std::is_same_v<T, from::AddSurface> || std::is_same_v<T, from::OpenTab> || std::is_same_v<T, from::ShowPanel> || std::is_same_v<T, from::AddMenuItem> || std::is_same_v<T, from::ShowDialog>)
+            return Needs { Permission::Ui };
+        else if constexpr (std::is_same_v<T, from::AddCard> || std::is_same_v<T, from::AddBoardCard>)
+            return Needs { Permission::Ui, Permission::NotesRead };
+        else if constexpr (std::is_same_v<T, from::ProvideTitles>)
+            return Needs { Permission::Net };
+        else if constexpr (std::is_same_v<T, from::AddCommand>)
+            return Needs { Permission::Commands };
+        else if constexpr (std::is_same_v<T, from::Copy>)
+            return Needs { Permission::ClipboardWrite };
+        else if constexpr (std::is_same_v<T, from::OpenLink>)
+            return Needs { Permission::LinksOpen };
+        else if constexpr (std::is_same_v<T, from::Share>)
+            return Needs { Permission::PluginsShare };
+        else if constexpr (std::is_same_v<T, from::AddTemplate>)
+            return Needs { Permission::Templates };
+        else if constexpr (std::is_same_v<T, from::Sound>)
+            return Needs { Permission::Sound };
+        else
+            return std::nullopt;
+    }
+
+    template<typename T> bool granted(Plugins const& plugins, std::string const& plugin, T const& said)
+    {
+        constexpr std::optional<Needs> NEEDS = needs<T>();
+        if constexpr (!NEEDS) {
+            (void)plugins;
+            (void)plugin;
+            (void)said;
+            return true;
+        } else {
+            if (!plugins.plugin_may(plugin, NEEDS->first))
+                return false;
+            if (NEEDS->second && !plugins.plugin_may(plugin, *NEEDS->second))
+                return false;
+            // A command that types into the note also needs the editor.
+            if constexpr (std::is_same_v<T, wendle_script::from_script::AddCommand>)
+                return !said.info.snippet || plugins.plugin_may(plugin, Permission::Editor);
+            return true;
+        }
+    }
+
+    /// Whether the system may be handed `address`: web pages and mail
+    /// only. A script could name a local file, a program's own scheme or
+    /// script text, which the system's opener would act on.
+    bool openable(std::string_view address)
+    {
+        std::size_t const colon = address.find(':');
+        if (colon == std::string_view::npos)
+            return false;
+        std::string scheme(address.substr(0, colon));
+        std::ranges::transform(
+            scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return scheme == "http" || scheme == "https" || scheme == "mailto";
+    }
+
+    /// Opens a script's address with the system, when it is one to open;
+    /// false after a warning in its log otherwise.
+    bool open_address(Plugins const& plugins, std::string const& plugin, std::string const& address)
+    {
+        if (!openable(address)) {
+            plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+                fmt::format("Didn't open “{}”: only http, https and mailto addresses are opened", address));
+            return false;
+        }
+        if (plugins.open_link)
+            plugins.open_link(address);
+        else
+            open_url(address);
+        return true;
+    }
+
+    /// What the log says was opened: the host of an address with "://", else
+    /// a mail address.
+    std::string opened_what(std::string_view address)
+    {
+        std::size_t const start = address.find("://");
+        if (start == std::string_view::npos)
+            return "a mail address";
+        std::string_view const rest = address.substr(start + 3);
+        return std::string(rest.substr(0, rest.find_first_of("#/?")));
+    }
+
 } // namespace
 
-void serve_scripts(WendleApp& app, gui::Context& ctx)
+void serve_scripts(WendleApp& app, gui::Context& ctx, std::optional<std::pair<std::string, std::string>>& preview)
 {
     Plugins& plugins = app.plugins_mut();
+    // Taken first: a message may stop or start plugins.
     std::vector<std::string> ids;
+    ids.reserve(plugins.scripts->running.size());
     for (auto const& [plugin, script] : plugins.scripts->running)
         ids.push_back(plugin);
     for (std::string const& plugin : ids) {
-        send_queued(plugins, plugin);
-        for (std::size_t handled = 0;; ++handled) {
+        if (!plugins.scripts->running.contains(plugin))
+            continue;
+        if (send_queued(plugins, plugin) && preview && preview->first == plugin) {
+            std::string name = std::exchange(preview, std::nullopt)->second;
+            (void)plugins.to_script(plugin, wendle_script::to_script::Preview { std::move(name) });
+        }
+        // Only what waited as the frame came to it: a script sending faster
+        // than it is handled would otherwise hold the frame for ever.
+        std::size_t const due = [&] {
+            auto const found = plugins.scripts->running.find(plugin);
+            return found == plugins.scripts->running.end() ? 0 : found->second.from_script().waiting();
+        }();
+        std::size_t const now = std::min(due, MESSAGES_A_FRAME);
+        for (std::size_t handled = 0; handled < now; ++handled) {
             // Looked up anew each time: a message may have stopped it.
             auto const found = plugins.scripts->running.find(plugin);
             if (found == plugins.scripts->running.end())
                 break;
-            if (handled == MESSAGES_A_FRAME) {
-                ctx.request_repaint();
-                break;
-            }
             std::optional<wendle_script::FromScript> got = found->second.from_script().try_receive();
             if (!got)
                 break;
             script_asked(app, ctx, plugin, std::move(*got));
         }
+        auto const found = plugins.scripts->running.find(plugin);
+        if (found != plugins.scripts->running.end() && found->second.from_script().waiting() > 0)
+            ctx.request_repaint();
     }
 }
 
@@ -196,6 +297,8 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
     std::visit(
         [&](auto& said) {
             using T = std::decay_t<decltype(said)>;
+            if (!granted(plugins, plugin, said))
+                return;
             if constexpr (std::is_same_v<T, from::Ask>) {
                 answers::Named const named = answers::named(said.question);
                 auto const found = running.find(plugin);
@@ -206,8 +309,9 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 std::function<void(wendle_script::Answer)> later =
                     [answerer, id = said.id](wendle_script::Answer answer) { answerer->answer(id, std::move(answer)); };
                 answers::Reply reply = app.answer({ plugin, std::string(named.module), std::string(named.function), {},
-                    &said.question, std::move(later) });
-                if (reply)
+                    &said.question, std::move(later), now });
+                // The handler may have stopped it meanwhile.
+                if (reply && running.contains(plugin))
                     answerer->answer(said.id, std::move(*reply));
             } else if constexpr (std::is_same_v<T, from::Log>) {
                 if (said.bytes)
@@ -217,9 +321,9 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
             } else if constexpr (std::is_same_v<T, from::Failed>) {
                 plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Error), said.text);
             } else if constexpr (std::is_same_v<T, from::Stopped>) {
-                plugins.log(
-                    plugin, static_cast<std::int64_t>(logging::Level::Error), fmt::format("Stopped: {}", said.reason));
+                SoundsSteps::stop_plugin_sounds(app, plugin);
                 running.erase(plugin);
+                plugins.log_stop(plugin, fmt::format("Stopped: {}", said.reason));
                 app.forget_script_ui(plugin);
                 app.flash(fmt::format("{} stopped: {}", plugins.display_name(plugin), said.reason), now);
             } else if constexpr (std::is_same_v<T, from::Listen>) {
@@ -232,29 +336,78 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 wendle_plugin::permission::Set const may
                     = gate ? gate->granted() - gate->withheld() : wendle_plugin::permission::Set {};
                 if (auto heard = plugins.bus.subscribe(*id, said.pattern, may); !heard)
-                    script_log(plugin, logging::Level::Warn, heard.error().message());
+                    plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Error), heard.error().message());
+            } else if constexpr (std::is_same_v<T, from::Unlisten>) {
+                if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
+                    plugins.bus.unsubscribe(*id, said.pattern);
+            } else if constexpr (std::is_same_v<T, from::DrawBlocks>) {
+                plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Debug),
+                    fmt::format("Draws ```{} blocks", said.language));
+                app.diagrams_mut().touch();
+            } else if constexpr (std::is_same_v<T, from::RefreshBlocks>) {
+                auto const found = plugins.block_revisions.find(fmt::format("{}/{}", plugin, said.language));
+                if (found == plugins.block_revisions.end())
+                    return;
+                found->second->fetch_add(1, std::memory_order_relaxed);
+                app.diagrams_mut().touch();
+            } else if constexpr (std::is_same_v<T, from::TakeKeys>) {
+                bool const may = said.take && plugins.plugin_may(plugin, Permission::KeysTake)
+                    && plugins.plugin_may(plugin, Permission::Keys)
+                    && plugins.plugin_may(plugin, Permission::KeysWhich);
+                if (may)
+                    plugins.key_taker = plugin;
+                else if (plugins.key_taker == plugin)
+                    plugins.key_taker.reset();
+            } else if constexpr (std::is_same_v<T, from::Badge>) {
+                std::optional<std::uint32_t> const count = said.count
+                    ? std::optional(static_cast<std::uint32_t>(std::min<std::uint64_t>(*said.count, UINT32_MAX)))
+                    : std::nullopt;
+                (void)app.registries_mut().panels.set_badge(fmt::format("{}/{}", plugin, said.panel), count);
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::Title>) {
+                app.plugin_title(plugin, static_cast<std::uint64_t>(said.id), std::move(said.title));
+            } else if constexpr (std::is_same_v<T, from::AcceptDrops>) {
+                using wendle_ui::sections::Accept;
+                std::vector<Accept> rules;
+                for (std::string const& text : said.accept) {
+                    if (std::optional<Accept> rule = Accept::parse(text))
+                        rules.push_back(std::move(*rule));
+                }
+                if (!plugins.plugin_may(plugin, Permission::NotesRead)
+                    && std::ranges::any_of(
+                        rules, [](Accept const& rule) { return rule.kind != Accept::Kind::Items; })) {
+                    plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+                        "Notes, folders and files are only dropped on sections of plugins that may read notes "
+                        "(notes.read)");
+                    std::erase_if(rules, [](Accept const& rule) { return rule.kind != Accept::Kind::Items; });
+                }
+                (void)app.registries_mut().sections.set_accept(
+                    fmt::format("{}/{}", plugin, said.section), std::move(rules));
             } else if constexpr (std::is_same_v<T, from::TemplateText>) {
                 app.template_value(plugin, said.id, std::move(said.text));
             } else if constexpr (std::is_same_v<T, from::SetIcon> || std::is_same_v<T, from::DrawIcon>) {
                 script_icon(plugins, plugin, said);
             } else if constexpr (std::is_same_v<T, from::Notice>) {
                 post_notice(plugins.display_name(plugin), std::move(said), app.notices());
-            } else if constexpr (std::is_same_v<T, from::Copy>) {
-                // A plugin that may not copy is passed over without a word:
-                // its script has no `copy` to call unless it was granted.
-                if (!may(plugins, plugin, wendle_plugin::permission::Permission::ClipboardWrite))
+            } else if constexpr (std::is_same_v<T, from::SignIn>) {
+                if (open_address(plugins, plugin, said.address))
+                    post_notice(plugins.display_name(plugin),
+                        from::Notice {
+                            fmt::format("Finish signing in to {} in your browser.", plugins.display_name(plugin)), 0 },
+                        app.notices());
+            } else if constexpr (std::is_same_v<T, from::OpenLink>) {
+                if (!openable(said.url)) {
+                    (void)open_address(plugins, plugin, said.url);
                     return;
-                script_log(plugin, logging::Level::Info,
+                }
+                plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Info), "Opened " + opened_what(said.url));
+                (void)open_address(plugins, plugin, said.url);
+            } else if constexpr (std::is_same_v<T, from::Copy>) {
+                plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Info),
                     fmt::format("Copied {} characters", wendle_shared::utf8::count_chars(said.text)));
                 ctx.copy_text(std::move(said.text));
             } else if constexpr (std::is_same_v<T, from::Sound>) {
-                // Its script has no sound module without the permission; a
-                // grant taken back since it started is asked here.
-                if (may(plugins, plugin, wendle_plugin::permission::Permission::Sound))
-                    SoundsSteps::script_sound(app, ctx, plugin, std::move(said.call));
-            } else if constexpr (std::is_same_v<T, from::Unlisten>) {
-                if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin))
-                    plugins.bus.unsubscribe(*id, said.pattern);
+                SoundsSteps::script_sound(app, ctx, plugin, std::move(said.call));
             } else if constexpr (std::is_same_v<T, from::SetStatus>) {
                 script_ui::status(plugins, app.registries_mut(), plugin, std::move(said));
                 ctx.request_repaint();

@@ -337,6 +337,8 @@ namespace script_ui {
             [&](ScriptItem const& item) { return item.plugin == plugin || item.place.starts_with(own); });
         rebuild(plugins);
         plugins.unhandled.erase(plugin);
+        if (plugins.key_taker == plugin)
+            plugins.key_taker.reset();
     }
 
     void attach(Plugins& plugins)

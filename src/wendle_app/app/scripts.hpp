@@ -25,10 +25,11 @@ namespace wendle_app::app {
 /// still running then is left to the process's exit.
 inline constexpr std::chrono::seconds SCRIPTS_ENDING { 2 };
 
-/// The most messages of one script a frame handles; the rest wait for the
-/// next frame, which is asked for, so a script that talks without pause
-/// never holds the window.
-inline constexpr std::size_t MESSAGES_A_FRAME = 256;
+/// The most messages of one script a frame handles. A frame takes only
+/// what was waiting when it began, and at most this many: the rest wait, in
+/// order, for the next frame, which is asked for, so a script that talks
+/// faster than the window handles it never holds the window.
+inline constexpr std::size_t MESSAGES_A_FRAME = 1024;
 
 /// How often the plugins' folders are looked at for changed files, and how
 /// long a file must have been left alone before a change to it counts, in
@@ -72,11 +73,13 @@ wendle_plugin::installed::Installed const* script_plugin(Plugins const& plugins,
 std::optional<wendle_plugin::grants::Gate> script_gate(Plugins const& plugins, std::string_view plugin);
 /// Sends `plugin`'s script the events its bus queue holds, in order, each
 /// as far as its permissions let it hear it; a count of events its full
-/// queue lost goes to its log.
-void send_queued(Plugins& plugins, std::string const& plugin);
+/// queue lost goes to its log. True when "plugin.ready" was among them.
+bool send_queued(Plugins& plugins, std::string const& plugin);
 /// Each running script is sent the events queued for it, then what it
-/// said is handled, message by message (app/script_asked.cpp).
-void serve_scripts(WendleApp& app, gui::Context& ctx);
+/// said is handled, message by message (app/script_asked.cpp). A preview
+/// waiting for a plugin (its id and name) is sent to its script once its
+/// "plugin.ready" went out, and is then no longer waiting.
+void serve_scripts(WendleApp& app, gui::Context& ctx, std::optional<std::pair<std::string, std::string>>& preview);
 /// Handles one message of `plugin`'s script completely: questions
 /// answered, log lines written, subscriptions changed, a stop taken.
 void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, wendle_script::FromScript message);

@@ -52,6 +52,12 @@ namespace {
 
 } // namespace
 
+void SoundsSteps::stop_plugin_sounds(WendleApp& app, std::string const& plugin)
+{
+    if (app.m_sounds)
+        app.m_sounds->stop_all(plugin);
+}
+
 void SoundsSteps::script_sound(
     WendleApp& app, gui::Context& ctx, std::string const& plugin, wendle_script::sound::SoundCall call)
 {

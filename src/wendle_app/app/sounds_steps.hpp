@@ -15,6 +15,8 @@ struct Steps::SoundsSteps {
     static void script_sound(
         WendleApp& app, gui::Context& ctx, std::string const& plugin, wendle_script::sound::SoundCall call);
     static void sounds_upkeep(WendleApp& app, gui::Context& ctx);
+    /// Stops every sound of the plugin, when the sound record was made.
+    static void stop_plugin_sounds(WendleApp& app, std::string const& plugin);
     /// The sound record, made on the first need.
     static wendle_app::sound::Sounds& sounds(WendleApp& app, gui::Context& ctx);
     /// An audio strip's request from the editor of tab `id`.

@@ -319,7 +319,7 @@ void WendleApp::pump_scripts(gui::Context& ctx)
     FrameSteps::open_pending_views(*this);
     {
         auto serving = wendle_perf::span("pump_scripts: plugins' scripts");
-        wendle_app::app::serve_scripts(*this, ctx, m_harness.pending_screen);
+        wendle_app::app::serve_scripts(*this, ctx);
     }
     {
         auto viewing = wendle_perf::span("pump_scripts: plugins' views");

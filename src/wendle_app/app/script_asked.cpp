@@ -250,7 +250,7 @@ namespace {
 
 } // namespace
 
-void serve_scripts(WendleApp& app, gui::Context& ctx, std::optional<std::pair<std::string, std::string>>& preview)
+void serve_scripts(WendleApp& app, gui::Context& ctx)
 {
     Plugins& plugins = app.plugins_mut();
     // Taken first: a message may stop or start plugins.
@@ -261,10 +261,8 @@ void serve_scripts(WendleApp& app, gui::Context& ctx, std::optional<std::pair<st
     for (std::string const& plugin : ids) {
         if (!plugins.scripts->running.contains(plugin))
             continue;
-        if (send_queued(plugins, plugin) && preview && preview->first == plugin) {
-            std::string name = std::exchange(preview, std::nullopt)->second;
-            (void)plugins.to_script(plugin, wendle_script::to_script::Preview { std::move(name) });
-        }
+        // A waiting preview goes with the ready notice (send_queued).
+        (void)send_queued(plugins, plugin);
         // Only what waited as the frame came to it: a script sending faster
         // than it is handled would otherwise hold the frame for ever.
         std::size_t const due = [&] {

@@ -73,13 +73,12 @@ wendle_plugin::installed::Installed const* script_plugin(Plugins const& plugins,
 std::optional<wendle_plugin::grants::Gate> script_gate(Plugins const& plugins, std::string_view plugin);
 /// Sends `plugin`'s script the events its bus queue holds, in order, each
 /// as far as its permissions let it hear it; a count of events its full
-/// queue lost goes to its log. True when "plugin.ready" was among them.
+/// queue lost goes to its log. The preview screen it shows is asked for
+/// right after its "plugin.ready". True when that notice was among them.
 bool send_queued(Plugins& plugins, std::string const& plugin);
 /// Each running script is sent the events queued for it, then what it
-/// said is handled, message by message (app/script_asked.cpp). A preview
-/// waiting for a plugin (its id and name) is sent to its script once its
-/// "plugin.ready" went out, and is then no longer waiting.
-void serve_scripts(WendleApp& app, gui::Context& ctx, std::optional<std::pair<std::string, std::string>>& preview);
+/// said is handled, message by message (app/script_asked.cpp).
+void serve_scripts(WendleApp& app, gui::Context& ctx);
 /// Handles one message of `plugin`'s script completely: questions
 /// answered, log lines written, subscriptions changed, a stop taken.
 void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, wendle_script::FromScript message);

@@ -284,14 +284,14 @@ TEST(ScriptItems, AKindNothingHandlesYetIsSaidOnceARun)
         scripts.run(w.app->plugins_mut(), "acme.early");
         scripts.say("acme.early", from::Refresh { "v" });
         scripts.say("acme.early", from::Refresh { "w" });
-        scripts.say("acme.early", from::Badge { 3, "p" });
+        scripts.say("acme.early", from::View { std::nullopt, "v", std::nullopt, {} });
         w.frame();
-        std::fprintf(stderr, "refresh %zu badge %zu\n",
+        std::fprintf(stderr, "refresh %zu view %zu\n",
             logged("acme.early", "Its script's Refresh isn't handled yet: wendle passed it over"),
-            logged("acme.early", "Its script's Badge isn't handled yet: wendle passed it over"));
+            logged("acme.early", "Its script's View isn't handled yet: wendle passed it over"));
     });
     EXPECT_TRUE(result.exited_with(0)) << result.err;
-    EXPECT_NE(result.err.find("refresh 1 badge 1"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("refresh 1 view 1"), std::string::npos) << result.err;
 }
 
 } // namespace script_items_tests

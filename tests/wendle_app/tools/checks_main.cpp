@@ -52,6 +52,7 @@ Check const CHECKS[] = {
     { "plugin_scripts", wendle_check::plugin_scripts_main },
     { "plugin_lifecycle", wendle_check::plugin_lifecycle_main },
     { "plugins_page", wendle_check::plugins_page_main },
+    { "hostile_plugins", wendle_check::hostile_plugins_main },
     { "plugin_icons", wendle_check::plugin_icons_main },
     { "plugin_ui", wendle_check::plugin_ui_main },
     { "plugin_keys", wendle_check::plugin_keys_main },

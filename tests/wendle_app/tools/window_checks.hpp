@@ -191,6 +191,7 @@ int plugin_files_main(int argc, char** argv);
 int plugin_scripts_main(int argc, char** argv);
 int plugin_lifecycle_main(int argc, char** argv);
 int plugins_page_main(int argc, char** argv);
+int hostile_plugins_main(int argc, char** argv);
 int plugin_icons_main(int argc, char** argv);
 int plugin_ui_main(int argc, char** argv);
 int plugin_keys_main(int argc, char** argv);

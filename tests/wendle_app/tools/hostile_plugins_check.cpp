@@ -1,0 +1,186 @@
+// Four misbehaving plugins in wendle's real window, through the real
+// start-up in a throwaway home whose configuration folder holds the fixture
+// plugins of fixtures/hostile beside FIXTURE's folder, approved in their
+// grants file:
+// - acme.loop (its load and timers never end), acme.crash (its timer
+//   panics), acme.flood (logs in a tight loop) start with the launch;
+//   acme.nosy starts once the window is up, after which the vault keeps
+//   plugins away from its notes, so each of its reads is refused;
+// - each is stopped, with the flash "{name} stopped: …", and a key typed
+//   into the note meanwhile reaches it;
+// - Settings → Logs shows their lines, Settings → Plugins lists them.
+//   wendle_app_checks hostile_plugins OUT-PREFIX --theme LOOK --vault FIXTURE
+// Leaves OUT-PREFIX_stop_<name>.png for each stop seen, OUT-PREFIX_log.png
+// and OUT-PREFIX_plugins.png to look at. Takes a display of its own
+// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
+// when a check fails.
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "gui/context.hpp"
+#include "overlay_driver.hpp"
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/scripts.hpp"
+#include "wendle_core/journal.hpp"
+#include "wendle_editor/editor.hpp"
+#include "window_checks.hpp"
+
+namespace hostile_plugins_checks {
+
+using namespace wendle_check;
+
+namespace fs = std::filesystem;
+constexpr char const* HOSTILE_OWN_DISPLAY = "WENDLE_HOSTILE_PLUGINS_CHECK_OWN_DISPLAY";
+constexpr char const* NOSY = "acme.nosy";
+/// The plugins and their names, as their manifests give them.
+std::map<std::string, std::string> const HOSTILE { { "acme.loop", "Loop" }, { "acme.crash", "Crash" },
+    { "acme.flood", "Flood" }, { "acme.nosy", "Nosy" } };
+
+enum class HostileStage { Opening, Typing, Stopping, Logs, Plugins, Done };
+
+class HostileDriver final : public OverlayDriver<HostileStage> {
+public:
+    HostileDriver(std::unique_ptr<gui::App> inner, SDL_Window* window, Stepped::Setup setup, fs::path settings)
+        : OverlayDriver(std::move(inner), window, std::move(setup), std::move(settings))
+    {
+    }
+
+private:
+    bool running(std::string const& id) { return m_app->plugins_mut().scripts->running.contains(id); }
+
+    static bool logged(std::string const& plugin, std::string const& start)
+    {
+        return wendle_core::journal::Journal::global().count([&](wendle_core::journal::Entry const& entry) {
+            return entry.plugin == plugin && entry.message.starts_with(start);
+        }) > 0;
+    }
+
+    std::string note_text() const
+    {
+        auto const text = m_app->note_text_now(m_notes / "Welcome.md");
+        return text ? *text : std::string();
+    }
+
+    bool editor_focused() const
+    {
+        wendle_app::app::Tab const* tab = m_app->front_tab();
+        return tab && tab->editor && tab->editor->focused;
+    }
+
+    /// Takes the stops since the last step: a screenshot of the flash, and
+    /// what it said.
+    void look_for_stops(gui::Context& ctx)
+    {
+        std::string shot;
+        for (auto const& [id, name] : HOSTILE) {
+            if (m_stopped.contains(id) || (id == NOSY && !m_nosy_started) || running(id))
+                continue;
+            m_stopped[id] = m_app->toast() ? m_app->toast()->first : std::string();
+            shot += (shot.empty() ? "" : "_") + name;
+        }
+        if (!shot.empty())
+            screenshot(ctx, "stop_" + shot);
+    }
+
+    void step(gui::Context& ctx) override
+    {
+        switch (m_stage) {
+        case HostileStage::Opening:
+            if (!opened())
+                return;
+            // Started by hand, then kept from the notes: its script was
+            // made with `notes::read`, which the vault now refuses.
+            m_app->plugins_mut().grants.set_enabled(NOSY, true);
+            if (auto const* nosy = m_app->plugins().find(NOSY))
+                m_app->start_plugin(*nosy->manifest);
+            m_app->plugins_mut().reach = [] { return wendle_app::app::VaultReach { std::nullopt, false, false }; };
+            m_nosy_started = true;
+            m_before = note_text();
+            m_hands.run({ focus(), at({ 700.0f, 300.0f }), "click 1" });
+            next(HostileStage::Typing);
+            return;
+        case HostileStage::Typing:
+            look_for_stops(ctx);
+            if (waiting_for(steady(editor_focused() && !m_hands.busy())))
+                return;
+            m_hands.run({ focus(), "type k" });
+            next(HostileStage::Stopping);
+            return;
+        case HostileStage::Stopping: {
+            look_for_stops(ctx);
+            bool const typed = note_text() != m_before;
+            if (waiting_for(m_stopped.size() == HOSTILE.size() && typed && !m_hands.busy()))
+                return;
+            check(typed, "a key typed while they misbehave reaches the note");
+            for (auto const& [id, name] : HOSTILE) {
+                auto const seen = m_stopped.find(id);
+                check(seen != m_stopped.end(), id + " is stopped");
+                check(logged(id, "Stopped: "), id + " says why in its log");
+                if (seen != m_stopped.end() && !seen->second.empty())
+                    check(seen->second.starts_with(name + " stopped: "), id + "'s flash: " + seen->second);
+            }
+            check(logged(NOSY, "Refused: Nosy can't read your notes"), "the vault's refusal is in Nosy's log");
+            check(logged(NOSY, "a timer: Nosy can't read your notes"), "and is its script's failure");
+            check(logged("acme.flood", "flooding"), "Flood's own lines are in its log");
+            m_app->open_page("logs");
+            next(HostileStage::Logs);
+            return;
+        }
+        case HostileStage::Logs:
+            if (waiting_for(open_id() == "logs" && drawn_at(ctx, gui::id::make("logs-detail"))))
+                return;
+            check(open_id() == "logs", "Settings opens on Logs");
+            screenshot(ctx, "log");
+            m_app->open_page("plugins");
+            next(HostileStage::Plugins);
+            return;
+        case HostileStage::Plugins:
+            if (waiting_for(open_id() == "plugins" && steady(true)))
+                return;
+            check(open_id() == "plugins", "Settings opens on Plugins");
+            screenshot(ctx, "plugins");
+            next(HostileStage::Done);
+            return;
+        case HostileStage::Done:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+    }
+
+    std::map<std::string, std::string> m_stopped;
+    bool m_nosy_started = false;
+    std::string m_before;
+};
+
+int run_hostile_check(Arguments const& args)
+{
+    std::string const look = args.get("--theme");
+    fs::path const vault = args.get("--vault");
+    fs::path const hostile = vault.parent_path() / "hostile";
+    Home const home(vault, "mode\t" + look + "\nwelcome_seen\ttrue\n");
+    fs::path const config = home.dir.path() / ".config" / "wendle";
+    std::error_code copied;
+    fs::create_directories(config / "plugins", copied);
+    if (!copied)
+        fs::copy(hostile, config / "plugins", fs::copy_options::recursive, copied);
+    if (copied) {
+        std::fprintf(
+            stderr, "couldn't copy the fixture plugins from %s: %s\n", hostile.c_str(), copied.message().c_str());
+        return 1;
+    }
+    Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
+    int const code = run_checks(driven_by<HostileDriver>(setup, config / "settings"), TOP_LEFT);
+    return code != 0 ? code : outcome();
+}
+
+} // namespace hostile_plugins_checks
+
+int wendle_check::hostile_plugins_main(int argc, char** argv)
+{
+    return check_main(argc, argv,
+        { .usage = "wendle_app_checks hostile_plugins OUT-PREFIX --theme LOOK --vault FIXTURE",
+            .own_display = hostile_plugins_checks::HOSTILE_OWN_DISPLAY },
+        hostile_plugins_checks::run_hostile_check);
+}

@@ -212,8 +212,11 @@ void Plugins::write_log(std::string_view plugin, std::int64_t level, std::string
     if (found == log_budgets.end())
         found = log_budgets.emplace(std::string(plugin), LogBudget { LOG_BURST, 0, now }).first;
     LogPass pass = take_log_token(found->second, now);
-    if (!pass.write && always)
+    if (!pass.write && always) {
+        // Written after all: it isn't one of those left out.
+        --found->second.dropped;
         pass = { true, std::exchange(found->second.dropped, 0) };
+    }
     if (!pass.write)
         return;
     auto const write = [&](std::int64_t at, std::string_view line) {

@@ -189,27 +189,27 @@ TEST(ScriptPump, APreviewWaitingForAPluginIsSentOnceAfterItsReady)
     p.run("acme.other", "Other");
     auto const id = wendle_plugin::manifest::PluginId::parse("acme.shown").value();
     // What the preview harness leaves for the pump.
-    std::optional<std::pair<std::string, std::string>> preview = std::pair { "acme.shown", "board" };
+    wendle_app::app::Plugins& plugins = p.app->plugins_mut();
+    plugins.screen = std::pair { std::string("acme.shown"), std::string("board") };
     auto const serve
-        = [&] { p.headless.run({}, [&](gui::Context& ctx) { wendle_app::app::serve_scripts(*p.app, ctx, preview); }); };
+        = [&] { p.headless.run({}, [&](gui::Context& ctx) { wendle_app::app::serve_scripts(*p.app, ctx); }); };
     serve();
     EXPECT_TRUE(p.sent_to("acme.shown").empty()) << "nothing before plugin.ready";
-    EXPECT_TRUE(preview);
-    p.app->plugins_mut().bus.tell(
-        wendle_plugin::manifest::PluginId::parse("acme.other").value(), { ev::Lifecycle::Ready {} });
+    plugins.bus.tell(wendle_plugin::manifest::PluginId::parse("acme.other").value(), { ev::Lifecycle::Ready {} });
     serve();
-    EXPECT_TRUE(preview) << "another plugin's ready";
-    p.app->plugins_mut().bus.tell(id, { ev::Lifecycle::Ready {} });
+    EXPECT_TRUE(p.sent_to("acme.shown").empty()) << "another plugin's ready";
+    EXPECT_FALSE(plugins.screen_asked);
+    plugins.bus.tell(id, { ev::Lifecycle::Ready {} });
     serve();
     std::vector<wendle_script::ToScript> const sent = p.sent_to("acme.shown");
     ASSERT_EQ(sent.size(), 2u);
     auto const* asked = std::get_if<wendle_script::to_script::Preview>(&sent[1]);
     ASSERT_TRUE(asked);
     EXPECT_EQ(asked->name, "board");
-    EXPECT_FALSE(preview);
-    p.app->plugins_mut().bus.tell(id, { ev::Lifecycle::Ready {} });
+    EXPECT_TRUE(plugins.screen_asked);
+    plugins.bus.tell(id, { ev::Lifecycle::Ready {} });
     serve();
-    EXPECT_EQ(p.sent_to("acme.shown").size(), 1u) << "the preview is asked for once";
+    EXPECT_EQ(p.sent_to("acme.shown").size(), 1u) << "the preview is asked for once a run";
 }
 
 TEST(ScriptPump, RestoredViewTabsOpenInTheirPlacesOnceTheirKindIsRegistered)

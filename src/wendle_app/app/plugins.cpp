@@ -381,9 +381,11 @@ bool send_queued(Plugins& plugins, std::string const& plugin)
             (void)found->second.send(wendle_script::to_script::Event { std::move(*kept) });
         }
         // Asked right after its ready notice, which is where a script
-        // registers what it shows; again after each reload.
-        if (ready && plugins.screen && plugins.screen->first == plugin)
+        // registers what it shows; once a run.
+        if (ready && plugins.screen && plugins.screen->first == plugin && !plugins.screen_asked) {
+            plugins.screen_asked = true;
             (void)found->second.send(wendle_script::to_script::Preview { plugins.screen->second });
+        }
     }
     if (dropped > 0)
         plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
@@ -524,6 +526,8 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
         : wendle_script::Script::start(std::move(setup), std::move(wake));
     // Replacing a running one's handle tells that one's thread to stop.
     m_plugins.scripts->running.insert_or_assign(id, std::move(script));
+    if (m_plugins.screen && m_plugins.screen->first == id)
+        m_plugins.screen_asked = false;
     m_plugins.log(id, static_cast<std::int64_t>(logging::Level::Debug), "Script started");
 }
 

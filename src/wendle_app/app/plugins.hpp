@@ -162,9 +162,11 @@ struct Plugins {
     /// The scripts of the running plugins, by plugin id.
     std::unique_ptr<Scripts, ScriptsGone> scripts = no_scripts();
     /// A plugin's own preview on show: its plugin id and the preview's name.
-    /// Its script is asked for it each time it is told it is ready, so a
-    /// reloaded script puts it up again.
+    /// Its script is asked for it once a run, after it is told it is ready,
+    /// so a reloaded script puts it up again.
     std::optional<std::pair<std::string, std::string>> screen;
+    /// The screen was asked for in the script's present run.
+    bool screen_asked = false;
     /// What running plugins may reach is to be worked out again.
     bool regate = false;
     /// What plugins put in the window's zones, and the zones they opened.

@@ -12,6 +12,7 @@
 #include "gui/interact_support.hpp"
 #include "home.hpp"
 #include "support/pinned_zone.hpp"
+#include "support/skips.hpp"
 #include "wendle_app/demo.hpp"
 #include "wendle_app/demo/blocks.hpp"
 #include "wendle_app/demo/dashboard.hpp"
@@ -152,7 +153,7 @@ TEST(SampleVault, FilesHaveTheirExactSizes)
 TEST(SampleVault, OtherReadersAgree)
 {
     if (run("python3 -c 'import json, yaml'").status != 0)
-        GTEST_SKIP() << "python3 with python3-yaml is needed to read the samples back";
+        WENDLE_MISSING("python3 with its yaml module", "python3 (scripts/setup)");
     TempDir root;
     for (char const* folder : { "notes", "panels", "more", "board", "drawing" })
         fs::create_directories(root.path() / folder);
@@ -244,7 +245,7 @@ TEST(SampleHistory, KeepsFiveVersionsAndTheNoteIsTheNewest)
     EXPECT_EQ(note, versions.back().text);
 
     if (run("python3 -c 'import difflib'").status != 0)
-        GTEST_SKIP() << "python3 is needed to compare the versions";
+        WENDLE_MISSING("python3", "python3 (scripts/setup)");
     std::ofstream(dir.path() / "third.txt") << versions[2].text;
     Ran const diff = run("python3 -c 'import difflib, sys; a, b = (open(p).read().splitlines() for p in sys.argv[1:]); "
                          "[print(l) for l in difflib.unified_diff(a, b, lineterm=\"\", n=0) "
@@ -585,7 +586,7 @@ TEST(SampleBars, ReadsRowsAndEscapes)
 TEST(SampleBars, OtherToolsReadTheChart)
 {
     if (!have("xmllint") || !have("rsvg-convert"))
-        GTEST_SKIP() << "xmllint (libxml2-utils) and rsvg-convert (librsvg2-bin) read the chart";
+        WENDLE_MISSING("xmllint and rsvg-convert", "packages libxml2-utils and librsvg2-bin (scripts/setup)");
     TempDir dir;
     for (std::string_view source : { "Apples: 12\nPears: 3\nPlums: 6\n", "\"<&>\": 3\nodd: nan\nless: -1\n" }) {
         auto const svg = demo::Bars().render(source, colours());
@@ -658,7 +659,7 @@ TEST(SamplePlugins, ReadWithoutProblems)
     EXPECT_FALSE(fs::exists("plugins/vessa.sync"));
 
     if (run("python3 -c 'import tomllib'").status != 0)
-        GTEST_SKIP() << "python3 (3.11 or later) reads the manifests with tomllib";
+        WENDLE_MISSING("python3 3.11 or later (tomllib)", "python3 (scripts/setup)");
     TempDir dir;
     std::ofstream(dir.path() / "sync.toml", std::ios::binary) << demo::sync_manifest_text();
     std::ofstream(dir.path() / "tasks.toml", std::ios::binary) << demo::tasks_manifest_text();

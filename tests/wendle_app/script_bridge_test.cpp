@@ -132,7 +132,7 @@ TEST(ScriptBridge, StoppingAPluginSendsWhatWasQueuedThenItsUnloadingThenTheStop)
     EXPECT_FALSE(b.running("acme.leaves"));
 }
 
-TEST(ScriptBridge, APreviewOnShowIsAskedOfItsScriptRightAfterEachReadyNotice)
+TEST(ScriptBridge, APreviewOnShowIsAskedOfItsScriptRightAfterItsReadyNoticeOnceARun)
 {
     Bridge b;
     b.install("acme.shows", "Shower", "");
@@ -161,10 +161,20 @@ TEST(ScriptBridge, APreviewOnShowIsAskedOfItsScriptRightAfterEachReadyNotice)
     };
     EXPECT_EQ(scripts.sent(), once);
 
-    // A reloaded script is told it is ready again and puts it up again.
+    // A second ready notice in the same run asks nothing more.
     tell("acme.shows", { ev::Lifecycle::Ready {} });
     b.frame();
-    std::vector<wendle_test::Sent> twice = once;
+    std::vector<wendle_test::Sent> again = once;
+    again.emplace_back("acme.shows", event({ ev::Lifecycle::Ready {} }));
+    EXPECT_EQ(scripts.sent(), again);
+
+    // A reloaded script starts a new run, is told it is ready again and
+    // puts it up again.
+    scripts.run(b.app->plugins_mut(), "acme.shows");
+    b.app->plugins_mut().screen_asked = false;
+    tell("acme.shows", { ev::Lifecycle::Ready {} });
+    b.frame();
+    std::vector<wendle_test::Sent> twice = again;
     twice.emplace_back("acme.shows", event({ ev::Lifecycle::Ready {} }));
     twice.emplace_back("acme.shows", board);
     EXPECT_EQ(scripts.sent(), twice);

@@ -430,7 +430,9 @@ TEST(BoardExportDialog, TheApplicationDrawsTheBoardItself)
         ASSERT_TRUE(fs::is_regular_file(to)) << w.toast().value_or("");
         if (format == be::SVG) {
             std::string const svg = read_file(to);
-            EXPECT_NE(svg.find("Soil &amp; &lt;stones&gt;"), std::string::npos) << svg;
+            // Escaped, whether or not the card's width wraps it.
+            EXPECT_NE(svg.find(">Soil &amp;"), std::string::npos) << svg;
+            EXPECT_NE(svg.find("&lt;stones&gt;</text>"), std::string::npos) << svg;
             EXPECT_EQ(svg.find("Water"), std::string::npos) << svg;
             EXPECT_NE(svg.find("data:image/png;base64,"), std::string::npos) << svg;
             EXPECT_EQ(svg.find("<polyline "), svg.rfind("<polyline ")) << "one connection between the picked";

@@ -38,7 +38,7 @@ constexpr char const* NOSY = "acme.nosy";
 std::map<std::string, std::string> const HOSTILE { { "acme.loop", "Loop" }, { "acme.crash", "Crash" },
     { "acme.flood", "Flood" }, { "acme.nosy", "Nosy" } };
 
-enum class HostileStage { Opening, Typing, Stopping, Logs, Plugins, Done };
+enum class HostileStage { Opening, Clicking, Typing, Stopping, Logs, Plugins, Done };
 
 class HostileDriver final : public OverlayDriver<HostileStage> {
 public:
@@ -97,7 +97,14 @@ private:
                 m_app->start_plugin(*nosy->manifest);
             m_app->plugins_mut().reach = [] { return wendle_app::app::VaultReach { std::nullopt, false, false }; };
             m_nosy_started = true;
+            m_app->open_looking(m_notes / "Welcome.md", true);
             m_before = note_text();
+            next(HostileStage::Clicking);
+            return;
+        case HostileStage::Clicking:
+            look_for_stops(ctx);
+            if (waiting_for(steady(true)))
+                return;
             m_hands.run({ focus(), at({ 700.0f, 300.0f }), "click 1" });
             next(HostileStage::Typing);
             return;

@@ -74,12 +74,17 @@ private:
     void look_for_stops(gui::Context& ctx)
     {
         std::string shot;
+        std::vector<std::string> together;
         for (auto const& [id, name] : HOSTILE) {
             if (m_stopped.contains(id) || (id == NOSY && !m_nosy_started) || running(id))
                 continue;
             m_stopped[id] = m_app->toast() ? m_app->toast()->first : std::string();
             shot += (shot.empty() ? "" : "_") + name;
+            together.push_back(id);
         }
+        // Stopped in one frame, they share the one flash the window shows.
+        for (std::string const& id : together)
+            m_stopped_with[id] = together;
         if (!shot.empty())
             screenshot(ctx, "stop_" + shot);
     }
@@ -125,11 +130,29 @@ private:
                 auto const seen = m_stopped.find(id);
                 check(seen != m_stopped.end(), id + " is stopped");
                 check(logged(id, "Stopped: "), id + " says why in its log");
-                if (seen != m_stopped.end() && !seen->second.empty())
-                    check(seen->second.starts_with(name + " stopped: "), id + "'s flash: " + seen->second);
+                if (seen != m_stopped.end() && !seen->second.empty()) {
+                    bool named = false;
+                    for (std::string const& other : m_stopped_with[id])
+                        named = named || seen->second.starts_with(HOSTILE.at(other) + " stopped: ");
+                    check(named, id + "'s flash (or the one of those stopped with it): " + seen->second);
+                }
             }
             check(logged(NOSY, "Refused: Nosy can't read your notes"), "the vault's refusal is in Nosy's log");
-            check(logged(NOSY, "a timer: Nosy can't read your notes"), "and is its script's failure");
+            // The refusal reaches the script as its call's failure, which its
+            // timer didn't handle.
+            bool const failed
+                = wendle_core::journal::Journal::global().count([](wendle_core::journal::Entry const& entry) {
+                      return entry.plugin == NOSY && entry.message.starts_with("a timer: ")
+                          && entry.message.find("Nosy can't read your notes") != std::string::npos;
+                  })
+                > 0;
+            check(failed, "and is its script's failure");
+            if (!failed)
+                wendle_core::journal::Journal::global().count([](wendle_core::journal::Entry const& entry) {
+                    if (entry.plugin == NOSY)
+                        std::fprintf(stderr, "  Nosy's log: %s\n", entry.message.c_str());
+                    return false;
+                });
             check(logged("acme.flood", "flooding"), "Flood's own lines are in its log");
             m_app->open_page("logs");
             next(HostileStage::Logs);
@@ -157,6 +180,7 @@ private:
     }
 
     std::map<std::string, std::string> m_stopped;
+    std::map<std::string, std::vector<std::string>> m_stopped_with;
     bool m_nosy_started = false;
     std::string m_before;
 };

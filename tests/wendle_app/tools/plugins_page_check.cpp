@@ -220,8 +220,10 @@ private:
             next(Stage::Review);
             return;
         case Stage::Review:
-            if (!click(ctx, gui::id::child(gui::id::make("plugin-review"), NEW)))
-                return give_up(ctx, "the unapproved plugin shows Review");
+            // Below the fold of the list: a click there would land outside
+            // the card and close the settings.
+            if (m_hands.busy() || !reach(ctx, gui::id::child(gui::id::make("plugin-review"), NEW)))
+                return;
             next(Stage::Asked);
             return;
         case Stage::Asked: {

@@ -189,7 +189,8 @@ TEST(Looks, FontsAreInstalledOnlyWhenTheSettingsChange)
     EXPECT_EQ(count("use_fonts"), 1);
 }
 
-TEST(AppearanceActions, NothingWithoutAConfigurationFolder)
+// Without a configuration folder each action changes nothing and says why.
+TEST(AppearanceActions, NothingWithoutAConfigurationFolderButTheReason)
 {
     Looks l;
     l.app->set_config_dir(std::nullopt);
@@ -205,8 +206,9 @@ TEST(AppearanceActions, NothingWithoutAConfigurationFolder)
         appearance::PickIcon { icon }, appearance::RemoveIcon { icon } };
     for (Appearance const& action : actions) {
         l.heard.clear();
+        l.app->flash("", 0.0);
         l.act(action);
-        EXPECT_EQ(l.toast(), "") << action.index();
+        EXPECT_EQ(l.toast(), "There's no config folder to keep themes and icons in") << action.index();
         EXPECT_EQ(l.count("apply_look") + l.count("reload_icons") + l.count("refresh_look_lists"), 0) << action.index();
         EXPECT_FALSE(l.headless.output().platform_output.copied_text) << action.index();
     }
@@ -338,20 +340,39 @@ TEST(AppearanceActions, FoldersNamesAndTheUsersOwnPack)
     Icon const climbing = Icon::named("../outside", Icon::File);
     l.act(appearance::RemoveIcon { climbing });
     EXPECT_TRUE(fs::exists(l.config() / "icons" / "outside.svg"));
+    EXPECT_EQ(l.toast(), "The ../outside icon can't be kept in a pack");
     l.act(appearance::RemoveIcon { Icon::File });
     EXPECT_FALSE(fs::exists(pack / (file_icon + ".png")));
+    EXPECT_EQ(l.toast(), "Put back the built-in " + file_icon + " icon");
     l.act(appearance::SetIcon { climbing, svg });
     EXPECT_FALSE(fs::exists(l.config() / "icons" / "outside.png"));
     EXPECT_EQ(read_file(l.config() / "icons" / "outside.svg"), "<svg/>");
 
-    l.app->settings_mut().icon_pack = "builtin";
-    l.frame();
+    // A pack that isn't the user's own keeps its files, and the flash says
+    // why "Use built-in" did nothing.
     write_file(pack / (file_icon + ".svg"), "<svg/>");
-    l.heard.clear();
-    l.act(appearance::RemoveIcon { Icon::File });
-    EXPECT_TRUE(fs::exists(pack / (file_icon + ".svg")));
-    EXPECT_EQ(l.count("reload_icons"), 0);
-    EXPECT_EQ(l.count("refresh_look_lists"), 1);
+    struct NotOwn {
+        std::string pack;
+        std::string toast;
+    };
+    std::vector<NotOwn> const not_own {
+        { "builtin", "The " + file_icon + " icon is the built-in one already" },
+        { "acme.looks/mono",
+            "\u201cacme.looks/mono\u201d isn't a pack of your own, so its " + file_icon
+                + " icon can't be put back here: choose Built-in or a pack of yours" },
+    };
+    for (NotOwn const& c : not_own) {
+        // Acted on alone: a frame's upkeep would load the newly set pack, or
+        // take one that isn't there back to the built-in one.
+        l.app->settings_mut().icon_pack = c.pack;
+        l.heard.clear();
+        l.headless.run(
+            {}, [&](gui::Context& ctx) { l.app->appearance_action(ctx, appearance::RemoveIcon { Icon::File }); });
+        EXPECT_EQ(l.toast(), c.toast);
+        EXPECT_TRUE(fs::exists(pack / (file_icon + ".svg"))) << c.pack;
+        EXPECT_EQ(l.count("reload_icons"), 0) << c.pack;
+        EXPECT_EQ(l.count("refresh_look_lists"), 1) << c.pack;
+    }
 }
 
 // A look the settings name that was deleted comes back to the built-in one

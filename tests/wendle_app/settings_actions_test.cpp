@@ -598,7 +598,8 @@ TEST(SettingsActions, AllowingAPluginHereWritesVaultsTomlOnlyWhereFilesAreKept)
 }
 
 // Without a configuration folder the looks group, the folders and linking
-// do nothing and nothing is saved; a preview writes no settings.
+// do nothing and nothing is saved (the looks group says why); a preview
+// writes no settings.
 TEST(SettingsActions, NoConfigurationFolderOrAPreviewWritesNothing)
 {
     Action const actions[] = { sa::OpenThemesFolder {}, sa::OpenIconsFolder {}, sa::NewIconPack {},
@@ -623,8 +624,15 @@ TEST(SettingsActions, NoConfigurationFolderOrAPreviewWritesNothing)
             continue;
         }
         w.app->set_config_dir(std::nullopt);
-        for (Action const& action : actions)
+        for (Action const& action : actions) {
+            w.app->flash("", 0.0);
             w.act(action);
+            bool const looks = std::visit(
+                [](auto const& a) { return wendle_app::app::IS_APPEARANCE<std::decay_t<decltype(a)>>; }, action);
+            if (looks) {
+                EXPECT_EQ(w.toast(), "There's no config folder to keep themes and icons in") << action.index();
+            }
+        }
         EXPECT_FALSE(fs::exists(config / "settings"));
         EXPECT_FALSE(fs::exists(config / "themes"));
         EXPECT_FALSE(fs::exists(config / "icons"));

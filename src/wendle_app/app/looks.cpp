@@ -458,12 +458,15 @@ bool LooksSteps::save_theme(WendleApp& app, gui::Context& ctx, std::string const
     return true;
 }
 
-/// Carries out an appearance action of the settings screen; nothing
-/// without a configuration folder.
+/// Carries out an appearance action of the settings screen. Without a
+/// configuration folder nothing is written or refreshed, and the flash says
+/// why the button did nothing.
 void WendleApp::appearance_action(gui::Context& ctx, Appearance const& action)
 {
-    if (!m_config_dir)
+    if (!m_config_dir) {
+        flash("There's no config folder to keep themes and icons in", m_now);
         return;
+    }
     fs::path const& config = *m_config_dir;
     enum class Then { Nothing, Icons, Look };
     Then const then = std::visit(
@@ -515,11 +518,30 @@ void WendleApp::appearance_action(gui::Context& ctx, Appearance const& action)
             } else {
                 static_assert(std::is_same_v<A, appearance::RemoveIcon>);
                 std::string_view const name = a.icon.name();
-                if (!wendle_ui::theme::is_own_pack(m_settings.icon_pack) || !plain_icon_name(name))
+                if (m_settings.icon_pack == "builtin") {
+                    flash(fmt::format("The {} icon is the built-in one already", name), m_now);
                     return Then::Nothing;
+                }
+                // A plugin's pack belongs to the plugin: its files are never touched.
+                if (!wendle_ui::theme::is_own_pack(m_settings.icon_pack)) {
+                    std::string_view label = m_settings.icon_pack;
+                    for (auto const& [pack, shown] : m_theming.packs)
+                        if (pack == m_settings.icon_pack)
+                            label = shown;
+                    flash(fmt::format("\u201c{}\u201d isn't a pack of your own, so its {} icon can't be put back "
+                                      "here: choose Built-in or a pack of yours",
+                              label, name),
+                        m_now);
+                    return Then::Nothing;
+                }
+                if (!plain_icon_name(name)) {
+                    flash(fmt::format("The {} icon can't be kept in a pack", name), m_now);
+                    return Then::Nothing;
+                }
                 fs::path const folder = config / "icons" / m_settings.icon_pack;
                 fs::remove(folder / (std::string(name) + ".svg"), ignored);
                 fs::remove(folder / (std::string(name) + ".png"), ignored);
+                flash(fmt::format("Put back the built-in {} icon", name), m_now);
                 return Then::Icons;
             }
         },

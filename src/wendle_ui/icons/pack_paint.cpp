@@ -5,6 +5,9 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "gui/context.hpp"
 #include "gui/painter.hpp"
@@ -212,13 +215,34 @@ Icon IconPack::folder(std::string_view name, bool open) const
 
 std::vector<Icon> IconPack::extra() const
 {
-    std::vector<Icon> out = registered_icons();
+    std::shared_ptr<std::vector<Icon> const> const registered = registered_by_name();
+    std::vector<std::pair<std::string_view, Icon>> own;
     for (auto const& [icon, picture] : pictures) {
         if (icon.as_named())
-            out.push_back(icon);
+            own.emplace_back(icon.name(), icon);
     }
-    std::sort(out.begin(), out.end(), [](Icon a, Icon b) { return a.name() < b.name(); });
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+    // Mostly a pack has pictures for none: the registry's sorted list as it is.
+    if (own.empty())
+        return *registered;
+    // Each name is looked up once: a named icon's name is behind the name
+    // table's lock.
+    std::ranges::sort(own, {}, &std::pair<std::string_view, Icon>::first);
+    std::vector<std::pair<std::string_view, Icon>> named;
+    named.reserve(registered->size());
+    for (Icon const icon : *registered)
+        named.emplace_back(icon.name(), icon);
+    std::vector<Icon> out;
+    out.reserve(named.size() + own.size());
+    auto keep = [&](Icon icon) {
+        if (out.empty() || out.back() != icon)
+            out.push_back(icon);
+    };
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < named.size() || j < own.size()) {
+        bool const from_registry = j == own.size() || (i < named.size() && named[i].first <= own[j].first);
+        keep(from_registry ? named[i++].second : own[j++].second);
+    }
     return out;
 }
 

@@ -1,5 +1,8 @@
 #include "wendle_ui/icons/registry.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "wendle_plugin/drawing.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/icons/picture.hpp"
@@ -40,7 +43,9 @@ namespace {
         {
             std::lock_guard lock(table.mutex);
             auto [it, inserted] = table.entries.try_emplace(index, std::move(entry));
-            if (!inserted) {
+            if (inserted)
+                ++table.generation;
+            else {
                 old = std::move(it->second);
                 it->second = std::move(entry);
             }
@@ -148,6 +153,7 @@ void unregister(std::string_view name)
             return;
         old = std::move(it->second);
         table.entries.erase(it);
+        ++table.generation;
     }
 }
 
@@ -196,6 +202,37 @@ std::vector<Icon> registered_icons()
     for (auto const& [index, entry] : table.entries)
         out.push_back(Icon(Named { index }));
     return out;
+}
+
+std::shared_ptr<std::vector<Icon> const> registered_by_name()
+{
+    registered::Table& table = registered::table();
+    std::vector<Icon> icons;
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(table.mutex);
+        if (table.by_name && table.by_name_generation == table.generation)
+            return table.by_name;
+        generation = table.generation;
+        icons.reserve(table.entries.size());
+        for (auto const& [index, entry] : table.entries)
+            icons.push_back(Icon(Named { index }));
+    }
+    // Sorted without the lock: the names are behind the name table's own.
+    std::vector<std::pair<std::string_view, Icon>> named;
+    named.reserve(icons.size());
+    for (Icon const icon : icons)
+        named.emplace_back(icon.name(), icon);
+    std::ranges::sort(named, {}, &std::pair<std::string_view, Icon>::first);
+    for (std::size_t i = 0; i < named.size(); ++i)
+        icons[i] = named[i].second;
+    auto sorted = std::make_shared<std::vector<Icon> const>(std::move(icons));
+    std::lock_guard lock(table.mutex);
+    if (table.generation == generation) {
+        table.by_name = sorted;
+        table.by_name_generation = generation;
+    }
+    return sorted;
 }
 
 } // namespace wendle_ui::icons

@@ -3,6 +3,7 @@
 // pictures, animated SVGs and drawings under names of their own. An icon
 // with no entry (never registered, failed, or removed) paints as its fallback.
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -48,6 +49,11 @@ namespace registered {
     struct Table {
         std::mutex mutex;
         std::unordered_map<std::uint32_t, Registered> entries;
+        /// Moves on whenever a name gains or loses its entry.
+        std::uint64_t generation = 0;
+        /// The named icons by name as of `by_name_generation`.
+        std::shared_ptr<std::vector<Icon> const> by_name;
+        std::uint64_t by_name_generation = 0;
     };
     /// The process-wide table, by named index.
     Table& table();
@@ -81,6 +87,10 @@ bool is_registered(Icon icon);
 
 /// Every named icon that has an entry, in no particular order.
 std::vector<Icon> registered_icons();
+
+/// Every named icon that has an entry, ordered by name; sorted once for each
+/// set of names, however many frames ask.
+std::shared_ptr<std::vector<Icon> const> registered_by_name();
 
 /// The rasterised frames, or none when any one of them can't be read.
 std::optional<std::vector<gui::ColorImage>> decode_moving(std::vector<std::string> const& frames);

@@ -435,7 +435,25 @@ TEST(PackChoices, FilesFoldersAndExtras)
     Icon b = *icons::register_icon("b.one", svg_of("#f00"), false, Icon::Plugin);
     Icon a = *icons::register_icon("a.two", svg_of("#f00"), false, Icon::Plugin);
     EXPECT_EQ(IconPack::builtin().extra(), (std::vector<Icon> { a, b }));
+    // The sorted names are kept between calls: each registration or removal
+    // shows in the next list, and a pack's own pictures of named icons join
+    // it once each, in order.
+    Icon const first = *icons::register_icon("a.one", svg_of("#f00"), false, Icon::Plugin);
+    EXPECT_EQ(IconPack::builtin().extra(), (std::vector<Icon> { first, a, b }));
+    IconPack own = IconPack::builtin();
+    Icon const packed = Icon::named("c.packed", Icon::Plugin);
+    paint([&](gui::Painter& p) {
+        for (Icon icon : { packed, b })
+            own.pictures.insert_or_assign(
+                icon, icons::PackIcon { p.ctx().load_texture_handle("x", gui::ColorImage(2, 2)), false });
+    });
+    EXPECT_EQ(own.extra(), (std::vector<Icon> { first, a, b, packed }));
+    icons::unregister("a.two");
+    icons::unregister("b.one");
+    EXPECT_EQ(IconPack::builtin().extra(), (std::vector<Icon> { first }));
+    EXPECT_EQ(own.extra(), (std::vector<Icon> { first, b, packed }));
     clear_registry();
+    EXPECT_TRUE(IconPack::builtin().extra().empty());
 }
 
 TEST(AnimationClocks, FramesByTheRules)

@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "gui/context.hpp"
 #include "gui/png.hpp"
@@ -145,22 +147,32 @@ private:
             m_app->settings_mut().animate_pictures = Play::Always;
             next(AnimationStage::Minimizing);
             return;
-        case AnimationStage::Minimizing:
+        case AnimationStage::Minimizing: {
+            bool const minimized = ctx.input().viewport.minimized.value_or(false);
             if (m_minimize_sent == 0) {
                 // The caret may blink meanwhile: a few dozen pixels.
                 check(differing("never", "never_later") < 200, "with \"never\" the screenshots show the same frames");
-                ctx.send_viewport_cmd(gui::output::command::Minimized { true });
-                m_minimize_sent = 1;
             }
-            if (waiting_for(ctx.input().viewport.minimized.value_or(false)))
+            // A busy window manager may act on an iconify request late or
+            // lose it: asked again every few seconds until the window's own
+            // flag says it is minimized.
+            if (!minimized && (m_minimize_sent == 0 || seconds_since(m_minimize_asked) >= ASK_AGAIN)) {
+                ctx.send_viewport_cmd(gui::output::command::Minimized { true });
+                ++m_minimize_sent;
+                m_minimize_asked = Clock::now();
+            }
+            if (waiting_for(minimized))
                 return;
-            check(ctx.input().viewport.minimized.value_or(false), "the window is minimized");
+            check(minimized,
+                "the window is minimized (asked " + std::to_string(m_minimize_sent) + " times; " + map_state() + ")");
             next(AnimationStage::Minimized);
             return;
+        }
         case AnimationStage::Minimized:
             m_repaints += picture_repaints(ctx);
             if (++m_minimized_frames < 10)
                 return;
+            check(ctx.input().viewport.minimized.value_or(false), "the window stays minimized");
             check(!seen(ctx), "a minimized window isn't seen");
             check(m_repaints == 0,
                 "minimized, the pictures ask for no repaint over ten frames (" + std::to_string(m_repaints) + ")");
@@ -171,6 +183,23 @@ private:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
+    }
+
+    // The X server's word on the window for a failure: "Map State: IsViewable"
+    // while the manager hasn't iconified it.
+    std::string map_state() const
+    {
+        std::string out = "X knows no map state";
+        if (FILE* pipe = popen(("xwininfo -id " + m_window + " 2>/dev/null").c_str(), "r")) {
+            char line[256];
+            while (std::fgets(line, sizeof line, pipe)) {
+                std::string_view const said(line);
+                if (std::size_t const at = said.find("Map State:"); at != std::string_view::npos)
+                    out = "X: " + std::string(said.substr(at, said.find('\n') - at));
+            }
+            pclose(pipe);
+        }
+        return out;
     }
 
     // How many pixels differ between two screenshots (all, when one is missing).
@@ -189,7 +218,9 @@ private:
     std::string const m_out;
     std::array<Look, 3> m_before {};
     double m_clock = 0.0;
+    static constexpr double ASK_AGAIN = 5.0;
     int m_minimize_sent = 0;
+    Clock::time_point m_minimize_asked {};
     int m_minimized_frames = 0;
     int m_repaints = 0;
 };

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "gui/context.hpp"
@@ -35,6 +36,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_perf/record.hpp"
+#include "wendle_ui/images.hpp"
 #include "wendle_ui/images/encode.hpp"
 #include "window_checks.hpp"
 
@@ -50,6 +52,7 @@ constexpr std::chrono::milliseconds ASK { 2000 };
 enum class Stage {
     Opening,
     Copied,
+    NoteOpened,
     NoteClicked,
     NotePasted,
     NoteShown,
@@ -174,6 +177,17 @@ private:
                     "saved at a fixed time as \"Pasted image 20240307091502.webp\"");
             }
             m_app->open_looking(welcome(), true);
+            next(Stage::NoteOpened);
+            return;
+        }
+        case Stage::NoteOpened: {
+            // Clicked once the note's tab is in front and drawn, or the click
+            // could land on what the window showed before it.
+            wendle_app::app::Tab const* front = m_app->front_tab();
+            bool const shown = front && front->path == welcome() && front->editor;
+            if (waiting_for(steady(shown)))
+                return;
+            check(shown, "Welcome.md opens in front");
             m_hands.run({ focus(), at({ 760.0f, 300.0f }), "sleep 0.3", "click 1", "sleep 0.3" });
             next(Stage::NoteClicked);
             return;
@@ -200,14 +214,19 @@ private:
             next(Stage::NoteShown);
             return;
         }
-        case Stage::NoteShown:
+        case Stage::NoteShown: {
             // The picture is decoded on a worker before it shows.
-            if (!waited(1.5))
+            std::optional<fs::path> const file = pasted_file();
+            auto const* entry = file ? m_app->images_mut().entry(*file) : nullptr;
+            bool const decoded = entry && std::holds_alternative<wendle_ui::images::entry::Ready>(*entry);
+            if (waiting_for(decoded && waited(0.3)))
                 return;
+            check(decoded, "the pasted picture is decoded");
             screenshot(ctx, "note");
             m_app->open_looking(m_notes / "Plan.canvas", true);
             next(Stage::BoardShown);
             return;
+        }
         case Stage::BoardShown: {
             if (waiting_for(board() && waited(1.0)))
                 return;
@@ -258,7 +277,7 @@ private:
                 return;
             screenshot(ctx, "board");
             m_hands.run(
-                { "key ctrl+p", "sleep 0.5", "type --delay 60 Welcome", "sleep 0.8", "key Return", "sleep 0.5" });
+                { "key ctrl+p", "await palette", "type --delay 60 Welcome", "await listed Welcome", "key Return" });
             next(Stage::NoteByKeys);
             return;
         }
@@ -266,8 +285,8 @@ private:
             if (waiting_for(steady(note_focused(ctx))))
                 return;
             check(note_focused(ctx), "the palette opens Welcome.md with the keyboard in it");
-            m_hands.run({ "key ctrl+p", "sleep 0.5", "type --delay 60 '>Insert a picture'", "sleep 0.8", "key Return",
-                "sleep 0.5" });
+            m_hands.run({ "key ctrl+p", "await palette", "type --delay 60 '>Insert a picture'",
+                "await listed >Insert a picture", "key Return" });
             next(Stage::Palette);
             return;
         case Stage::Palette: {
@@ -317,8 +336,8 @@ private:
             if (waiting_for(linked))
                 return;
             check(linked, "the picked picture's link is at the caret");
-            m_hands.run({ "key ctrl+p", "sleep 0.5", "type --delay 60 '>Find unused attachments'", "sleep 0.8",
-                "key Return", "sleep 0.5" });
+            m_hands.run({ "key ctrl+p", "await palette", "type --delay 60 '>Find unused attachments'",
+                "await listed >Find unused attachments", "key Return" });
             next(Stage::Unused);
             return;
         }

@@ -181,7 +181,7 @@ private:
         case Stage::Opening: {
             std::optional<gui::Rect> const row = drawn_at(ctx, wendle_ui::sidebar::row_id(plan()));
             if (!opened() || !row) {
-                if (waited(10.0)) {
+                if (waited(PATIENT)) {
                     check(false, "the sidebar lists Plan.canvas");
                     next(Stage::Done);
                 }
@@ -202,7 +202,7 @@ private:
             // The board's widget has drawn once it lies in the tab's body.
             std::optional<gui::Rect> const drawn = view ? drawn_at(ctx, view->id()) : std::nullopt;
             if (!drawn || m_frames < 10 || m_hands.busy()) {
-                if (waited(5.0)) {
+                if (waited(PATIENT)) {
                     check(false, "a click on Plan.canvas in the sidebar opens the board in a tab");
                     next(Stage::Done);
                 }

@@ -89,7 +89,7 @@ private:
         case Stage::Opening: {
             std::optional<gui::Rect> const row = drawn_at(ctx, wendle_ui::sidebar::row_id(plan()));
             if (!opened() || !row) {
-                if (waited(10.0)) {
+                if (waited(PATIENT)) {
                     check(false, "the sidebar lists Plan.canvas");
                     next(Stage::Done);
                 }

@@ -212,7 +212,7 @@ private:
                 }
             }
             if (!opened() || !click_row(ctx, sketch())) {
-                if (waited(10.0)) {
+                if (waited(PATIENT)) {
                     check(false, "the sidebar lists Sketch.excalidraw");
                     next(Stage::Done);
                 }

@@ -68,7 +68,7 @@ private:
                 "await listed Idea", "key Return", "sleep 0.8",
                 // The paragraph below the heading and its blank line.
                 "key ctrl+Home", "key Down", "key Down", "key shift+End", "sleep 0.3", "key ctrl+shift+p",
-                "await palette", "type --delay 60 Extract", "sleep 0.5", "key Return" });
+                "await palette", "type --delay 60 Extract", "await listed > Extract", "key Return" });
             next(Stage::Opened);
             return;
         case Stage::Opened: {

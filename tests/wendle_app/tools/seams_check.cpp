@@ -223,7 +223,7 @@ private:
             return;
         case Stage::SettingsTabs: {
             if (!m_app->modals().settings) {
-                if (waited(3.0)) {
+                if (waited(PATIENT)) {
                     check(false, "the settings page opens");
                     next(Stage::Done);
                 }
@@ -359,7 +359,7 @@ private:
             if (m_light_asked) {
                 // No key or pointer moves from here: the frames that follow
                 // come of the switch itself.
-                if (!m_app->theme().is_dark || waited(3.0)) {
+                if (!m_app->theme().is_dark || waited(PATIENT)) {
                     check(!m_app->theme().is_dark, "the light look is put on without input");
                     m_light_asked = false;
                     screenshot(ctx, "light");

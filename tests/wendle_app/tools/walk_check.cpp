@@ -397,9 +397,11 @@ private:
             next(Stage::Shot);
             return;
         case Stage::Shot:
-            // Past the autosave: what the note holds is what was typed, and
-            // the Enter that ended the rename isn't among it.
-            if (!waited(5.0))
+            // Once every note tab is saved: what the note holds is what was
+            // typed, and the Enter that ended the rename isn't among it.
+            if (waiting_for(std::ranges::none_of(m_app->tabs().notes, [](auto const& tab) { return tab.dirty(); })
+                    && read_file(moved).ends_with("# Garden plan\nBeds by the wall")
+                    && read_file(filed).ends_with("# Seed list\nBeans")))
                 return;
             check(read_file(moved).ends_with("# Garden plan\nBeds by the wall")
                     && read_file(filed).ends_with("# Seed list\nBeans"),

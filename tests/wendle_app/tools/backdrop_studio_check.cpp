@@ -12,16 +12,17 @@
 //   and pick it ("dark_theme" or "light_theme");
 // - Icons: "plus" picked, Replace… answered with a test SVG puts the file in
 //   the pack of the user's own wendle starts, and the sidebar's plus button
-//   paints it.
+//   paints it; opened again, "Use built-in" on plus takes the file out and
+//   the flash says so.
 //   wendle_app_checks backdrop_studio OUT_PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT_PREFIX_background.png (the gradient and the defaults),
 // OUT_PREFIX_background_picture.png (the picture at 50%, the page at 40%),
 // OUT_PREFIX_studio.png (the mock-up and the Colors tab after one unsaved
 // change), OUT_PREFIX_studio_callouts.png (scrolled to CALLOUTS),
-// OUT_PREFIX_studio_icons.png ("folder" picked beside the replaced "plus")
-// and OUT_PREFIX_sidebar.png to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
-// when a check fails.
+// OUT_PREFIX_studio_icons.png ("folder" picked beside the replaced "plus"),
+// OUT_PREFIX_sidebar.png and OUT_PREFIX_studio_put_back.png to look at.
+// Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest) without
+// a display or xdotool, 1 when a check fails.
 
 #include <cstdint>
 #include <fstream>
@@ -72,6 +73,9 @@ enum class Stage {
     Replaced,
     FolderPicked,
     Closing,
+    Reopened,
+    PutBackPicked,
+    PutBack,
     Done
 };
 
@@ -447,8 +451,48 @@ private:
                 return;
             check(overlay() == nullptr, "Escape closes the settings");
             screenshot(ctx, "sidebar");
+            m_app->open_page("studio");
+            next(Stage::Reopened);
+            return;
+        case Stage::Reopened:
+            // Opened afresh, the studio shows its Colors tab again.
+            if (waiting_for(open_id() == "studio"))
+                return;
+            if (!reach(ctx, gui::id::child(gui::id::make("studio-tab"), std::size_t { 1 }), { "sleep 0.5" }))
+                return;
+            next(Stage::PutBackPicked);
+            return;
+        case Stage::PutBackPicked:
+            if (waiting_for(drawn_at(ctx, cell("plus")).has_value()))
+                return;
+            if (!reach(ctx, cell("plus"), { "sleep 0.5" }))
+                return;
+            next(Stage::PutBack);
+            return;
+        case Stage::PutBack: {
+            // "Use built-in" on the pack's plus: its file goes and the flash says so.
+            gui::Id const reset = gui::id::make("studio-reset-icon");
+            if (!m_reset_clicked) {
+                if (waiting_for(drawn_at(ctx, reset).has_value()))
+                    return;
+                if (!reach(ctx, reset, { "sleep 0.5" }))
+                    return;
+                m_reset_clicked = true;
+                return;
+            }
+            std::string const pack = m_app->settings().icon_pack;
+            bool const gone = !fs::exists(m_config / "icons" / pack / "plus.svg");
+            bool const painted = m_app->theme().icon_pack.pictures.contains(wendle_ui::icons::Icon::Plus);
+            bool const said = m_app->toast() && m_app->toast()->first == "Put back the built-in plus icon";
+            if (waiting_for(gone && !painted && said && waited(0.5)))
+                return;
+            check(gone, "Use built-in takes plus.svg out of the pack's folder");
+            check(!painted, "and the window paints plus with its own drawing again");
+            check(said, "the flash says \"Put back the built-in plus icon\"");
+            screenshot(ctx, "studio_put_back");
             next(Stage::Done);
             return;
+        }
         case Stage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
@@ -461,6 +505,7 @@ private:
     gui::Color32 m_accent {};
     int m_tabs = 0;
     int m_escapes = 0;
+    bool m_reset_clicked = false;
 };
 
 int run_check(Arguments const& args)

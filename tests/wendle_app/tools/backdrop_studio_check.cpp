@@ -404,11 +404,7 @@ private:
             return;
         }
         case Stage::Icons:
-            if (waiting_for(drawn_at(ctx, cell("plus")).has_value()))
-                return;
-            if (!reach(ctx, cell("plus"), { "sleep 0.5" }))
-                return;
-            next(Stage::Replacing);
+            pick(ctx, "plus", Stage::Replacing);
             return;
         case Stage::Replacing:
             if (waiting_for(drawn_at(ctx, gui::id::make("studio-choose-icon")).has_value()))
@@ -463,11 +459,7 @@ private:
             next(Stage::PutBackPicked);
             return;
         case Stage::PutBackPicked:
-            if (waiting_for(drawn_at(ctx, cell("plus")).has_value()))
-                return;
-            if (!reach(ctx, cell("plus"), { "sleep 0.5" }))
-                return;
-            next(Stage::PutBack);
+            pick(ctx, "plus", Stage::PutBack);
             return;
         case Stage::PutBack: {
             // "Use built-in" on the pack's plus: its file goes and the flash says so.
@@ -497,6 +489,16 @@ private:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
+    }
+
+    // Picks the icon's cell in the grid once it is drawn, then goes on.
+    void pick(gui::Context& ctx, std::string_view icon, Stage then)
+    {
+        if (waiting_for(drawn_at(ctx, cell(icon)).has_value()))
+            return;
+        if (!reach(ctx, cell(icon), { "sleep 0.5" }))
+            return;
+        next(then);
     }
 
     fs::path m_config;

@@ -255,7 +255,28 @@ void Studio::colors(gui::ui::Ui& ui, widgets::Kit const& kit, settings_page::Set
     }
     std::string_view last_group;
     bool first = true;
-    for (theme::PluginColor const& color : theme.plugin_colors) {
+    std::vector<theme::PluginColor> const& plugin_colors = theme.plugin_colors;
+    for (std::size_t i = 0; i < plugin_colors.size(); ++i) {
+        // Below the view every row is out of sight: what is left takes its
+        // room in one claim, as each row would have, so hundreds of plugin
+        // colours cost a long list no more than a short one.
+        if (ui.cursor().y > ui.clip_rect().max.y) {
+            float rest = 0.0f;
+            std::size_t rows = 0;
+            for (std::size_t k = i; k < plugin_colors.size(); ++k) {
+                if (first || plugin_colors[k].plugin != last_group) {
+                    rest += CAPTION_HEIGHT;
+                    ++rows;
+                    last_group = plugin_colors[k].plugin;
+                    first = false;
+                }
+                rest += ROW_HEIGHT;
+                ++rows;
+            }
+            (void)kit.out_of_sight(ui, rest + static_cast<float>(rows - 1) * ui.item_spacing().y);
+            break;
+        }
+        theme::PluginColor const& color = plugin_colors[i];
         if (first || color.plugin != last_group) {
             if (!kit.out_of_sight(ui, CAPTION_HEIGHT))
                 kit.caption_inset(ui, wendle_shared::unicode::to_upper(color.plugin), 0.0f);

@@ -178,6 +178,35 @@ TEST(StudioColors, PluginColoursGetACaptionWhereTheirGroupChanges)
     EXPECT_EQ(p.bounds(hex("lost/one")).width(), 0.0f);
 }
 
+// Rows below the view are skipped, not drawn, yet the page is as long as when
+// every row is laid out, spacing between rows included.
+TEST(StudioColors, SkippedPluginColoursKeepThePagesLength)
+{
+    Screen p;
+    for (int i = 0; i < 120; ++i)
+        p.theme.plugin_colors.push_back(wendle_ui::theme::PluginColor { .name = "p/c" + std::to_string(i),
+            .label = "Colour " + std::to_string(i),
+            .plugin = "group " + std::to_string(i / 7),
+            .follows = std::nullopt,
+            .dark = Color32::from_rgb(1, 2, 3),
+            .light = Color32::from_rgb(4, 5, 6) });
+    auto length = [&](float view) {
+        float end = 0.0f;
+        p.frames.headless().run({}, [&](gui::Context& ctx) {
+            gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("page"),
+                Rect::from_min_size({ 20, 0 }, { p.width, view }));
+            ui.set_item_spacing({ ui.item_spacing().x, 3.0f });
+            p.page.draw(ui, p.settings, p.env, p.actions);
+            end = ui.cursor().y;
+        });
+        return end;
+    };
+    float const whole = length(40000.0f);
+    ASSERT_GT(whole, 4400.0f) << "the rows reach past the short view";
+    EXPECT_FLOAT_EQ(length(600.0f), whole);
+    EXPECT_FLOAT_EQ(length(4400.0f), whole);
+}
+
 TEST(StudioColors, TheHeadRowAndNoteFollowTheEditsAndTheName)
 {
     Screen p;

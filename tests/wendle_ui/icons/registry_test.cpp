@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -274,12 +275,19 @@ TEST(IconRegistry, StaysConsistentAcrossThreads)
                     icons::unregister(mine);
                 (void)icons::source_of(mine);
                 (void)icons::registered_icons();
+                auto const by_name = icons::registered_by_name();
+                if (!std::ranges::is_sorted(*by_name, {}, &Icon::name))
+                    ++failures;
             }
         });
     }
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
+    // The sorted list kept after the last change is the registry as it is.
+    std::vector<Icon> now = icons::registered_icons();
+    std::ranges::sort(now, {}, &Icon::name);
+    EXPECT_EQ(*icons::registered_by_name(), now);
     // Each thread's last round (39) registered its icon and did not remove it.
     for (int t = 0; t < THREADS; ++t)
         EXPECT_TRUE(icons::is_registered(*Icon::find("thread" + std::to_string(t) + ".icon")));

@@ -1,7 +1,8 @@
 #pragma once
-// Plugin views inside the window's cards: the card hooks plugins register to
-// add a view to the hover card of sidebar entries, and the hub that builds
-// and draws those views and queues the code blocks they want coloured.
+// Plugin views: the card hooks plugins register to add a view to the hover
+// card of sidebar entries, the hub that builds and draws those views and
+// queues the code blocks they want coloured, and the renderer that draws a
+// view's tree (plugin_view/draw.hpp).
 
 #include <cstdint>
 #include <deque>
@@ -15,6 +16,8 @@
 
 #include "gui/ui.hpp"
 #include "wendle_plugin/view.hpp"
+#include "wendle_ui/plugin_view/draw.hpp"
+#include "wendle_ui/plugin_view/geometry.hpp"
 #include "wendle_ui/theme/token.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
@@ -34,15 +37,6 @@ struct CardHook {
     /// The key of the plugin view for the entry at `path`: one per hook and
     /// entry, so each entry's card has its own view.
     std::string view_key(std::filesystem::path const& path) const;
-};
-
-/// A code block a view wants coloured like code in a note.
-struct CodeWanted {
-    /// The view's own number for the block; its lines come back under it.
-    std::uint64_t request = 0;
-    /// The language name as the view gave it.
-    std::string lang;
-    std::shared_ptr<std::string const> code;
 };
 
 /// How many code blocks wait for the highlighter at most; a newer one pushes
@@ -106,11 +100,5 @@ public:
 private:
     CodeBlocks m_code;
 };
-
-/// Draws `node`, a plugin's card, into `ui` top-down for reading only:
-/// nothing in it answers the pointer. `plugin` is the card's owner, empty
-/// when it has none. Parts nested deeper than a view can hold are left out.
-void draw_card(
-    gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view plugin, wendle_plugin::view::Node const& node);
 
 } // namespace wendle_ui::plugin_view

@@ -218,7 +218,16 @@ void draw_lanes(Here const& here, vn::Lanes const& lanes)
     auto const events = here.kit.lanes(here.ui, id, board, adds);
     if (!lanes.target)
         return;
+    for (Value& change : lane_changes(events))
+        out.change(*lanes.target, std::move(change));
+}
+
+std::vector<Value> lane_changes(std::vector<std::variant<wendle_ui::lanes::Move, wendle_ui::lanes::Tick,
+        wendle_ui::lanes::Click, wendle_ui::lanes::Add>> const& events)
+{
     auto at = [](std::size_t n) { return Value(static_cast<std::int64_t>(n)); };
+    std::vector<Value> changes;
+    changes.reserve(events.size());
     for (auto const& event : events) {
         Value::Table table;
         if (auto const* move = std::get_if<wendle_ui::lanes::Move>(&event)) {
@@ -231,8 +240,9 @@ void draw_lanes(Here const& here, vn::Lanes const& lanes)
         } else if (auto const* add = std::get_if<wendle_ui::lanes::Add>(&event)) {
             table = { { "action", "add" }, { "lane", at(add->lane) }, { "text", add->text } };
         }
-        out.change(*lanes.target, Value(std::move(table)));
+        changes.emplace_back(std::move(table));
     }
+    return changes;
 }
 
 } // namespace wendle_ui::plugin_view

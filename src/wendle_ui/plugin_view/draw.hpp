@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "gui/ui.hpp"
@@ -76,6 +77,9 @@ struct Out {
     bool read_only = false;
     /// How deep the draw is in the tree.
     std::uint32_t depth = 0;
+    /// Folds met so far by state id: folds sharing a key share their state
+    /// but each needs a widget of its own.
+    std::unordered_map<std::uint64_t, std::uint32_t> folds_met;
 
     /// The next counted id: the base id's child for 1, 2, 3… in drawing order.
     gui::Id id();
@@ -113,6 +117,12 @@ icons::Icon plugin_icon(std::string_view plugin, std::string_view text);
 widgets::ButtonStyle button_tone(std::string_view tone);
 /// The pill tone of a `tone` word.
 widgets::Tone pill_tone(std::string_view tone);
+
+/// What a lanes board reported this frame, one table per event in its order:
+/// {action "move", lane, card, to_lane, to_card}, {action "tick" or "click",
+/// lane, card} or {action "add", lane, text}, positions as integers.
+std::vector<wendle_plugin::store::Value> lane_changes(
+    std::vector<std::variant<lanes::Move, lanes::Tick, lanes::Click, lanes::Add>> const& events);
 
 /// The key of a code block's colours: SipHash-1-3 with zero keys over the
 /// language, 0xFF, the text, 0xFF.

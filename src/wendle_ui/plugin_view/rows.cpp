@@ -127,11 +127,13 @@ void draw_fold(Here const& here, vn::Fold const& fold)
     // user's choice, kept under the fold's id, wins.
     bool const open = gui::memory_of(ctx).get_temp_or_insert<bool>(id, fold.open);
 
+    std::uint32_t const met = here.out.folds_met[id.value]++;
+    gui::Id const row_id = met == 0 ? id : gui::id::child(id, std::uint64_t { met });
     gui::Rect const rect = here.row(FOLD_ROW);
-    gui::Response const r = ui.interact(rect, id, gui::Sense::click_only());
+    gui::Response const r = ui.interact(rect, row_id, gui::Sense::click_only());
     widgets::describe(r, Role::Button, std::nullopt, fold.title);
     widgets::named_by_row(r);
-    if (gui::accessibility::Node* a = gui::access_node(ctx, id))
+    if (gui::accessibility::Node* a = gui::access_node(ctx, row_id))
         a->value = open ? "expanded" : "collapsed";
     bool const hovered = r.contains_pointer;
     gui::Painter painter = ui.painter();
@@ -139,7 +141,7 @@ void draw_fold(Here const& here, vn::Fold const& fold)
         ctx.set_cursor_icon(gui::CursorIcon::PointingHand);
         painter.rect_filled(rect, gui::CornerRadius::same(9.0f), t.hover);
     }
-    float const end = line_actions(ui, here.kit, rect, id, fold.actions, hovered, std::nullopt, here.out);
+    float const end = line_actions(ui, here.kit, rect, row_id, fold.actions, hovered, std::nullopt, here.out);
     float const cy = rect.center().y;
     widgets::paint_icon(t, painter, open ? icons::Icon::ChevronDown : icons::Icon::ChevronRight,
         gui::Rect::from_center_size({ rect.min.x + 10.0f, cy }, { 12.0f, 12.0f }), t.text_faint);

@@ -163,6 +163,33 @@ std::optional<std::size_t> Kit::select(
     return select_with(ui, rect, id, choices, current);
 }
 
+namespace {
+
+    // The arrows walk an open list from the current option (from the top
+    // when none is); Enter or Space then picks the focused row.
+    void move_through_rows(gui::Context& ctx, std::vector<gui::Id> const& rows, std::size_t current)
+    {
+        if (rows.empty())
+            return;
+        bool const down = gui::consume_key(ctx, {}, gui::Key::ArrowDown);
+        bool const up = !down && gui::consume_key(ctx, {}, gui::Key::ArrowUp);
+        if (!down && !up)
+            return;
+        std::optional<gui::Id> const focused = gui::focused_id(ctx);
+        auto const at = focused ? std::ranges::find(rows, *focused) : rows.end();
+        std::size_t next = 0;
+        std::optional<std::size_t> from;
+        if (at != rows.end())
+            from = static_cast<std::size_t>(at - rows.begin());
+        else if (current < rows.size())
+            from = current;
+        if (from)
+            next = down ? std::min(*from + 1, rows.size() - 1) : (*from == 0 ? 0 : *from - 1);
+        gui::request_focus(ctx, rows[next]);
+    }
+
+} // namespace
+
 std::optional<std::size_t> Kit::select_with(
     gui::ui::Ui& ui, Rect const& rect, gui::Id id, std::span<Choice const> choices, std::size_t current) const
 {
@@ -198,12 +225,18 @@ std::optional<std::size_t> Kit::select_with(
             popover.max_height = limit - 12.0f;
         auto shown = popover.show(ui.ctx(), [&](gui::ui::Ui& list) {
             std::optional<std::size_t> clicked;
+            std::vector<gui::Id> rows_shown;
+            rows_shown.reserve(choices.size());
             for (std::size_t i = 0; i < choices.size(); ++i) {
                 if (choices[i].new_group && i > 0)
                     rule(list, 8.0f);
-                if (row_of(*this, choices[i], icons, i == current, true).show_with_trailing(list).response.clicked())
+                gui::Response const r
+                    = row_of(*this, choices[i], icons, i == current, true).show_with_trailing(list).response;
+                rows_shown.push_back(r.id);
+                if (r.clicked())
                     clicked = i;
             }
+            move_through_rows(list.ctx(), rows_shown, current);
             return clicked;
         });
         picked = shown.inner;

@@ -16,6 +16,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_plugin/view.hpp"
 #include "wendle_script/names/zone.hpp"
+#include "wendle_ui/icons/registry.hpp"
 
 namespace wendle_app::app {
 
@@ -131,14 +132,16 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
     }
     case Preview::Kind::Dashboard: {
         demo::register_chart_icon();
+        // The sample view's plugin has an icon of its own.
+        (void)wendle_ui::icons::claim("demo.gallery.logo", Icon::Bulb);
         using wendle_script::names::ZoneName;
         m_plugins.items.push_back(
             { "demo", std::string(ZoneName::menu(ZoneName::TitlebarLeft)), "today", "Today's note", "calendar" });
         m_plugins.items.push_back(
             { "demo", std::string(ZoneName::menu(ZoneName::TitlebarRight)), "sync", "Sync now", "clock" });
         std::string const kind = "wendle.sample.dashboard";
-        m_registries.views.register_kind(
-            kind, "Sample dashboard", [](std::string_view) { return std::make_unique<demo::Dashboard>(); });
+        m_registries.views.register_kind(kind, "Sample dashboard",
+            [this](std::string_view) { return std::make_unique<demo::Dashboard>(&m_plugins.views); });
         m_registries.commands.register_spec(CommandSpec("view.open." + kind, "Open", "Sample dashboard"));
         open_view(kind);
         return;

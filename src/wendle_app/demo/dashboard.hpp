@@ -2,17 +2,29 @@
 
 // The dashboard a plugin might add as a kind of tab: a "New note" button,
 // three counts of the vault, the notes opened lately and the vault's tags,
-// drawn afresh every frame from what the tab is given.
+// drawn afresh every frame from what the tab is given, then a sample plugin
+// view with every part a plugin can show.
 
 #include <span>
 #include <string>
 
 #include "wendle_ui/views.hpp"
 
+namespace wendle_ui::plugin_view {
+class ViewHub;
+} // namespace wendle_ui::plugin_view
+
 namespace wendle_app::demo {
 
 class Dashboard final : public wendle_ui::views::View {
 public:
+    Dashboard() = default;
+    /// Its plugin view's code is coloured through `hub`, which outlives it.
+    explicit Dashboard(wendle_ui::plugin_view::ViewHub* hub)
+        : m_hub(hub)
+    {
+    }
+
     static constexpr std::size_t ROWS = 8;
     static constexpr std::size_t CHIPS = 24;
     static constexpr float WIDTH = 640.0f;
@@ -23,6 +35,9 @@ public:
     wendle_ui::views::Width width() const override { return wendle_ui::views::Width::fixed(WIDTH); }
     void show(gui::ui::Ui& ui, wendle_ui::views::ViewEnv& env) override;
     std::string state() const override { return {}; }
+
+private:
+    wendle_ui::plugin_view::ViewHub* m_hub = nullptr;
 };
 
 /// The notes of the tree, folders entered.

@@ -14,6 +14,7 @@
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/access.hpp"
 #include "wendle_ui/widgets/icon.hpp"
 
 namespace wendle_ui::plugin_view {
@@ -216,19 +217,22 @@ void draw_bars(Here const& here, vn::Bars const& bars)
         }
     }
 
+    std::string readout;
     if (hovered) {
-        std::string text = bars_text(bars.values[*hovered], bars.unit);
+        readout = bars_text(bars.values[*hovered], bars.unit);
         if (*hovered < bars.labels.size() && !bars.labels[*hovered].empty())
-            text += ", " + bars.labels[*hovered];
-        painter.galley(block.min, laid(here, text, 12.0f, 600.0f, width, t.text), t.text);
+            readout += ", " + bars.labels[*hovered];
+        painter.galley(block.min, laid(here, readout, 12.0f, 600.0f, width, t.text), t.text);
     } else {
         double largest = 0.0;
         for (double v : bars.values)
             largest = std::max(largest, v);
-        GalleyRef const readout
-            = laid(here, "up to " + bars_text(largest, bars.unit), 11.0f, 500.0f, width, t.text_faint);
-        painter.galley({ block.max.x - readout->size().x, block.min.y }, readout, t.text_faint);
+        readout = "up to " + bars_text(largest, bars.unit);
+        GalleyRef const text = laid(here, readout, 11.0f, 500.0f, width, t.text_faint);
+        painter.galley({ block.max.x - text->size().x, block.min.y }, text, t.text_faint);
     }
+    // A screen reader hears the chart as its readout.
+    widgets::describe(response, gui::accessibility::Role::Image, std::nullopt, readout);
 }
 
 void draw_range(Here const& here, vn::Range const& range)

@@ -1,4 +1,4 @@
-#include "wendle_ui/plugin_view/draw.hpp"
+#include "wendle_ui/plugin_view.hpp"
 
 #include <algorithm>
 #include <cmath>

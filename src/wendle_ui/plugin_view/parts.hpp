@@ -6,7 +6,7 @@
 
 #include "gui/ui.hpp"
 #include "wendle_plugin/view.hpp"
-#include "wendle_ui/plugin_view/draw.hpp"
+#include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_ui::plugin_view {

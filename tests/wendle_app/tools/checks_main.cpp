@@ -54,6 +54,7 @@ Check const CHECKS[] = {
     { "plugins_page", wendle_check::plugins_page_main },
     { "hostile_plugins", wendle_check::hostile_plugins_main },
     { "plugin_icons", wendle_check::plugin_icons_main },
+    { "plugin_view", wendle_check::plugin_view_main },
     { "plugin_ui", wendle_check::plugin_ui_main },
     { "plugin_keys", wendle_check::plugin_keys_main },
     { "plugin_themes", wendle_check::plugin_themes_main },

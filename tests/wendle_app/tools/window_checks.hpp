@@ -193,6 +193,7 @@ int plugin_lifecycle_main(int argc, char** argv);
 int plugins_page_main(int argc, char** argv);
 int hostile_plugins_main(int argc, char** argv);
 int plugin_icons_main(int argc, char** argv);
+int plugin_view_main(int argc, char** argv);
 int plugin_ui_main(int argc, char** argv);
 int plugin_keys_main(int argc, char** argv);
 int plugin_themes_main(int argc, char** argv);

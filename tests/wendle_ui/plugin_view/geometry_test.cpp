@@ -11,6 +11,7 @@
 #include "wendle_ui/icons/registry.hpp"
 #include "wendle_ui/lanes.hpp"
 #include "wendle_ui/plugin_view.hpp"
+#include "wendle_ui/plugin_view/geometry.hpp"
 #include "wendle_ui/theme/theme.hpp"
 
 namespace geometry_test_tests {

@@ -71,8 +71,12 @@ void draw_check(Here const& here, vn::Check const& check)
     widgets::Span const span { check.text, done ? t.text_faint : t.text, 420.0f, gui::Color32::TRANSPARENT, done };
     GalleyRef const text = here.kit.spans(ui, { span }, 13.0f, check_wrap(row, left));
     ui.painter().galley({ row.min.x + 32.0f, row.center().y - text->size().y / 2.0f }, text, span.color);
-    if (done != check.done && check.target)
-        here.out.change(*check.target, Value(done));
+    if (done != check.done) {
+        if (gui::accessibility::Node* a = gui::access_node(ui.ctx(), id))
+            a->selected = done;
+        if (check.target)
+            here.out.change(*check.target, Value(done));
+    }
 }
 
 namespace {

@@ -160,7 +160,7 @@ namespace {
                     Value::List { figure("Mon", "1.2k", "sun", "words"), figure("Tue", "940", "cloud", "words"),
                         figure("Wed", "2.1k", "sun", "words"), figure("Thu", "610", "cloud", "words"),
                         figure("Fri", "1.8k", "sun", "words"), figure("Sat", "90", "moon", "words"),
-                        figure("Sun", "0", "moon", "words"), figure("Mon", "1.5k", "sun", "words"),
+                        figure("Sun", "40", "moon", "words"), figure("Mon", "1.5k", "sun", "words"),
                         figure("Tue", "1.1k", "sun", "words"), figure("Wed", "700", "cloud", "words"),
                         figure("Thu", "1.3k", "sun", "words"), figure("Fri", "2.4k", "sun", "words") } } }),
             part("bars",

@@ -205,6 +205,11 @@ TEST(PluginViewRecording, EachActionOnTheGalleryRecordsWhatThePluginIsTold)
         { "a segment", [](View& v) { v.click(v.centre_of("Board", Role::RadioButton)); },
             { {}, {}, { { "layout", Value("Board") } } } },
         { "the segment already chosen", [](View& v) { v.click(v.centre_of("List", Role::RadioButton)); }, {} },
+        { "a lanes card", [](View& v) { v.click(v.text_at("Ask for review").center()); },
+            { {}, {},
+                { { "board",
+                    Value(Value::Table { { "action", "click" }, { "card", Value(std::int64_t { 1 }) },
+                        { "lane", Value(std::int64_t { 0 }) } }) } } } },
         { "no action at all", [](View& v) { v.frame(); }, {} },
     };
     for (Case const& c : cases) {
@@ -504,4 +509,31 @@ TEST(PluginViewGallery, EveryKindOfPartIsDrawn)
         EXPECT_TRUE(v.painted(text)) << text;
     }
     EXPECT_FALSE(v.painted("Inside the closed fold."));
+}
+
+TEST(PluginViewGallery, SmallPartsKeepTheirRules)
+{
+    // A caption is upper-cased with full case mapping.
+    View caption(read_tree(part("caption", { { "text", "straße" } })));
+    EXPECT_TRUE(caption.painted("STRASSE"));
+
+    // Eight stats show the first six.
+    Value::List stats;
+    for (int i = 1; i <= 8; ++i)
+        stats.push_back(Value(Value::List { Value("v" + std::to_string(i)), Value("l" + std::to_string(i)) }));
+    View six(read_tree(part("stats", { { "items", Value(stats) } })));
+    EXPECT_TRUE(six.painted("v6"));
+    EXPECT_FALSE(six.painted("v7"));
+
+    // Bars of nothing but zeros draw no bar and read "up to 0".
+    View zeros(read_tree(part("bars", { { "values", Value::List { Value(0.0), Value(0.0) } } })));
+    EXPECT_TRUE(zeros.painted("up to 0"));
+
+    // A space moves the cursor by its size to the nearest 1/32 point.
+    auto gap_for = [](double size) {
+        View v(read_tree(Value(Value::List { Value("above"), part("space", { { "size", size } }), Value("below") })));
+        return v.text_at("below").min.y - v.text_at("above").min.y;
+    };
+    EXPECT_EQ(gap_for(10.01), gap_for(10.0));
+    EXPECT_EQ(gap_for(10.0) - gap_for(0.0), 10.0f);
 }

@@ -179,6 +179,13 @@ struct Out {
 void draw(
     gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view plugin, wendle_plugin::view::Node const& node, Out& out);
 
+/// A one-line field for a secret such as a token: its characters stay
+/// hidden unless the user reveals them, and it never tells assistive
+/// technology what it holds. Gives the whole text, untrimmed, in the frame
+/// the user commits it with Enter; the field then empties and keeps the
+/// focus. An empty field never commits.
+std::optional<std::string> secret_entry(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Id id, std::string_view hint);
+
 /// Draws `node`, a plugin's card, into `ui` for reading only: its controls
 /// show but record nothing, and its code is never coloured. `plugin` is the
 /// card's owner, empty when it has none.

@@ -79,34 +79,25 @@ void draw_check(Here const& here, vn::Check const& check)
     }
 }
 
-namespace {
-
-    std::string& secret_being_typed(gui::Context& ctx, gui::Id id)
-    {
-        return gui::memory_of(ctx).get_temp_or_insert<std::string>(gui::id::child(id, "secret"));
+std::optional<std::string> secret_entry(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Id id, std::string_view hint)
+{
+    gui::Context& ctx = ui.ctx();
+    std::string& stored = gui::memory_of(ctx).get_temp_or_insert<std::string>(id);
+    std::string text = std::exchange(stored, {});
+    widgets::Field field(kit, id, text);
+    field.hint = hint;
+    field.secret = true;
+    field.eye = true;
+    gui::Response const r = field.show(ui);
+    std::optional<std::string> entered;
+    // A token keeps its spaces: nothing is trimmed.
+    if (r.lost_focus && ctx.input().key_pressed(gui::Key::Enter) && !text.empty()) {
+        entered = std::exchange(text, {});
+        gui::request_focus(ctx, id);
     }
-
-    // A field whose text never shows unless the user reveals it; gives the
-    // text once it is committed with Enter, and empties itself.
-    std::optional<std::string> secret_field(Here const& here, gui::Id id, std::string_view hint)
-    {
-        gui::Context& ctx = here.ui.ctx();
-        std::string text = secret_being_typed(ctx, id);
-        widgets::Field field(here.kit, id, text);
-        field.hint = hint;
-        field.secret = true;
-        field.eye = true;
-        gui::Response const r = field.show(here.ui);
-        std::optional<std::string> entered;
-        if (r.lost_focus && ctx.input().key_pressed(gui::Key::Enter) && !text.empty()) {
-            entered = std::exchange(text, {});
-            gui::request_focus(ctx, id);
-        }
-        secret_being_typed(ctx, id) = std::move(text);
-        return entered;
-    }
-
-} // namespace
+    gui::memory_of(ctx).insert_temp<std::string>(id, std::move(text));
+    return entered;
+}
 
 void draw_input(Here const& here, vn::Input const& input)
 {
@@ -115,7 +106,7 @@ void draw_input(Here const& here, vn::Input const& input)
     // Offered suggestions come with their own entry; until then an entry that
     // suggests is a plain field.
     std::optional<std::string> const committed = input.secret
-        ? secret_field(here, id, input.hint)
+        ? secret_entry(here.ui, here.kit, id, input.hint)
         : here.kit.entry_field(here.ui, id, input.hint, std::nullopt);
     if (committed && input.target)
         out.change(*input.target, Value(*committed));

@@ -537,3 +537,33 @@ TEST(PluginViewGallery, SmallPartsKeepTheirRules)
     EXPECT_EQ(gap_for(10.01), gap_for(10.0));
     EXPECT_EQ(gap_for(10.0) - gap_for(0.0), 10.0f);
 }
+
+TEST(PluginViewSecret, ASecretNeverShowsAndCommitsWhole)
+{
+    View v(read_tree(part("input", { { "hint", "Token" }, { "target", "token" }, { "secret", true } })));
+    auto leaks = [&](std::string const& secret) {
+        for (auto const& t : kit_test::texts_of(*v.shown))
+            if (t.galley->job.text.find(secret) != std::string::npos)
+                return true;
+        for (auto const& n : v.shown->accessibility->nodes)
+            if ((n.label + n.value + n.description).find(secret) != std::string::npos)
+                return true;
+        return false;
+    };
+    v.click(v.centre_of("Token", Role::TextInput));
+    v.keys({ key(gui::Key::Enter) });
+    EXPECT_TRUE(v.out.changes.empty()) << "an empty secret never commits";
+
+    v.click(v.centre_of("Token", Role::TextInput));
+    v.keys({ typed("  s3cr3t-t0ken ") });
+    EXPECT_FALSE(leaks("s3cr3t"));
+    EXPECT_TRUE(v.out.changes.empty());
+    v.keys({ key(gui::Key::Enter) });
+    EXPECT_EQ(v.out.changes, (Changes { { "token", Value("  s3cr3t-t0ken ") } }));
+    EXPECT_FALSE(leaks("s3cr3t"));
+
+    // The field emptied itself: Enter again commits nothing.
+    v.frame();
+    v.keys({ key(gui::Key::Enter) });
+    EXPECT_TRUE(v.out.changes.empty());
+}

@@ -2,9 +2,16 @@
 // opening it against the stand-in service (plain and TLS), and the
 // service's live endpoint seen through two sockets.
 
+#include <filesystem>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include "support/eventually.hpp"
 #include "support/remote_server/remote_server.hpp"
@@ -243,6 +250,49 @@ TEST(LiveConnect, HandshakeCarriesTheTokenAndRefusalsAreReported)
     ASSERT_TRUE(std::holds_alternative<std::string>(header));
     EXPECT_EQ(std::get<std::string>(header), "invalid HTTP header value");
     EXPECT_EQ(s.service.server().requests().size(), before);
+}
+
+// This process's TCP sockets whose other end listens on `port`, by
+// descriptor: the client's side of connections to the service in this
+// process.
+std::set<int> sockets_to(uint16_t port)
+{
+    std::set<int> out;
+    for (auto const& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        int const fd = std::stoi(entry.path().filename().string());
+        sockaddr_storage peer {};
+        socklen_t length = sizeof peer;
+        if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0)
+            continue;
+        uint16_t other = 0;
+        if (peer.ss_family == AF_INET)
+            other = ntohs(reinterpret_cast<sockaddr_in const*>(&peer)->sin_port);
+        else if (peer.ss_family == AF_INET6)
+            other = ntohs(reinterpret_cast<sockaddr_in6 const*>(&peer)->sin6_port);
+        if (other == port)
+            out.insert(fd);
+    }
+    return out;
+}
+
+// Carets and one-character frames are small: waiting to fill a segment
+// (Nagle) would hold each for the other side's acknowledgement.
+TEST(LiveConnect, TheSocketSendsSmallMessagesAtOnce)
+{
+    Service s;
+    auto client = s.as(s.bea);
+    std::set<int> const before = sockets_to(s.service.port());
+    auto socket = s.open(*client);
+    ASSERT_TRUE(socket);
+    std::vector<int> opened;
+    for (int fd : sockets_to(s.service.port()))
+        if (!before.contains(fd))
+            opened.push_back(fd);
+    ASSERT_EQ(opened.size(), 1u);
+    int no_delay = 0;
+    socklen_t length = sizeof no_delay;
+    ASSERT_EQ(getsockopt(opened[0], IPPROTO_TCP, TCP_NODELAY, &no_delay, &length), 0);
+    EXPECT_EQ(no_delay, 1);
 }
 
 TEST(LiveConnect, TriesEachAddressInTurn)

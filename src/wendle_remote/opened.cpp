@@ -9,6 +9,7 @@
 
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/io.hpp"
+#include "wendle_fs/picture_header.hpp"
 
 namespace wendle_remote::remote {
 
@@ -275,7 +276,9 @@ void Inner::record_write(State& held, std::string const& path, std::string_view 
             (void)wendle_fs::atomic::write(sync / "outgoing" / hash, bytes);
             record.hash = std::move(hash);
             record.edited = true;
-            record.size.reset();
+            // The other computers show a placeholder of this size until
+            // the bytes come.
+            record.size = wendle_fs::picture_header::dimensions(bytes);
         }
     }
     held.dirty = true;

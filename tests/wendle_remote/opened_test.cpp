@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <future>
 #include <thread>
 
@@ -283,6 +282,12 @@ namespace recording {
         EXPECT_TRUE(st.nodes.at(pic).edited);
         EXPECT_FALSE(st.nodes.at(pic).stuck);
         EXPECT_TRUE(fs::is_regular_file(place.sync() / "outgoing" / hash));
+        // Bytes that aren't a picture have no size; a picture's header
+        // gives its own.
+        EXPECT_EQ(st.nodes.at(pic).size, std::nullopt);
+        std::string const png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x25\0\0\0\x15", 24);
+        inner.record_write(st, "Notes/p.PNG", png);
+        EXPECT_EQ(st.nodes.at(pic).size, (std::pair<uint32_t, uint32_t> { 37, 21 }));
 
         // A note where a file's record is: the file's record goes.
         inner.record_write(st, "Notes/p.md", "x");

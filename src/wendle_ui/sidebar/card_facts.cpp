@@ -8,10 +8,10 @@
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/names.hpp"
 #include "wendle_fs/path.hpp"
+#include "wendle_fs/picture_header.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
-#include "wendle_ui/sidebar/picture_header.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 
 namespace wendle_ui::sidebar {
@@ -172,7 +172,7 @@ CardData read_card(
     data.facts = wendle_core::vault::file_info_in(files, *at);
     if (wendle_core::markdown::is_image_path(entry.path.native())) {
         if (auto file = files.open(*at))
-            data.dimensions = picture_dimensions(**file);
+            data.dimensions = wendle_fs::picture_header::dimensions(**file);
     }
     return data;
 }

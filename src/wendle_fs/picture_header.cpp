@@ -1,12 +1,14 @@
-#include "wendle_ui/sidebar/picture_header.hpp"
+#include "wendle_fs/picture_header.hpp"
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
-namespace wendle_ui::sidebar {
+namespace wendle_fs::picture_header {
 
 namespace {
 
@@ -41,6 +43,8 @@ namespace {
                 m_at += static_cast<std::size_t>(count);
                 return true;
             }
+            if (count - held > static_cast<std::uint64_t>(INT64_MAX))
+                return false;
             m_at = m_end = 0;
             auto moved = m_file.seek(static_cast<std::int64_t>(count - held), wendle_fs::SeekFrom::Current);
             return moved.has_value();
@@ -208,9 +212,118 @@ namespace {
         }
     }
 
+    // ISO boxes (AVIF): a 32-bit size counting the 8-byte header (1: a 64-bit
+    // size follows the type; 0: the box runs to the end of what holds it).
+    // The picture's size is the first "ispe" property, under meta / iprp /
+    // ipco; that chain is all that is entered, so nesting stops at four, and
+    // at most AVIF_BOXES boxes are looked at in all.
+    constexpr int AVIF_BOXES = 4096;
+    constexpr std::uint64_t TO_THE_END = UINT64_MAX;
+    constexpr std::array<std::string_view, 4> AVIF_CHAIN { "meta", "iprp", "ipco", "ispe" };
+
+    std::optional<Dimensions> avif_within(Reader& in, std::uint64_t room, std::size_t depth, int& budget)
+    {
+        while (room == TO_THE_END || room >= 8) {
+            if (--budget < 0)
+                return std::nullopt;
+            std::array<std::uint8_t, 8> header {};
+            if (!in.take(header))
+                return std::nullopt;
+            std::uint64_t size = big32(header.data());
+            std::uint64_t used = 8;
+            if (size == 1) {
+                std::array<std::uint8_t, 8> large {};
+                if ((room != TO_THE_END && room < 16) || !in.take(large))
+                    return std::nullopt;
+                size = std::uint64_t { big32(large.data()) } << 32 | big32(&large[4]);
+                used = 16;
+            }
+            std::uint64_t body = 0;
+            if (size == 0)
+                body = room == TO_THE_END ? TO_THE_END : room - used;
+            else if (size < used || (room != TO_THE_END && size > room))
+                return std::nullopt;
+            else
+                body = size - used;
+            if (std::memcmp(&header[4], AVIF_CHAIN[depth].data(), 4) == 0) {
+                // "meta" and "ispe" are full boxes: a version and flags first.
+                bool const full = depth == 0 || depth == 3;
+                std::array<std::uint8_t, 4> version {};
+                if (full && (body < 4 || !in.take(version)))
+                    return std::nullopt;
+                std::uint64_t const inner = body == TO_THE_END ? TO_THE_END : body - (full ? 4 : 0);
+                if (depth + 1 == AVIF_CHAIN.size()) {
+                    std::array<std::uint8_t, 8> sides {};
+                    if (inner < 8 || !in.take(sides))
+                        return std::nullopt;
+                    return sized(big32(sides.data()), big32(&sides[4]));
+                }
+                return avif_within(in, inner, depth + 1, budget);
+            }
+            if (body == TO_THE_END || !in.skip(body))
+                return std::nullopt;
+            if (room != TO_THE_END)
+                room -= size;
+        }
+        return std::nullopt;
+    }
+
+    // The file type box first, naming AVIF as its brand or among those it
+    // is compatible with.
+    std::optional<Dimensions> avif(Reader& in, std::span<std::uint8_t const> head)
+    {
+        std::uint32_t const size = big32(head.data());
+        if (size < 16 || size > 1024)
+            return std::nullopt;
+        std::vector<std::uint8_t> brands(size - 8);
+        if (!in.take(brands))
+            return std::nullopt;
+        bool named = false;
+        for (std::size_t at = 0; at + 4 <= brands.size(); at += at == 0 ? 8 : 4) {
+            std::span<std::uint8_t const> const brand = std::span(brands).subspan(at, 4);
+            named = named || starts(brand, "avif") || starts(brand, "avis");
+        }
+        if (!named)
+            return std::nullopt;
+        int budget = AVIF_BOXES;
+        return avif_within(in, TO_THE_END, 0, budget);
+    }
+
+    // A picture held in memory, read as a file.
+    class Bytes final : public wendle_fs::FsFile {
+    public:
+        explicit Bytes(std::string_view bytes)
+            : m_bytes(bytes)
+        {
+        }
+        wendle_shared::Result<std::size_t> read(std::span<char> buffer) override
+        {
+            if (m_at >= m_bytes.size())
+                return std::size_t { 0 };
+            std::size_t const n = std::min(buffer.size(), m_bytes.size() - static_cast<std::size_t>(m_at));
+            std::memcpy(buffer.data(), m_bytes.data() + m_at, n);
+            m_at += n;
+            return n;
+        }
+        wendle_shared::Result<std::uint64_t> seek(std::int64_t offset, wendle_fs::SeekFrom from) override
+        {
+            std::int64_t const base = from == wendle_fs::SeekFrom::Start ? 0
+                : from == wendle_fs::SeekFrom::End                       ? static_cast<std::int64_t>(m_bytes.size())
+                                                                         : static_cast<std::int64_t>(m_at);
+            if (offset < 0 ? base < -offset : base > INT64_MAX - offset)
+                return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput, "invalid seek");
+            m_at = static_cast<std::uint64_t>(base + offset);
+            return m_at;
+        }
+
+    private:
+        std::string_view m_bytes;
+        std::uint64_t m_at = 0;
+    };
+
 } // namespace
 
-std::optional<Dimensions> picture_dimensions(wendle_fs::FsFile& file)
+std::optional<Dimensions> dimensions(wendle_fs::FsFile& file)
 {
     Reader in(file);
     std::array<std::uint8_t, 8> head {};
@@ -231,7 +344,15 @@ std::optional<Dimensions> picture_dimensions(wendle_fs::FsFile& file)
         return std::nullopt;
     if (starts(head, "\x89PNG\r\n\x1a\n"))
         return png(in, head);
+    if (starts(std::span(head).subspan(4), "ftyp"))
+        return avif(in, head);
     return std::nullopt;
 }
 
-} // namespace wendle_ui::sidebar
+std::optional<Dimensions> dimensions(std::string_view bytes)
+{
+    Bytes file(bytes);
+    return dimensions(file);
+}
+
+} // namespace wendle_fs::picture_header

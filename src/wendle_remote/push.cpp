@@ -109,7 +109,6 @@ void Inner::push_loop()
         }
         if (!caught_up)
             continue;
-        auto pass = push_once();
         auto save_when_dirty = [this] {
             bool dirty = false;
             {
@@ -119,6 +118,7 @@ void Inner::push_loop()
             if (dirty)
                 persist(false);
         };
+        auto pass = push_once();
         if (pass) {
             if (closed)
                 return;
@@ -171,12 +171,22 @@ void Inner::drop_outgoing(State& held)
 
 client::Result<void> Inner::push_once()
 {
+    // What goes out is saved first: a computer stopped during the pass (a
+    // kill, a power cut) must find its records and pages again, ids and all,
+    // or it would make a second node beside the one it had sent. Writes
+    // landing all the while leave the new records to the next pass.
     std::vector<std::pair<size_t, std::string>> work;
-    {
-        std::lock_guard held(state_lock);
-        for (auto const& [id, record] : state.nodes)
-            if (remote::waiting(record))
-                work.emplace_back(depth(state, id), id);
+    for (int saves = 0;; ++saves) {
+        {
+            std::lock_guard held(state_lock);
+            if (!state.dirty || saves == 3) {
+                for (auto const& [id, record] : state.nodes)
+                    if (remote::waiting(record) && (!state.dirty || record.on_server))
+                        work.emplace_back(depth(state, id), id);
+                break;
+            }
+        }
+        persist(false);
     }
     std::ranges::sort(work);
     for (auto const& [level, id] : work) {

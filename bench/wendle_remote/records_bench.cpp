@@ -1,0 +1,220 @@
+// An open remote vault with many node records, as the window and the sync
+// threads meet it:
+// - what the window asks each frame (`state`, `kept`, `taken_in` and one
+//   `coming` that finds nothing): at most 2 ms together on 50,000 records,
+//   and 100,000 at most 2.2 times that;
+// - a push pass that finds 10 records waiting among 20,000: at most 5 ms
+//   (the server is unreachable, so the pass ends at its first send: the
+//   time is the choosing under the lock and one refused connection);
+// - saving with 10 pages changed among 20,000 records: at most 20 ms, and
+//   four times the records at most five times that (the whole save, so the
+//   part under the lock is at most this);
+// - a synced write of a 200 KB note with one line changed, at most 3 times
+//   a plain disk write of the same bytes;
+// - removing a folder of 10,000 of 20,000 records: at most 20 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "wendle_fs/disk.hpp"
+#include "wendle_remote/opened.hpp"
+#include "wendle_remote/page.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace wendle_remote::remote;
+namespace proto = wendle_remote::proto;
+using wendle_fs::path::VPath;
+
+struct Quiet : wendle_remote::client::Keep {
+    std::optional<std::string> load() override { return std::nullopt; }
+    void store(std::optional<std::string>) override { }
+};
+
+// A vault whose records are made in memory: `folders` folders of notes and
+// pictures on the server, none waiting. The threads are there but don't
+// loop; the benchmarks run the steps themselves.
+struct Records {
+    fs::path dir;
+    std::unique_ptr<RemoteFs> vault;
+
+    explicit Records(size_t count, size_t folders = 100)
+    {
+        std::random_device seed;
+        dir = fs::temp_directory_path() / fmt::format("wendle-records-bench-{:x}", seed());
+        fs::create_directories(dir / "vault");
+        fs::path const record = dir / "Team.wremote";
+        (void)Remote { "http://127.0.0.1:9", "bench", "Team", "" }.write(record);
+        Tuning tuning;
+        tuning.pull = false;
+        tuning.push = false;
+        tuning.live = false;
+        auto client = std::make_shared<wendle_remote::client::Client>("http://127.0.0.1:9", std::make_shared<Quiet>());
+        auto opened = RemoteFs::open(record, client, std::move(tuning));
+        vault = opened ? std::move(*opened) : nullptr;
+        Inner& inner = *vault->inner();
+        std::lock_guard held(inner.state_lock);
+        State& st = inner.state;
+        for (size_t f = 0; f < folders; ++f) {
+            Local folder;
+            folder.name = fmt::format("folder {}", f);
+            folder.on_server = true;
+            st.nodes[fmt::format("f{:06}", f)] = folder;
+        }
+        for (size_t i = 0; st.nodes.size() < count; ++i) {
+            Local item;
+            item.parent = fmt::format("f{:06}", i % folders);
+            item.on_server = true;
+            if (i % 5 == 4) {
+                item.name = fmt::format("picture {}.png", i);
+                item.kind = proto::Kind::File;
+                item.hash = fmt::format("{:064x}", i);
+                item.size = std::pair<uint32_t, uint32_t> { 640, 480 };
+            } else {
+                item.name = fmt::format("note {}.md", i);
+                item.kind = proto::Kind::Page;
+                item.pushed = "v";
+            }
+            st.nodes[fmt::format("n{:08}", i)] = std::move(item);
+        }
+        Inner::reindex(st);
+        st.dirty = false;
+    }
+    ~Records()
+    {
+        vault.reset();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    Inner& inner() { return *vault->inner(); }
+};
+
+void frame_status(benchmark::State& state)
+{
+    Records records(static_cast<size_t>(state.range(0)));
+    wendle_fs::Synced& synced = *records.vault->as_synced();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(synced.state());
+        benchmark::DoNotOptimize(synced.kept());
+        benchmark::DoNotOptimize(synced.taken_in());
+        benchmark::DoNotOptimize(synced.coming("./attachments/not here.png"));
+    }
+}
+BENCHMARK(frame_status)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+void push_pass_choosing(benchmark::State& state)
+{
+    Records records(20'000);
+    Inner& inner = records.inner();
+    {
+        std::lock_guard held(inner.state_lock);
+        size_t marked = 0;
+        for (auto& [id, record] : inner.state.nodes) {
+            if (record.kind == proto::Kind::Page && ++marked % 1000 == 0)
+                record.edited = true;
+        }
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(inner.push_once());
+}
+BENCHMARK(push_pass_choosing)->Unit(benchmark::kMillisecond);
+
+void persist_ten_pages(benchmark::State& state)
+{
+    Records records(static_cast<size_t>(state.range(0)));
+    Inner& inner = records.inner();
+    std::vector<std::string> pages;
+    {
+        std::lock_guard held(inner.state_lock);
+        for (auto const& [id, record] : inner.state.nodes)
+            if (record.kind == proto::Kind::Page && pages.size() < 10)
+                pages.push_back(id);
+    }
+    size_t round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::lock_guard held(inner.state_lock);
+            for (std::string const& id : pages)
+                (void)inner.loaded(inner.state, id).set_text(fmt::format("round {}\n", round));
+            inner.state.dirty = true;
+        }
+        ++round;
+        state.ResumeTiming();
+        inner.persist(false);
+    }
+}
+BENCHMARK(persist_ten_pages)->Arg(20'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
+
+std::string note_text(size_t size)
+{
+    std::mt19937 random(11);
+    std::string text;
+    while (text.size() < size) {
+        text += "word";
+        text += static_cast<char>('a' + random() % 26);
+        text += random() % 12 == 0 ? '\n' : ' ';
+    }
+    return text;
+}
+
+// Two versions of a note that differ in one line, written in turn.
+void write_one_line_changed(benchmark::State& state, bool synced)
+{
+    Records records(10);
+    std::string const text = note_text(200'000);
+    std::string changed = text;
+    changed.replace(changed.size() / 2, 4, "WORD");
+    VPath const path = *VPath::parse("plan.md");
+    fs::create_directories(records.dir / "plain");
+    wendle_fs::disk::DiskFs disk(records.dir / "plain");
+    wendle_fs::Fs& into = synced ? static_cast<wendle_fs::Fs&>(*records.vault) : disk;
+    if (!into.write(path, text)) {
+        state.SkipWithError("the first write failed");
+        return;
+    }
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        if (!into.write(path, flip ? changed : text)) {
+            state.SkipWithError("a write failed");
+            break;
+        }
+    }
+}
+BENCHMARK_CAPTURE(write_one_line_changed, synced, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(write_one_line_changed, disk, false)->Unit(benchmark::kMicrosecond);
+
+void remove_half(benchmark::State& state)
+{
+    // Two folders: the first holds half the records.
+    Records records(20'000, 2);
+    Inner& inner = records.inner();
+    std::map<std::string, Local> const before = [&] {
+        std::lock_guard held(inner.state_lock);
+        return inner.state.nodes;
+    }();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::lock_guard held(inner.state_lock);
+            inner.state.nodes = before;
+            Inner::reindex(inner.state);
+        }
+        state.ResumeTiming();
+        std::lock_guard held(inner.state_lock);
+        inner.record_remove_id(inner.state, "f000000");
+    }
+}
+BENCHMARK(remove_half)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,195 @@
+// A computer killed (SIGKILL) while it sends 50 new notes: this test binary
+// started again as the writing computer, killed after a random number of its
+// writes returned, then the vault opened again here and flushed. The server
+// must hold every note whose write had returned, with its exact text, each
+// once. The seed of each run is printed; WENDLE_KILL_SEED repeats one.
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "scripted_vault.hpp"
+#include "support/child_env.hpp"
+#include "support/remote_server/service.hpp"
+#include "support/temp_dir.hpp"
+
+extern char** environ;
+
+namespace kill_tests {
+
+using namespace wendle_remote::remote;
+namespace fs = std::filesystem;
+namespace proto = wendle_remote::proto;
+namespace client = wendle_remote::client;
+using wendle_fs::path::VPath;
+
+constexpr int NOTES = 50;
+
+std::string note_name(int i)
+{
+    return fmt::format("note {:02}.md", i);
+}
+std::string note_text(int i)
+{
+    return fmt::format("# Note {}\n\nWritten before the kill, {} times over: {}\n", i, i, std::string(i, 'x'));
+}
+
+std::shared_ptr<client::Client> signed_in(std::string const& address, std::string const& device)
+{
+    auto c = std::make_shared<client::Client>(address, std::make_shared<wendle_test::QuietKeep>());
+    EXPECT_TRUE(c->sign_in("ann", "pw", { device, device }));
+    return c;
+}
+
+// The writing computer, when this binary is started by the test below: it
+// writes the notes one by one into the vault open with its threads
+// running, telling each write that returned, then waits to be killed. Run
+// any other way it does nothing.
+TEST(KilledWhilePushing, TheWritingComputer)
+{
+    char const* record = std::getenv("WENDLE_KILL_RECORD");
+    char const* address = std::getenv("WENDLE_KILL_SERVER");
+    if (!record || !address)
+        return;
+    auto opened = RemoteFs::open(record, signed_in(address, "killed"));
+    ASSERT_TRUE(opened);
+    for (int i = 0; i < NOTES; ++i) {
+        ASSERT_TRUE((*opened)->write(*VPath::parse(note_name(i)), note_text(i)));
+        std::printf("wrote %d\n", i);
+        std::fflush(stdout);
+    }
+    char any;
+    while (::read(STDIN_FILENO, &any, 1) > 0) { }
+}
+
+struct Child {
+    pid_t pid = 0;
+    FILE* out = nullptr;
+};
+
+Child start_writing(fs::path const& record, std::string const& address)
+{
+    int pipe_out[2];
+    int pipe_in[2];
+    if (::pipe(pipe_out) != 0 || ::pipe(pipe_in) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, pipe_in[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_out[0]);
+    posix_spawn_file_actions_addclose(&actions, pipe_in[1]);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view const entry(*e);
+        bool const runner = entry.starts_with("GTEST_TOTAL_SHARDS=") || entry.starts_with("GTEST_SHARD_INDEX=")
+            || entry.starts_with("GTEST_SHARD_STATUS_FILE=") || entry.starts_with("GTEST_OUTPUT=");
+        if (!runner)
+            env.emplace_back(entry);
+    }
+    env.push_back("WENDLE_KILL_RECORD=" + record.string());
+    env.push_back("WENDLE_KILL_SERVER=" + address);
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string const self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=KilledWhilePushing.TheWritingComputer";
+    std::vector<char*> argv { const_cast<char*>(self.c_str()), filter.data(), nullptr };
+    Child child;
+    if (posix_spawn(&child.pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        child.pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_out[1]);
+    ::close(pipe_in[0]);
+    // The child's stdin stays open (and the child waiting) until it is killed.
+    child.out = ::fdopen(pipe_out[0], "r");
+    return child;
+}
+
+TEST(KilledWhilePushing, EveryNoteWrittenReachesTheServerOnce)
+{
+    wendle_test::RemoteService service;
+    service.add_person("ann", "pw");
+    std::vector<uint32_t> seeds;
+    if (char const* fixed = std::getenv("WENDLE_KILL_SEED")) {
+        seeds.push_back(static_cast<uint32_t>(std::stoul(fixed)));
+    } else {
+        std::random_device random;
+        for (int run = 0; run < 10; ++run)
+            seeds.push_back(random());
+    }
+    for (uint32_t const seed : seeds) {
+        SCOPED_TRACE(fmt::format("WENDLE_KILL_SEED={}", seed));
+        std::printf("kill run with WENDLE_KILL_SEED=%u\n", seed);
+        std::mt19937 random(seed);
+        // Killed after 0 to 50 writes returned, and some of the child's own
+        // output lines later (its push thread running meanwhile).
+        int const kill_after = static_cast<int>(random() % (NOTES + 1));
+        std::string const vault = service.add_vault(fmt::format("Team {}", seed), "", "editor");
+        wendle_test::TempDir dir;
+        fs::path const record = dir.path() / "h" / vault / "Team.wremote";
+        ASSERT_TRUE((Remote { service.address(), vault, "Team", "" }.write(record)));
+
+        Child child = start_writing(record, service.address());
+        ASSERT_GT(child.pid, 0);
+        ASSERT_TRUE(child.out);
+        int returned = 0;
+        char line[4096];
+        while (returned < kill_after && std::fgets(line, sizeof line, child.out)) {
+            int i = -1;
+            if (std::sscanf(line, "wrote %d", &i) == 1 && i == returned)
+                ++returned;
+        }
+        ::kill(child.pid, SIGKILL);
+        int status = 0;
+        ::waitpid(child.pid, &status, 0);
+        // Lines written before the kill count too: those writes returned.
+        while (std::fgets(line, sizeof line, child.out)) {
+            int i = -1;
+            if (std::sscanf(line, "wrote %d", &i) == 1 && i == returned)
+                ++returned;
+        }
+        std::fclose(child.out);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writing computer ended before it was killed";
+        std::printf("killed after %d writes returned\n", returned);
+
+        {
+            auto again = RemoteFs::open(record, signed_in(service.address(), "restarted"));
+            ASSERT_TRUE(again);
+            EXPECT_TRUE((*again)->flush(std::chrono::seconds(120))) << "everything waiting is sent";
+        }
+
+        auto reader = signed_in(service.address(), "reader");
+        auto listing = reader->changes(vault, 0, std::chrono::seconds(0));
+        ASSERT_TRUE(listing);
+        std::map<std::string, std::vector<std::string>> by_name;
+        for (proto::Node const& node : listing->nodes)
+            if (!node.deleted)
+                by_name[node.name].push_back(node.id);
+        for (int i = 0; i < returned; ++i) {
+            SCOPED_TRACE(note_name(i));
+            auto const& ids = by_name[note_name(i)];
+            ASSERT_EQ(ids.size(), 1u) << "on the server once";
+            auto bytes = reader->page(vault, ids.front(), std::nullopt);
+            ASSERT_TRUE(bytes);
+            wendle_remote::page::Page page;
+            ASSERT_TRUE(page.import(*bytes));
+            EXPECT_EQ(page.text(), note_text(i));
+        }
+        // Nothing but the notes: no copy beside one of them.
+        for (auto const& [name, ids] : by_name) {
+            bool const a_note = name.starts_with("note ") && name.ends_with(".md") && name.size() == 10;
+            EXPECT_TRUE(a_note && ids.size() == 1) << name << " on the server " << ids.size() << " times";
+        }
+    }
+}
+
+} // namespace kill_tests

@@ -266,4 +266,14 @@ for who in ann bea; do
   done
   check $ok "${who^}'s mirror holds every sentence"
 done
+# And each computer's sync state keeps the note's record, sent.
+for who in ann bea; do
+  python3 - "${place[$who]}/sync/state.json" <<'PY'
+import json, sys
+nodes = json.load(open(sys.argv[1]))["nodes"].values()
+sys.exit(0 if any(n["name"] == "Untitled.md" and n["kind"] == "page" and n["on_server"] and not n["edited"]
+                  for n in nodes) else 1)
+PY
+  check $? "${who^}'s state.json holds the note's record, on the server and nothing waiting"
+done
 exit $((failures > 0))

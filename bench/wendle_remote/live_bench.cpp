@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_vault.hpp"
 #include "wendle_remote/opened.hpp"
 #include "wendle_remote/page.hpp"
 
@@ -22,11 +23,6 @@ namespace fs = std::filesystem;
 using namespace wendle_remote::remote;
 namespace proto = wendle_remote::proto;
 using wendle_fs::path::VPath;
-
-struct Quiet : wendle_remote::client::Keep {
-    std::optional<std::string> load() override { return std::nullopt; }
-    void store(std::optional<std::string>) override { }
-};
 
 // An open vault holding one note of `size` bytes, open live.
 struct LiveNote {
@@ -39,8 +35,6 @@ struct LiveNote {
         std::random_device seed;
         dir = fs::temp_directory_path() / fmt::format("wendle-live-bench-{:x}", seed());
         fs::create_directories(dir / "vault");
-        fs::path const record = dir / "Team.wremote";
-        (void)Remote { "http://127.0.0.1:9", "bench", "Team", "" }.write(record);
         std::mt19937 random(7);
         while (text.size() < size) {
             text += "word";
@@ -48,13 +42,7 @@ struct LiveNote {
             text += random() % 12 == 0 ? '\n' : ' ';
         }
         std::ofstream(dir / "vault" / "plan.md", std::ios::binary) << text;
-        Tuning tuning;
-        tuning.pull = false;
-        tuning.push = false;
-        tuning.live = false;
-        auto client = std::make_shared<wendle_remote::client::Client>("http://127.0.0.1:9", std::make_shared<Quiet>());
-        auto opened = RemoteFs::open(record, client, std::move(tuning));
-        vault = opened ? std::move(*opened) : nullptr;
+        vault = bench_vault::open_at(dir, bench_vault::still());
         Inner& inner = *vault->inner();
         {
             std::lock_guard held(inner.state_lock);

@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "bench_vault.hpp"
 #include "wendle_remote/client.hpp"
 #include "wendle_remote/live.hpp"
 
@@ -25,11 +26,6 @@ namespace {
 
 namespace live = wendle_remote::live;
 namespace proto = wendle_remote::proto;
-
-struct Quiet : wendle_remote::client::Keep {
-    std::optional<std::string> load() override { return std::nullopt; }
-    void store(std::optional<std::string>) override { }
-};
 
 // Takes one connection on a loopback port, upgrades it and keeps it open,
 // silent, until it goes.
@@ -110,7 +106,7 @@ void live_read_nothing_coming(benchmark::State& state)
 {
     SilentListener listener;
     wendle_remote::client::Client client(
-        "http://127.0.0.1:" + std::to_string(listener.port()), std::make_shared<Quiet>());
+        "http://127.0.0.1:" + std::to_string(listener.port()), std::make_shared<bench_vault::Quiet>());
     client.adopt(proto::Session { "token", std::nullopt, std::nullopt });
     auto made = live::connect(client, "v");
     if (auto* why = std::get_if<std::string>(&made)) {

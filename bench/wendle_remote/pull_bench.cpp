@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_vault.hpp"
 #include "wendle_remote/opened.hpp"
 #include "wendle_remote/page.hpp"
 
@@ -19,11 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace wendle_remote::remote;
 namespace proto = wendle_remote::proto;
-
-struct Quiet : wendle_remote::client::Keep {
-    std::optional<std::string> load() override { return std::nullopt; }
-    void store(std::optional<std::string>) override { }
-};
 
 struct Scratch {
     fs::path dir;
@@ -42,14 +38,9 @@ struct Scratch {
 
 std::unique_ptr<RemoteFs> open_at(fs::path const& place)
 {
-    fs::path const record = place / "Team.wremote";
-    if (!fs::exists(record))
-        (void)Remote { "http://127.0.0.1:9", "bench", "Team", "" }.write(record);
     Tuning tuning;
     tuning.pull = false;
-    auto client = std::make_shared<wendle_remote::client::Client>("http://127.0.0.1:9", std::make_shared<Quiet>());
-    auto opened = RemoteFs::open(record, client, std::move(tuning));
-    return opened ? std::move(*opened) : nullptr;
+    return bench_vault::open_at(place, std::move(tuning));
 }
 
 void put(fs::path const& path, std::string_view bytes)

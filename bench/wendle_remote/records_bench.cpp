@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_vault.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_remote/opened.hpp"
 #include "wendle_remote/page.hpp"
@@ -32,11 +33,6 @@ namespace fs = std::filesystem;
 using namespace wendle_remote::remote;
 namespace proto = wendle_remote::proto;
 using wendle_fs::path::VPath;
-
-struct Quiet : wendle_remote::client::Keep {
-    std::optional<std::string> load() override { return std::nullopt; }
-    void store(std::optional<std::string>) override { }
-};
 
 // A vault whose records are made in memory: `folders` folders of notes and
 // pictures on the server, none waiting. The threads are there but don't
@@ -50,15 +46,7 @@ struct Records {
         std::random_device seed;
         dir = fs::temp_directory_path() / fmt::format("wendle-records-bench-{:x}", seed());
         fs::create_directories(dir / "vault");
-        fs::path const record = dir / "Team.wremote";
-        (void)Remote { "http://127.0.0.1:9", "bench", "Team", "" }.write(record);
-        Tuning tuning;
-        tuning.pull = false;
-        tuning.push = false;
-        tuning.live = false;
-        auto client = std::make_shared<wendle_remote::client::Client>("http://127.0.0.1:9", std::make_shared<Quiet>());
-        auto opened = RemoteFs::open(record, client, std::move(tuning));
-        vault = opened ? std::move(*opened) : nullptr;
+        vault = bench_vault::open_at(dir, bench_vault::still());
         Inner& inner = *vault->inner();
         std::lock_guard held(inner.state_lock);
         State& st = inner.state;

@@ -321,7 +321,16 @@ void Inner::record_remove_id(State& held, std::string const& id)
             continue;
         }
         Local& record = it->second;
-        std::string const version = record.kind == proto::Kind::Page ? loaded(held, x).version() : std::string();
+        // The version the user last saw, from memory or the page's file:
+        // the page goes, so it isn't kept loaded (which would let go of, and
+        // write back, others to make room).
+        std::string version;
+        if (record.kind == proto::Kind::Page) {
+            if (auto in = held.pages.find(x); in != held.pages.end())
+                version = in->second.version();
+            else if (auto from_file = load_page(x))
+                version = from_file->version();
+        }
         record.gone = true;
         record.stuck = false;
         record.seen = version;

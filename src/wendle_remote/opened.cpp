@@ -750,11 +750,43 @@ std::string RemoteFs::server()
     return client::host(m_inner->remote.server);
 }
 
+namespace {
+
+    std::string ascii_lower(std::string_view text)
+    {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+
+    // Asked every frame: worked out again only after the records changed.
+    Looked const& looked_at(State& st)
+    {
+        if (st.looked.at == st.dirty.changes)
+            return st.looked;
+        Looked fresh;
+        fresh.at = st.dirty.changes;
+        fresh.kept = static_cast<size_t>(std::ranges::count_if(
+            st.nodes, [](auto const& n) { return n.second.kind == proto::Kind::Page && !n.second.gone; }));
+        for (auto const& [path, id] : st.by_path) {
+            auto record = st.nodes.find(id);
+            if (record == st.nodes.end() || record->second.kind != proto::Kind::File)
+                continue;
+            size_t const slash = path.rfind('/');
+            fresh.by_name[ascii_lower(slash == std::string::npos ? path : path.substr(slash + 1))].push_back(path);
+        }
+        st.looked = std::move(fresh);
+        return st.looked;
+    }
+
+} // namespace
+
 size_t RemoteFs::kept()
 {
     std::lock_guard held(m_inner->state_lock);
-    return static_cast<size_t>(std::ranges::count_if(
-        m_inner->state.nodes, [](auto const& n) { return n.second.kind == proto::Kind::Page && !n.second.gone; }));
+    return looked_at(m_inner->state).kept;
 }
 
 bool RemoteFs::flush(std::chrono::milliseconds limit)
@@ -809,14 +841,22 @@ std::optional<std::pair<float, float>> RemoteFs::coming(std::string_view link)
     while (q.starts_with("/"))
         q.remove_prefix(1);
     std::lock_guard held(m_inner->state_lock);
-    State const& st = m_inner->state;
-    for (auto const& [path, id] : st.by_path) {
+    State& st = m_inner->state;
+    size_t const q_slash = q.rfind('/');
+    Looked const& looked = looked_at(st);
+    auto named = looked.by_name.find(ascii_lower(q_slash == std::string_view::npos ? q : q.substr(q_slash + 1)));
+    if (named == looked.by_name.end())
+        return std::nullopt;
+    for (std::string const& path : named->second) {
         size_t const slash = path.rfind('/');
         std::string_view const last
             = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
         if (path != q && !same_ignoring_ascii_case(last, q))
             continue;
-        auto record = st.nodes.find(id);
+        auto at = st.by_path.find(path);
+        if (at == st.by_path.end())
+            continue;
+        auto record = st.nodes.find(at->second);
         if (record == st.nodes.end() || record->second.kind != proto::Kind::File)
             continue;
         auto parsed = VPath::parse(path);

@@ -121,6 +121,31 @@ struct LiveLoop {
     std::optional<std::chrono::steady_clock::time_point> idle_since;
 };
 
+/// Whether the saved state or a page changed since the last write, and how
+/// many times it was marked changed in all: what is worked out from the
+/// records for the window each frame is kept until the count moves.
+struct Dirty {
+    bool raised = false;
+    uint64_t changes = 0;
+    Dirty& operator=(bool now)
+    {
+        raised = now;
+        if (now)
+            ++changes;
+        return *this;
+    }
+    operator bool() const { return raised; }
+};
+
+/// What the window asks of the records, worked out once per change.
+struct Looked {
+    /// The `Dirty::changes` it was worked out at; none yet.
+    std::optional<uint64_t> at;
+    size_t kept = 0;
+    /// File paths by their last part in ASCII lower case, in path order.
+    std::map<std::string, std::vector<std::string>, std::less<>> by_name;
+};
+
 /// Everything mutable of an open vault; only touched under `Inner::state`.
 struct State {
     wendle_fs::SyncState sync_state = wendle_fs::sync_state::Connecting {};
@@ -134,8 +159,10 @@ struct State {
     std::map<std::string, page::Page> pages;
     /// The version of each page file written in this opening.
     std::map<std::string, std::string> saved_versions;
-    /// The saved state or a page changed since the last write.
-    bool dirty = false;
+    /// The saved state or a page changed since the last write. Every change
+    /// of the records marks it.
+    Dirty dirty;
+    Looked looked;
     /// How many editors have each vault path open live.
     std::map<std::string, size_t> opened;
     /// Pages open live, by id.

@@ -660,6 +660,8 @@ TEST(SyncedStatus, KeptAndComing)
         add("ns", "nosize.png", {}, std::nullopt);
         add("nt", "note.md", {}, std::nullopt, proto::Kind::Page);
         Inner::reindex(inner.state);
+        // As the pull marks what it takes in (to be saved).
+        inner.state.dirty = true;
     }
     using Size = std::optional<std::pair<float, float>>;
     struct Row {
@@ -681,6 +683,17 @@ TEST(SyncedStatus, KeptAndComing)
         SCOPED_TRACE(row.link);
         EXPECT_EQ(vault->coming(row.link), row.expected);
     }
+
+    // Asked every frame, and following every change.
+    size_t const kept = vault->kept();
+    ASSERT_TRUE(vault->write(*VPath::parse("c.md"), "c"));
+    EXPECT_EQ(vault->kept(), kept + 1);
+    {
+        Inner& inner = *vault->inner();
+        std::lock_guard held(inner.state_lock);
+        inner.record_remove_id(inner.state, "ph");
+    }
+    EXPECT_EQ(vault->coming("PHOTO.png"), std::nullopt);
 }
 
 TEST(SyncedStatus, FlushWaitsOnlyForWhatWaits)

@@ -6,9 +6,9 @@
 // - a push pass that finds 10 records waiting among 20,000: at most 5 ms
 //   (the server is unreachable, so the pass ends at its first send: the
 //   time is the choosing under the lock and one refused connection);
-// - saving with 10 pages changed among 20,000 records: at most 20 ms, and
-//   four times the records at most five times that (the whole save, so the
-//   part under the lock is at most this);
+// - saving with 10 pages changed among 20,000 records: at most 20 ms of it
+//   under the lock, and four times the records at most five times that
+//   (the whole save, and the part made under the lock alone);
 // - a synced write of a 200 KB note with one line changed, at most 3 times
 //   a plain disk write of the same bytes;
 // - removing a folder of 10,000 of 20,000 records: at most 20 ms.
@@ -95,7 +95,7 @@ void frame_status(benchmark::State& state)
         benchmark::DoNotOptimize(synced.coming("./attachments/not here.png"));
     }
 }
-BENCHMARK(frame_status)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(frame_status)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 void push_pass_choosing(benchmark::State& state)
 {
@@ -140,6 +140,27 @@ void persist_ten_pages(benchmark::State& state)
     }
 }
 BENCHMARK(persist_ten_pages)->Arg(20'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
+
+// The part of a save made under the lock: the ten changed pages' snapshots
+// and the records' JSON (the files are written after it is let go).
+void persist_under_the_lock(benchmark::State& state)
+{
+    Records records(static_cast<size_t>(state.range(0)));
+    Inner& inner = records.inner();
+    std::lock_guard held(inner.state_lock);
+    std::vector<std::string> pages;
+    for (auto const& [id, record] : inner.state.nodes)
+        if (record.kind == proto::Kind::Page && pages.size() < 10)
+            pages.push_back(id);
+    for (std::string const& id : pages)
+        (void)inner.loaded(inner.state, id).set_text("changed\n");
+    for (auto _ : state) {
+        for (std::string const& id : pages)
+            benchmark::DoNotOptimize(inner.loaded(inner.state, id).snapshot());
+        benchmark::DoNotOptimize(Saved { inner.state.seq, inner.state.role, inner.state.nodes }.write());
+    }
+}
+BENCHMARK(persist_under_the_lock)->Arg(20'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
 
 std::string note_text(size_t size)
 {

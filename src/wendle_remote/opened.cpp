@@ -311,9 +311,18 @@ void Inner::record_tree(State& held, wendle_fs::path::VPath const& path)
 void Inner::record_remove_id(State& held, std::string const& id)
 {
     std::vector<std::string> going { id };
-    for (auto const& [other, record] : held.nodes)
-        if (is_under(held, other, id))
-            going.push_back(other);
+    std::optional<std::string> const top = path_of(held.nodes, id);
+    if (top) {
+        // What lies under it is one run of the path index.
+        std::string const prefix = *top + "/";
+        for (auto it = held.by_path.lower_bound(prefix); it != held.by_path.end() && it->first.starts_with(prefix);
+             ++it)
+            going.push_back(it->second);
+    } else {
+        for (auto const& [other, record] : held.nodes)
+            if (is_under(held, other, id))
+                going.push_back(other);
+    }
     for (std::string const& x : going) {
         auto it = held.nodes.find(x);
         if (it == held.nodes.end()) {
@@ -337,7 +346,17 @@ void Inner::record_remove_id(State& held, std::string const& id)
         record.seen_hash = record.theirs ? record.theirs : record.base;
         held.pages.erase(x);
     }
-    reindex(held);
+    if (top) {
+        // Gone, they have no paths: the run and the top leave the index.
+        auto const first = held.by_path.lower_bound(*top + "/");
+        auto last = first;
+        while (last != held.by_path.end() && last->first.starts_with(*top + "/"))
+            ++last;
+        held.by_path.erase(first, last);
+        held.by_path.erase(*top);
+    } else {
+        reindex(held);
+    }
     held.dirty = true;
     wake.notify_all();
 }

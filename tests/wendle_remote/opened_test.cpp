@@ -313,6 +313,10 @@ namespace recording {
         inner.record_write(st, "F/a.md", "text");
         inner.record_write(st, "F/G/p.png", "bytes");
         inner.record_write(st, "other.md", "stays");
+        // Named like the folder, beside it or sorted among what is in it.
+        inner.record_write(st, "F2/x.md", "stays");
+        inner.record_write(st, "F.md", "stays");
+        inner.record_write(st, "F-a.md", "stays");
         std::string const f = st.by_path.at("F");
         std::string const a = st.by_path.at("F/a.md");
         std::string const p = st.by_path.at("F/G/p.png");
@@ -324,8 +328,10 @@ namespace recording {
             EXPECT_TRUE(st.nodes.at(id).gone) << id;
         EXPECT_EQ(st.nodes.at(a).seen, version);
         EXPECT_EQ(st.nodes.at(p).seen_hash, "b1");
-        EXPECT_EQ(st.by_path.size(), 1u);
-        EXPECT_TRUE(st.by_path.contains("other.md"));
+        EXPECT_EQ(st.by_path.size(), 5u);
+        for (char const* stays : { "other.md", "F2", "F2/x.md", "F.md", "F-a.md" })
+            EXPECT_TRUE(st.by_path.contains(stays)) << stays;
+        EXPECT_TRUE(Inner::index_agrees(st));
 
         // The server's own deletion: mirror, records and page files go.
         inner.record_write(st, "H/b.md", "text");

@@ -157,7 +157,7 @@ void persist_under_the_lock(benchmark::State& state)
     for (auto _ : state) {
         for (std::string const& id : pages)
             benchmark::DoNotOptimize(inner.loaded(inner.state, id).snapshot());
-        benchmark::DoNotOptimize(Saved { inner.state.seq, inner.state.role, inner.state.nodes }.write());
+        benchmark::DoNotOptimize(Saved::write(inner.state.seq, inner.state.role, inner.state.nodes));
     }
 }
 BENCHMARK(persist_under_the_lock)->Arg(20'000)->Arg(80'000)->Unit(benchmark::kMillisecond);

@@ -129,7 +129,7 @@ void Inner::persist(bool closing)
         state.dirty = false;
         if (closing)
             closed = true;
-        json = Saved { state.seq, state.role, state.nodes }.write();
+        json = Saved::write(state.seq, state.role, state.nodes);
     }
     if (on_writing)
         on_writing();

@@ -167,6 +167,11 @@ namespace {
 
 std::string Saved::write() const
 {
+    return write(seq, role, nodes);
+}
+
+std::string Saved::write(uint64_t seq, std::optional<proto::Role> role, std::map<std::string, Local> const& nodes)
+{
     json::Writer out;
     out.open_object();
     out.key("seq").number(seq);

@@ -62,6 +62,8 @@ struct Saved {
     /// flags always written, `stuck` only when set, `pushed` and `seen` only
     /// when not empty.
     std::string write() const;
+    /// The same of records held elsewhere, without copying them.
+    static std::string write(uint64_t seq, std::optional<proto::Role> role, std::map<std::string, Local> const& nodes);
     /// None unless `text` is a valid saved state: JSON whose `seq` and
     /// `nodes` are present and every node has a `name` and a `kind`, every
     /// value of its type. Keys in any order; others skipped.

@@ -270,12 +270,17 @@ std::optional<wendle_fs::LiveSync> RemoteFs::live_sync(VPath const& path, std::o
             return out;
         }
         page::Page& page = m_inner->loaded(st, *id);
-        if (page.set_text(lp.text)) {
+        bool const changed = page.set_text(lp.text);
+        if (changed)
             st.dirty = true;
-            if (lp.joined) {
-                st.outbox.push_back(frame_of(*id, page.since(lp.sent)));
-                lp.sent = page.version();
-            } else if (auto node = st.nodes.find(*id); node != st.nodes.end()) {
+        // What the page holds beyond `sent` goes out, whoever put it there:
+        // a save (the note's "updated" stamped, a template) may have set the
+        // page's text through the vault before the editor's text came here.
+        if (lp.joined && page.has_more_than(lp.sent)) {
+            st.outbox.push_back(frame_of(*id, page.since(lp.sent)));
+            lp.sent = page.version();
+        } else if (changed && !lp.joined) {
+            if (auto node = st.nodes.find(*id); node != st.nodes.end()) {
                 node->second.edited = true;
                 wake_push = true;
             }
@@ -283,8 +288,12 @@ std::optional<wendle_fs::LiveSync> RemoteFs::live_sync(VPath const& path, std::o
         std::vector<std::string> received = std::move(lp.received);
         lp.received.clear();
         if (!received.empty()) {
+            // Sent up to here: what arrives is others', never sent back.
+            bool const level = lp.joined && !page.has_more_than(lp.sent);
             for (std::string const& update : received)
                 (void)page.import(update);
+            if (level)
+                lp.sent = page.version();
             std::string now = page.text();
             if (now != lp.text)
                 out->edits = edits_between(lp.text, now, m_inner->tuning.diff_budget);

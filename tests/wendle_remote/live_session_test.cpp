@@ -351,6 +351,19 @@ TEST(LiveSync, WhatItHandsBackAndQueues)
     rig.round();
     EXPECT_EQ(rig.sent().size(), sent_before + 1);
 
+    // A save through the vault sets the page's text first (a stamp the
+    // editor took too): it still goes out, once.
+    std::string const sent_then = rig.live_of("p1").sent;
+    ASSERT_TRUE(rig.vault->write(vp("plan.md"), "abcd"));
+    ASSERT_TRUE(rig.vault->live_sync(vp("plan.md"), "abcd"));
+    ASSERT_EQ(rig.outbox().size(), 1u);
+    auto saved = rig.with([&](State& st) { return rig.inner().loaded(st, "p1").since(sent_then); });
+    EXPECT_EQ(proto::split_frame(rig.outbox()[0].bytes)->second, saved);
+    EXPECT_EQ(rig.live_of("p1").sent, rig.with([&](State& st) { return rig.inner().loaded(st, "p1").version(); }));
+    rig.round();
+    ASSERT_TRUE(rig.vault->live_sync(vp("plan.md"), "abcd"));
+    EXPECT_TRUE(rig.outbox().empty());
+
     // Someone else's insertion at the start: one edit (0, 0, "x").
     rig.note("p2", "two.md", "ab");
     rig.vault->live_open(vp("two.md"));

@@ -18,10 +18,13 @@
 //   sentence (how soon printed too), her caret is shown where she typed, and
 //   the texts end equal;
 //   the server then cuts every live socket, the window types on, and nothing
-//   is lost once both are back.
+//   is lost once both are back;
+// - the server goes down and a note is saved: the vault switcher says
+//   "Offline · … kept"; the server comes back on its port with what it kept:
+//   the switcher says "Up to date" and the note is on the server.
 // Leaves OUT-PREFIX_signin.png, OUT-PREFIX_vaults.png, OUT-PREFIX_pulled.png,
-// OUT-PREFIX_history.png, OUT-PREFIX_sent.png, OUT-PREFIX_live.png and
-// OUT-PREFIX_cut.png to look at. Takes a
+// OUT-PREFIX_history.png, OUT-PREFIX_sent.png, OUT-PREFIX_live.png,
+// OUT-PREFIX_cut.png, OUT-PREFIX_offline.png and OUT-PREFIX_back.png to look at. Takes a
 // display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
 
@@ -43,6 +46,7 @@
 
 #include "gui/context.hpp"
 #include "gui/id.hpp"
+#include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_editor/editor.hpp"
@@ -68,7 +72,39 @@ constexpr char const* OWN_DISPLAY = "WENDLE_CONNECT_CHECK_OWN_DISPLAY";
 // The service program, running until this ends.
 class ServerProgram {
 public:
-    explicit ServerProgram(std::string const& program)
+    // Keeps what it holds in `state` (a folder), so that a restart on the
+    // same port finds the people, vaults and sign-ins again.
+    ServerProgram(std::string program, std::filesystem::path state)
+        : m_program(std::move(program))
+        , m_state(std::move(state))
+    {
+        start({});
+    }
+    ~ServerProgram() { stop(); }
+    /// The program ends, as a server going down does.
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = 0;
+    }
+    /// Started again on the port it had.
+    void restart()
+    {
+        stop();
+        start({ "--port", m_address.substr(m_address.rfind(':') + 1) });
+    }
+    ServerProgram(ServerProgram const&) = delete;
+    ServerProgram& operator=(ServerProgram const&) = delete;
+
+    std::string const& address() const { return m_address; }
+    std::string const& code() const { return m_code; }
+
+private:
+    void start(std::vector<std::string> more)
     {
         int out[2];
         if (pipe(out) != 0)
@@ -77,14 +113,15 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args { program, "--name", "Team server", "--auth", "password", "--fields",
+        std::vector<std::string> args { m_program, "--name", "Team server", "--auth", "password", "--fields",
             R"({"user":{"min":2}})", "--vault", "Handbook=reader", "--vault", "Team notes=editor", "--idle-minutes",
-            "5" };
+            "5", "--state", m_state.string() };
+        args.insert(args.end(), more.begin(), more.end());
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        bool const started = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+        bool const started = posix_spawn(&m_pid, m_program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         if (!started) {
@@ -94,33 +131,25 @@ public:
         }
         FILE* said = fdopen(out[0], "r");
         char line[256];
+        std::string address;
+        std::string code;
         while (said && std::fgets(line, sizeof line, said)) {
             std::string const text(line);
             if (text.starts_with("listening on "))
-                m_address = "http://" + text.substr(13, text.find_last_not_of("\r\n") - 12);
+                address = "http://" + text.substr(13, text.find_last_not_of("\r\n") - 12);
             else if (text.starts_with("set-up code: "))
-                m_code = text.substr(13, text.find_last_not_of("\r\n") - 12);
-            if (!m_address.empty() && !m_code.empty())
+                code = text.substr(13, text.find_last_not_of("\r\n") - 12);
+            if (!address.empty() && !code.empty())
                 break;
         }
         if (said)
             std::fclose(said);
+        m_address = address;
+        m_code = code;
     }
-    ~ServerProgram()
-    {
-        if (m_pid <= 0)
-            return;
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-    }
-    ServerProgram(ServerProgram const&) = delete;
-    ServerProgram& operator=(ServerProgram const&) = delete;
 
-    std::string const& address() const { return m_address; }
-    std::string const& code() const { return m_code; }
-
-private:
+    std::string m_program;
+    std::filesystem::path m_state;
     pid_t m_pid = 0;
     std::string m_address;
     std::string m_code;
@@ -146,6 +175,8 @@ enum class Stage {
     LiveBea,
     LiveTyped,
     Cut,
+    Offline,
+    Back,
     Done
 };
 
@@ -160,12 +191,14 @@ constexpr char const* BEA_PICTURE = "89504e470d0a1a0a0000000d4948445200000001000
                                     "78da636460f85f0f0002870180eb47ba920000000049454e44ae426082";
 
 constexpr char const* HERE_TEXT = "# From here\n\nWritten in this window.\n";
+constexpr char const* OFFLINE_TEXT = "# While offline\n\nSaved while the server was down.\n";
 
 // Whether the server holds "From here.md" with its text, asked as Bea. Each
 // ask after the first is held by the server until something newer comes (or
 // two seconds pass): the check waits on the push itself, up to the bound of a
 // hung run.
-bool server_holds_ours(std::string const& address, std::string const& vault, std::string const& token)
+bool server_holds_ours(std::string const& address, std::string const& vault, std::string const& token,
+    std::string_view name = "From here.md", std::string_view text = HERE_TEXT)
 {
     wendle_remote::client::Client bea(address, std::make_shared<NoKeep>());
     if (!bea.use_token(token))
@@ -179,14 +212,14 @@ bool server_holds_ours(std::string const& address, std::string const& vault, std
             return false;
         since = listing->seq;
         for (auto const& node : listing->nodes)
-            if (node.name == "From here.md")
+            if (node.name == name)
                 ours = node.deleted ? std::nullopt : std::optional<std::string>(node.id);
         // A page's text may change without the note being listed again: read
         // it after every answer.
         if (ours) {
             auto bytes = bea.page(vault, *ours, std::nullopt);
             wendle_remote::page::Page page;
-            if (bytes && page.import(*bytes) && page.text() == HERE_TEXT)
+            if (bytes && page.import(*bytes) && page.text() == text)
                 return true;
         }
     }
@@ -386,7 +419,7 @@ private:
 
 class Driver final : public Staged<Stage> {
 public:
-    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, ServerProgram const* server)
+    Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, ServerProgram* server)
         : Staged(std::move(inner), window, std::move(setup))
         , m_server(server)
     {
@@ -710,6 +743,53 @@ private:
             check(back, "both come back on new sockets, the window's caret reaching Bea again");
             check(kept, "nothing typed during the cut is lost: both hold the same text");
             screenshot(ctx, "cut");
+            // The server goes down; a note is saved meanwhile.
+            m_server->stop();
+            check(m_app->storage()
+                    && m_app->storage()->write(*wendle_fs::path::VPath::parse("While offline.md"), OFFLINE_TEXT),
+                "a note is saved while the server is down");
+            next(Stage::Offline);
+            return;
+        }
+        case Stage::Offline: {
+            wendle_fs::Synced* synced = m_app->storage() ? m_app->storage()->as_synced() : nullptr;
+            bool const offline
+                = synced && std::holds_alternative<wendle_fs::sync_state::Offline>(synced->state()) && !m_hands.busy();
+            bool const open = drawn_at(ctx, gui::id::make(wendle_ui::sidebar::VAULT_POPOVER)).has_value();
+            if (offline && !open && !m_switcher_asked) {
+                m_switcher_asked = click(ctx, gui::id::make("sb-vault"));
+                return;
+            }
+            if (waiting_for(offline && open))
+                return;
+            check(offline, "the vault goes offline");
+            std::string const words = synced ? wendle_ui::sidebar::sync_words(synced->state(), synced->kept()) : "";
+            check(words.starts_with("Offline") && words.ends_with(" kept"),
+                "the switcher says so with the pages kept: " + words);
+            screenshot(ctx, "offline");
+            m_server->restart();
+            next(Stage::Back);
+            return;
+        }
+        case Stage::Back: {
+            wendle_fs::Synced* synced = m_app->storage() ? m_app->storage()->as_synced() : nullptr;
+            bool const up = synced && synced->state() == wendle_fs::SyncState(wendle_fs::sync_state::UpToDate {});
+            bool const open = drawn_at(ctx, gui::id::make(wendle_ui::sidebar::VAULT_POPOVER)).has_value();
+            if (!m_checker.joinable() && up) {
+                m_sent = 0;
+                m_checker = std::thread([this] {
+                    m_sent = server_holds_ours(m_server->address(), m_team_id, m_bea, "While offline.md", OFFLINE_TEXT)
+                        ? 1
+                        : -1;
+                });
+            }
+            if (waiting_for(up && open && m_sent != 0))
+                return;
+            check(up, "the server back, the switcher says the vault is up to date");
+            if (m_checker.joinable())
+                m_checker.join();
+            check(m_sent == 1, "and the note saved while it was down is on the server");
+            screenshot(ctx, "back");
             next(Stage::Done);
             return;
         }
@@ -719,8 +799,9 @@ private:
         }
     }
 
-    ServerProgram const* m_server;
+    ServerProgram* m_server;
     std::string m_team_id;
+    bool m_switcher_asked = false;
     int m_picking = 0;
     std::thread m_writer;
     std::atomic<int> m_wrote { 0 };
@@ -745,7 +826,8 @@ public:
 
 int run_check(Arguments const& args)
 {
-    ServerProgram const server(args.get("--server"));
+    wendle_test::TempDir const kept;
+    ServerProgram server(args.get("--server"), kept.path());
     check(!server.address().empty() && !server.code().empty(), "the test server says where it listens and its code");
     if (server.address().empty())
         return outcome();

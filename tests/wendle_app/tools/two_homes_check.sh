@@ -54,15 +54,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to $1 tenths of a second for the command after it to succeed.
+# Waits up to $1 tenths of a second (the bound of a hung run) for the
+# command after it to succeed, trying it again a tenth after each failure.
 await() {
-  local tenths=$1
+  local until=$((${EPOCHREALTIME/./} / 100000 + $1))
   shift
-  for _ in $(seq 1 "$tenths"); do
+  while true; do
     "$@" && return 0
+    ((${EPOCHREALTIME/./} / 100000 >= until)) && return 1
     sleep 0.1
   done
-  return 1
 }
 
 # What the window of $1 holds, copied as a person would: everything

@@ -172,8 +172,10 @@ await 300 test -f "${place[ann]}/vault/Untitled.md"
 check $? "Ctrl+N makes a note in Ann's vault"
 xdotool type --window "${window[ann]}" --delay 30 "$ANN_FIRST"
 xdotool key --window "${window[ann]}" ctrl+s
+saved_at=$(now)
 await 1200 grep -q "$ANN_FIRST" "${place[bea]}/vault/Untitled.md" 2>/dev/null
 check $? "the note arrives in Bea's vault"
+echo "the note was in Bea's vault $(since "$saved_at") s after Ann saved it (3 s the aim)"
 
 focus_on "${window[bea]}"
 opened=1

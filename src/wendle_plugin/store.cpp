@@ -39,10 +39,12 @@ namespace {
         return !is_table(value) && !is_array_of_tables(value);
     }
 
+    // An empty path is the document's top level.
     std::string sub_path(std::string const& path, std::string const& key)
     {
         std::string out = path;
-        out += '.';
+        if (!out.empty())
+            out += '.';
         toml::append_key(out, key);
         return out;
     }

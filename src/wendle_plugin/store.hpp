@@ -113,7 +113,8 @@ void append_inline(std::string& out, Value const& value);
 /// The entries of a table section headed `[{path}]` (already spelled as a
 /// TOML key path): its plain entries as lines, then each table as a section
 /// `[{path}.{key}]` and each non-empty list of tables as `[[{path}.{key}]]`
-/// sections, in key order. The header itself is the caller's.
+/// sections, in key order. The header itself is the caller's; an empty path
+/// writes a whole document, its sections headed `[{key}]`.
 void append_section(std::string& out, std::string const& path, Value::Table const& table);
 
 /// The largest store file a data key may be set in, in bytes.

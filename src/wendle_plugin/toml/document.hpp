@@ -51,10 +51,15 @@ struct Node {
 /// none, and a hostile file would otherwise exhaust the stack.
 inline constexpr int MAX_DEPTH = 128;
 
+/// Which TOML the reader takes. The plugin files are TOML 1.0; 1.1 adds line
+/// breaks, comments and a trailing comma inside inline tables, the escapes
+/// "\e" and "\xHH", and times written without their seconds.
+enum class Version { V1_0, V1_1 };
+
 /// The document's top-level table, or the first reason the text isn't TOML
-/// 1.0 (kind InvalidData). Messages start in lower case and name no line or
-/// column: they are shown to plugin authors beside the file's name.
-wendle_shared::Result<Table> parse(std::string_view text);
+/// of that version (kind InvalidData). Messages start in lower case and name
+/// no line or column: they are shown to plugin authors beside the file's name.
+wendle_shared::Result<Table> parse(std::string_view text, Version version = Version::V1_0);
 
 /// What a value is, the way a refusal names it: the kind, with the value
 /// itself for a string, a number, a boolean or a date ("string \"x\"",

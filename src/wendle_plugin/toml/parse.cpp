@@ -103,8 +103,9 @@ namespace {
 
     class Parser {
     public:
-        explicit Parser(std::string_view text)
+        Parser(std::string_view text, Version version)
             : m_text(text)
+            , m_v11(version == Version::V1_1)
         {
         }
 
@@ -208,6 +209,16 @@ namespace {
                 }
                 return;
             }
+        }
+
+        // Between the entries of an inline table: blanks alone in TOML 1.0,
+        // line ends and comments too in 1.1.
+        void skip_inline_space()
+        {
+            if (m_v11)
+                skip_array_space();
+            else
+                skip_blanks();
         }
 
         // --- Keys
@@ -478,7 +489,7 @@ namespace {
             // The tables dotted keys made here; every other table in it was
             // written as a value and is closed. Few inline tables have any.
             std::vector<Node const*> implicit;
-            skip_blanks();
+            skip_inline_space();
             if (peek() == '}') {
                 ++m_pos;
                 return result;
@@ -505,7 +516,7 @@ namespace {
                     inner = &std::get<Table>(node.value);
                 }
                 insert(*inner, parts, std::move(value), false);
-                skip_blanks();
+                skip_inline_space();
                 char const c = peek();
                 if (c == '}') {
                     ++m_pos;
@@ -514,7 +525,11 @@ namespace {
                 if (c != ',')
                     fail("expected , or } after a value in an inline table");
                 ++m_pos;
-                skip_blanks();
+                skip_inline_space();
+                if (m_v11 && peek() == '}') {
+                    ++m_pos;
+                    return result;
+                }
             }
         }
 
@@ -562,13 +577,23 @@ namespace {
             case '\\':
                 out += '\\';
                 return;
+            case 'e':
+                if (!m_v11)
+                    break;
+                out += '\x1B';
+                return;
+            case 'x':
+                if (!m_v11)
+                    break;
+                return unicode_escape(out, 2);
             case 'u':
                 return unicode_escape(out, 4);
             case 'U':
                 return unicode_escape(out, 8);
             default:
-                fail("a backslash in a string starts an escape, like \\n or \\\\");
+                break;
             }
+            fail("a backslash in a string starts an escape, like \\n or \\\\");
         }
 
         void unicode_escape(std::string& out, std::size_t digits)
@@ -577,7 +602,8 @@ namespace {
             for (std::size_t i = 0; i < digits; ++i) {
                 int const digit = digit_value(peek());
                 if (digit > 15)
-                    fail("a \\u escape takes four hexadecimal digits and \\U eight");
+                    fail(digits == 2 ? "a \\x escape takes two hexadecimal digits"
+                                     : "a \\u escape takes four hexadecimal digits and \\U eight");
                 code = code * 16 + static_cast<std::uint32_t>(digit);
                 ++m_pos;
             }
@@ -836,18 +862,23 @@ namespace {
             ++m_pos;
         }
 
-        // HH:MM:SS with an optional fraction, as written.
+        // HH:MM:SS with an optional fraction, as written; TOML 1.1 may leave
+        // the seconds out.
         std::string local_time()
         {
             std::size_t const start = m_pos;
             int const hour = two_digits();
             expect(':');
             int const minute = two_digits();
-            expect(':');
-            int const second = two_digits();
+            bool const seconds = !m_v11 || peek() == ':';
+            int second = 0;
+            if (seconds) {
+                expect(':');
+                second = two_digits();
+            }
             if (hour > 23 || minute > 59 || second > 59)
                 fail("a time has hours up to 23, minutes and seconds up to 59");
-            if (peek() == '.' && is_digit(peek(1))) {
+            if (seconds && peek() == '.' && is_digit(peek(1))) {
                 ++m_pos;
                 while (is_digit(peek()))
                     ++m_pos;
@@ -861,7 +892,7 @@ namespace {
         {
             auto digit = [&](std::size_t at) { return is_digit(peek(at)); };
             return (peek() == 'T' || peek() == 't' || peek() == ' ') && digit(1) && digit(2) && peek(3) == ':'
-                && digit(4) && digit(5) && peek(6) == ':' && digit(7) && digit(8);
+                && digit(4) && digit(5) && ((m_v11 && peek(6) != ':') || (peek(6) == ':' && digit(7) && digit(8)));
         }
 
         bool offset_follows() const
@@ -908,6 +939,7 @@ namespace {
         }
 
         std::string_view m_text;
+        bool m_v11 = false;
         std::size_t m_pos = 0;
         Table* m_current = nullptr;
         int m_section = 0;
@@ -917,10 +949,10 @@ namespace {
 
 } // namespace
 
-wendle_shared::Result<Table> parse(std::string_view text)
+wendle_shared::Result<Table> parse(std::string_view text, Version version)
 {
     try {
-        return Parser(text).run();
+        return Parser(text, version).run();
     } catch (Fault& fault) {
         return wendle_shared::fail(ErrorKind::InvalidData, std::move(fault.message));
     }

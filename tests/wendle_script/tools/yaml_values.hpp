@@ -1,6 +1,6 @@
 #pragma once
 
-// Random plain values for checking the YAML written for scripts: every kind
+// Random plain values for checking the YAML and TOML written for scripts: every kind
 // a script can hand over, all numbers finite, texts built from the pieces
 // that quoting and escaping have to get right.
 
@@ -49,6 +49,15 @@ public:
             return Value(std::move(table));
         }
         }
+    }
+
+    /// A table at the top, as TOML holds a document.
+    Value table()
+    {
+        Value::Table table;
+        for (int i = pick(0, 4); i > 0; --i)
+            table.insert_or_assign(text(), make(1));
+        return Value(std::move(table));
     }
 
 private:

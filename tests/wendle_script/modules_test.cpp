@@ -71,7 +71,8 @@ namespace script_modules_tests {
         std::vector<std::string> const expected {
             "wendle [Event Icon Color Tone Side Method Command Zone KeySource Key Note] Key::is_modifier "
             "Key::is_letter "
-            "Key::is_digit Note::path Note::text",
+            "Key::is_digit Note::path Note::text Note::body Note::properties Note::property Note::title Note::tags "
+            "Note::headings Note::links Note::tasks Note::words",
             "wendle::log [] debug info warn error",
             "wendle::events [Channel] on off channel Channel::on Channel::emit Channel::off",
             "wendle::store [] get set remove",

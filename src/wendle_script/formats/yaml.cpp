@@ -335,11 +335,14 @@ namespace {
         }
 
         void OnScalar(
-            YAML::Mark const&, std::string const& tag, YAML::anchor_t anchor, std::string const& value) override
+            YAML::Mark const& mark, std::string const& tag, YAML::anchor_t anchor, std::string const& value) override
         {
             release();
-            // yaml-cpp tags a quoted or block scalar without a tag of its own "!".
-            m_build.on_event(event::Scalar { value, tag != "!", anchor, tag });
+            // yaml-cpp tags a quoted or block scalar without a tag of its own
+            // "!" and a plain one "?"; one with a tag of its own tells its
+            // style only by the text after its properties.
+            bool const plain = tag == "?" || (tag != "!" && written_plain(mark.pos));
+            m_build.on_event(event::Scalar { value, plain, anchor, tag });
         }
 
         void OnSequenceStart(
@@ -385,6 +388,25 @@ namespace {
             Held const held = std::move(*m_held);
             m_held.reset();
             scalar(held.word, held.anchor);
+        }
+
+        // Whether the node whose properties (tags and anchors) start at
+        // `pos` is a scalar written neither quoted nor as a block.
+        bool written_plain(int pos) const
+        {
+            if (pos < 0)
+                return true;
+            std::size_t at = static_cast<std::size_t>(pos);
+            auto const blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+            for (;;) {
+                while (at < m_text.size() && blank(m_text[at]))
+                    ++at;
+                if (at >= m_text.size() || (m_text[at] != '!' && m_text[at] != '&'))
+                    break;
+                while (at < m_text.size() && !blank(m_text[at]))
+                    ++at;
+            }
+            return at >= m_text.size() || std::string_view("'\"|>").find(m_text[at]) == std::string_view::npos;
         }
 
         // "Null" or "NULL" written whole at `pos`, or nothing.

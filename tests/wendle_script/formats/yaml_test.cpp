@@ -111,6 +111,12 @@ namespace yaml_tests {
             { "\"12\"", R"("12")" },
             { "'true'", R"("true")" },
             { "!!str 12", R"("12")" },
+            // A tag of its own changes nothing but !!str.
+            { "!!int \"12\"", R"("12")" },
+            { "&a !custom '7'", R"("7")" },
+            { "!custom |\n  8\n", R"("8\n")" },
+            { "!custom 12", "12" },
+            { "!!float 1", "1" },
             { "\"Null\"", R"("Null")" },
             { "|\n  block\n", R"("block\n")" },
         };

@@ -6,6 +6,7 @@
 #include "wendle_script/formats/toml.hpp"
 #include "wendle_script/formats/yaml.hpp"
 #include "wendle_script/note.hpp"
+#include "wendle_script/tools/yaml_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,7 @@
 namespace wendle_script::formats {
 namespace hostile_tests {
 
-    // Ten levels, each a list of ten aliases of the level below.
-    std::string alias_bomb()
-    {
-        std::string out = "l0: &l0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
-        for (int level = 1; level < 10; ++level) {
-            out += "l" + std::to_string(level) + ": &l" + std::to_string(level) + " [";
-            for (int i = 0; i < 10; ++i)
-                out += (i ? ", *l" : "*l") + std::to_string(level - 1);
-            out += "]\n";
-        }
-        return out;
-    }
+    using testing::alias_bomb;
 
     // A megabyte of note: 10,000 lines of front matter, then lines of
     // unclosed "[[" until 100,000 of them.

@@ -4,6 +4,7 @@
 
 #include "wendle_script/formats/front_matter.hpp"
 #include "wendle_script/formats/yaml.hpp"
+#include "wendle_script/tools/yaml_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +30,7 @@ namespace yaml_tests {
         return std::string(depth, '[') + std::string(depth, ']');
     }
 
-    // Ten levels, each a list of ten aliases of the level below.
-    std::string alias_bomb()
-    {
-        std::string out = "l0: &l0 [lol, lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
-        for (int level = 1; level < 10; ++level) {
-            out += "l" + std::to_string(level) + ": &l" + std::to_string(level) + " [";
-            for (int i = 0; i < 10; ++i)
-                out += (i ? ", *l" : "*l") + std::to_string(level - 1);
-            out += "]\n";
-        }
-        return out;
-    }
+    using testing::alias_bomb;
 
     TEST(ScriptYaml, CapsOnSizeNestingAndValues)
     {

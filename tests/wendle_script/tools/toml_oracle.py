@@ -3,10 +3,10 @@ reader: each text written by toml_dump must read as the table it was written
 from, integers as integers and floats as floats.
 Usage: toml_oracle.py DUMP"""
 
-import json
-import subprocess
 import sys
 import tomllib
+
+from dump_pairs import dump_pairs
 
 
 def same(got, want):
@@ -20,21 +20,14 @@ def same(got, want):
 
 
 def main():
-    out = subprocess.run([sys.argv[1], '10000'], check=True, capture_output=True).stdout.decode('utf-8')
-    lines = out.split('\n')[:-1]
-    if len(lines) != 20000:
-        print(f'{len(lines)} lines, want 20000')
-        return 1
-    for i in range(0, len(lines), 2):
-        text = bytes.fromhex(lines[i]).decode('utf-8')
-        want = json.loads(lines[i + 1])
+    for i, (text, want) in enumerate(dump_pairs(sys.argv[1], 10000)):
         try:
             got = tomllib.loads(text)
         except tomllib.TOMLDecodeError as fault:
-            print(f'table {i // 2}: {fault}\n{text}')
+            print(f'table {i}: {fault}\n{text}')
             return 1
         if not same(got, want):
-            print(f'table {i // 2}: read {got!r}, want {want!r}\n{text}')
+            print(f'table {i}: read {got!r}, want {want!r}\n{text}')
             return 1
     print('all 10000 tables read back as they were written')
     return 0

@@ -1,0 +1,155 @@
+// The notes module's reading functions against a fake application: the
+// question each sends, and what the script gets for each kind of answer.
+
+#include "host_fixture.hpp"
+
+#include "wendle_script/host/notes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace wendle_script::host {
+namespace notes_module_tests {
+
+    using namespace fixture;
+    using wendle_plugin::permission::Permission;
+    using wendle_plugin::store::Value;
+
+    constexpr char const* NOTES = R"(
+pub fn read(p) { match wendle::notes::read(p) { Some(n) => [n.path(), n.text()], None => [] } }
+pub fn list(f) { wendle::notes::list(f) }
+pub fn search(q) { wendle::notes::search(q) }
+pub fn tagged(t) { wendle::notes::tagged(t) }
+pub fn having(k) { wendle::notes::having(k) }
+pub fn with_property(k, v) { wendle::notes::with_property(k, v) }
+pub fn properties(p) { wendle::notes::properties(p) }
+pub fn property_types(p) { wendle::notes::property_types(p) }
+pub fn folder_note(f) { wendle::notes::folder_note(f) }
+pub fn with_text() { wendle::notes::with_property("k", "Done") }
+pub fn with_three() { wendle::notes::with_property("k", 3) }
+pub fn with_two() { wendle::notes::with_property("k", 2.0) }
+pub fn with_true() { wendle::notes::with_property("k", true) }
+pub fn with_half() { wendle::notes::with_property("k", -0.5) }
+pub fn with_list() { wendle::notes::with_property("k", [1]) }
+pub fn with_none() { wendle::notes::with_property("k", None) }
+)";
+
+    class NotesModule : public HostTest {
+    protected:
+        // Calls `function` with text arguments, `answer` ready for the
+        // question it asks (none: it is to ask nothing); gives the outcome
+        // and the question sent.
+        std::pair<std::string, std::optional<Question>> call(
+            Loaded& script, char const* function, std::vector<std::string> const& texts, std::optional<Answer> answer)
+        {
+            if (answer) {
+                EXPECT_TRUE(m_answers->send({ ++m_asked, *answer }));
+            }
+            std::vector<rune::Value> args;
+            for (std::string const& text : texts)
+                args.push_back(rune::Value::string(text).value());
+            auto result = script.call(function, std::move(args));
+            std::string const shown = result ? rune::testkit::show(*result) : result.error().describe();
+            std::vector<FromScript> out = sent();
+            if (out.empty())
+                return { shown, std::nullopt };
+            EXPECT_EQ(out.size(), 1u) << function;
+            return { shown, std::optional<Question>(std::move(std::get<from_script::Ask>(out[0]).question)) };
+        }
+
+        std::uint64_t m_asked = 0;
+    };
+
+    TEST_F(NotesModule, EachFunctionAsksItsQuestionAndTurnsTheAnswer)
+    {
+        namespace q = question;
+        Loaded script(NOTES, { Permission::NotesRead });
+        Value::List const paths { Value("a.md"), Value("b/c.md") };
+        struct Row {
+            char const* function;
+            std::vector<std::string> args;
+            std::optional<Answer> answer;
+            std::optional<Question> asked;
+            char const* outcome;
+        };
+        Row const rows[] = {
+            { "read", { "Ideas" }, Answer::value(Value("# Ideas")), q::ReadNote { "Ideas" },
+                R"(["Ideas.md", "# Ideas"])" },
+            // Named after the file the application reads.
+            { "read", { "  ./Plan 1.2 " }, Answer::value(Value("x")), q::ReadNote { "  ./Plan 1.2 " },
+                R"(["Plan 1.2.md", "x"])" },
+            { "read", { "a/Notes.MD" }, Answer::value(Value("x")), q::ReadNote { "a/Notes.MD" },
+                R"(["a/Notes.MD", "x"])" },
+            { "read", { "gone" }, Answer::done(), q::ReadNote { "gone" }, "[]" },
+            { "read", { "odd" }, Answer::value(Value(std::int64_t { 5 })), q::ReadNote { "odd" }, "[]" },
+            { "read", { "Board.canvas" }, Answer::failed("\u201cBoard.canvas\u201d isn't a note"),
+                q::ReadNote { "Board.canvas" }, "Panicked: \u201cBoard.canvas\u201d isn't a note" },
+            { "list", { "Projects" }, Answer::value(Value(paths)), q::ListNotes { "Projects" },
+                R"(["a.md", "b/c.md"])" },
+            { "list", { "" }, Answer::done(), q::ListNotes { "" }, "[]" },
+            { "search", { "plan" }, Answer::value(Value(Value::List {})), q::SearchNotes { "plan", 50 }, "[]" },
+            { "tagged", { "#Project" }, Answer::value(Value(paths)), q::TaggedNotes { "#Project" },
+                R"(["a.md", "b/c.md"])" },
+            { "having", { "due" }, Answer::value(Value(paths)), q::NotesWithProperty { "due", std::nullopt },
+                R"(["a.md", "b/c.md"])" },
+            { "with_text", {}, Answer::done(), q::NotesWithProperty { "k", "Done" }, "[]" },
+            { "with_three", {}, Answer::done(), q::NotesWithProperty { "k", "3" }, "[]" },
+            { "with_two", {}, Answer::done(), q::NotesWithProperty { "k", "2" }, "[]" },
+            { "with_true", {}, Answer::done(), q::NotesWithProperty { "k", "true" }, "[]" },
+            { "with_half", {}, Answer::done(), q::NotesWithProperty { "k", "-0.5" }, "[]" },
+            { "with_list", {}, std::nullopt, std::nullopt,
+                "Panicked: a property's value to find is text, a number, or true or false" },
+            { "with_none", {}, std::nullopt, std::nullopt,
+                "Panicked: a Option can't be kept: only true or false, numbers, text, and lists and objects of those" },
+            { "properties", { "Plan.md" }, Answer::value(Value("no front matter")), q::ReadNote { "Plan.md" },
+                "Some(#{})" },
+            { "properties", { "Plan.md" }, Answer::value(Value("---\ndue: 3\n---\nbody")), q::ReadNote { "Plan.md" },
+                R"(Some(#{"due": 3}))" },
+            { "properties", { "Plan.md" }, Answer::value(Value("---\n- a\n---\n")), q::ReadNote { "Plan.md" },
+                "Panicked: Plan.md: its front matter can't be read: its front matter isn't key: value lines" },
+            { "properties", { "gone" }, Answer::done(), q::ReadNote { "gone" }, "None" },
+            { "property_types", { "Plan" }, Answer::value(Value(Value::Table { { "due", Value("date") } })),
+                q::PropertyTypes { "Plan" }, R"(Some(#{"due": "date"}))" },
+            { "folder_note", { "/Projects/" }, Answer::value(Value("Projects/Projects.md")),
+                q::FolderNote { "/Projects/" }, R"(Some("Projects/Projects.md"))" },
+            { "folder_note", { "none" }, Answer::done(), q::FolderNote { "none" }, "None" },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(std::string(row.function) + (row.args.empty() ? "" : " " + row.args[0]));
+            auto const [outcome, asked] = call(script, row.function, row.args, row.answer);
+            EXPECT_EQ(outcome, row.outcome);
+            EXPECT_EQ(asked, row.asked);
+        }
+
+        // Front matter that isn't YAML fails with the reader's own text.
+        auto const [broken, asked]
+            = call(script, "properties", { "Plan.md" }, Answer::value(Value("---\na: [\n---\n")));
+        EXPECT_TRUE(broken.starts_with("Panicked: Plan.md: its front matter can't be read: ")) << broken;
+        EXPECT_NE(broken.find(" at byte "), std::string::npos) << broken;
+    }
+
+    TEST(NoteName, IsTheFileTheApplicationReads)
+    {
+        struct Row {
+            char const* text;
+            std::optional<std::string> name;
+        };
+        Row const rows[] = {
+            { "Ideas", "Ideas.md" },
+            { "  ./Ideas ", "Ideas.md" },
+            { "././a/b", "a/b.md" },
+            { "Plan 1.2", "Plan 1.2.md" },
+            { "a/Notes.MD", "a/Notes.MD" },
+            { "list.txt", "list.txt" },
+            { "../out", std::nullopt },
+            { "", std::nullopt },
+        };
+        for (Row const& row : rows)
+            EXPECT_EQ(note_name(row.text), row.name) << row.text;
+    }
+
+} // namespace notes_module_tests
+} // namespace wendle_script::host

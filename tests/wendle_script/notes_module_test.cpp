@@ -131,6 +131,76 @@ pub fn with_none() { wendle::notes::with_property("k", None) }
         EXPECT_NE(broken.find(" at byte "), std::string::npos) << broken;
     }
 
+    constexpr char const* CHANGES = R"(
+pub fn open(p) { wendle::notes::open(p) }
+pub fn write(p) { wendle::notes::write(p, "new text") }
+pub fn create(p) { wendle::notes::create(p, "") }
+pub fn rename(p) { wendle::notes::rename(p, "Plan 2") }
+pub fn delete(p) { wendle::notes::delete(p) }
+pub fn as_title(p) { wendle::notes::open_as(p, "t") }
+pub fn as_number(p) { wendle::notes::open_as(p, 5) }
+pub fn as_nothing(p) { wendle::notes::open_as(p, #{}) }
+pub fn as_odd_key(p) { wendle::notes::open_as(p, #{ lines: 1 }) }
+pub fn as_language_number(p) { wendle::notes::open_as(p, #{ language: 5 }) }
+pub fn as_spaced(p) { wendle::notes::open_as(p, #{ language: "c sharp" }) }
+pub fn as_empty(p) { wendle::notes::open_as(p, #{ language: "" }) }
+pub fn as_long(p) { wendle::notes::open_as(p, #{ language: "abcdefghijklmnopqrstuvwxyzabcdefg" }) }
+pub fn as_read_only_one(p) { wendle::notes::open_as(p, #{ read_only: 1 }) }
+pub fn as_code_text(p) { wendle::notes::open_as(p, #{ code: "yes" }) }
+pub fn as_cpp(p) { wendle::notes::open_as(p, #{ language: " C++ ", read_only: true }) }
+pub fn as_sharp(p) { wendle::notes::open_as(p, #{ language: "c#" }) }
+pub fn as_objc(p) { wendle::notes::open_as(p, #{ language: "objective-c" }) }
+pub fn as_dotted(p) { wendle::notes::open_as(p, #{ language: "x.y_z", code: false }) }
+pub fn as_code(p) { wendle::notes::open_as(p, #{ code: true }) }
+)";
+
+    TEST_F(NotesModule, OpeningAndChangesAskOnceTheirOptionsAreRight)
+    {
+        namespace q = question;
+        Loaded script(CHANGES, { Permission::NotesRead, Permission::NotesWrite });
+        struct Row {
+            char const* function;
+            std::optional<Question> asked;
+            char const* outcome;
+        };
+        Row const rows[] = {
+            { "open", q::OpenNote { "p" }, "()" },
+            { "write", q::WriteNote { "p", "new text" }, "()" },
+            { "create", q::CreateNote { "p", "" }, "()" },
+            { "rename", q::RenameNote { "p", "Plan 2" }, "()" },
+            { "delete", q::DeleteNote { "p" }, "()" },
+            { "as_title", std::nullopt, "Panicked: notes::open_as has no option \u201ctitle\u201d" },
+            { "as_number", std::nullopt, "Panicked: notes::open_as is given its title, or an object of options" },
+            { "as_odd_key", std::nullopt, "Panicked: notes::open_as has no option \u201clines\u201d" },
+            { "as_language_number", std::nullopt, "Panicked: its language is text" },
+            { "as_spaced", std::nullopt, "Panicked: \u201cc sharp\u201d isn't a language's name" },
+            { "as_empty", std::nullopt, "Panicked: \u201c\u201d isn't a language's name" },
+            { "as_long", std::nullopt,
+                "Panicked: \u201cabcdefghijklmnopqrstuvwxyzabcdefg\u201d isn't a language's name" },
+            { "as_read_only_one", std::nullopt, "Panicked: its read_only is true or false" },
+            { "as_code_text", std::nullopt, "Panicked: its code is true or false" },
+            { "as_nothing", q::OpenNoteAs { "p", std::nullopt, false, false }, "()" },
+            { "as_cpp", q::OpenNoteAs { "p", "c++", true, true }, "()" },
+            { "as_sharp", q::OpenNoteAs { "p", "c#", false, true }, "()" },
+            { "as_objc", q::OpenNoteAs { "p", "objective-c", false, true }, "()" },
+            { "as_dotted", q::OpenNoteAs { "p", "x.y_z", false, true }, "()" },
+            { "as_code", q::OpenNoteAs { "p", std::nullopt, false, true }, "()" },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.function);
+            std::optional<Answer> const answer = row.asked ? std::optional(Answer::done()) : std::nullopt;
+            auto const [outcome, asked] = call(script, row.function, { "p" }, answer);
+            EXPECT_EQ(outcome, row.outcome);
+            EXPECT_EQ(asked, row.asked);
+        }
+        // A failure comes back as it was worded; a value is dropped.
+        EXPECT_EQ(
+            call(script, "write", { "New" }, Answer::failed("there's no note \u201cNew\u201d; notes::create makes one"))
+                .first,
+            "Panicked: there's no note \u201cNew\u201d; notes::create makes one");
+        EXPECT_EQ(call(script, "open", { "p" }, Answer::value(Value("x"))).first, "()");
+    }
+
     TEST(NoteName, IsTheFileTheApplicationReads)
     {
         struct Row {

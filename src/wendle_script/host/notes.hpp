@@ -1,7 +1,8 @@
 #pragma once
 
 // The notes module's functions that do more than ask: the note `read` names,
-// the text `with_property` looks for, and the properties of a note read.
+// the text `with_property` looks for, the properties of a note read, and the
+// options a file is opened with.
 
 #include "rune/result.hpp"
 #include "rune/value.hpp"
@@ -27,5 +28,9 @@ rune::Result<rune::Value, std::string> notes_with_property(std::string_view key,
 /// `Some` of the note's front matter read as properties, `None` when there is
 /// no such note; "{path}: its front matter can't be read: {why}" otherwise.
 rune::Result<rune::Value, std::string> notes_properties(std::string_view path);
+
+/// Opens the text file at `path` in a tab with `options` (`#{ read_only,
+/// code, language }`), all checked before anything is asked.
+rune::Result<void, std::string> notes_open_as(std::string_view path, rune::Value const& options);
 
 } // namespace wendle_script::host

@@ -5,6 +5,7 @@
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/path.hpp"
 #include "wendle_script/formats/front_matter.hpp"
+#include "wendle_script/handles/options.hpp"
 #include "wendle_script/note.hpp"
 #include "wendle_script/values.hpp"
 #include "wendle_shared/utf8.hpp"
@@ -117,6 +118,39 @@ rune::Result<rune::Value, std::string> notes_properties(std::string_view path)
     return some(std::move(*value));
 }
 
+rune::Result<void, std::string> notes_open_as(std::string_view path, rune::Value const& options)
+{
+    auto read = handles::Options::read("notes::open_as", options, { "read_only", "code", "language" });
+    if (!read)
+        return rune::fail(std::move(read).error());
+    auto language = read->text("language");
+    if (!language)
+        return rune::fail(std::move(language).error());
+    if (*language) {
+        std::string name(wendle_shared::utf8::trim(**language));
+        for (char& c : name) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        bool fits = !name.empty() && name.size() <= 32;
+        for (char const c : name) {
+            bool const letter_or_digit = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+            fits = fits && (letter_or_digit || std::string_view("+#-_.").find(c) != std::string_view::npos);
+        }
+        if (!fits)
+            return rune::fail(fmt::format("\u201c{}\u201d isn't a language's name", name));
+        **language = std::move(name);
+    }
+    auto read_only = read->flag("read_only");
+    if (!read_only)
+        return rune::fail(std::move(read_only).error());
+    auto code = read->flag("code");
+    if (!code)
+        return rune::fail(std::move(code).error());
+    bool const as_code = *code || language->has_value();
+    return done_of(question::OpenNoteAs { std::string(path), std::move(*language), *read_only, as_code });
+}
+
 Built notes_module(Permissions permissions)
 {
     using rune::Arg;
@@ -144,8 +178,13 @@ Built notes_module(Permissions permissions)
             }));
         WENDLE_REGISTER(module.function(
             "properties", Arg::Text, [](rune::NativeCall&, std::string_view path) { return notes_properties(path); }));
-        WENDLE_REGISTER(unbuilt(module, "open", { Arg::Text }));
-        WENDLE_REGISTER(unbuilt(module, "open_as", { Arg::Text, Arg::Any }));
+        WENDLE_REGISTER(module.function("open", Arg::Text, [](rune::NativeCall&, std::string_view path) {
+            return done_of(question::OpenNote { std::string(path) });
+        }));
+        WENDLE_REGISTER(module.function(
+            "open_as", Arg::Text, Arg::Any, [](rune::NativeCall&, std::string_view path, rune::Value options) {
+                return notes_open_as(path, options);
+            }));
         WENDLE_REGISTER(module.function("property_types", Arg::Text, [](rune::NativeCall&, std::string_view path) {
             return value_of(question::PropertyTypes { std::string(path) });
         }));
@@ -154,10 +193,21 @@ Built notes_module(Permissions permissions)
         }));
     }
     if (permissions.contains(Permission::NotesWrite)) {
-        WENDLE_REGISTER(unbuilt(module, "write", { Arg::Text, Arg::Text }));
-        WENDLE_REGISTER(unbuilt(module, "create", { Arg::Text, Arg::Text }));
-        WENDLE_REGISTER(unbuilt(module, "rename", { Arg::Text, Arg::Text }));
-        WENDLE_REGISTER(unbuilt(module, "delete", { Arg::Text }));
+        WENDLE_REGISTER(module.function(
+            "write", Arg::Text, Arg::Text, [](rune::NativeCall&, std::string_view path, std::string_view text) {
+                return done_of(question::WriteNote { std::string(path), std::string(text) });
+            }));
+        WENDLE_REGISTER(module.function(
+            "create", Arg::Text, Arg::Text, [](rune::NativeCall&, std::string_view path, std::string_view text) {
+                return done_of(question::CreateNote { std::string(path), std::string(text) });
+            }));
+        WENDLE_REGISTER(module.function(
+            "rename", Arg::Text, Arg::Text, [](rune::NativeCall&, std::string_view path, std::string_view to) {
+                return done_of(question::RenameNote { std::string(path), std::string(to) });
+            }));
+        WENDLE_REGISTER(module.function("delete", Arg::Text, [](rune::NativeCall&, std::string_view path) {
+            return done_of(question::DeleteNote { std::string(path) });
+        }));
     }
     return module;
 }

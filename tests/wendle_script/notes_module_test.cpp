@@ -201,6 +201,45 @@ pub fn as_code(p) { wendle::notes::open_as(p, #{ code: true }) }
         EXPECT_EQ(call(script, "open", { "p" }, Answer::value(Value("x"))).first, "()");
     }
 
+    constexpr char const* HIDDEN = R"(
+pub fn hide(p) { wendle::hidden::hide(p) }
+pub fn show(p) { wendle::hidden::show(p) }
+pub fn list(p) { wendle::hidden::list() }
+pub fn is_hidden(p) { wendle::hidden::is_hidden(p) }
+pub fn is_sealed(p) { wendle::vault::is_sealed() }
+)";
+
+    TEST_F(NotesModule, HiddenItemsAndTheVaultAskAsTheyAreCalled)
+    {
+        namespace q = question;
+        Loaded script(HIDDEN, { Permission::Ui });
+        struct Row {
+            char const* function;
+            Answer answer;
+            Question asked;
+            char const* outcome;
+        };
+        Row const rows[] = {
+            { "hide", Answer::done(), q::SetHidden { "/Projects/", true }, "()" },
+            { "show", Answer::done(), q::SetHidden { "/Projects/", false }, "()" },
+            { "hide", Answer::failed("there's nothing at \u201cnope\u201d in the vault"),
+                q::SetHidden { "/Projects/", true }, "Panicked: there's nothing at \u201cnope\u201d in the vault" },
+            { "list", Answer::value(Value(Value::List { Value("Projects") })), q::ListHidden {}, R"(["Projects"])" },
+            { "list", Answer::done(), q::ListHidden {}, "[]" },
+            { "is_hidden", Answer::value(Value(true)), q::IsHidden { "/Projects/" }, "Some(true)" },
+            { "is_sealed", Answer::value(Value(false)), q::VaultSealed {}, "Some(false)" },
+            { "is_sealed", Answer::failed("there's no vault open"), q::VaultSealed {},
+                "Panicked: there's no vault open" },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.function);
+            auto const [outcome, asked] = call(script, row.function, { "/Projects/" }, row.answer);
+            EXPECT_EQ(outcome, row.outcome);
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(*asked, row.asked);
+        }
+    }
+
     TEST(NoteName, IsTheFileTheApplicationReads)
     {
         struct Row {

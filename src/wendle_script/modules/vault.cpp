@@ -1,12 +1,12 @@
+#include "wendle_script/host/host.hpp"
 #include "wendle_script/host/modules.hpp"
 
 namespace wendle_script::host {
 
 Built vault_module(Permissions)
 {
-    using rune::Arg;
     rune::Module module({ "wendle", "vault" });
-    WENDLE_REGISTER(unbuilt(module, "is_sealed", {}));
+    WENDLE_REGISTER(module.function("is_sealed", [](rune::NativeCall&) { return value_of(question::VaultSealed {}); }));
     return module;
 }
 

@@ -15,6 +15,7 @@
 #include "wendle_script/handles/surfaces.hpp"
 #include "wendle_script/handles/ui.hpp"
 #include "wendle_script/names/zone.hpp"
+#include "wendle_script/values.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -192,7 +193,7 @@ TEST(Options, WeightCountsBytesAndEightsForTheRest)
         { Value(Value::Table { { "list", Value::List { Value::Table { { "k", "v" } } } } }), 8 + 4 + 8 + 8 + 1 + 1 },
     };
     for (Row const& row : rows)
-        EXPECT_EQ(handles::weight(row.value), row.weight) << value_json(row.value).dump();
+        EXPECT_EQ(handles::weight(row.value), row.weight) << wendle_script::value_json(row.value).dump();
 
     // Deeper than any stack would take, one level a byte of its key.
     Value deep = "x";

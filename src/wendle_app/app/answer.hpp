@@ -74,6 +74,8 @@ namespace answers {
     std::span<Row const> files_rows();
     /// The rows of `zones` (app/answer_zones.cpp).
     std::span<Row const> zones_rows();
+    /// The reading rows of `notes` (app/answer_notes.cpp).
+    std::span<Row const> notes_rows();
 
     /// The row that answers `module::function` in `rows`; none when none does.
     Row const* find(std::span<Row const> rows, std::string_view module, std::string_view function);

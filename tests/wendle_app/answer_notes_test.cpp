@@ -23,7 +23,8 @@ using wendle_test::Opened;
 struct Vault : Opened {
     Vault()
         : Opened(Files { { "Ideas.md", "# Ideas\n" }, { "Projects/Plan.md", "---\ntags: [Project]\nn: 3.0\n---\n" },
-            { "Projects/sub/x.md", "#project/alpha\n" }, { "Other.md", "n: 3\n" }, { "Board.canvas", "{}" } })
+            { "Projects/sub/x.md", "#project/alpha\n" }, { "Projects/Projects.md", "" }, { "Other.md", "n: 3\n" },
+            { "Board.canvas", "{}" } })
     {
         (void)wendle_test::install_plugin(*this, "acme.notes", "Acme", "", "\"notes.read\"");
     }
@@ -63,6 +64,16 @@ TEST(AnswerNotes, TagsAndPropertiesFindNotesByVaultPath)
         Answer::value(Value(Value::List { Value("Projects/Plan.md") })));
     EXPECT_EQ(v.ask(q::NotesWithProperty { "N", std::nullopt }, "with_property"),
         Answer::value(Value(Value::List { Value("Projects/Plan.md") })));
+}
+
+TEST(AnswerNotes, AFolderNoteIsFoundInsideItsFolder)
+{
+    Vault v;
+    EXPECT_EQ(v.ask(q::FolderNote { " /Projects/ " }, "folder_note"), Answer::value(Value("Projects/Projects.md")));
+    EXPECT_EQ(v.ask(q::FolderNote { "Projects/sub" }, "folder_note"), Answer::done());
+    EXPECT_EQ(v.ask(q::FolderNote { "/" }, "folder_note"), Answer::done()) << "the vault's root has none";
+    EXPECT_EQ(
+        v.ask(q::FolderNote { "../up" }, "folder_note"), Answer::failed("\u201c../up\u201d isn't a path in the vault"));
 }
 
 } // namespace answer_notes_tests

@@ -1,11 +1,16 @@
 // The notes' reading rows of the answer table: a note's text as it is now
-// (an open tab's, edits and all, else the file's), and the notes the index
-// finds by tag or by property.
+// (an open tab's, edits and all, else the file's), the notes the index finds
+// by tag or by property, and a folder's folder note.
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/answer.hpp"
+#include "wendle_core/vault/resolve.hpp"
+#include "wendle_fs/path.hpp"
 #include "wendle_script/question.hpp"
 #include "wendle_script/values.hpp"
+#include "wendle_shared/utf8.hpp"
+
+#include <fmt/format.h>
 
 #include <filesystem>
 #include <variant>
@@ -74,6 +79,31 @@ namespace {
         return paths(question, app.index().with_property(asked->name, value));
     }
 
+    answers::Reply folder_note(WendleApp& app, answers::Question const& question)
+    {
+        auto const* asked = asked_as<q::FolderNote>(question);
+        if (!asked)
+            return Answer::failed("notes::folder_note is asked of a folder");
+        if (!question.vault || !app.storage())
+            return Answer::failed("there's no vault open");
+        std::string_view folder = wendle_shared::utf8::trim(asked->folder);
+        while (folder.starts_with('/'))
+            folder.remove_prefix(1);
+        while (folder.ends_with('/'))
+            folder.remove_suffix(1);
+        // The vault's root has no folder note.
+        if (folder.empty())
+            return Answer::done();
+        std::optional<wendle_fs::VPath> const path = wendle_fs::VPath::parse(folder);
+        if (!path)
+            return Answer::failed(fmt::format("\u201c{}\u201d isn't a path in the vault", folder));
+        std::optional<std::filesystem::path> const note
+            = wendle_core::vault::folder_note_in(*app.storage(), path->to_abs(*question.vault));
+        if (!note)
+            return Answer::done();
+        return Answer::value(Value(wendle_script::values::relative(*note, question.vault->string())));
+    }
+
 } // namespace
 
 namespace answers {
@@ -85,6 +115,7 @@ namespace answers {
             { "notes", "read", Permission::NotesRead, &read },
             { "notes", "tagged", Permission::NotesRead, &tagged },
             { "notes", "with_property", Permission::NotesRead, &with_property },
+            { "notes", "folder_note", Permission::NotesRead, &folder_note },
         };
         return ROWS;
     }

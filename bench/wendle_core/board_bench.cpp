@@ -81,7 +81,7 @@ void change_snapshot(benchmark::State& state)
     board::BoardDoc doc;
     doc.board = *board::Board::parse(large_board_text(10'000));
     for (auto _ : state) {
-        doc.change(board::Merge::No);
+        doc.change(board::Merge::No, board::Touched::all());
         state.PauseTiming();
         doc.undo.clear();
         state.ResumeTiming();

@@ -179,7 +179,10 @@ void BM_FrameAfterOneMove(benchmark::State& state)
     std::size_t frames = 0;
     for (auto _ : state) {
         if (one_move) {
-            doc->change(wendle_core::board::Merge::Yes).nodes[1000].x += 1.0f;
+            doc->change(wendle_core::board::Merge::Yes, wendle_core::board::Touched::of_card(doc->board.nodes[1000].id))
+                .nodes[1000]
+                .x
+                += 1.0f;
         } else {
             // A fresh view has no routes yet; its first frame works all out.
             state.PauseTiming();

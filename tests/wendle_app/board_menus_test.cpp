@@ -634,7 +634,7 @@ TEST(BoardActions, OpenTakesEachTargetWhereItsKindGoes)
 {
     Board t;
     auto file_card = [&](std::string const& file) {
-        auto& nodes = t.view().doc().change(wendle_core::board::Merge::No).nodes;
+        auto& nodes = t.view().doc().change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()).nodes;
         std::get<wendle_core::board::kind::File>(nodes.at(3).kind).file = file;
     };
     struct Case {

@@ -52,7 +52,10 @@ struct Tabs : Opened {
 
     wendle_app::app::BoardTab& board() { return app->tabs_mut().boards.at(0); }
     wendle_app::app::DrawingTab& drawing() { return app->tabs_mut().drawings.at(0); }
-    void move_card(float x) { board().doc->change(wendle_core::board::Merge::No).nodes.at(0).x = x; }
+    void move_card(float x)
+    {
+        board().doc->change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()).nodes.at(0).x = x;
+    }
     long writes(std::string_view line) const { return std::ranges::count(heard, line); }
     std::optional<std::pair<std::string, double>> toast() const { return app->toast(); }
 };

@@ -215,7 +215,7 @@ TEST(TabSet, LeavingATabSavesItAndClosingRemembersWhatTheVaultKeeps)
     std::uint64_t const board = o.open("Plan.canvas");
     ASSERT_NE(board, plan);
     auto& tab = *o.app->tabs_mut().board(board);
-    tab.doc->change(wendle_core::board::Merge::No).nodes.clear();
+    tab.doc->change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()).nodes.clear();
     ++tab.edits;
     storage->fill_up();
     o.heard.clear();

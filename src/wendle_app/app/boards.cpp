@@ -127,7 +127,7 @@ wendle_script::Answer BoardsSteps::board_changed(WendleApp& app, fs::path const&
         wendle_core::board::Board copy = tab.doc->board;
         BoardOutcome const done = change(copy);
         if (done)
-            tab.doc->change(wendle_core::board::Merge::No) = std::move(copy);
+            tab.doc->change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()) = std::move(copy);
         return answer(done);
     }
     wendle_core::board::Board board;

@@ -160,7 +160,7 @@ bool OutsideSteps::read_board(WendleApp& app, BoardTab& tab)
     if (tab.doc->board == *board)
         return false;
     // One undo step, so what the other program wrote can be taken back.
-    tab.doc->change(wendle_core::board::Merge::No) = std::move(*board);
+    tab.doc->change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()) = std::move(*board);
     tab.edits = tab.doc->version;
     tab.seen = tab.edits;
     tab.saved = tab.edits;

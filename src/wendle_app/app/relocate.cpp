@@ -287,7 +287,7 @@ void WendleApp::retarget_boards(Mapping const& map)
         if (!tab.doc)
             continue;
         if (auto changed = retargeted(tab.doc->board, root, map)) {
-            tab.doc->change(wendle_core::board::Merge::No) = std::move(*changed);
+            tab.doc->change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()) = std::move(*changed);
             tab.edits = tab.doc->version;
         }
     }

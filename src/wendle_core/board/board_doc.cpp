@@ -1,10 +1,11 @@
 #include "wendle_core/board/board_doc.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace wendle_core::board {
 
-Board& BoardDoc::change(Merge merge)
+Board& BoardDoc::change(Merge merge, Touched touched)
 {
     if (merge == Merge::No || undo.empty()) {
         undo.push_back(board);
@@ -13,6 +14,7 @@ Board& BoardDoc::change(Merge merge)
     }
     redo.clear();
     ++version;
+    record(std::move(touched));
     return board;
 }
 
@@ -23,6 +25,7 @@ bool BoardDoc::undo_last()
     redo.push_back(std::exchange(board, std::move(undo.back())));
     undo.pop_back();
     ++version;
+    record(Touched::all());
     return true;
 }
 
@@ -33,7 +36,41 @@ bool BoardDoc::redo_last()
     undo.push_back(std::exchange(board, std::move(redo.back())));
     redo.pop_back();
     ++version;
+    record(Touched::all());
     return true;
+}
+
+void BoardDoc::record(Touched touched)
+{
+    // Only what came after the last change touching everything is worth keeping.
+    if (touched.everything)
+        m_touched.clear();
+    m_touched.emplace_back(version, std::move(touched));
+    if (m_touched.size() > TOUCHED_LIMIT)
+        m_touched.pop_front();
+}
+
+Touched BoardDoc::touched_since(uint64_t seen) const
+{
+    Touched joined;
+    if (seen >= version)
+        return joined;
+    // Every version after `seen` must be in the record, or some change is unknown.
+    auto first = std::ranges::find_if(m_touched, [&](auto const& entry) { return entry.first > seen; });
+    if (first == m_touched.end() || first->first != seen + 1)
+        return Touched::all();
+    for (auto it = first; it != m_touched.end(); ++it) {
+        Touched const& one = it->second;
+        if (one.everything)
+            return Touched::all();
+        joined.cards.insert(joined.cards.end(), one.cards.begin(), one.cards.end());
+        joined.connections.insert(joined.connections.end(), one.connections.begin(), one.connections.end());
+    }
+    std::ranges::sort(joined.cards);
+    joined.cards.erase(std::ranges::unique(joined.cards).begin(), joined.cards.end());
+    std::ranges::sort(joined.connections);
+    joined.connections.erase(std::ranges::unique(joined.connections).begin(), joined.connections.end());
+    return joined;
 }
 
 } // namespace wendle_core::board

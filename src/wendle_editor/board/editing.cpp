@@ -17,6 +17,7 @@ using wendle_core::board::Board;
 using wendle_core::board::Edge;
 using wendle_core::board::Merge;
 using wendle_core::board::Node;
+using wendle_core::board::Touched;
 namespace kind = wendle_core::board::kind;
 
 namespace {
@@ -63,7 +64,7 @@ std::string BoardView::add_text(std::string text, Pos2 at)
     Pos2 const corner = rounded_corner(at, TEXT_CARD_SIZE);
     Node node = Node::create(kind::Text { std::move(text) }, corner.x, corner.y, TEXT_CARD_SIZE.x, TEXT_CARD_SIZE.y);
     std::string id = node.id;
-    m_doc->change(Merge::No).nodes.push_back(std::move(node));
+    m_doc->change(Merge::No, Touched::all()).nodes.push_back(std::move(node));
     start_writing(id);
     return id;
 }
@@ -84,7 +85,7 @@ std::string BoardView::add_file(std::string path, Pos2 at, Vec2 size)
 std::string BoardView::add_node(Node node)
 {
     std::string id = node.id;
-    m_doc->change(Merge::No).nodes.push_back(std::move(node));
+    m_doc->change(Merge::No, Touched::all()).nodes.push_back(std::move(node));
     selected = { id };
     return id;
 }
@@ -93,7 +94,7 @@ std::string BoardView::insert_group(Rect const& place)
 {
     Node group = Node::create(kind::Group {}, place.min.x, place.min.y, place.width(), place.height());
     std::string id = group.id;
-    std::vector<Node>& nodes = m_doc->change(Merge::No).nodes;
+    std::vector<Node>& nodes = m_doc->change(Merge::No, Touched::all()).nodes;
     nodes.insert(nodes.begin(), std::move(group));
     selected = { id };
     rename(LabelTarget { LabelTarget::Kind::Group, id });
@@ -131,7 +132,7 @@ void BoardView::draw_out(BoardTool with, Pos2 from, Pos2 to)
         std::string const id = add_text({}, from);
         // Sized in the same step, so one undo takes the whole card away.
         if (large) {
-            if (Node* node = m_doc->change(Merge::Yes).node_mut(id)) {
+            if (Node* node = m_doc->change(Merge::Yes, Touched::of_card(id)).node_mut(id)) {
                 node->x = drawn.min.x;
                 node->y = drawn.min.y;
                 node->width = drawn.width();
@@ -151,19 +152,19 @@ void BoardView::delete_selected()
     if (selected.empty())
         return;
     std::vector<std::string> const taken = std::exchange(selected, {});
-    m_doc->change(Merge::No).remove(taken, taken);
+    m_doc->change(Merge::No, Touched::all()).remove(taken, taken);
     if (writing && std::ranges::find(taken, *writing) != taken.end())
         writing.reset();
 }
 
 void BoardView::raise_selected()
 {
-    m_doc->change(Merge::No).raise(selected);
+    m_doc->change(Merge::No, Touched::all()).raise(selected);
 }
 
 void BoardView::lower_selected()
 {
-    m_doc->change(Merge::No).lower(selected);
+    m_doc->change(Merge::No, Touched::all()).lower(selected);
 }
 
 std::optional<std::string> BoardView::copy_selection() const
@@ -234,7 +235,7 @@ void BoardView::paste_board(Board pasted, Pos2 at)
         edge.from_node = renamed.find(edge.from_node)->second;
         edge.to_node = renamed.find(edge.to_node)->second;
     }
-    Board& board = m_doc->change(Merge::No);
+    Board& board = m_doc->change(Merge::No, Touched::all());
     board.nodes.insert(
         board.nodes.end(), std::make_move_iterator(pasted.nodes.begin()), std::make_move_iterator(pasted.nodes.end()));
     board.edges.insert(
@@ -259,7 +260,7 @@ void BoardView::duplicate_selected()
 void BoardView::color_selected(std::optional<std::string> const& color)
 {
     std::unordered_set<std::string_view> const chosen = id_set(selected);
-    Board& board = m_doc->change(Merge::No);
+    Board& board = m_doc->change(Merge::No, Touched { selected, selected, false });
     for (Node& node : board.nodes) {
         if (chosen.contains(node.id))
             node.color = color;
@@ -272,7 +273,7 @@ void BoardView::color_selected(std::optional<std::string> const& color)
 
 void BoardView::set_ends(std::string_view id, bool from_arrow, bool to_arrow)
 {
-    Board& board = m_doc->change(Merge::No);
+    Board& board = m_doc->change(Merge::No, Touched::of_connection(std::string(id)));
     if (auto it = std::ranges::find(board.edges, id, &Edge::id); it != board.edges.end()) {
         it->from_arrow = from_arrow;
         it->to_arrow = to_arrow;
@@ -281,7 +282,7 @@ void BoardView::set_ends(std::string_view id, bool from_arrow, bool to_arrow)
 
 void BoardView::set_edge_style(std::string_view id, std::string_view key, std::optional<std::string> value)
 {
-    Board& board = m_doc->change(Merge::No);
+    Board& board = m_doc->change(Merge::No, Touched::of_connection(std::string(id)));
     if (auto it = std::ranges::find(board.edges, id, &Edge::id); it != board.edges.end())
         it->set_style(key, std::move(value));
 }
@@ -311,7 +312,7 @@ void BoardView::nudge(float dx, float dy)
     if (moved.empty())
         return;
     // Unlike a drag, a nudge keeps fractions: a card at 0.5 steps to 1.5.
-    Board& board = m_doc->change(Merge::No);
+    Board& board = m_doc->change(Merge::No, Touched::of_cards(moved));
     for (std::string const& id : moved) {
         if (Node* node = board.node_mut(id)) {
             node->x += dx;

@@ -16,6 +16,7 @@ namespace wendle_editor::board {
 using wendle_core::board::Edge;
 using wendle_core::board::Merge;
 using wendle_core::board::Node;
+using wendle_core::board::Touched;
 namespace kind = wendle_core::board::kind;
 using geom::card_screen;
 using geom::is_group;
@@ -177,7 +178,12 @@ void BoardView::move_to(Pos2 to)
     Vec2 const d = to - move->from;
     if (d.x == 0.0f && d.y == 0.0f)
         return;
-    wendle_core::board::Board& board = m_doc->change(move->merged ? Merge::Yes : Merge::No);
+    std::vector<std::string> ids;
+    ids.reserve(move->items.size());
+    for (gesture::MoveItem const& item : move->items)
+        ids.push_back(item.id);
+    wendle_core::board::Board& board
+        = m_doc->change(move->merged ? Merge::Yes : Merge::No, Touched::of_cards(std::move(ids)));
     for (gesture::MoveItem const& item : move->items) {
         if (Node* node = board.node_mut(item.id)) {
             node->x = std::round(item.x + d.x);
@@ -325,7 +331,7 @@ void BoardView::end_gesture(BoardContext const&)
             return;
         Edge edge = Edge::create(connect->from_id, connect->from_side, target->id,
             geom::nearest_side(card_screen(camera, rect, *target), s));
-        m_doc->change(Merge::No).edges.push_back(std::move(edge));
+        m_doc->change(Merge::No, Touched::all()).edges.push_back(std::move(edge));
         return;
     }
     Node const* from = card(connect->from_id);
@@ -339,7 +345,7 @@ void BoardView::end_gesture(BoardContext const&)
         std::round(e.y - NEW_CARD_HEIGHT / 2.0f), NEW_CARD_WIDTH, NEW_CARD_HEIGHT);
     std::string const id = fresh.id;
     Edge edge = Edge::create(connect->from_id, connect->from_side, id, std::nullopt);
-    wendle_core::board::Board& board = m_doc->change(Merge::No);
+    wendle_core::board::Board& board = m_doc->change(Merge::No, Touched::all());
     board.nodes.push_back(std::move(fresh));
     board.edges.push_back(std::move(edge));
     start_writing(id);
@@ -397,7 +403,8 @@ void BoardView::pointer_input(
                     if (d.x == 0.0f && d.y == 0.0f)
                         return;
                     geom::Place const placed = geom::resized(g.start, g.handle, d.x, d.y);
-                    if (Node* node = m_doc->change(g.merged ? Merge::Yes : Merge::No).node_mut(g.id)) {
+                    if (Node* node
+                        = m_doc->change(g.merged ? Merge::Yes : Merge::No, Touched::of_card(g.id)).node_mut(g.id)) {
                         node->x = std::round(placed.x);
                         node->y = std::round(placed.y);
                         node->width = std::round(placed.width);

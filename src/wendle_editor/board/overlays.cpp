@@ -417,7 +417,8 @@ void BoardView::drops(gui::ui::Ui& ui, BoardContext const& context, BoardOutput&
             return;
         }
         std::size_t const index = static_cast<std::size_t>(target - nodes.data());
-        Node& changed = m_doc->change(wendle_core::board::Merge::No).nodes[index];
+        Node& changed
+            = m_doc->change(wendle_core::board::Merge::No, wendle_core::board::Touched::of_card(id)).nodes[index];
         std::string& text = std::get<kind::Text>(changed.kind).text;
         if (!text.empty() && text.back() != '\n')
             text += '\n';

@@ -145,6 +145,38 @@ void BoardView::clean_up()
     }
 }
 
+bool BoardView::take_touched()
+{
+    ConnectionLayer& layer = m_connections;
+    Board const& board = m_doc->board;
+    bool const same_lists = layer.edges_data == board.edges.data() && layer.edges_size == board.edges.size()
+        && layer.nodes_data == board.nodes.data() && layer.nodes_size == board.nodes.size();
+    std::optional<std::uint64_t> const seen = std::exchange(layer.seen, m_doc->version);
+    if (!seen || !same_lists)
+        return false;
+    wendle_core::board::Touched const touched = m_doc->touched_since(*seen);
+    if (touched.everything)
+        return false;
+    auto const make_live = [&](std::uint32_t at) {
+        if (at >= layer.is_live.size() || layer.is_live[at])
+            return;
+        layer.is_live[at] = true;
+        layer.live.insert(std::ranges::upper_bound(layer.live, at), at);
+        layer.runs_stale = true;
+    };
+    for (std::string const& id : touched.cards) {
+        if (auto it = layer.of_card.find(id); it != layer.of_card.end())
+            std::ranges::for_each(it->second, make_live);
+    }
+    for (std::string const& id : touched.connections) {
+        auto const it = std::ranges::find(board.edges, id, &Edge::id);
+        if (it != board.edges.end())
+            make_live(static_cast<std::uint32_t>(it - board.edges.begin()));
+    }
+    // Past a few, one picture of them all costs less than each on its own.
+    return layer.live.size() <= std::max<std::size_t>(64, board.edges.size() / 8);
+}
+
 void BoardView::paint_connections(gui::ui::Ui& ui, BoardContext const& context)
 {
     ++m_route_frame;
@@ -153,45 +185,112 @@ void BoardView::paint_connections(gui::ui::Ui& ui, BoardContext const& context)
     if (!(zoom > 0.0f) || !std::isfinite(zoom))
         return;
     Vec2 const offset = rect.center() - camera.centre * zoom;
-    ConnectionPaint paint { context.theme, context.fonts, zoom, false, false };
     std::vector<std::string_view> chosen(selected.begin(), selected.end());
     std::ranges::sort(chosen);
     std::vector<Edge> const& edges = m_doc->board.edges;
-    gui::Painter painter = ui.painter();
-    for (std::size_t i = 0; i < edges.size(); ++i) {
-        Edge const& edge = edges[i];
-        Route* kept = route(edge, i);
-        if (!kept)
-            continue;
-        if (!kept->bounds.expand(20.0f).translate(offset).intersects(rect)) {
-            kept->painted.forget();
-            continue;
+    ConnectionLayer& layer = m_connections;
+
+    // What every connection is painted under: the place on screen, the
+    // colours, the fonts, the selection and the label being edited.
+    XXH3_state_t* const state = XXH3_createState();
+    XXH3_64bits_reset(state);
+    struct Shown {
+        std::uint64_t theme, fonts;
+        float x, y, zoom, x0, y0, x1, y1, pad;
+    } const shown { m_theme_key, reinterpret_cast<std::uintptr_t>(&context.fonts), offset.x, offset.y, zoom, rect.min.x,
+        rect.min.y, rect.max.x, rect.max.y, 0.0f };
+    static_assert(sizeof(Shown) == 2 * sizeof(std::uint64_t) + 8 * sizeof(float), "no padding to hash");
+    XXH3_64bits_update(state, &shown, sizeof shown);
+    for (std::string_view const id : chosen)
+        XXH3_64bits_update(state, id.data(), id.size() + 1);
+    if (label && label->target.kind == LabelTarget::Kind::Connection)
+        XXH3_64bits_update(state, label->target.id.data(), label->target.id.size());
+    std::uint64_t const key = XXH3_64bits_digest(state);
+    XXH3_freeState(state);
+
+    bool const known = take_touched() && key == layer.key;
+    if (!known) {
+        // Everything again, in the board's order, and nothing live.
+        ++connection_redos;
+        layer.key = key;
+        layer.live.clear();
+        layer.is_live.assign(edges.size(), false);
+        layer.of_card.clear();
+        for (std::size_t i = 0; i < edges.size(); ++i) {
+            layer.of_card[edges[i].from_node].push_back(static_cast<std::uint32_t>(i));
+            if (edges[i].to_node != edges[i].from_node)
+                layer.of_card[edges[i].to_node].push_back(static_cast<std::uint32_t>(i));
         }
-        paint.selected = std::ranges::binary_search(chosen, std::string_view(edge.id));
-        paint.label_edited
-            = label && label->target.kind == LabelTarget::Kind::Connection && label->target.id == edge.id;
-        // Painted again as it was while its route, look and place stay.
-        EdgeLook look { edge.color, edge.label, edge.style("path"), edge.from_arrow, edge.to_arrow };
-        struct Shown {
-            std::uint64_t made, theme, fonts;
-            float x, y, zoom;
-            std::uint32_t flags;
-        } const shown { kept->made, m_theme_key, reinterpret_cast<std::uintptr_t>(&context.fonts), offset.x, offset.y,
-            zoom, (paint.selected ? 1u : 0u) | (paint.label_edited ? 2u : 0u) };
-        static_assert(sizeof(Shown) == 3 * sizeof(std::uint64_t) + 4 * sizeof(float), "no padding to hash");
-        std::uint64_t const key = XXH3_64bits(&shown, sizeof shown);
-        if (look == kept->look && kept->painted.paint_again(painter, key))
-            continue;
-        kept->look = std::move(look);
-        kept->painted.start(painter);
-        m_screen_path.points.resize(kept->path.points.size());
-        std::ranges::transform(kept->path.points, m_screen_path.points.begin(), [&](Pos2 p) { return p + offset; });
-        m_screen_path.from_side = kept->path.from_side;
-        m_screen_path.to_side = kept->path.to_side;
-        paint_connection(ui, edge, m_screen_path, kept->key.method, paint, m_scratch);
-        kept->painted.keep(painter, key);
+        Board const& board = m_doc->board;
+        layer.edges_data = board.edges.data();
+        layer.edges_size = board.edges.size();
+        layer.nodes_data = board.nodes.data();
+        layer.nodes_size = board.nodes.size();
+        layer.runs_stale = true;
     }
-    forget_routes_before(frame);
+    gui::Painter painter = ui.painter();
+    bool const stale = std::exchange(layer.runs_stale, false);
+    if (stale)
+        layer.runs.assign(layer.live.size() + 1, gui::KeptPaint {});
+    bool all_seen = true;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < layer.runs.size(); ++k) {
+        std::size_t const to = k < layer.live.size() ? layer.live[k] : edges.size();
+        gui::KeptPaint& run = layer.runs[k];
+        if (stale || !run.paint_again(painter, key)) {
+            run.start(painter);
+            for (std::size_t i = from; i < to; ++i)
+                paint_connection_at(ui, context, i, chosen, offset);
+            run.keep(painter, key);
+        } else {
+            all_seen = false;
+        }
+        if (k < layer.live.size())
+            paint_connection_at(ui, context, to, chosen, offset);
+        from = to + 1;
+    }
+    // A kept run's routes weren't asked for, so they'd look unused.
+    if (all_seen)
+        forget_routes_before(frame);
+}
+
+void BoardView::paint_connection_at(
+    gui::ui::Ui& ui, BoardContext const& context, std::size_t at, std::span<std::string_view const> chosen, Vec2 offset)
+{
+    Edge const& edge = m_doc->board.edges[at];
+    ++connections_redone;
+    Route* kept = route(edge, at);
+    if (!kept)
+        return;
+    if (!kept->bounds.expand(20.0f).translate(offset).intersects(rect)) {
+        kept->painted.forget();
+        return;
+    }
+    float const zoom = camera.zoom;
+    ConnectionPaint paint { context.theme, context.fonts, zoom, false, false };
+    paint.selected = std::ranges::binary_search(chosen, std::string_view(edge.id));
+    paint.label_edited = label && label->target.kind == LabelTarget::Kind::Connection && label->target.id == edge.id;
+    // Painted again as it was while its route, look and place stay.
+    EdgeLook look { edge.color, edge.label, edge.style("path"), edge.from_arrow, edge.to_arrow };
+    struct Shown {
+        std::uint64_t made, theme, fonts;
+        float x, y, zoom;
+        std::uint32_t flags;
+    } const shown { kept->made, m_theme_key, reinterpret_cast<std::uintptr_t>(&context.fonts), offset.x, offset.y, zoom,
+        (paint.selected ? 1u : 0u) | (paint.label_edited ? 2u : 0u) };
+    static_assert(sizeof(Shown) == 3 * sizeof(std::uint64_t) + 4 * sizeof(float), "no padding to hash");
+    std::uint64_t const key = XXH3_64bits(&shown, sizeof shown);
+    gui::Painter painter = ui.painter();
+    if (look == kept->look && kept->painted.paint_again(painter, key))
+        return;
+    kept->look = std::move(look);
+    kept->painted.start(painter);
+    m_screen_path.points.resize(kept->path.points.size());
+    std::ranges::transform(kept->path.points, m_screen_path.points.begin(), [&](Pos2 p) { return p + offset; });
+    m_screen_path.from_side = kept->path.from_side;
+    m_screen_path.to_side = kept->path.to_side;
+    paint_connection(ui, edge, m_screen_path, kept->key.method, paint, m_scratch);
+    kept->painted.keep(painter, key);
 }
 
 void BoardView::trim_caches(double now)
@@ -389,7 +488,11 @@ void BoardView::commit_label()
         if (it == board.nodes.end() || std::get<wendle_core::board::kind::Group>(it->kind).label == wanted)
             return;
         std::size_t const at = static_cast<std::size_t>(it - board.nodes.begin());
-        std::get<wendle_core::board::kind::Group>(m_doc->change(wendle_core::board::Merge::No).nodes[at].kind).label
+        std::get<wendle_core::board::kind::Group>(
+            m_doc->change(wendle_core::board::Merge::No, wendle_core::board::Touched::of_card(edit->target.id))
+                .nodes[at]
+                .kind)
+            .label
             = wanted;
         return;
     }
@@ -397,7 +500,10 @@ void BoardView::commit_label()
     if (it == board.edges.end() || it->label == wanted)
         return;
     std::size_t const at = static_cast<std::size_t>(it - board.edges.begin());
-    m_doc->change(wendle_core::board::Merge::No).edges[at].label = wanted;
+    m_doc->change(wendle_core::board::Merge::No, wendle_core::board::Touched::of_connection(edit->target.id))
+        .edges[at]
+        .label
+        = wanted;
 }
 
 void BoardView::rename(LabelTarget const& target)

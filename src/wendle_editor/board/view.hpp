@@ -477,6 +477,12 @@ public:
     /// Routes worked out (not taken from the route cache) since the view
     /// was made; what the cache saves can be counted.
     std::uint64_t routes_made = 0;
+    /// Connections a frame looked at again (their routes asked for, their
+    /// pictures checked) since the view was made; the rest were painted
+    /// from the picture kept of them.
+    std::uint64_t connections_redone = 0;
+    /// Frames that redid every connection, not knowing what had changed.
+    std::uint64_t connection_redos = 0;
 
 private:
     // A connection's route, kept while its cards, sides, method and zoom stay;
@@ -544,6 +550,13 @@ private:
     void bottom_bar(gui::ui::Ui& ui, BoardContext const& context);
     void drops(gui::ui::Ui& ui, BoardContext const& context, BoardOutput& out);
     void paint_connections(gui::ui::Ui& ui, BoardContext const& context);
+    /// Paints the connection at `at` in the list (through its own kept
+    /// picture when nothing about it changed).
+    void paint_connection_at(gui::ui::Ui& ui, BoardContext const& context, std::size_t at,
+        std::span<std::string_view const> chosen, gui::Vec2 offset);
+    /// Takes in what the document changed since the last frame: false when it
+    /// can't say, and every connection has to be redone.
+    bool take_touched();
     void cursor(gui::ui::Ui& ui);
     void trim_caches(double now);
 
@@ -581,6 +594,28 @@ private:
     // The pointer is over a bar, or carries a sidebar drag: the cursor is theirs.
     bool m_over_bars = false;
     bool m_dropping = false;
+    // The connections as painted: the live ones (changed since the rest were
+    // kept) anew each frame, and the runs of others between them as one kept
+    // picture each, so that the board's order stays.
+    struct ConnectionLayer {
+        /// One more than `live`: the run before each live connection, then the last.
+        std::vector<gui::KeptPaint> runs;
+        std::uint64_t key = 0;
+        /// The document's version last taken in; none before the first frame.
+        std::optional<std::uint64_t> seen;
+        void const* edges_data = nullptr;
+        std::size_t edges_size = 0;
+        void const* nodes_data = nullptr;
+        std::size_t nodes_size = 0;
+        /// The connections of each card, by their places in the board's list.
+        std::unordered_map<std::string, std::vector<std::uint32_t>> of_card;
+        /// Places in the board's list, in order.
+        std::vector<std::uint32_t> live;
+        std::vector<bool> is_live;
+        /// Live connections not yet left out of the runs.
+        bool runs_stale = true;
+    };
+    ConnectionLayer m_connections;
     std::vector<Pos2> m_scratch;
     EdgePath m_screen_path;
     /// The background and its dot grid, painted again while the view, the

@@ -116,7 +116,10 @@ void BoardView::paint_writing(gui::ui::Ui& ui, BoardContext const& context, Boar
         // Keyed by what was typed, the cache keeps this editor and its caret
         // rather than building one from the changed card.
         view.hash = text_hash(typed);
-        if (Node* changed = m_doc->change(writing_merged ? Merge::Yes : Merge::No).node_mut(id)) {
+        if (Node* changed = m_doc
+                                ->change(writing_merged ? Merge::Yes : Merge::No,
+                                    wendle_core::board::Touched::of_card(std::string(id)))
+                                .node_mut(id)) {
             if (auto* written = std::get_if<kind::Text>(&changed->kind))
                 written->text = std::move(typed);
         }

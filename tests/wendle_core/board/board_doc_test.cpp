@@ -10,6 +10,7 @@ using board::BoardDoc;
 using board::Edge;
 using board::Merge;
 using board::Node;
+using board::Touched;
 
 Node card(std::string id, float x = 0, float y = 0, float width = 10, float height = 10)
 {
@@ -47,7 +48,7 @@ TEST(BoardDoc, KeepsTheLastTwoHundredSnapshots)
 {
     BoardDoc doc;
     for (int i = 0; i < 201; ++i)
-        doc.change(Merge::No).nodes.push_back(card(std::to_string(i)));
+        doc.change(Merge::No, Touched::all()).nodes.push_back(card(std::to_string(i)));
     EXPECT_EQ(doc.undo.size(), 200u);
     EXPECT_EQ(doc.version, 201u);
     while (doc.undo_last()) { }
@@ -65,17 +66,17 @@ TEST(BoardDoc, KeepsTheLastTwoHundredSnapshots)
 TEST(BoardDoc, MergedChangesJoinTheStepOnTop)
 {
     BoardDoc doc;
-    doc.change(Merge::Yes).nodes.push_back(card("a"));
+    doc.change(Merge::Yes, Touched::all()).nodes.push_back(card("a"));
     ASSERT_EQ(doc.undo.size(), 1u) << "a merge on a new document still snapshots";
-    doc.change(Merge::Yes).nodes[0].x = 5;
-    doc.change(Merge::Yes).nodes[0].x = 9;
+    doc.change(Merge::Yes, Touched::all()).nodes[0].x = 5;
+    doc.change(Merge::Yes, Touched::all()).nodes[0].x = 9;
     EXPECT_EQ(doc.undo.size(), 1u);
     EXPECT_EQ(doc.version, 3u);
 
-    doc.change(Merge::No).nodes.push_back(card("b"));
+    doc.change(Merge::No, Touched::all()).nodes.push_back(card("b"));
     ASSERT_TRUE(doc.undo_last());
     EXPECT_EQ(doc.redo.size(), 1u);
-    doc.change(Merge::Yes).nodes[0].x = 1;
+    doc.change(Merge::Yes, Touched::all()).nodes[0].x = 1;
     EXPECT_TRUE(doc.redo.empty()) << "a merged change still drops what was undone";
     EXPECT_EQ(doc.undo.size(), 1u);
     ASSERT_TRUE(doc.undo_last());
@@ -155,6 +156,43 @@ TEST(BoardEdit, ReadsAndSetsConnectionStyles)
     EXPECT_FALSE(edge.style("path"));
     edge.set_style("path", "short");
     EXPECT_EQ(edge.extra["styleAttributes"], nlohmann::json({ { "path", "short" } }));
+}
+
+} // namespace board_doc_tests
+
+namespace board_doc_tests {
+
+TEST(BoardDoc, SaysWhatTheChangesSinceAVersionTouched)
+{
+    BoardDoc doc;
+    doc.change(Merge::No, Touched::all()).nodes = { card("a"), card("b"), card("c") };
+    std::uint64_t const start = doc.version;
+    EXPECT_EQ(doc.touched_since(start), Touched {}) << "nothing since";
+    EXPECT_TRUE(doc.touched_since(0).everything);
+
+    doc.change(Merge::Yes, Touched::of_card("b")).nodes[1].x = 4;
+    doc.change(Merge::Yes, Touched::of_cards({ "c", "b" })).nodes[2].x = 4;
+    doc.change(Merge::No, Touched::of_connection("bc"));
+    Touched const joined = doc.touched_since(start);
+    EXPECT_FALSE(joined.everything);
+    EXPECT_THAT(joined.cards, ElementsAre("b", "c")) << "each once";
+    EXPECT_THAT(joined.connections, ElementsAre("bc"));
+    EXPECT_THAT(doc.touched_since(start + 1).cards, ElementsAre("b", "c"));
+    EXPECT_TRUE(doc.touched_since(start + 2).cards.empty());
+
+    std::uint64_t const moved = doc.version;
+    ASSERT_TRUE(doc.undo_last());
+    EXPECT_TRUE(doc.touched_since(moved).everything) << "an undo puts a whole board back";
+    std::uint64_t const undone = doc.version;
+    ASSERT_TRUE(doc.redo_last());
+    EXPECT_TRUE(doc.touched_since(undone).everything);
+    EXPECT_TRUE(doc.touched_since(start).everything) << "a whole-board change on the way";
+
+    std::uint64_t const redone = doc.version;
+    for (std::size_t i = 0; i <= BoardDoc::TOUCHED_LIMIT; ++i)
+        doc.change(Merge::Yes, Touched::of_card("a"));
+    EXPECT_TRUE(doc.touched_since(redone).everything) << "older than the record";
+    EXPECT_THAT(doc.touched_since(doc.version - BoardDoc::TOUCHED_LIMIT).cards, ElementsAre("a"));
 }
 
 } // namespace board_doc_tests

@@ -82,7 +82,9 @@ TEST(CardView, ATextChangedOutsideRebuildsButWritingDoesNot)
     std::uint64_t const id = shown->id;
 
     // As undo or a script would: the board's text changes behind the view.
-    std::get<wendle_core::board::kind::Text>(view.doc().change(wendle_core::board::Merge::No).nodes[0].kind).text
+    std::get<wendle_core::board::kind::Text>(
+        view.doc().change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()).nodes[0].kind)
+        .text
         = "Second";
     frames.run(view, rect);
     ASSERT_NE(view.cards.at("t").editor.get(), shown) << "rebuilt on the next frame";
@@ -93,7 +95,9 @@ TEST(CardView, ATextChangedOutsideRebuildsButWritingDoesNot)
     shown = view.cards.at("t").editor.get();
     view.cards.at("t").hash = text_hash("Third");
     view.cards.at("t").kept_edits = 1;
-    std::get<wendle_core::board::kind::Text>(view.doc().change(wendle_core::board::Merge::No).nodes[0].kind).text
+    std::get<wendle_core::board::kind::Text>(
+        view.doc().change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()).nodes[0].kind)
+        .text
         = "Third";
     frames.run(view, rect);
     EXPECT_EQ(view.cards.at("t").editor.get(), shown) << "what the card wrote itself is not rebuilt";
@@ -121,7 +125,8 @@ TEST(CardView, ATextCardTurnedNoteCardGetsANewView)
     };
     run();
     wendle_editor::Editor const* text_view = view.cards.at("t").editor.get();
-    wendle_core::board::Node& node = view.doc().change(wendle_core::board::Merge::No).nodes[0];
+    wendle_core::board::Node& node
+        = view.doc().change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()).nodes[0];
     node.kind = wendle_core::board::kind::File { "First.md", std::nullopt };
     run();
     EXPECT_NE(view.cards.at("t").editor.get(), text_view) << "(0, text) and (1, version, subpath) differ";

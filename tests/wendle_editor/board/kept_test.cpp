@@ -15,6 +15,7 @@ namespace board_kept_tests {
 
 using namespace wendle_editor::board;
 using wendle_core::board::Merge;
+using wendle_core::board::Touched;
 using wendle_editor::board::testing::BoardFrames;
 using wendle_editor::board::testing::doc_of;
 
@@ -53,17 +54,36 @@ TEST(KeptBoard, PaintsWhatAFreshViewPaintsAfterEachChange)
     struct Case {
         char const* name;
         std::function<void(BoardView&)> change;
+        /// Made this often, a frame after each.
+        int times = 1;
     } const cases[] = {
         { "nothing", [](BoardView&) {} },
-        { "a card moved", [](BoardView& v) { v.doc().change(Merge::No).nodes[1].x += 37.0f; } },
+        { "a card moved", [](BoardView& v) { v.doc().change(Merge::No, Touched::of_card("a")).nodes[1].x += 37.0f; } },
+        // The second time its connection is painted on its own between kept neighbours.
+        { "a card moved twice",
+            [](BoardView& v) { v.doc().change(Merge::Yes, Touched::of_card("a")).nodes[1].x += 37.0f; }, 2 },
+        { "a connection recoloured twice",
+            [](BoardView& v) { v.doc().change(Merge::No, Touched::of_connection("bc")).edges[1].color = "5"; }, 2 },
         { "a connection recoloured",
-            [](BoardView& v) { v.doc().change(Merge::No).edges[0].color = std::string("2"); } },
-        { "a label changed", [](BoardView& v) { v.doc().change(Merge::No).edges[0].label = std::string("later"); } },
+            [](BoardView& v) {
+                v.doc().change(Merge::No, Touched::of_connection("ab")).edges[0].color = std::string("2");
+            } },
+        { "a label changed",
+            [](BoardView& v) {
+                v.doc().change(Merge::No, Touched::of_connection("ab")).edges[0].label = std::string("later");
+            } },
         { "a connection dotted",
-            [](BoardView& v) { v.doc().change(Merge::No).edges[0].set_style("path", std::string("dotted")); } },
+            [](BoardView& v) {
+                v.doc()
+                    .change(Merge::No, Touched::of_connection("ab"))
+                    .edges[0]
+                    .set_style("path", std::string("dotted"));
+            } },
         { "a card's text changed",
             [](BoardView& v) {
-                std::get<wendle_core::board::kind::Text>(v.doc().change(Merge::No).nodes[2].kind).text = "Water weekly";
+                std::get<wendle_core::board::kind::Text>(v.doc().change(Merge::No, Touched::of_card("b")).nodes[2].kind)
+                    .text
+                    = "Water weekly";
             } },
         { "a connection selected", [](BoardView& v) { v.selected = { "bc" }; } },
         { "panned", [](BoardView& v) { v.camera.centre.x += 55.5f; } },
@@ -78,8 +98,10 @@ TEST(KeptBoard, PaintsWhatAFreshViewPaintsAfterEachChange)
             view.camera = Camera { { 300, 150 }, 1.0f };
             for (int i = 0; i < 3; ++i)
                 frames.run(view, RECT, { gui::input::PointerGoneEvent {} });
-            c.change(view);
-            frames.run(view, RECT, { gui::input::PointerGoneEvent {} });
+            for (int t = 0; t < c.times; ++t) {
+                c.change(view);
+                frames.run(view, RECT, { gui::input::PointerGoneEvent {} });
+            }
             frames.run(view, RECT, { gui::input::PointerGoneEvent {} });
             std::vector<gui::tessellator::ClippedPrimitive> const kept = pixels(frames);
             wendle_editor::testing::expect_same_meshes(kept, fresh_pixels(frames, view));

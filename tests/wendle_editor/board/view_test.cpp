@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "board_support.hpp"
@@ -111,7 +112,7 @@ TEST(BoardView, UndoAndRedoEndWritingAndCommitTheLabelFirst)
     EXPECT_EQ(view.doc().version, 0u);
     EXPECT_EQ(view.doc().board, original);
 
-    view.doc().change(wendle_core::board::Merge::No).nodes[0].x = 77;
+    view.doc().change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()).nodes[0].x = 77;
     wendle_core::board::Board const moved = view.doc().board;
     view.undo();
     EXPECT_EQ(view.doc().board, original);
@@ -206,11 +207,13 @@ TEST(BoardView, AfterInputOnlyExistingItemsStaySelectedAndWritten)
     EXPECT_EQ(view.writing, "t");
 
     // The written card turned into a group, then deleted.
-    view.doc().change(wendle_core::board::Merge::No).nodes[0].kind = wendle_core::board::kind::Group {};
+    view.doc().change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()).nodes[0].kind
+        = wendle_core::board::kind::Group {};
     frames.run(view, box(0, 0, 800, 600));
     EXPECT_FALSE(view.writing);
     view.start_writing("f");
-    wendle_core::board::Board& board = view.doc().change(wendle_core::board::Merge::No);
+    wendle_core::board::Board& board
+        = view.doc().change(wendle_core::board::Merge::No, wendle_core::board::Touched::all());
     std::erase_if(board.nodes, [](auto const& n) { return n.id == "f"; });
     frames.run(view, box(0, 0, 800, 600));
     EXPECT_FALSE(view.writing);
@@ -267,14 +270,18 @@ TEST(BoardView, RoutesAreWorkedOutOnlyWhenTheirEndsMove)
     frames.run(view, rect);
     EXPECT_EQ(view.routes_made, 3u) << "a pan moves every route alike";
 
-    view.doc().change(wendle_core::board::Merge::No).nodes[0].y += 10;
+    view.doc().change(wendle_core::board::Merge::No, wendle_core::board::Touched::of_card("a")).nodes[0].y += 10;
     frames.run(view, rect);
     EXPECT_EQ(view.routes_made, 4u) << "only a's connection";
-    view.doc().change(wendle_core::board::Merge::No).nodes[2].width += 10;
+    view.doc().change(wendle_core::board::Merge::No, wendle_core::board::Touched::of_card("c")).nodes[2].width += 10;
     frames.run(view, rect);
     EXPECT_EQ(view.routes_made, 6u) << "both of c's";
-    view.doc().change(wendle_core::board::Merge::No).edges[0].set_style("pathfindingMethod", "direct");
-    view.doc().change(wendle_core::board::Merge::No).edges[2].to_side = Side::Top;
+    view.doc()
+        .change(wendle_core::board::Merge::No, wendle_core::board::Touched::of_connection("ab"))
+        .edges[0]
+        .set_style("pathfindingMethod", "direct");
+    view.doc().change(wendle_core::board::Merge::No, wendle_core::board::Touched::of_connection("cd")).edges[2].to_side
+        = Side::Top;
     frames.run(view, rect);
     EXPECT_EQ(view.routes_made, 8u) << "a method or a side changed";
     view.camera.zoom = 0.5f;
@@ -292,6 +299,99 @@ TEST(BoardView, RoutesAreWorkedOutOnlyWhenTheirEndsMove)
     for (std::size_t i = 0; i < cached->points.size(); ++i) {
         EXPECT_NEAR(cached->points[i].x, worked->points[i].x, 1e-3);
         EXPECT_NEAR(cached->points[i].y, worked->points[i].y, 1e-3);
+    }
+}
+
+TEST(BoardView, AChangeRedoesOnlyTheConnectionsItTouched)
+{
+    constexpr char const* RING = R"({"nodes":[
+     {"id":"a","x":0,"y":0,"width":100,"height":100},
+     {"id":"b","x":300,"y":0,"width":100,"height":100},
+     {"id":"c","x":300,"y":300,"width":100,"height":100},
+     {"id":"d","x":0,"y":300,"width":100,"height":100}
+    ],"edges":[
+     {"id":"ab","fromNode":"a","toNode":"b"},
+     {"id":"bc","fromNode":"b","toNode":"c","label":"then"},
+     {"id":"cd","fromNode":"c","toNode":"d"},
+     {"id":"da","fromNode":"d","toNode":"a"}
+    ]})";
+    using wendle_core::board::Merge;
+    using wendle_core::board::Touched;
+    gui::Rect const rect = box(0, 0, 1280, 800);
+    struct Case {
+        char const* name;
+        std::function<void(BoardView&)> change;
+        /// Connections the frame after the second change looks at again, or
+        /// none when it can't know and redoes them all.
+        std::optional<std::uint64_t> redone;
+    } const cases[] = {
+        { "a card moved", [](BoardView& v) { v.doc().change(Merge::Yes, Touched::of_card("b")).nodes[1].x += 5; }, 2 },
+        { "cards moved together",
+            [](BoardView& v) {
+                auto& board = v.doc().change(Merge::Yes, Touched::of_cards({ "a", "b" }));
+                board.nodes[0].y += 5;
+                board.nodes[1].y += 5;
+            },
+            3 },
+        { "a label changed",
+            [](BoardView& v) {
+                v.doc().change(Merge::No, Touched::of_connection("bc")).edges[1].label->push_back('!');
+            },
+            1 },
+        { "a card said to be touched but not changed",
+            [](BoardView& v) { (void)v.doc().change(Merge::No, Touched::of_card("d")); }, 2 },
+        { "a connection added",
+            [](BoardView& v) {
+                v.doc()
+                    .change(Merge::No, Touched::all())
+                    .edges.push_back(wendle_core::board::Edge::create("a", std::nullopt, "c", std::nullopt));
+            },
+            std::nullopt },
+        { "a board changed behind the document's back", [](BoardView& v) { v.doc().board.edges.pop_back(); },
+            std::nullopt },
+        { "undone",
+            [](BoardView& v) {
+                v.doc().change(Merge::No, Touched::of_card("a")).nodes[0].x += 1;
+                (void)v.doc().undo_last();
+            },
+            std::nullopt },
+        { "more changes than the document keeps",
+            [](BoardView& v) {
+                for (std::size_t i = 0; i <= wendle_core::board::BoardDoc::TOUCHED_LIMIT; ++i)
+                    v.doc().change(Merge::Yes, Touched::of_card("a")).nodes[0].x += 1;
+            },
+            std::nullopt },
+        { "the selection changed", [](BoardView& v) { v.selected = { v.selected.empty() ? "cd" : "" }; },
+            std::nullopt },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardFrames frames;
+        BoardView view(doc_of(RING), gui::id::make("touched"));
+        frames.run(view, rect);
+        frames.run(view, rect);
+        std::uint64_t const steady = view.connections_redone;
+        frames.run(view, rect);
+        EXPECT_EQ(view.connections_redone, steady) << "a frame where nothing changed looks at no connection";
+
+        // The first change parts the touched connections from the kept rest;
+        // the next one redoes them alone.
+        c.change(view);
+        frames.run(view, rect);
+        std::uint64_t const redos = view.connection_redos;
+        std::uint64_t const before = view.connections_redone;
+        std::uint64_t const routes = view.routes_made;
+        c.change(view);
+        frames.run(view, rect);
+        std::uint64_t const all = view.doc().board.edges.size();
+        if (c.redone) {
+            EXPECT_EQ(view.connections_redone - before, *c.redone);
+            EXPECT_EQ(view.connection_redos, redos);
+        } else {
+            EXPECT_EQ(view.connections_redone - before, all);
+            EXPECT_EQ(view.connection_redos, redos + 1);
+        }
+        EXPECT_LE(view.routes_made - routes, c.redone.value_or(all));
     }
 }
 

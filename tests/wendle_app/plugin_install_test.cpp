@@ -1,12 +1,16 @@
 // A plugin package's road through the application, as a user takes it: a
 // folder packed and signed by its author, offered, installed, listed with
-// its signer; an unsigned update refused; removed keeping its data.
+// its signer, approved and run; an unsigned update refused; removed keeping
+// its data.
 
 #include <gtest/gtest.h>
 
 #include "screen.hpp"
+#include "support/eventually.hpp"
 #include "wendle_plugin/package.hpp"
 #include "wendle_plugin/package/pack.hpp"
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace plugin_install_tests {
 
@@ -25,10 +29,13 @@ std::string manifest_text(std::string_view version)
 struct Road : Screen {
     fs::path source = home.path() / "work" / "acme.hello";
     package::Key author = *package::Key::from_hex(std::string(64, '4'));
+    std::vector<std::string> lines;
 
     Road()
         : Screen(Files { { "Note.md", "# Note\n" } })
     {
+        app->plugins_mut().log_sink
+            = [this](std::string_view, std::int64_t, std::string_view text) { lines.emplace_back(text); };
         frame();
     }
 
@@ -36,13 +43,17 @@ struct Road : Screen {
     void offer(std::string_view version, bool signed_by_author)
     {
         write_file(source / "plugin.toml", manifest_text(version));
-        write_file(source / "main.rn", "pub fn load() {\n    log::info(\"hello from its thread\");\n}\n");
+        write_file(
+            source / "main.rn", "use wendle::log;\npub fn load() {\n    log::info(\"hello from its thread\");\n}\n");
         auto packed = package::pack(source, signed_by_author ? &author : nullptr);
         ASSERT_TRUE(packed) << packed.error().front();
         fs::path const file = home.path() / packed->name;
         write_file(file, std::string(packed->bytes.begin(), packed->bytes.end()));
         app->offer_package(file);
     }
+
+    /// What the plugin's log was given, as the Plugins page would show it.
+    bool logged(std::string_view line) const { return std::ranges::find(lines, line) != lines.end(); }
 
     bool heard_line(std::string_view line) const { return std::ranges::find(heard, line) != heard.end(); }
 };
@@ -70,6 +81,14 @@ TEST(PluginInstall, APackedSignedPluginInstallsAndItsUnsignedUpdateIsRefused)
     EXPECT_EQ(w.app->plugins().grants.trust("acme.hello"),
         (wendle_plugin::signers::Trust { { w.author.public_hex() }, std::nullopt }))
         << "its signer pinned";
+
+    // Its script asks before it runs; approved, it runs on its own thread
+    // and what its load logs reaches the plugin's log.
+    ASSERT_TRUE(w.app->pending() && std::holds_alternative<wendle_app::app::pending::Approve>(*w.app->pending()));
+    w.app->resolve_pending(0, w.headless.ctx(), w.clock);
+    ASSERT_TRUE(w.app->plugins().scripts->running.contains("acme.hello"));
+    ASSERT_TRUE(wendle_test::eventually([&] { return w.logged("hello from its thread"); }, [&] { w.frame(); }))
+        << fmt::format("{}", fmt::join(w.lines, "\n"));
 
     w.heard.clear();
     w.offer("1.1.0", false);

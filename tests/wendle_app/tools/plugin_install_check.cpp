@@ -19,6 +19,7 @@
 #include "gui/context.hpp"
 #include "gui/id.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_core/journal.hpp"
 #include "wendle_plugin/package.hpp"
 #include "wendle_plugin/package/pack.hpp"
 #include "window_checks.hpp"
@@ -41,7 +42,7 @@ main = "main.rn"
 
 std::string const AUTHOR_SEED(64, '4');
 
-enum class Stage { Opening, Asked, Installing, Installed, Page, Done };
+enum class Stage { Opening, Asked, Installing, Installed, Approving, Running, Page, Done };
 
 fs::path package_file()
 {
@@ -57,6 +58,23 @@ private:
     {
         auto const& pending = m_app->pending();
         return pending && std::holds_alternative<wendle_app::app::pending::Install>(*pending);
+    }
+
+    bool approving() const
+    {
+        auto const& pending = m_app->pending();
+        return pending && std::holds_alternative<wendle_app::app::pending::Approve>(*pending);
+    }
+
+    static bool loaded()
+    {
+        return !wendle_core::journal::Journal::global()
+                    .lines(
+                        [](wendle_core::journal::Entry const& entry) {
+                            return entry.plugin == "acme.hello" && entry.message == "hello from its thread";
+                        },
+                        1)
+                    .empty();
     }
 
     wendle_plugin::installed::Installed const* hello() const
@@ -113,10 +131,32 @@ private:
                 check(plugin->manifest.has_value(), "its folder reads");
                 check(plugin->signer == key, "listed with the key that signed it");
             }
-            m_app->open_page("plugins");
-            next(Stage::Page);
+            next(Stage::Approving);
             return;
         }
+        case Stage::Approving: {
+            std::optional<gui::Rect> const allow = approving()
+                ? drawn_at(ctx, gui::id::child(gui::id::make("dialog-button"), static_cast<std::uint64_t>(0)))
+                : std::nullopt;
+            if (!allow) {
+                give_up_if(ctx, waited(PATIENT), "its script asks to be approved before it runs");
+                return;
+            }
+            if (!waited(0.5))
+                return;
+            m_hands.run({ focus(), at(allow->center()), "click 1", "sleep 0.8" });
+            next(Stage::Running);
+            return;
+        }
+        case Stage::Running:
+            if (waiting_for(loaded() && !m_hands.busy()))
+                return;
+            check(!approving(), "the approval is gone");
+            check(m_app->plugins().scripts->running.contains("acme.hello"), "approved, its script runs");
+            check(loaded(), "and its load's line reaches the log");
+            m_app->open_page("plugins/acme.hello");
+            next(Stage::Page);
+            return;
         case Stage::Page:
             if (!waited(1.0))
                 return;
@@ -135,7 +175,8 @@ int run_check(Arguments const& args)
     std::string const look = args.get("--theme");
     Home const home(args.get("--vault"), "mode\t" + look + "\nwelcome_seen\ttrue\n");
     fs::path const source = home.dir.write("work/acme.hello/plugin.toml", HELLO).parent_path();
-    (void)home.dir.write("work/acme.hello/main.rn", "pub fn load() {\n    log::info(\"hello from its thread\");\n}\n");
+    (void)home.dir.write(
+        "work/acme.hello/main.rn", "use wendle::log;\npub fn load() {\n    log::info(\"hello from its thread\");\n}\n");
     auto const key = wendle_plugin::package::Key::from_hex(AUTHOR_SEED);
     auto const packed = wendle_plugin::package::pack(source, &*key);
     if (!packed) {

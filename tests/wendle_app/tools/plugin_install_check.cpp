@@ -19,6 +19,7 @@
 #include "gui/context.hpp"
 #include "gui/id.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/scripts.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_plugin/package.hpp"
 #include "wendle_plugin/package/pack.hpp"

@@ -154,11 +154,7 @@ namespace {
     bool may_read_notes()
     {
         using wendle_plugin::permission::Permission;
-        return host::with([](host::Host& h) {
-            auto const allowed
-                = [&](Permission p) { return h.gate.granted().contains(p) && !h.gate.withheld().contains(p); };
-            return allowed(Permission::NotesRead) || allowed(Permission::Editor);
-        });
+        return host::held(Permission::NotesRead) || host::held(Permission::Editor);
     }
 
     std::optional<std::string> labelled(Outcome const& outcome, std::string_view label)

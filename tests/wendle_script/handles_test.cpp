@@ -296,6 +296,161 @@ TEST_F(Handles, PanelsAndTabsKeepTheirRendererBeforeTheySayAndNeverClash)
     });
 }
 
+/// Gives the Host's gate `granted`, less what a preview `withheld`.
+void gate(wendle_plugin::permission::Set granted, wendle_plugin::permission::Set withheld = {})
+{
+    host::with([&](host::Host& h) { h.gate = wendle_plugin::grants::Gate("a.b", "A B", {}, {}, granted, withheld); });
+}
+
+TEST_F(Handles, APanelsAndATabsMembersActOnTheirKeyEvenAfterTheyWentAway)
+{
+    Cases cases(
+        {
+            R"(let p = views::panel("p", "P", render); p.on_click(first); p.on_click(second); p.on_change(first);
+            p.on_suggest(first); 0)",
+            R"(let p = views::panel("p", "P", render); p.badge(3); p.badge(0); p.badge(-2); p.refresh();
+            p.suggest("f", "x", ["a", #{ text: "b", detail: "d", value: "v" }]); p.menu("k", "K", run); p.remove();
+            p.remove(); p.show(); p.refresh(); p.on_click(first); 0)",
+            R"(let t = views::tab("t", "T", render); t.refresh(); t.open(); t.suggest("f", "x", 5); t.on_change(first);
+            t.remove(); t.open(); 0)",
+            R"(views::panel("q", "Q", render).suggest("f", "x", [run]))",
+            R"(let items = []; for i in 0..60 { items.push(`s${i}`); } views::panel("r", "R", render).suggest("f", "",
+            items); 0)",
+        },
+        "fn first(t, p) { 1 }\nfn second(t, p) { 2 }\n");
+    auto const keys = [](host::Keyed host::Host::*list) {
+        return host::with([&](host::Host& h) {
+            std::vector<std::string> out;
+            for (auto const& [key, callback] : h.*list)
+                out.push_back(key);
+            return out;
+        });
+    };
+    using from_script::AddSurface;
+    using from_script::RemoveSurface;
+    using V = std::vector<std::string>;
+
+    EXPECT_EQ(cases.outcome(0), "0");
+    EXPECT_EQ(keys(&host::Host::clickers), V { "p" });
+    EXPECT_EQ(keys(&host::Host::changers), V { "p" });
+    EXPECT_EQ(keys(&host::Host::suggesters), V { "p" });
+    rune::Value const clicker = host::with([](host::Host& h) { return h.clickers.front().second; });
+    std::vector<rune::Value> arguments { rune::Value::unit(), rune::Value::unit() };
+    auto clicked = cases.script.vm->call(clicker, arguments);
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(rune::testkit::show(*clicked), "2") << "the newer handler replaced the older";
+    (void)sent();
+
+    EXPECT_EQ(cases.outcome(1), "0");
+    Value const items(Value::List { "a", Value::Table { { "text", "b" }, { "detail", "d" }, { "value", "v" } } });
+    EXPECT_EQ(sent(),
+        said(AddSurface { "p", "P", std::nullopt, false, Surface::Panel }, from_script::Badge { 3, "p" },
+            from_script::Badge { std::nullopt, "p" }, from_script::Badge { std::nullopt, "p" },
+            from_script::Refresh { "p" }, from_script::Suggest { "p", "f", "x", items },
+            from_script::AddMenuItem { "panel/own/p", "k", MenuInfo { "K", {}, {}, {}, {} } },
+            RemoveSurface { "p", Surface::Panel }, RemoveSurface { "p", Surface::Panel },
+            from_script::ShowPanel { "p" }, from_script::Refresh { "p" }));
+    // Taken away with its menu item and handlers; the one given after is kept.
+    EXPECT_TRUE(keys(&host::Host::menu_items).empty());
+    EXPECT_TRUE(keys(&host::Host::renderers).empty());
+    EXPECT_TRUE(keys(&host::Host::changers).empty());
+    EXPECT_EQ(keys(&host::Host::clickers), V { "p" });
+
+    EXPECT_EQ(cases.outcome(2), "0");
+    EXPECT_EQ(sent(),
+        said(AddSurface { "t", "T", std::nullopt, false, Surface::Tab }, from_script::Refresh { "t" },
+            from_script::OpenTab { "t" }, from_script::Suggest { "t", "f", "x", Value(std::int64_t { 5 }) },
+            RemoveSurface { "t", Surface::Tab }, from_script::OpenTab { "t" }));
+    EXPECT_EQ(keys(&host::Host::changers), V {}) << "the tab's went with it";
+
+    EXPECT_EQ(cases.outcome(3),
+        "Panicked: item 1: a Function can't be kept: only true or false, numbers, text, and lists and objects of "
+        "those");
+    EXPECT_EQ(sent(), said(AddSurface { "q", "Q", std::nullopt, false, Surface::Panel })) << "no suggestions";
+
+    EXPECT_EQ(cases.outcome(4), "0");
+    std::vector<FromScript> const told = sent();
+    ASSERT_EQ(told.size(), 2u);
+    auto const* many = std::get_if<from_script::Suggest>(&told[1]);
+    ASSERT_TRUE(many);
+    auto const* list = std::get_if<Value::List>(&many->items.value);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->size(), 60u) << "sent whole: the application's reader keeps 50";
+}
+
+TEST_F(Handles, ACardTakesReadingNotesFirstThenShowsOnThePlacesItNames)
+{
+    using wendle_plugin::permission::Set;
+    std::string const no_notes
+        = "Panicked: cards::add takes the notes.read permission too: a card is about what's in the vault";
+    std::vector<std::string> const all { "note", "file", "folder" };
+    struct Row {
+        std::string name;
+        Set granted;
+        Set withheld;
+        std::string options;
+        std::string outcome;
+        std::vector<std::string> places;
+    };
+    Set const notes { Permission::NotesRead };
+    std::vector<Row> const rows = {
+        { "without notes.read, before the bad key", {}, {}, R"("Bad Key", 3)", no_notes, {} },
+        { "withheld in a preview", notes, notes, R"("c", #{})", no_notes, {} },
+        { "no on", notes, {}, R"("c", #{})", "0", all },
+        { "one place", notes, {}, R"("c", #{ on: "folder" })", "0", { "folder" } },
+        { "repeats kept", notes, {}, R"("c", #{ on: ["note", "note"] })", "0", { "note", "note" } },
+        { "a capital", notes, {}, R"("c", #{ on: "Note" })",
+            "Panicked: \u201cNote\u201d isn't a place it can be: note, file, folder", {} },
+        { "a number in the list", notes, {}, R"("c", #{ on: [1] })", "Panicked: its on is a list of places", {} },
+        { "a number", notes, {}, R"("c", #{ on: 1 })", "Panicked: its on is a place, or a list of them", {} },
+        { "an empty list", notes, {}, R"("c", #{ on: [] })", "Panicked: its on names no place", {} },
+        { "a plain text", notes, {}, R"("c", "Weather")", "Panicked: a card has no option \u201ctitle\u201d", {} },
+        { "a title", notes, {}, R"("c", #{ on: "note", title: "W" })",
+            "Panicked: a card has no option \u201ctitle\u201d", {} },
+        { "a number as options", notes, {}, R"("c", 3)", "Panicked: a card is given its title, or an object of options",
+            {} },
+        { "a bad key", notes, {}, R"("Bad", #{})", "Panicked: " + refused_key("Bad"), {} },
+    };
+    std::vector<std::string> bodies;
+    for (Row const& row : rows)
+        bodies.push_back("views::card(" + row.options + ", render); 0");
+    Cases cases(bodies);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Row const& row = rows[i];
+        SCOPED_TRACE(row.name);
+        gate(row.granted, row.withheld);
+        host::with([](host::Host& h) { h.carders.clear(); });
+        EXPECT_EQ(cases.outcome(i), row.outcome);
+        bool const added = row.outcome == "0";
+        EXPECT_EQ(host::with([](host::Host& h) { return h.carders.size(); }), added ? 1u : 0u);
+        if (added)
+            EXPECT_EQ(sent(), said(from_script::AddCard { "c", row.places }));
+        else
+            EXPECT_TRUE(sent().empty());
+    }
+}
+
+TEST_F(Handles, ACardRefreshesUnderItsOwnViewKeyBesideATabOfTheSameKey)
+{
+    gate({ Permission::NotesRead, Permission::Ui });
+    Cases cases({ R"(let a = views::card("w", #{}, render); let c = views::card("w", #{ on: "note" }, other);
+        let t = views::tab("w", "W", render); c.refresh(); t.refresh(); c.remove(); c.remove(); c.refresh(); 0)" },
+        "fn other(item) { 2 }\n");
+    EXPECT_EQ(cases.outcome(0), "0");
+    std::vector<std::string> const all { "note", "file", "folder" };
+    EXPECT_EQ(sent(),
+        said(from_script::AddCard { "w", all }, from_script::AddCard { "w", { "note" } },
+            from_script::AddSurface { "w", "W", std::nullopt, false, Surface::Tab }, from_script::Refresh { "card/w" },
+            from_script::Refresh { "w" }, from_script::RemoveCard { "w" }, from_script::RemoveCard { "w" },
+            from_script::Refresh { "card/w" }));
+    host::with([](host::Host& h) {
+        EXPECT_TRUE(h.carders.empty()) << "removed";
+        EXPECT_EQ(h.surfaces, (std::vector<std::pair<std::string, Surface>> { { "w", Surface::Tab } }))
+            << "a card is not a surface";
+        EXPECT_EQ(h.renderers.size(), 1u);
+    });
+}
+
 TEST_F(Handles, StatusItemsAndFormattingBarButtonsAreCheckedForShapeAndKeysOnly)
 {
     Cases cases({
@@ -563,6 +718,25 @@ std::vector<std::string> described(rune::Module const& module)
     return out;
 }
 
+/// What a panel and a tab say of `member` (on_change, on_suggest or
+/// suggest), in the same words.
+std::string shared_docs(std::string const& type, std::string_view member)
+{
+    if (member == "on_change")
+        return type
+            + "::on_change(self, handler) | `handler(target, value, path)` when a switch, box, field or choice in | "
+              "it with a `target` changes.";
+    if (member == "on_suggest")
+        return type
+            + "::on_suggest(self, handler) | `handler(target, text, path)` once typing pauses in a field of it that | "
+              "asks for suggestions (`suggest: true`): it answers with `suggest`, | now or once it knows (after a "
+              "fetch, say).";
+    return type
+        + "::suggest(self, target, text, items) | What it suggests for `text` in its field `target`: a list of text, "
+          "or | of `#{ text, detail, icon, value }`. Shown while that's what was last | typed; a pick reaches "
+          "`on_change` with its `value` (its text, unless it has one).";
+}
+
 TEST(UiModules, SevenModulesTypesThenFunctionsThenMethodsWithTheirWords)
 {
     auto built = handles::ui_modules();
@@ -571,12 +745,26 @@ TEST(UiModules, SevenModulesTypesThenFunctionsThenMethodsWithTheirWords)
     for (rune::Module const& module : *built)
         got.push_back(described(module));
     std::vector<std::vector<std::string>> const expected = {
-        { "wendle::views [Panel Tab Card]", "panel", "tab", "card", "Panel::refresh", "Panel::on_click",
-            "Panel::on_change", "Panel::on_suggest", "Panel::suggest",
-            "Panel::remove(self) | Takes it away, with the command that shows and hides it.", "Panel::show",
-            "Panel::badge", "Panel::menu", "Tab::refresh", "Tab::on_click", "Tab::on_change", "Tab::on_suggest",
-            "Tab::suggest", "Tab::open", "Tab::remove(self) | Takes it away, with the command that opens it.",
-            "Card::refresh", "Card::remove" },
+        { "wendle::views [Panel Tab Card]", "panel", "tab", "card",
+            "Panel::refresh(self) | Builds it again wherever it shows: after what it shows changed.",
+            "Panel::on_click(self, handler) | `handler(target, path)` when something in it with a `target` is "
+            "clicked.",
+            shared_docs("Panel", "on_change"), shared_docs("Panel", "on_suggest"), shared_docs("Panel", "suggest"),
+            "Panel::remove(self) | Takes it away, with the command that shows and hides it.",
+            "Panel::show(self) | Shows it in the side panel, as its command does (and doesn't hide it).",
+            "Panel::badge(self, count) | Says how many things are waiting in it, for the count on its button: | "
+            "`0` takes the count away.",
+            "Panel::menu(self, key, options, run) | Adds an item to its button's right-click menu, and returns it: | "
+            "`run()` when it's picked.",
+            "Tab::refresh(self) | Builds it again wherever it shows: after what it shows changed.",
+            "Tab::on_click(self, handler) | `handler(target, path)` when something in it with a `target` is | "
+            "clicked. A tab's handlers are kept under its own key, as a panel's | are, so the two are told in the "
+            "same words.",
+            shared_docs("Tab", "on_change"), shared_docs("Tab", "on_suggest"), shared_docs("Tab", "suggest"),
+            "Tab::open(self) | Opens it, in a tab.",
+            "Tab::remove(self) | Takes it away, with the command that opens it.",
+            "Card::refresh(self) | Builds it again for whatever it shows on: after the script's own data changed.",
+            "Card::remove(self) | Takes it away." },
         { "wendle::sections [Section]", "add", "Section::set", "Section::remove", "Section::menu", "Section::on_drop",
             "Section::action", "Section::heading_menu" },
         { "wendle::status [Status]", "add",

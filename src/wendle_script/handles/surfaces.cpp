@@ -2,6 +2,7 @@
 
 #include "wendle_script/handles/options.hpp"
 #include "wendle_script/host/host.hpp"
+#include "wendle_script/values.hpp"
 
 #include <fmt/format.h>
 
@@ -50,6 +51,16 @@ rune::Result<void, std::string> add_built(
             h.surfaces.emplace_back(name, kind);
     });
     host::send(from_script::AddSurface { name, std::move(*title), std::move(*icon), wide, kind });
+    return {};
+}
+
+rune::Result<void, std::string> send_suggestions(
+    std::string_view name, std::string_view target, std::string_view text, rune::Value const& items)
+{
+    auto plain = values::from_rune_at(items, 0);
+    if (!plain)
+        return rune::fail(std::move(plain).error());
+    host::send(from_script::Suggest { std::string(name), std::string(target), std::string(text), std::move(*plain) });
     return {};
 }
 

@@ -32,6 +32,13 @@ rune::Result<void, std::string> add_built(
 /// the application, whether or not it was up.
 void take_away(Surface kind, std::string const& key);
 
+/// Sends the script's suggestions for `text` in the field `target` of the
+/// view `name` (a view key, or "@settings"): `items` as plain data, neither
+/// shape nor length checked, for the application's reader keeps what it
+/// can. Fails with the conversion's text, sending nothing.
+rune::Result<void, std::string> send_suggestions(
+    std::string_view name, std::string_view target, std::string_view text, rune::Value const& items);
+
 /// Notes a dialog waiting on the user and gives its new id; with
 /// `WAITING_LIMIT` waiting, "it has 3 dialogs waiting on the user already"
 /// and nothing is kept. Ids are never given twice in one run.

@@ -13,6 +13,7 @@
 #include "wendle_script/values.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -95,14 +96,141 @@ namespace {
         return handle(cx, T { std::string(key) });
     }
 
+    /// The key a view's handlers are kept under and its refresh names: a
+    /// panel's or tab's own key, a card's after "card/".
+    template<typename T> std::string view_key(T const& held)
+    {
+        if constexpr (std::is_same_v<T, Card>)
+            return "card/" + held.key;
+        else
+            return held.key;
+    }
+
+    template<typename T> Registered refresh_member(rune::Module& module, rune::DocLines docs)
+    {
+        return method(
+            module, T::type(), "refresh", std::array { Arg::Any },
+            [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
+                auto held = self_of<T>(self);
+                if (!held)
+                    return rune::fail(std::move(held).error());
+                host::send(from_script::Refresh { view_key(*held) });
+                return {};
+            },
+            { "self" }, std::move(docs));
+    }
+
+    /// `on_click`, `on_change` or `on_suggest`: the newest handler kept under
+    /// the view key in `list`; nothing is sent.
+    template<typename T>
+    Registered handler_member(
+        rune::Module& module, std::string_view name, host::Keyed host::Host::*list, rune::DocLines docs)
+    {
+        return method(
+            module, T::type(), name, std::array { Arg::Any, Arg::Function },
+            [list](rune::NativeCall&, rune::Value self, rune::Value handler) -> rune::Result<void, std::string> {
+                auto held = self_of<T>(self);
+                if (!held)
+                    return rune::fail(std::move(held).error());
+                host::put(list, view_key(*held), std::move(handler));
+                return {};
+            },
+            { "self", "handler" }, std::move(docs));
+    }
+
+    template<typename T> Registered suggest_member(rune::Module& module)
+    {
+        return method(module, T::type(), "suggest", std::array { Arg::Any, Arg::Text, Arg::Text, Arg::Any },
+            [](rune::NativeCall&, rune::Value self, std::string_view target, std::string_view text,
+                rune::Value items) -> rune::Result<void, std::string> {
+                auto held = self_of<T>(self);
+                if (!held)
+                    return rune::fail(std::move(held).error());
+                return send_suggestions(view_key(*held), target, text, items);
+            },
+            { "self", "target", "text", "items" },
+            { " What it suggests for `text` in its field `target`: a list of text, or",
+                " of `#{ text, detail, icon, value }`. Shown while that's what was last",
+                " typed; a pick reaches `on_change` with its `value` (its text, unless it has one)." });
+    }
+
+    /// The five members every view of a panel's kind has, in their order;
+    /// `click_docs` are `on_click`'s, which a tab words its own way.
+    template<typename T> Registered view_members(rune::Module& module, rune::DocLines click_docs)
+    {
+        WENDLE_REGISTER(
+            refresh_member<T>(module, { " Builds it again wherever it shows: after what it shows changed." }));
+        WENDLE_REGISTER(handler_member<T>(module, "on_click", &host::Host::clickers, std::move(click_docs)));
+        WENDLE_REGISTER(handler_member<T>(module, "on_change", &host::Host::changers,
+            { " `handler(target, value, path)` when a switch, box, field or choice in",
+                " it with a `target` changes." }));
+        WENDLE_REGISTER(handler_member<T>(module, "on_suggest", &host::Host::suggesters,
+            { " `handler(target, text, path)` once typing pauses in a field of it that",
+                " asks for suggestions (`suggest: true`): it answers with `suggest`,",
+                " now or once it knows (after a fetch, say)." }));
+        return suggest_member<T>(module);
+    }
+
+    constexpr std::array<std::string_view, 3> PLACES { "note", "file", "folder" };
+
+    /// The places a card shows on, from its options' `on`.
+    rune::Result<std::vector<std::string>, std::string> card_places(Options const& read)
+    {
+        Value const* on = read.get("on");
+        if (!on)
+            return std::vector<std::string>(PLACES.begin(), PLACES.end());
+        std::vector<std::string> places;
+        if (auto const* one = std::get_if<std::string>(&on->value)) {
+            places.push_back(*one);
+        } else if (auto const* list = std::get_if<Value::List>(&on->value)) {
+            for (Value const& item : *list) {
+                auto const* text = std::get_if<std::string>(&item.value);
+                if (!text)
+                    return rune::fail(std::string("its on is a list of places"));
+                places.push_back(*text);
+            }
+            if (places.empty())
+                return rune::fail(std::string("its on names no place"));
+        } else {
+            return rune::fail(std::string("its on is a place, or a list of them"));
+        }
+        for (std::string const& place : places) {
+            if (std::ranges::find(PLACES, place) == PLACES.end())
+                return rune::fail(fmt::format("\u201c{}\u201d isn't a place it can be: {}", place,
+                    fmt::join(PLACES.begin(), PLACES.end(), ", ")));
+        }
+        return places;
+    }
+
+    rune::Result<rune::Value, std::string> add_card(
+        rune::NativeCall& cx, std::string_view key, rune::Value const& options, rune::Value render)
+    {
+        // Before the key: a card is refused to a plugin that can't read notes
+        // whatever else it got wrong.
+        if (!host::held(wendle_plugin::permission::Permission::NotesRead))
+            return rune::fail(
+                std::string("cards::add takes the notes.read permission too: a card is about what's in the vault"));
+        if (std::optional<std::string> refused = checked(key))
+            return rune::fail(std::move(*refused));
+        auto read = Options::read("a card", options, { "on" });
+        if (!read)
+            return rune::fail(std::move(read).error());
+        auto places = card_places(*read);
+        if (!places)
+            return rune::fail(std::move(places).error());
+        // Kept before the message goes, so the content request after it
+        // finds it.
+        host::put(&host::Host::carders, std::string(key), std::move(render));
+        host::send(from_script::AddCard { std::string(key), std::move(*places) });
+        return handle(cx, Card { std::string(key) });
+    }
+
     Built views_module()
     {
         rune::Module module({ "wendle", "views" });
         WENDLE_REGISTER(module.declare_type(Panel::type()));
         WENDLE_REGISTER(module.declare_type(Tab::type()));
-        auto card = host::unbuilt_type(module, "Card");
-        if (!card)
-            return rune::fail(std::move(card).error());
+        WENDLE_REGISTER(module.declare_type(Card::type()));
         std::array const built { Arg::Text, Arg::Any, Arg::Function };
         WENDLE_REGISTER(function(module, "panel", built,
             [](rune::NativeCall& cx, std::string_view key, rune::Value options, rune::Value render) {
@@ -112,10 +240,13 @@ namespace {
             [](rune::NativeCall& cx, std::string_view key, rune::Value options, rune::Value render) {
                 return add_view<Tab>(cx, Surface::Tab, key, std::move(options), std::move(render));
             }));
-        WENDLE_REGISTER(host::unbuilt(module, "card", { Arg::Text, Arg::Any, Arg::Function }));
+        WENDLE_REGISTER(function(module, "card", built,
+            [](rune::NativeCall& cx, std::string_view key, rune::Value options, rune::Value render) {
+                return add_card(cx, key, options, std::move(render));
+            }));
 
-        WENDLE_REGISTER(
-            unbuilt_methods(module, Panel::type(), { "refresh", "on_click", "on_change", "on_suggest", "suggest" }));
+        WENDLE_REGISTER(view_members<Panel>(
+            module, { " `handler(target, path)` when something in it with a `target` is clicked." }));
         WENDLE_REGISTER(method(module, Panel::type(), "remove", std::array { Arg::Any },
             [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
                 auto panel = self_of<Panel>(self);
@@ -125,9 +256,56 @@ namespace {
                 return {};
             },
             { "self" }, { " Takes it away, with the command that shows and hides it." }));
-        WENDLE_REGISTER(unbuilt_methods(module, Panel::type(), { "show", "badge", "menu" }));
-        WENDLE_REGISTER(unbuilt_methods(
-            module, Tab::type(), { "refresh", "on_click", "on_change", "on_suggest", "suggest", "open" }));
+        WENDLE_REGISTER(method(module, Panel::type(), "show", std::array { Arg::Any },
+            [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
+                auto panel = self_of<Panel>(self);
+                if (!panel)
+                    return rune::fail(std::move(panel).error());
+                host::send(from_script::ShowPanel { std::move(panel->key) });
+                return {};
+            },
+            { "self" }, { " Shows it in the side panel, as its command does (and doesn't hide it)." }));
+        WENDLE_REGISTER(method(module, Panel::type(), "badge", std::array { Arg::Any, Arg::Integer },
+            [](rune::NativeCall&, rune::Value self, std::int64_t count) -> rune::Result<void, std::string> {
+                auto panel = self_of<Panel>(self);
+                if (!panel)
+                    return rune::fail(std::move(panel).error());
+                // Never a negative count: 0 and below take the count away.
+                std::optional<std::uint64_t> const shown
+                    = count > 0 ? std::optional(static_cast<std::uint64_t>(count)) : std::nullopt;
+                host::send(from_script::Badge { shown, std::move(panel->key) });
+                return {};
+            },
+            { "self", "count" },
+            { " Says how many things are waiting in it, for the count on its button:", " `0` takes the count away." }));
+        WENDLE_REGISTER(
+            method(module, Panel::type(), "menu", std::array { Arg::Any, Arg::Text, Arg::Any, Arg::Function },
+                [](rune::NativeCall& cx, rune::Value self, std::string_view key, rune::Value options,
+                    rune::Value run) -> rune::Result<rune::Value, std::string> {
+                    auto panel = self_of<Panel>(self);
+                    if (!panel)
+                        return rune::fail(std::move(panel).error());
+                    auto item = add_menu_item(fmt::format("panel/own/{}", panel->key), key, options, std::move(run));
+                    if (!item)
+                        return rune::fail(std::move(item).error());
+                    return handle(cx, std::move(*item));
+                },
+                { "self", "key", "options", "run" },
+                { " Adds an item to its button's right-click menu, and returns it:", " `run()` when it's picked." }));
+
+        WENDLE_REGISTER(view_members<Tab>(module,
+            { " `handler(target, path)` when something in it with a `target` is",
+                " clicked. A tab's handlers are kept under its own key, as a panel's",
+                " are, so the two are told in the same words." }));
+        WENDLE_REGISTER(method(module, Tab::type(), "open", std::array { Arg::Any },
+            [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
+                auto tab = self_of<Tab>(self);
+                if (!tab)
+                    return rune::fail(std::move(tab).error());
+                host::send(from_script::OpenTab { std::move(tab->key) });
+                return {};
+            },
+            { "self" }, { " Opens it, in a tab." }));
         WENDLE_REGISTER(method(module, Tab::type(), "remove", std::array { Arg::Any },
             [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
                 auto tab = self_of<Tab>(self);
@@ -137,7 +315,23 @@ namespace {
                 return {};
             },
             { "self" }, { " Takes it away, with the command that opens it." }));
-        WENDLE_REGISTER(unbuilt_methods(module, **card, { "refresh", "remove" }));
+
+        WENDLE_REGISTER(refresh_member<Card>(
+            module, { " Builds it again for whatever it shows on: after the script's own data changed." }));
+        WENDLE_REGISTER(method(module, Card::type(), "remove", std::array { Arg::Any },
+            [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
+                auto card = self_of<Card>(self);
+                if (!card)
+                    return rune::fail(std::move(card).error());
+                // Dropped before the message goes, so a content request after
+                // it finds none.
+                host::with([&](host::Host& h) {
+                    std::erase_if(h.carders, [&](auto const& kept) { return kept.first == card->key; });
+                });
+                host::send(from_script::RemoveCard { std::move(card->key) });
+                return {};
+            },
+            { "self" }, { " Takes it away." }));
         return module;
     }
 
@@ -356,6 +550,13 @@ rune::TypeDesc const& Tab::type()
 {
     static rune::TypeDesc const desc
         = make_desc("views", "Tab", [](rune::TextSink& sink) { return sink.write("::wendle::views::Tab"); });
+    return desc;
+}
+
+rune::TypeDesc const& Card::type()
+{
+    static rune::TypeDesc const desc
+        = make_desc("views", "Card", [](rune::TextSink& sink) { return sink.write("::wendle::views::Card"); });
     return desc;
 }
 

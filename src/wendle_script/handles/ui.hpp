@@ -25,6 +25,12 @@ struct Tab {
     static rune::TypeDesc const& type();
 };
 
+/// `wendle::views::Card`: content for the sidebar's hover cards, by its key.
+struct Card {
+    std::string key;
+    static rune::TypeDesc const& type();
+};
+
 /// `wendle::status::Status`: a status bar item, by its key.
 struct Status {
     std::string key;

@@ -416,6 +416,13 @@ bool may_share(Instant now)
     });
 }
 
+bool held(wendle_plugin::permission::Permission permission)
+{
+    return with([&](Host& host) {
+        return host.gate.granted().contains(permission) && !host.gate.withheld().contains(permission);
+    });
+}
+
 void log_debug(std::string_view text)
 {
     send(from_script::Log { std::string(text), 0 });

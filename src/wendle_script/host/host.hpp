@@ -288,6 +288,10 @@ void channel_taken();
 /// that may is counted.
 bool may_share(Instant now);
 
+/// Whether the script holds `permission` now: its gate granted it and a
+/// preview doesn't withhold it.
+bool held(wendle_plugin::permission::Permission permission);
+
 /// Lines of the plugin's log, sent whole; the application cuts and limits
 /// them.
 void log_debug(std::string_view text);

@@ -1,3 +1,4 @@
+#include "wendle_script/handles/surfaces.hpp"
 #include "wendle_script/host/data.hpp"
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/host/modules.hpp"
@@ -67,11 +68,7 @@ Built settings_module(Permissions)
     WENDLE_REGISTER(module.function("suggest", Arg::Text, Arg::Text, Arg::Any,
         [](rune::NativeCall&, std::string_view key, std::string_view query,
             rune::Value suggestions) -> rune::Result<void, std::string> {
-            auto plain = values::from_rune_at(suggestions, 0);
-            if (!plain)
-                return fail(std::move(plain).error());
-            send(from_script::Suggest { "@settings", std::string(key), std::string(query), std::move(*plain) });
-            return {};
+            return handles::send_suggestions("@settings", key, query, suggestions);
         }));
     return module;
 }

@@ -451,6 +451,101 @@ TEST_F(Handles, ACardRefreshesUnderItsOwnViewKeyBesideATabOfTheSameKey)
     });
 }
 
+TEST_F(Handles, SectionsOneTableOfCallsWhatTheyKeepAndWhatTheySay)
+{
+    auto const refused = [](std::string const& name) {
+        return "Panicked: a section can't take \u201c" + name
+            + "\u201d: it takes items, notes, folders, files, images, or files by extension, like \".pdf\"";
+    };
+    std::string const not_names = "Panicked: what a section takes is a name, or a list of them";
+    using from_script::AcceptDrops;
+    using from_script::AddSurface;
+    using from_script::SetSection;
+    struct Row {
+        std::string body;
+        std::string outcome;
+        /// The keys of `menu_items`, space-separated.
+        std::string kept;
+        std::vector<FromScript> said;
+    };
+    AddSurface const up { "s", "Tasks", std::nullopt, false, Surface::Section };
+    auto const accepted = [&](std::vector<std::string> names) {
+        return said(up, AcceptDrops { "s", std::move(names) });
+    };
+    std::vector<Row> rows;
+    rows.push_back({ R"(sections::add("s", "Tasks"); 0)", "0", "", said(up) });
+    rows.push_back(
+        { R"(sections::add("s", #{ title: "Tasks" }); sections::add("s", "Tasks"); 0)", "0", "", said(up, up) });
+    rows.push_back({ R"(sections::add("s", #{ title: "T", icon: "x" }))",
+        "Panicked: a section has no option \u201cicon\u201d", "", {} });
+    rows.push_back({ R"(sections::add("s", "   "))", "Panicked: a section needs a title", "", {} });
+    rows.push_back(
+        { R"(sections::add("s", 3))", "Panicked: a section is given its title, or an object of options", "", {} });
+    rows.push_back({ R"(sections::add("S", "T"))", "Panicked: " + refused_key("S"), "", {} });
+    rows.push_back(
+        { R"(sections::add("s", "Tasks").set([]); 0)", "0", "", said(up, SetSection { "s", Value(Value::List {}) }) });
+    rows.push_back({ R"(sections::add("s", "Tasks").set([1, 2]); 0)", "0", "",
+        said(up, SetSection { "s", Value(Value::List { std::int64_t { 1 }, std::int64_t { 2 } }) }) });
+    for (char const* items : { "#{ id: \"a\" }", "\"a\"" })
+        rows.push_back({ std::string(R"(sections::add("s", "Tasks").set()") + items + ")",
+            "Panicked: a section's items are a list", "", said(up) });
+    rows.push_back(
+        { R"(sections::add("s", "Tasks").on_drop("notes", run); 0)", "0", "drop/s/drop", accepted({ "notes" }) });
+    rows.push_back(
+        { R"(sections::add("s", "Tasks").on_drop(".pdf", run); 0)", "0", "drop/s/drop", accepted({ ".pdf" }) });
+    rows.push_back({ R"(sections::add("s", "Tasks").on_drop([".PDF", "items"], run); 0)", "0", "drop/s/drop",
+        accepted({ ".PDF", "items" }) });
+    rows.push_back({ R"(sections::add("s", "Tasks").on_drop([], run); 0)", "0", "drop/s/drop", accepted({}) });
+    rows.push_back({ R"(let s = sections::add("s", "Tasks"); s.on_drop("notes", run); s.on_drop("files", run); 0)", "0",
+        "drop/s/drop", said(up, AcceptDrops { "s", { "notes" } }, AcceptDrops { "s", { "files" } }) });
+    for (char const* name : { "Notes", "note", ".", "", ".tar.gz", ".a-b", ".\u00e9", "images " })
+        rows.push_back({ std::string(R"(sections::add("s", "Tasks").on_drop(")") + name + R"(", run))", refused(name),
+            "", said(up) });
+    rows.push_back({ R"(sections::add("s", "Tasks").on_drop(["notes", "bad"], run))", refused("bad"), "", said(up) });
+    rows.push_back({ R"(sections::add("s", "Tasks").on_drop(["notes", 3], run))", not_names, "", said(up) });
+    rows.push_back({ R"(sections::add("s", "Tasks").on_drop(3, run))", not_names, "", said(up) });
+    rows.push_back({ R"(let s = sections::add("s", "Tasks"); s.menu("k", "K", run); s.action("a", "A", run).menu("m",
+        "M", run); s.heading_menu("h", "H", run); 0)",
+        "0", "section/s/k header/own/s/a button/header/own/s/a/m heading/own/s/h", {} });
+    rows.push_back({ R"(sections::add("s", "Tasks").menu("k", "K", run).menu("m", "M", run))",
+        "Panicked: only a button has a menu of its own: one zones::add put in a place that holds buttons, or a "
+        "section's own action",
+        "section/s/k", {} });
+    rows.push_back({ R"(let s = sections::add("s", "Tasks"); s.menu("k", "K", run); s.on_drop("notes", run);
+        s.action("a", "A", run); s.heading_menu("h", "H", run); sections::add("st", "St").menu("k", "K", run);
+        s.remove(); s.remove(); 0)",
+        "0", "section/st/k", {} });
+
+    std::vector<std::string> bodies;
+    for (Row const& row : rows)
+        bodies.push_back(row.body);
+    Cases cases(bodies, "use wendle::sections;\n");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].body);
+        host::with([](host::Host& h) {
+            h.menu_items.clear();
+            h.surfaces.clear();
+        });
+        (void)sent();
+        EXPECT_EQ(cases.outcome(i), rows[i].outcome);
+        std::vector<std::string> kept;
+        host::with([&](host::Host& h) {
+            for (auto const& [key, callback] : h.menu_items)
+                kept.push_back(key);
+        });
+        EXPECT_EQ(fmt::format("{}", fmt::join(kept, " ")), rows[i].kept);
+        std::vector<FromScript> const told = sent();
+        // Menu items' own messages are the zones' tests'.
+        if (!rows[i].said.empty() || kept.empty()) {
+            EXPECT_EQ(told, rows[i].said);
+        }
+    }
+    // The last row: taken away twice, told twice, the section "st" left.
+    host::with([](host::Host& h) {
+        EXPECT_EQ(h.surfaces, (std::vector<std::pair<std::string, Surface>> { { "st", Surface::Section } }));
+    });
+}
+
 TEST_F(Handles, StatusItemsAndFormattingBarButtonsAreCheckedForShapeAndKeysOnly)
 {
     Cases cases({
@@ -765,8 +860,17 @@ TEST(UiModules, SevenModulesTypesThenFunctionsThenMethodsWithTheirWords)
             "Tab::remove(self) | Takes it away, with the command that opens it.",
             "Card::refresh(self) | Builds it again for whatever it shows on: after the script's own data changed.",
             "Card::remove(self) | Takes it away." },
-        { "wendle::sections [Section]", "add", "Section::set", "Section::remove", "Section::menu", "Section::on_drop",
-            "Section::action", "Section::heading_menu" },
+        { "wendle::sections [Section]", "add", "Section::set(self, items) | Replaces what it shows: a list of items.",
+            "Section::remove(self) | Takes it away.",
+            "Section::menu(self, key, options, run) | Adds an item to its items' right-click menu, and returns it: | "
+            "`run(item)` gets the id of the item the menu was opened on.",
+            "Section::on_drop(self, accept, run) | What can be dropped on it, and `run(drop)` when something is: | "
+            "`accept` names what it takes, or lists them.",
+            "Section::action(self, key, options, run) | Adds a button to its heading, and returns it: `run()` when "
+            "it's "
+            "clicked.",
+            "Section::heading_menu(self, key, options, run) | Adds an item to its heading's right-click menu, and "
+            "returns it: `run()` when it's picked." },
         { "wendle::status [Status]", "add",
             "Status::set(self, item) | Shows it, or changes it: its text, or `#{ text, icon, hint, command, side, "
             "order, color }`.",

@@ -335,6 +335,142 @@ namespace {
         return module;
     }
 
+    // --- wendle::sections ----------------------------------------------------
+
+    constexpr std::array<std::string_view, 5> TAKES { "items", "notes", "files", "images", "folders" };
+
+    /// Whether a section can take `name`: one of its kinds, or a dot and an
+    /// extension of ASCII letters and digits.
+    bool takes(std::string_view name)
+    {
+        if (std::ranges::find(TAKES, name) != TAKES.end())
+            return true;
+        return name.size() >= 2 && name.front() == '.' && std::ranges::all_of(name.substr(1), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        });
+    }
+
+    rune::Result<std::vector<std::string>, std::string> accept_names(rune::Value const& accept)
+    {
+        auto plain = values::from_rune_at(accept, 0);
+        if (!plain)
+            return rune::fail(std::move(plain).error());
+        constexpr std::string_view NOT_NAMES = "what a section takes is a name, or a list of them";
+        std::vector<std::string> names;
+        if (auto* one = std::get_if<std::string>(&plain->value)) {
+            names.push_back(std::move(*one));
+        } else if (auto* list = std::get_if<Value::List>(&plain->value)) {
+            for (Value& item : *list) {
+                auto* text = std::get_if<std::string>(&item.value);
+                if (!text)
+                    return rune::fail(std::string(NOT_NAMES));
+                names.push_back(std::move(*text));
+            }
+        } else {
+            return rune::fail(std::string(NOT_NAMES));
+        }
+        for (std::string const& name : names) {
+            if (!takes(name))
+                return rune::fail(fmt::format("a section can't take \u201c{}\u201d: it takes items, notes, folders, "
+                                              "files, images, or files by extension, like \".pdf\"",
+                    name));
+        }
+        return names;
+    }
+
+    /// `menu`, `action` or `heading_menu`: an item at the section's place
+    /// that starts with `prefix`.
+    Registered section_item(rune::Module& module, std::string_view name, std::string_view prefix, rune::DocLines docs)
+    {
+        return method(
+            module, Section::type(), name, std::array { Arg::Any, Arg::Text, Arg::Any, Arg::Function },
+            [prefix](rune::NativeCall& cx, rune::Value self, std::string_view key, rune::Value options,
+                rune::Value run) -> rune::Result<rune::Value, std::string> {
+                auto section = self_of<Section>(self);
+                if (!section)
+                    return rune::fail(std::move(section).error());
+                auto item = add_menu_item(fmt::format("{}{}", prefix, section->key), key, options, std::move(run));
+                if (!item)
+                    return rune::fail(std::move(item).error());
+                return handle(cx, std::move(*item));
+            },
+            { "self", "key", "options", "run" }, std::move(docs));
+    }
+
+    Built sections_module()
+    {
+        rune::Module module({ "wendle", "sections" });
+        WENDLE_REGISTER(module.declare_type(Section::type()));
+        WENDLE_REGISTER(module.function("add", Arg::Text, Arg::Any,
+            [](rune::NativeCall& cx, std::string_view key,
+                rune::Value options) -> rune::Result<rune::Value, std::string> {
+                if (std::optional<std::string> refused = checked(key))
+                    return rune::fail(std::move(*refused));
+                auto read = Options::read("a section", options, { "title" });
+                if (!read)
+                    return rune::fail(std::move(read).error());
+                auto title = read->title("a section");
+                if (!title)
+                    return rune::fail(std::move(title).error());
+                std::string name(key);
+                host::with([&](host::Host& h) {
+                    if (std::ranges::find(h.surfaces, std::pair { name, Surface::Section }) == h.surfaces.end())
+                        h.surfaces.emplace_back(name, Surface::Section);
+                });
+                host::send(from_script::AddSurface { name, std::move(*title), std::nullopt, false, Surface::Section });
+                return handle(cx, Section { std::move(name) });
+            }));
+        WENDLE_REGISTER(method(module, Section::type(), "set", std::array { Arg::Any, Arg::Any },
+            [](rune::NativeCall&, rune::Value self, rune::Value items) -> rune::Result<void, std::string> {
+                auto section = self_of<Section>(self);
+                if (!section)
+                    return rune::fail(std::move(section).error());
+                auto plain = values::from_rune_at(items, 0);
+                if (!plain)
+                    return rune::fail(std::move(plain).error());
+                // Read by the application, which keeps what it can.
+                if (!std::holds_alternative<Value::List>(plain->value))
+                    return rune::fail(std::string("a section's items are a list"));
+                host::send(from_script::SetSection { std::move(section->key), std::move(*plain) });
+                return {};
+            },
+            { "self", "items" }, { " Replaces what it shows: a list of items." }));
+        WENDLE_REGISTER(method(module, Section::type(), "remove", std::array { Arg::Any },
+            [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
+                auto section = self_of<Section>(self);
+                if (!section)
+                    return rune::fail(std::move(section).error());
+                take_away(Surface::Section, section->key);
+                return {};
+            },
+            { "self" }, { " Takes it away." }));
+        WENDLE_REGISTER(section_item(module, "menu", "section/",
+            { " Adds an item to its items' right-click menu, and returns it:",
+                " `run(item)` gets the id of the item the menu was opened on." }));
+        WENDLE_REGISTER(method(module, Section::type(), "on_drop", std::array { Arg::Any, Arg::Any, Arg::Function },
+            [](rune::NativeCall&, rune::Value self, rune::Value accept,
+                rune::Value run) -> rune::Result<void, std::string> {
+                auto section = self_of<Section>(self);
+                if (!section)
+                    return rune::fail(std::move(section).error());
+                auto names = accept_names(accept);
+                if (!names)
+                    return rune::fail(std::move(names).error());
+                // Kept before the message goes, so a drop after it finds it.
+                host::put(&host::Host::menu_items, fmt::format("drop/{}/drop", section->key), std::move(run));
+                host::send(from_script::AcceptDrops { std::move(section->key), std::move(*names) });
+                return {};
+            },
+            { "self", "accept", "run" },
+            { " What can be dropped on it, and `run(drop)` when something is:",
+                " `accept` names what it takes, or lists them." }));
+        WENDLE_REGISTER(section_item(module, "action", "header/own/",
+            { " Adds a button to its heading, and returns it: `run()` when it's clicked." }));
+        WENDLE_REGISTER(section_item(module, "heading_menu", "heading/own/",
+            { " Adds an item to its heading's right-click menu, and returns it: `run()` when it's picked." }));
+        return module;
+    }
+
     // --- wendle::status and wendle::tools -----------------------------------
 
     constexpr std::array<std::string_view, 9> STATUS_KEYS { "text", "icon", "hint", "side", "card", "order", "color",
@@ -560,6 +696,13 @@ rune::TypeDesc const& Card::type()
     return desc;
 }
 
+rune::TypeDesc const& Section::type()
+{
+    static rune::TypeDesc const desc = make_desc(
+        "sections", "Section", [](rune::TextSink& sink) { return sink.write("::wendle::sections::Section"); });
+    return desc;
+}
+
 rune::TypeDesc const& Status::type()
 {
     static rune::TypeDesc const desc
@@ -682,8 +825,7 @@ rune::Result<std::vector<rune::Module>, rune::ContextError> ui_modules()
         return {};
     };
     WENDLE_REGISTER(add(views_module()));
-    WENDLE_REGISTER(add(stand_in_module("sections", "Section", { { "add", { Arg::Text, Arg::Any } } },
-        { "set", "remove", "menu", "on_drop", "action", "heading_menu" })));
+    WENDLE_REGISTER(add(sections_module()));
     WENDLE_REGISTER(add(item_module<Status>("status",
         { " Shows it, or changes it: its text, or `#{ text, icon, hint, command, side, order, color }`." },
         { " Hides it; `set` shows it again." })));

@@ -31,6 +31,12 @@ struct Card {
     static rune::TypeDesc const& type();
 };
 
+/// `wendle::sections::Section`: a section of the sidebar, by its key.
+struct Section {
+    std::string key;
+    static rune::TypeDesc const& type();
+};
+
 /// `wendle::status::Status`: a status bar item, by its key.
 struct Status {
     std::string key;

@@ -5,6 +5,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/answer.hpp"
 #include "wendle_app/app/script_items.hpp"
+#include "wendle_app/app/script_sections.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/sounds_steps.hpp"
 #include "wendle_app/app/system.hpp"
@@ -425,6 +426,21 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::RunEntry>) {
                 script_ui::run_entry(plugins, plugin, std::move(said));
+            } else if constexpr (std::is_same_v<T, from::AddSurface>) {
+                // Panels and tabs come with the view hub.
+                if (said.surface != wendle_script::Surface::Section)
+                    return unhandled(plugins, plugin, message.index());
+                script_ui::add_section(app.registries_mut(), plugin, std::move(said));
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::RemoveSurface>) {
+                if (said.surface != wendle_script::Surface::Section)
+                    return unhandled(plugins, plugin, message.index());
+                script_ui::remove_section(app.registries_mut(), plugin, said.key);
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::SetSection>) {
+                script_ui::set_section(app.registries_mut(), plugin, std::move(said), app.vault_path(),
+                    plugins.plugin_may(plugin, Permission::NotesRead));
+                ctx.request_repaint();
             } else {
                 unhandled(plugins, plugin, message.index());
             }

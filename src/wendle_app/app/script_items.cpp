@@ -5,6 +5,7 @@
 #include "wendle_app/app/script_items.hpp"
 
 #include "wendle_app/app/menus.hpp"
+#include "wendle_app/app/script_sections.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app_states.hpp"
 #include "wendle_app/logging.hpp"
@@ -329,6 +330,7 @@ namespace script_ui {
         registries.status.unregister(plugin);
         registries.tools.unregister(plugin);
         registries.commands.unregister_owner(plugin);
+        forget_sections(registries, plugin);
         std::erase_if(plugins.template_spaces, [&](auto const& space) { return space.second.plugin == plugin; });
         std::erase_if(plugins.zones, [&](PluginZone const& zone) { return zone.owner == plugin; });
         // What others put in its zones goes with them.

@@ -1,0 +1,175 @@
+// A plugin's sidebar sections as its script sends them: put up in the
+// sidebar with the items read from its tables, within bounds whatever the
+// script sends, and taken down with the section or the script.
+
+#include <gtest/gtest.h>
+
+#include "fake_scripts.hpp"
+#include "installed_plugin.hpp"
+#include "screen.hpp"
+#include "wendle_app/app/script_sections.hpp"
+#include "wendle_app/app/scripts.hpp"
+#include "wendle_ui/sections.hpp"
+
+#include <string>
+#include <vector>
+
+namespace script_sections_tests {
+
+namespace fs = std::filesystem;
+namespace from = wendle_script::from_script;
+using wendle_plugin::store::Value;
+using wendle_test::Files;
+using wendle_test::Screen;
+using wendle_ui::sections::Accept;
+using wendle_ui::sections::Item;
+using wendle_ui::sections::Open;
+
+constexpr char const* ID = "acme.tasks";
+
+struct Window : Screen {
+    wendle_test::FakeScripts scripts;
+
+    explicit Window(std::string const& permissions)
+        : Screen(Files { { "Plan.md", "# Plan\n" } })
+    {
+        (void)wendle_test::install_plugin(*this, ID, "Tasks", "", permissions);
+        scripts.run(app->plugins_mut(), ID);
+    }
+
+    /// Its script says `message`, and the next frame takes it.
+    gui::FullOutput const& says(wendle_script::FromScript message)
+    {
+        scripts.say(ID, std::move(message));
+        frame();
+        return frame();
+    }
+
+    wendle_ui::sections::Section const* section() const
+    {
+        return app->registries().sections.get(std::string(ID) + "/tasks");
+    }
+};
+
+Value table(std::initializer_list<std::pair<std::string const, Value>> entries)
+{
+    return Value(Value::Table(entries));
+}
+
+Value list(std::initializer_list<Value> items)
+{
+    return Value(Value::List(items));
+}
+
+TEST(ScriptSections, ASectionShowsInTheSidebarWithTheItemsItsScriptDescribed)
+{
+    Window w("\"ui\", \"notes.read\"");
+    EXPECT_TRUE(wendle_test::painted(
+        w.says(from::AddSurface { "tasks", "Tasks", std::nullopt, false, wendle_script::Surface::Section }), "TASKS"));
+    ASSERT_TRUE(w.section());
+
+    Value const items = list({
+        table({ { "id", "plan" }, { "name", "The plan" }, { "note", "Plan.md" }, { "command", "app.settings" },
+            { "detail", "due Friday" }, { "drag", true }, { "drop", list({ "notes", ".PDF", "bad" }) },
+            { "menu", list({ "done", std::int64_t { 3 } }) } }),
+        table({ { "id", "later" }, { "name", "Later" }, { "command", "app.settings" }, { "icon", "nothing-by-this" },
+            { "children", list({ table({ { "id", "a" }, { "name", "A" } }), table({ { "name", "no id" } }) }) } }),
+        table({ { "id", "empty" }, { "name", "Empty" }, { "children", Value::List {} } }),
+        table({ { "id", std::int64_t { 7 } }, { "name", "not a text id" } }),
+        Value("not a table"),
+    });
+    EXPECT_TRUE(wendle_test::painted(w.says(from::SetSection { "tasks", items }), "The plan"));
+    ASSERT_TRUE(w.section());
+    std::vector<Item> const& got = w.section()->items;
+    ASSERT_EQ(got.size(), 3u) << "entries without a text id and name, and what isn't a table, are skipped";
+
+    EXPECT_EQ(got[0].open, Open::of_note(w.notes / "Plan.md")) << "a note wins over a command";
+    EXPECT_EQ(got[0].detail, "due Friday");
+    EXPECT_EQ(got[0].icon, wendle_ui::icons::Icon::File);
+    EXPECT_EQ(got[0].drag, true);
+    EXPECT_EQ(got[0].accept, (std::vector<Accept> { Accept::of(Accept::Kind::Notes), Accept::ext("pdf") }));
+    EXPECT_EQ(got[0].menu, std::vector<std::string> { "done" });
+    EXPECT_FALSE(got[0].is_folder());
+
+    EXPECT_EQ(got[1].open, Open::of_command("app.settings"));
+    EXPECT_EQ(got[1].icon, wendle_ui::icons::Icon::Plugin) << "an icon by a name nobody has";
+    ASSERT_TRUE(got[1].children);
+    ASSERT_EQ(got[1].children->size(), 1u);
+    EXPECT_EQ(got[1].children->front().id, "a");
+    EXPECT_EQ(got[1].drag, false);
+    EXPECT_EQ(got[1].menu, std::nullopt) << "without a menu list it shows all of them";
+
+    EXPECT_TRUE(got[2].is_folder()) << "an empty children list is a folder";
+    EXPECT_EQ(got[2].icon, wendle_ui::icons::Icon::Folder);
+
+    // Another plugin's key, or a section never put up, changes nothing.
+    (void)w.says(from::SetSection { "other", list({ table({ { "id", "x" }, { "name", "X" } }) }) });
+    EXPECT_EQ(w.section()->items.size(), 3u);
+
+    gui::FullOutput const& gone = w.says(from::RemoveSurface { "tasks", wendle_script::Surface::Section });
+    EXPECT_EQ(w.section(), nullptr);
+    EXPECT_FALSE(wendle_test::painted(gone, "The plan"));
+}
+
+TEST(ScriptSections, WhatAHostileScriptSendsIsKeptWithinBoundsAndInsideTheVault)
+{
+    // A tree 100 levels deep under the first of 100,000 entries.
+    Value deep = table({ { "id", "leaf" }, { "name", "Leaf" } });
+    for (int level = 0; level < 100; ++level)
+        deep = table({ { "id", "d" }, { "name", "Deep" }, { "children", list({ std::move(deep) }) } });
+    Value::List many;
+    many.push_back(std::move(deep));
+    for (int i = 1; i < 100'000; ++i)
+        many.push_back(table({ { "id", std::to_string(i) }, { "name", "Item" } }));
+    many.push_back(table({ { "id", "up" }, { "name", "Up" }, { "note", "../../etc/passwd" } }));
+
+    std::optional<fs::path> const vault = fs::path("/v");
+    std::vector<Item> const read = wendle_app::app::script_section_items(Value(std::move(many)), vault, true);
+    ASSERT_EQ(read.size(), wendle_app::app::SECTION_ENTRIES);
+    std::size_t depth = 0;
+    for (Item const* at = &read.front(); at->children && !at->children->empty(); at = &at->children->front())
+        ++depth;
+    EXPECT_EQ(depth, wendle_app::app::SECTION_DEPTH - 1) << "an item at depth 8 is a leaf";
+
+    struct Row {
+        char const* note;
+        std::optional<fs::path> vault;
+        Open open;
+    };
+    Row const rows[] = {
+        { "Plans/Q3.md", vault, Open::of_note("/v/Plans/Q3.md") },
+        { "../../etc/passwd", vault, Open::nothing() },
+        { "Plans/../../x.md", vault, Open::nothing() },
+        { "/etc/passwd", vault, Open::nothing() },
+        { "Plans//Q3.md", vault, Open::nothing() },
+        { "Plans/", vault, Open::nothing() },
+        { "", vault, Open::nothing() },
+        { "Plans/Q3.md", std::nullopt, Open::nothing() },
+    };
+    for (Row const& row : rows) {
+        SCOPED_TRACE(row.note);
+        std::vector<Item> const one = wendle_app::app::script_section_items(
+            list({ table({ { "id", "n" }, { "name", "N" }, { "note", row.note } }) }), row.vault, true);
+        ASSERT_EQ(one.size(), 1u);
+        EXPECT_EQ(one[0].open, row.open);
+    }
+
+    // Without notes.read an item keeps only the rule for the section's own items.
+    std::vector<Item> const kept = wendle_app::app::script_section_items(
+        list({ table({ { "id", "n" }, { "name", "N" }, { "drop", list({ "notes", "items", ".pdf" }) } }) }), vault,
+        false);
+    EXPECT_EQ(kept.at(0).accept, std::vector<Accept> { Accept::of(Accept::Kind::Items) });
+}
+
+TEST(ScriptSections, AStoppedScriptTakesItsSectionsAndOnlyItsOwnDown)
+{
+    Window w("\"ui\"");
+    (void)w.says(from::AddSurface { "tasks", "Tasks", std::nullopt, false, wendle_script::Surface::Section });
+    w.app->registries_mut().sections.register_section("other.plugin/tasks", "Theirs");
+    ASSERT_TRUE(w.section());
+    w.app->stop_plugin(ID);
+    EXPECT_EQ(w.section(), nullptr);
+    EXPECT_TRUE(w.app->registries().sections.get("other.plugin/tasks"));
+}
+
+} // namespace script_sections_tests

@@ -7,6 +7,7 @@
 #include "fake_scripts.hpp"
 #include "installed_plugin.hpp"
 #include "screen.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app/script_sections.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_ui/sections.hpp"
@@ -170,6 +171,46 @@ TEST(ScriptSections, AStoppedScriptTakesItsSectionsAndOnlyItsOwnDown)
     w.app->stop_plugin(ID);
     EXPECT_EQ(w.section(), nullptr);
     EXPECT_TRUE(w.app->registries().sections.get("other.plugin/tasks"));
+}
+
+constexpr char const* TASKS = R"(use wendle::sections;
+fn first() { [#{ id: "a", name: "Write the plan" }, #{ id: "b", name: "Send it" }] }
+pub fn load() {
+    let s = sections::add("tasks", "Tasks");
+    s.set(first());
+    s.on_drop("notes", |drop| {
+        let items = first();
+        items.push(#{ id: drop.path, name: `Read ${drop.path}`, note: drop.path });
+        s.set(items);
+    });
+}
+)";
+
+TEST(ScriptSections, ANoteDroppedOnAScriptsSectionReachesItsHandlerWhichAddsIt)
+{
+    Window w("\"ui\", \"notes.read\"");
+    w.app->stop_plugin(ID);
+    wendle_plugin::manifest::Manifest const manifest
+        = wendle_test::install_plugin(w, ID, "Tasks", TASKS, "\"ui\", \"notes.read\"");
+    w.app->start_plugin(manifest);
+    auto const names = [&] {
+        std::vector<std::string> out;
+        if (w.section()) {
+            for (Item const& item : w.section()->items)
+                out.push_back(item.name);
+        }
+        return out;
+    };
+    ASSERT_TRUE(wendle_test::eventually([&] { return names().size() == 2; }, [&] { w.frame(); }));
+    EXPECT_EQ(names(), (std::vector<std::string> { "Write the plan", "Send it" }));
+
+    w.app->sidebar_action(wendle_ui::sidebar::action::ItemDropped { std::string(ID) + "/tasks",
+        wendle_ui::sections::Dragged::path(w.notes / "Plan.md", false), std::nullopt,
+        wendle_ui::sidebar::Place::Into });
+    ASSERT_TRUE(wendle_test::eventually([&] { return names().size() == 3; }, [&] { w.frame(); }));
+    EXPECT_EQ(names().back(), "Read Plan.md");
+    EXPECT_EQ(w.section()->items.back().open, Open::of_note(w.notes / "Plan.md"));
+    EXPECT_TRUE(wendle_test::painted(w.frame(), "Read Plan.md"));
 }
 
 } // namespace script_sections_tests

@@ -8,6 +8,7 @@
 #include "installed_plugin.hpp"
 #include "screen.hpp"
 #include "support/eventually.hpp"
+#include "support/source_root.hpp"
 #include "wendle_app/app/script_sections.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_ui/sections.hpp"
@@ -26,7 +27,7 @@ using wendle_ui::sections::Accept;
 using wendle_ui::sections::Item;
 using wendle_ui::sections::Open;
 
-constexpr char const* ID = "acme.tasks";
+constexpr char const* ID = "acme.reading";
 
 struct Window : Screen {
     wendle_test::FakeScripts scripts;
@@ -34,7 +35,7 @@ struct Window : Screen {
     explicit Window(std::string const& permissions)
         : Screen(Files { { "Plan.md", "# Plan\n" } })
     {
-        (void)wendle_test::install_plugin(*this, ID, "Tasks", "", permissions);
+        (void)wendle_test::install_plugin(*this, ID, "Reading", "", permissions);
         scripts.run(app->plugins_mut(), ID);
     }
 
@@ -173,25 +174,14 @@ TEST(ScriptSections, AStoppedScriptTakesItsSectionsAndOnlyItsOwnDown)
     EXPECT_TRUE(w.app->registries().sections.get("other.plugin/tasks"));
 }
 
-constexpr char const* TASKS = R"(use wendle::sections;
-fn first() { [#{ id: "a", name: "Write the plan" }, #{ id: "b", name: "Send it" }] }
-pub fn load() {
-    let s = sections::add("tasks", "Tasks");
-    s.set(first());
-    s.on_drop("notes", |drop| {
-        let items = first();
-        items.push(#{ id: drop.path, name: `Read ${drop.path}`, note: drop.path });
-        s.set(items);
-    });
-}
-)";
-
 TEST(ScriptSections, ANoteDroppedOnAScriptsSectionReachesItsHandlerWhichAddsIt)
 {
     Window w("\"ui\", \"notes.read\"");
     w.app->stop_plugin(ID);
+    std::string const script
+        = wendle_test::read_file(wendle_test::source_path("tests/wendle_app/fixtures/plugins/acme.reading/main.rn"));
     wendle_plugin::manifest::Manifest const manifest
-        = wendle_test::install_plugin(w, ID, "Tasks", TASKS, "\"ui\", \"notes.read\"");
+        = wendle_test::install_plugin(w, ID, "Reading", script, "\"ui\", \"notes.read\"");
     w.app->start_plugin(manifest);
     auto const names = [&] {
         std::vector<std::string> out;
@@ -202,7 +192,7 @@ TEST(ScriptSections, ANoteDroppedOnAScriptsSectionReachesItsHandlerWhichAddsIt)
         return out;
     };
     ASSERT_TRUE(wendle_test::eventually([&] { return names().size() == 2; }, [&] { w.frame(); }));
-    EXPECT_EQ(names(), (std::vector<std::string> { "Write the plan", "Send it" }));
+    EXPECT_EQ(names(), (std::vector<std::string> { "Write the plan", "Send it round" }));
 
     w.app->sidebar_action(wendle_ui::sidebar::action::ItemDropped { std::string(ID) + "/tasks",
         wendle_ui::sections::Dragged::path(w.notes / "Plan.md", false), std::nullopt,

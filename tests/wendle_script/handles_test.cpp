@@ -66,6 +66,17 @@ struct Cases {
 
 using Handles = HostTest;
 
+/// The keys the Host keeps menu items under, in order.
+std::vector<std::string> menu_keys()
+{
+    return host::with([](host::Host& h) {
+        std::vector<std::string> out;
+        for (auto const& [key, callback] : h.menu_items)
+            out.push_back(key);
+        return out;
+    });
+}
+
 /// The messages, in order, as a move-only list is made.
 template<typename... Messages> std::vector<FromScript> said(Messages... messages)
 {
@@ -528,11 +539,7 @@ TEST_F(Handles, SectionsOneTableOfCallsWhatTheyKeepAndWhatTheySay)
         });
         (void)sent();
         EXPECT_EQ(cases.outcome(i), rows[i].outcome);
-        std::vector<std::string> kept;
-        host::with([&](host::Host& h) {
-            for (auto const& [key, callback] : h.menu_items)
-                kept.push_back(key);
-        });
+        std::vector<std::string> const kept = menu_keys();
         EXPECT_EQ(fmt::format("{}", fmt::join(kept, " ")), rows[i].kept);
         std::vector<FromScript> const told = sent();
         // Menu items' own messages are the zones' tests'.
@@ -688,11 +695,7 @@ TEST_F(Handles, ZonesMenuItemsAndTheirOwnMenusOneTable)
         host::with([](host::Host& h) { h.menu_items.clear(); });
         (void)sent();
         EXPECT_EQ(cases.outcome(i), rows[i].outcome);
-        std::vector<std::string> kept;
-        host::with([&](host::Host& h) {
-            for (auto const& [key, callback] : h.menu_items)
-                kept.push_back(key);
-        });
+        std::vector<std::string> const kept = menu_keys();
         EXPECT_EQ(fmt::format("{}", fmt::join(kept, " ")), rows[i].kept);
         // One message for each item kept, and for an own zone opened.
         std::size_t const opened = rows[i].body.starts_with("zones::open") && rows[i].outcome == "0";

@@ -1,7 +1,8 @@
 // A plugin's own sidebar section in wendle's real window, tried as a new
 // user writing a first plugin would, through the real start-up in a
-// throwaway home whose configuration folder holds one approved plugin: its
-// script puts up "Tasks" with two items; a note dragged from the tree and
+// throwaway home whose configuration folder holds the fixture plugin
+// acme.reading (fixtures/plugins), approved: its script puts up "Tasks" with
+// two items; a note dragged from the tree and
 // let go on the section's heading reaches the script's drop handler, which
 // adds the note as a third item, shown at once.
 //   wendle_app_checks plugin_sections OUT-PREFIX --theme LOOK --vault FIXTURE
@@ -15,6 +16,7 @@
 
 #include "gui/context.hpp"
 #include "gui/id.hpp"
+#include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
@@ -25,21 +27,8 @@ using namespace wendle_check;
 namespace fs = std::filesystem;
 
 constexpr char const* OWN_DISPLAY = "WENDLE_PLUGIN_SECTIONS_CHECK_OWN_DISPLAY";
-constexpr char const* PLUGIN = "acme.tasks";
-constexpr char const* SECTION = "acme.tasks/tasks";
-
-constexpr char const* SCRIPT = R"(use wendle::sections;
-fn first() { [#{ id: "a", name: "Write the plan" }, #{ id: "b", name: "Send it round" }] }
-pub fn load() {
-    let s = sections::add("tasks", "Tasks");
-    s.set(first());
-    s.on_drop("notes", |drop| {
-        let items = first();
-        items.push(#{ id: drop.path, name: `Read ${drop.path}`, note: drop.path });
-        s.set(items);
-    });
-}
-)";
+constexpr char const* PLUGIN = "acme.reading";
+constexpr char const* SECTION = "acme.reading/tasks";
 
 enum class Stage { Opening, Dragging, Dropped, Done };
 
@@ -111,12 +100,9 @@ int run_check(Arguments const& args)
 {
     std::string const look = args.get("--theme");
     Home const home(args.get("--vault"), "mode\t" + look + "\nwelcome_seen\ttrue\n");
-    std::string const folder = std::string(".config/wendle/plugins/") + PLUGIN;
-    (void)home.dir.write(folder + "/plugin.toml",
-        std::string("id = \"") + PLUGIN
-            + "\"\nname = \"Tasks\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = \"main.rn\"\n"
-              "permissions = [\"ui\", \"notes.read\"]\n");
-    (void)home.dir.write(folder + "/main.rn", SCRIPT);
+    fs::path const fixture = wendle_test::source_path("tests/wendle_app/fixtures/plugins") / PLUGIN;
+    for (char const* file : { "plugin.toml", "main.rn" })
+        (void)home.dir.write(std::string(".config/wendle/plugins/") + PLUGIN + "/" + file, read_file(fixture / file));
     // Approved already, so the launch itself starts the script.
     (void)home.dir.write(".config/wendle/plugins/grants.toml",
         std::string("[plugins.\"") + PLUGIN

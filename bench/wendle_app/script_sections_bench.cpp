@@ -7,9 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "gui/headless.hpp"
 #include "wendle_app/app.hpp"
@@ -36,13 +39,15 @@ Value hostile_items()
 
 struct Window {
     fs::path dir = fs::temp_directory_path() / ("wendle-sections-bench-" + std::to_string(std::random_device {}()));
+    fs::path notes = dir / "Notes";
     gui::headless::Headless headless { { 1280, 800 } };
     std::unique_ptr<wendle_app::app::WendleApp> app;
     double clock = 1.0;
 
     Window()
     {
-        fs::create_directories(dir / "Notes");
+        fs::create_directories(notes);
+        std::ofstream(notes / "Plan.md") << "# Plan\n";
         setenv("HOME", dir.c_str(), 1);
         unsetenv("XDG_CONFIG_HOME");
         app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
@@ -56,14 +61,25 @@ struct Window {
         fs::remove_all(dir, error);
     }
 
-    void frame()
+    gui::FullOutput const& frame()
     {
         gui::input::RawInput raw;
         clock += 1.0 / 60.0;
         raw.time = clock;
-        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+        return headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
     }
 };
+
+/// Whether the frame painted a text holding `words`.
+bool painted(gui::FullOutput const& out, std::string_view words)
+{
+    for (auto const& s : out.shapes) {
+        if (auto const* t = std::get_if<gui::shape::TextShape>(&s.shape.value);
+            t && t->galley->job.text.find(words) != std::string::npos)
+            return true;
+    }
+    return false;
+}
 
 void BM_ReadHostileSectionItems(benchmark::State& state)
 {
@@ -79,10 +95,13 @@ void BM_FrameWithHostileSection(benchmark::State& state)
     Window w;
     auto& sections = w.app->registries_mut().sections;
     (void)sections.register_section("acme.tasks/tasks", "Tasks");
-    (void)sections.set_items(
-        "acme.tasks/tasks", wendle_app::app::script_section_items(hostile_items(), w.dir / "Notes", true));
+    (void)sections.set_items("acme.tasks/tasks", wendle_app::app::script_section_items(hostile_items(), w.notes, true));
     for (int i = 0; i < 120; ++i)
         w.frame();
+    if (!painted(w.frame(), "TASKS")) {
+        state.SkipWithError("the section isn't drawn");
+        return;
+    }
     for (auto _ : state)
         w.frame();
     state.counters["target_ms"] = 16.0;

@@ -163,6 +163,32 @@ TEST(ScriptSections, WhatAHostileScriptSendsIsKeptWithinBoundsAndInsideTheVault)
     EXPECT_EQ(kept.at(0).accept, std::vector<Accept> { Accept::of(Accept::Kind::Items) });
 }
 
+TEST(ScriptSections, ADropReachesTheScriptOnlyForAPathInsideTheVault)
+{
+    Window w("\"ui\", \"notes.read\"");
+    (void)w.says(from::AddSurface { "tasks", "Tasks", std::nullopt, false, wendle_script::Surface::Section });
+    (void)w.scripts.sent();
+    auto const drop = [&](fs::path const& path) {
+        w.app->sidebar_action(wendle_ui::sidebar::action::ItemDropped { std::string(ID) + "/tasks",
+            wendle_ui::sections::Dragged::path(path, false), std::nullopt, wendle_ui::sidebar::Place::Into });
+    };
+    auto const menus = [&] {
+        std::vector<wendle_script::to_script::Menu> out;
+        for (wendle_test::Sent const& sent : w.scripts.sent()) {
+            if (auto const* menu = std::get_if<wendle_script::to_script::Menu>(&sent.message))
+                out.push_back(*menu);
+        }
+        return out;
+    };
+    drop("/etc/passwd");
+    drop(w.notes / ".." / "outside.md");
+    EXPECT_TRUE(menus().empty()) << "a path outside the vault is never sent";
+    drop(w.notes / "Plan.md");
+    EXPECT_EQ(menus(),
+        (std::vector<wendle_script::to_script::Menu> {
+            { "drop/tasks", "drop", table({ { "kind", "note" }, { "path", "Plan.md" }, { "place", "into" } }) } }));
+}
+
 TEST(ScriptSections, AStoppedScriptTakesItsSectionsAndOnlyItsOwnDown)
 {
     Window w("\"ui\"");

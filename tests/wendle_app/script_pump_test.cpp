@@ -345,6 +345,8 @@ struct Gated {
     std::function<wendle_script::FromScript()> message;
     std::string permissions;
     std::function<bool(Pump&)> acted;
+    /// What the plugin has up before its message comes.
+    std::function<void(Pump&)> prepare = [](Pump&) {};
 };
 
 /// Whether the plugin's log says its script sent a kind nothing handles
@@ -384,8 +386,21 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
                 return from::AddSurface { "list", "List", std::nullopt, false, Surface::Panel };
             },
             "\"ui\"", said_unhandled },
-        { "open of a tab", [] { return from::OpenTab { "board" }; }, "\"ui\"", said_unhandled },
-        { "show of a panel", [] { return from::ShowPanel { "list" }; }, "\"ui\"", said_unhandled },
+        { "open of a tab", [] { return from::OpenTab { "board" }; }, "\"ui\"",
+            [](Pump& p) {
+                return std::ranges::count(p.app->tabs().views, "plugin.acme.asks.board", &wendle_app::app::ViewTab::key)
+                    == 1;
+            },
+            [](Pump& p) {
+                p.app->registries_mut().views.register_kind("plugin.acme.asks.board", "Board",
+                    [](std::string_view state) { return std::make_unique<wendle_ui::graph::GraphView>(state); });
+            } },
+        { "show of a panel", [] { return from::ShowPanel { "list" }; }, "\"ui\"",
+            [](Pump& p) { return p.app->shown_panel() == "acme.asks/list"; },
+            [](Pump& p) {
+                (void)p.app->registries_mut().panels.register_panel(
+                    "acme.asks/list", "List", "acme.asks", wendle_ui::icons::Icon::Plugin, nullptr);
+            } },
         { "clipboard.copy", [] { return from::Copy { "taken" }; }, "\"clipboard.write\"",
             [](Pump& p) { return !p.lines_of("acme.asks").empty(); } },
         { "links.open", [] { return from::OpenLink { "https://example.org" }; }, "\"links.open\"",
@@ -436,6 +451,7 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
             { std::string(), c.permissions.find(", ") == std::string::npos ? std::string() : short_of }) {
             Pump p;
             p.run("acme.asks", "Asks", held);
+            c.prepare(p);
             p.scripts.say("acme.asks", c.message());
             p.frame();
             EXPECT_TRUE(p.lines_of("acme.asks").empty()) << c.name << " with [" << held << "]";
@@ -443,6 +459,7 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
         }
         Pump p;
         p.run("acme.asks", "Asks", c.permissions);
+        c.prepare(p);
         p.scripts.say("acme.asks", c.message());
         p.frame();
         EXPECT_TRUE(c.acted(p)) << c.name << " with its permission";

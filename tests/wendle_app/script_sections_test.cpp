@@ -1,6 +1,7 @@
 // A plugin's sidebar sections as its script sends them: put up in the
 // sidebar with the items read from its tables, within bounds whatever the
-// script sends, and taken down with the section or the script.
+// script sends, and taken down with the section or the script; and the
+// panels and tabs its script shows or opens, only those it has up.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "support/source_root.hpp"
 #include "wendle_app/app/script_sections.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_ui/graph.hpp"
 #include "wendle_ui/sections.hpp"
 
 #include <string>
@@ -227,6 +229,29 @@ TEST(ScriptSections, ANoteDroppedOnAScriptsSectionReachesItsHandlerWhichAddsIt)
     EXPECT_EQ(names().back(), "Read Plan.md");
     EXPECT_EQ(w.section()->items.back().open, Open::of_note(w.notes / "Plan.md"));
     EXPECT_TRUE(wendle_test::painted(w.frame(), "Read Plan.md"));
+}
+
+TEST(ScriptViews, ShowingAPanelOrOpeningATabActsOnlyOnWhatThePluginHasUp)
+{
+    Window w("\"ui\"");
+    std::string const panel = std::string(ID) + "/p";
+    std::string const kind = std::string("plugin.") + ID + ".t";
+    auto const opened = [&] { return std::ranges::count(w.app->tabs().views, kind, &wendle_app::app::ViewTab::key); };
+
+    (void)w.says(from::ShowPanel { "p" });
+    (void)w.says(from::OpenTab { "t" });
+    EXPECT_EQ(w.app->shown_panel(), std::nullopt);
+    EXPECT_EQ(opened(), 0) << "nothing is opened for a tab it hasn't put up";
+    EXPECT_FALSE(w.app->toast()) << "and nothing is said";
+
+    ASSERT_TRUE(w.app->registries_mut().panels.register_panel(panel, "P", ID, wendle_ui::icons::Icon::Plugin, nullptr));
+    w.app->registries_mut().views.register_kind(
+        kind, "T", [](std::string_view state) { return std::make_unique<wendle_ui::graph::GraphView>(state); });
+    (void)w.says(from::ShowPanel { "p" });
+    (void)w.says(from::OpenTab { "t" });
+    (void)w.says(from::OpenTab { "t" });
+    EXPECT_EQ(w.app->shown_panel(), panel);
+    EXPECT_EQ(opened(), 1) << "opened once, then brought forward";
 }
 
 } // namespace script_sections_tests

@@ -437,6 +437,15 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                     return unhandled(plugins, plugin, message.index());
                 script_ui::remove_section(app.registries_mut(), plugin, said.key);
                 ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::ShowPanel>) {
+                // Only a panel the plugin has up; panels come with the view hub.
+                std::string const id = fmt::format("{}/{}", plugin, said.key);
+                if (app.registries().panels.get(id))
+                    app.show_panel(id);
+            } else if constexpr (std::is_same_v<T, from::OpenTab>) {
+                std::string const kind = fmt::format("plugin.{}.{}", plugin, said.key);
+                if (app.registries().views.get(kind))
+                    app.open_view(kind);
             } else if constexpr (std::is_same_v<T, from::SetSection>) {
                 script_ui::set_section(app.registries_mut(), plugin, std::move(said), app.vault_path(),
                     plugins.plugin_may(plugin, Permission::NotesRead));

@@ -85,6 +85,19 @@ namespace {
         return {};
     }
 
+    /// The title of something whose options take a title alone, after its
+    /// key passed the key rule.
+    rune::Result<std::string, std::string> titled(
+        std::string_view noun, std::string_view key, rune::Value const& options)
+    {
+        if (std::optional<std::string> refused = checked(key))
+            return rune::fail(std::move(*refused));
+        auto read = Options::read(noun, options, { "title" });
+        if (!read)
+            return rune::fail(std::move(read).error());
+        return read->title(noun);
+    }
+
     // --- wendle::views -------------------------------------------------------
 
     template<typename T>
@@ -404,12 +417,7 @@ namespace {
         WENDLE_REGISTER(module.function("add", Arg::Text, Arg::Any,
             [](rune::NativeCall& cx, std::string_view key,
                 rune::Value options) -> rune::Result<rune::Value, std::string> {
-                if (std::optional<std::string> refused = checked(key))
-                    return rune::fail(std::move(*refused));
-                auto read = Options::read("a section", options, { "title" });
-                if (!read)
-                    return rune::fail(std::move(read).error());
-                auto title = read->title("a section");
+                auto title = titled("a section", key, options);
                 if (!title)
                     return rune::fail(std::move(title).error());
                 std::string name(key);
@@ -571,12 +579,7 @@ namespace {
         WENDLE_REGISTER(module.function("open", Arg::Text, Arg::Any,
             [](rune::NativeCall& cx, std::string_view key,
                 rune::Value options) -> rune::Result<rune::Value, std::string> {
-                if (std::optional<std::string> refused = checked(key))
-                    return rune::fail(std::move(*refused));
-                auto read = Options::read("a place", options, { "title" });
-                if (!read)
-                    return rune::fail(std::move(read).error());
-                auto title = read->title("a place");
+                auto title = titled("a place", key, options);
                 if (!title)
                     return rune::fail(std::move(title).error());
                 // Nothing is kept here: the application holds the zone.

@@ -151,28 +151,15 @@ namespace {
             && std::all_of(s.begin(), s.end(), [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
     }
 
-    std::string_view trim_white(std::string_view s)
+    /// "\def\name#1#2{body}"; none for a name not made of ASCII letters
+    /// after its backslashes, or a body whose braces don't pair up, which
+    /// would swallow every formula the preamble goes before.
+    std::optional<std::string> definition(std::string_view name, std::string_view body)
     {
-        auto white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-        while (!s.empty() && white(s.front()))
-            s.remove_prefix(1);
-        while (!s.empty() && white(s.back()))
-            s.remove_suffix(1);
-        return s;
-    }
-
-    /// "\def\name#1#2{body}" for "name = body"; none for a definition
-    /// without "=" or whose name is not made of ASCII letters.
-    std::optional<std::string> definition(std::string_view text)
-    {
-        std::size_t const eq = text.find('=');
-        if (eq == std::string_view::npos)
-            return std::nullopt;
-        std::string_view name = trim_white(text.substr(0, eq));
-        std::string_view const body = text.substr(eq + 1);
+        name = wendle_shared::utf8::trim(name);
         while (!name.empty() && name.front() == '\\')
             name.remove_prefix(1);
-        if (!ascii_letters(name))
+        if (!ascii_letters(name) || !balanced_braces(body))
             return std::nullopt;
         int params = 0;
         for (int n = 9; n >= 1 && params == 0; --n) {
@@ -187,24 +174,58 @@ namespace {
             out += static_cast<char>('0' + n);
         }
         out += '{';
-        out.append(trim_white(body));
+        out.append(wendle_shared::utf8::trim(body));
         out += '}';
         return out;
     }
 
+    void append_line(std::string& out, std::optional<std::string> const& def)
+    {
+        if (!def)
+            return;
+        if (!out.empty())
+            out += '\n';
+        out += *def;
+    }
+
 } // namespace
+
+bool balanced_braces(std::string_view body)
+{
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        char const c = body[i];
+        if (c == '\\') {
+            // "\{" and "\}" are braces drawn, not groups; "\\" is a line break.
+            ++i;
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}') {
+            if (depth == 0)
+                return false;
+            --depth;
+        }
+    }
+    return depth == 0;
+}
 
 std::string macros(std::span<std::string const> texts)
 {
     std::string out;
     for (std::string const& text : texts) {
-        std::optional<std::string> const def = definition(text);
-        if (!def)
+        std::size_t const eq = text.find('=');
+        if (eq == std::string::npos)
             continue;
-        if (!out.empty())
-            out += '\n';
-        out += *def;
+        append_line(out, definition(std::string_view(text).substr(0, eq), std::string_view(text).substr(eq + 1)));
     }
+    return out;
+}
+
+std::string macros(std::span<Macro const> pairs)
+{
+    std::string out;
+    for (auto const& [name, body] : pairs)
+        append_line(out, definition(name, body));
     return out;
 }
 

@@ -114,11 +114,21 @@ private:
 /// definitions, else the definitions, a line break and the formula.
 std::string source(std::string_view macros, std::string_view formula);
 
-/// The TeX definitions of macros written "name = body" (the name with or
-/// without its backslash, ASCII letters only; the parameters are as many as
-/// the highest #n in the body), one per line; texts that define nothing are
-/// skipped.
+/// A macro's name (with or without its backslashes) and what it stands for.
+using Macro = std::pair<std::string, std::string>;
+
+/// The TeX definitions of the macros, one per line in the order given and
+/// none after the last: "\def\name#1..#N{body}", with as many parameters
+/// as the highest #n in the body. A name that isn't ASCII letters once
+/// trimmed of white space and backslashes, or a body whose braces don't pair
+/// up, defines nothing and is left out.
+std::string macros(std::span<Macro const> pairs);
+/// The same for macros written "name = body"; texts without "=" are skipped.
 std::string macros(std::span<std::string const> texts);
+
+/// Whether every "{" of a macro's body is closed and no "}" comes unopened;
+/// escaped braces ("\{", "\}") don't count.
+bool balanced_braces(std::string_view body);
 
 /// Set while this thread lays out a formula; the crash hook treats a failure then
 /// as one the layout code recovers from.

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "support/skips.hpp"
 #include "wendle_ui/helpers/tools.hpp"
@@ -46,6 +48,33 @@ TEST(MathRenderer, LanguagesOfTheTwoRenderers)
     }
     EXPECT_FALSE(display.fills_width());
     EXPECT_EQ(display.revision(), 0u);
+}
+
+TEST(MathMacros, PairsBecomeOneDefinitionALineAndWhatCantBeDefinedIsLeftOut)
+{
+    struct Case {
+        std::vector<math::Macro> pairs;
+        std::string preamble;
+    };
+    Case const cases[] = {
+        { { { "\\R", "\\mathbb{R}" } }, "\\def\\R{\\mathbb{R}}" },
+        { { { "abs", "\\left|#1\\right|" } }, "\\def\\abs#1{\\left|#1\\right|}" },
+        { { { "f", "#1+#3" } }, "\\def\\f#1#2#3{#1+#3}" },
+        { { { "g", "#10" } }, "\\def\\g#1{#10}" },
+        { { { "\\\\\\R", "x" } }, "\\def\\R{x}" },
+        // U+00A0 and U+3000 around the name and the body go too.
+        { { { "\xc2\xa0N\xe3\x80\x80", " \\mathbb{N}\n" } }, "\\def\\N{\\mathbb{N}}" },
+        { { { "R2", "x" }, { "a-b", "x" }, { "\\", "x" }, { "", "x" } }, "" },
+        // A body whose braces don't pair up would swallow every formula.
+        { { { "open", "\\frac{1" }, { "shut", "x}" }, { "crossed", "}{" }, { "ok", "\\{x\\}" } },
+            "\\def\\ok{\\{x\\}}" },
+        // Both of one name stand, in the order given.
+        { { { "A", "1" }, { "B", "2" }, { "A", "3" } }, "\\def\\A{1}\n\\def\\B{2}\n\\def\\A{3}" },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(math::macros(c.pairs), c.preamble) << c.pairs.front().first;
+    EXPECT_TRUE(math::balanced_braces("\\left\\{ {a} \\right\\\\"));
+    EXPECT_FALSE(math::balanced_braces("\\\\{"));
 }
 
 TEST(MathLayout, FailureTextDropsTheHeadAndUpperCasesTheFirstLetter)

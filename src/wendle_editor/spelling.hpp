@@ -84,6 +84,17 @@ public:
     /// Dictionaries that couldn't be read since last asked, as (who brought
     /// them, why).
     virtual std::vector<std::pair<std::string, std::string>> take_errors() { return {}; }
+    /// Words and dictionaries (".aff" paths) a plugin brings, under its
+    /// name, in place of any source of that name.
+    virtual void add_source(
+        std::string const& name, std::vector<std::string> const& words, std::vector<std::string> const& dictionaries)
+    {
+        (void)name;
+        (void)words;
+        (void)dictionaries;
+    }
+    virtual void remove_source(std::string_view name) { (void)name; }
+    virtual std::vector<std::string> sources() const { return {}; }
 };
 
 /// Span styles whose text is no prose: code, web addresses, wiki links,

@@ -1,7 +1,8 @@
 #pragma once
 
 // A keychain holding what a test puts in it. It records the names asked for,
-// and may fail to read (`broken`) or refuse to keep anything (`refuse`).
+// and may fail to read (`broken`), refuse to keep anything (`refuse`) or
+// refuse to let go of anything (`stuck`).
 // A remote vault's threads ask it too, beside the application's, so each
 // call holds its lock.
 
@@ -20,6 +21,7 @@ public:
     std::map<std::string, std::string, std::less<>> entries;
     bool broken = false;
     bool refuse = false;
+    bool stuck = false;
     std::vector<std::string> asked;
 
     wendle_shared::Result<std::optional<std::string>> get(std::string_view name) override
@@ -44,6 +46,8 @@ public:
     wendle_shared::Result<void> remove(std::string_view name) override
     {
         std::lock_guard hold(m_lock);
+        if (stuck)
+            return wendle_shared::fail(wendle_shared::ErrorKind::PermissionDenied, "the keychain is locked");
         entries.erase(std::string(name));
         return wendle_shared::ok();
     }

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "fake_keychain.hpp"
 #include "screen.hpp"
 #include "support/eventually.hpp"
+#include "wendle_core/journal.hpp"
+#include "wendle_plugin/net.hpp"
 #include "wendle_plugin/package.hpp"
 #include "wendle_plugin/package/pack.hpp"
 #include <fmt/format.h>
@@ -134,6 +137,66 @@ TEST(PluginInstall, WhatCantBeInstalledIsSaidAndNothingIsAsked)
 
     w.app->remove_plugin("acme.none", false);
     EXPECT_EQ(w.toast(), "Couldn't remove acme.none: acme.none isn't installed");
+}
+
+TEST(PluginInstall, ApprovingSaysItIsOnAndRemovingForgetsItsLogAndSites)
+{
+    Road w;
+    w.offer("1.0.0", true);
+    w.app->resolve_pending(0, w.headless.ctx(), w.clock);
+    w.app->approve_plugin("acme.hello");
+    EXPECT_EQ(w.toast(), "Hello is on");
+    EXPECT_TRUE(w.app->plugins().grants.gate(*w.app->plugins().find("acme.hello")->manifest)) << "approval saved";
+
+    auto& journal = wendle_core::journal::Journal::global();
+    auto& sites = wendle_plugin::net::Sites::global();
+    auto mine = [&](wendle_core::journal::Entry const& entry) { return entry.plugin == "acme.hello"; };
+    journal.push(
+        { .source = "wendle::plugins", .message = "a line before it goes", .fields = {}, .plugin = "acme.hello" });
+    sites.record("acme.hello", "example.com", 1, false);
+    ASSERT_GT(journal.count(mine), 0u);
+    w.app->remove_plugin("acme.hello", false);
+    EXPECT_EQ(w.toast(), "Removed acme.hello");
+    EXPECT_EQ(journal.count(mine), 0u);
+    EXPECT_EQ(sites.get("acme.hello", "example.com"), std::nullopt);
+}
+
+TEST(PluginInstall, RemovingWithItsDataWaitsForTheKeychainToLetGoOfItsSecrets)
+{
+    Road w;
+    w.offer("1.0.0", true);
+    w.app->resolve_pending(0, w.headless.ctx(), w.clock);
+    auto chain = std::make_shared<wendle_test::FakeKeychain>();
+    chain->entries["acme.hello/token"] = "secret";
+    chain->stuck = true;
+    w.app->set_keychain(chain);
+    fs::path const config = w.home.config();
+    fs::path const store = config / "plugin-data" / "acme.hello" / "store.toml";
+    write_file(store, "version = \"1.0.0\"\nsecrets = [\"token\"]\n");
+
+    w.app->remove_plugin("acme.hello", false);
+    EXPECT_EQ(w.toast(), "Couldn't remove acme.hello: its secrets couldn't be deleted: the keychain is locked");
+    EXPECT_TRUE(fs::exists(store)) << "what lists its secrets stays";
+    EXPECT_TRUE(fs::exists(config / "plugins" / "acme.hello"));
+    EXPECT_NE(w.app->plugins().grants.trust("acme.hello"), std::nullopt);
+
+    chain->stuck = false;
+    w.app->remove_plugin("acme.hello", false);
+    EXPECT_EQ(w.toast(), "Removed acme.hello");
+    EXPECT_TRUE(chain->entries.empty());
+    EXPECT_FALSE(fs::exists(store.parent_path()));
+    EXPECT_FALSE(fs::exists(config / "plugins" / "acme.hello"));
+}
+
+TEST(PluginInstall, AFileFarPastWhatAPackageHoldsIsntRead)
+{
+    Road w;
+    fs::path const huge = w.home.path() / "huge.wendle-plugin";
+    std::ofstream(huge).close();
+    fs::resize_file(huge, 64ull * 1024 * 1024);
+    w.app->offer_package(huge);
+    EXPECT_FALSE(w.app->pending());
+    EXPECT_EQ(w.toast(), "Couldn't read " + huge.string() + ": it's over 25 MB, more than a plugin package holds");
 }
 
 } // namespace plugin_install_tests

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
@@ -22,11 +24,14 @@
 #include "wendle_app/logging.hpp"
 #include "wendle_app/preview_grants.hpp"
 #include "wendle_app/sound/sounds.hpp"
+#include "wendle_core/journal.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
 #include "wendle_fs/io.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_plugin/ipc.hpp"
+#include "wendle_plugin/net.hpp"
+#include "wendle_plugin/package/format.hpp"
 #include "wendle_plugin/secrets.hpp"
 #include "wendle_plugin/store.hpp"
 #include "wendle_ui/theme/looks.hpp"
@@ -413,11 +418,6 @@ void WendleApp::load_plugins()
         PluginsSteps::refresh_plugin_pages(*this);
 }
 
-void WendleApp::load_plugin_looks()
-{
-    trace("load_plugin_looks");
-}
-
 std::vector<wendle_plugin::manifest::Manifest> WendleApp::plugins_on()
 {
     trace("plugins_on");
@@ -546,6 +546,7 @@ void WendleApp::approve_plugin(std::string const& plugin)
     PluginsSteps::stop_outdated_listeners(*this, plugin);
     if (m_modals.settings)
         PluginsSteps::refresh_plugin_pages(*this);
+    flash(manifest.name + " is on", m_now);
 }
 
 namespace {
@@ -608,6 +609,9 @@ void WendleApp::install_package(wendle_plugin::package::Package const& package)
     auto const installed = wendle_plugin::package::install(package, *m_config_dir);
     if (!installed) {
         flash("Couldn't install " + name + ": " + installed.error(), m_now);
+        // The version before is still in place: it runs again as it did.
+        if (before)
+            start_or_review(id);
         return;
     }
     if (auto lazy = std::dynamic_pointer_cast<keychain::Lazy>(m_keychain))
@@ -643,9 +647,24 @@ void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
             if (std::optional<std::string> problem = lazy->take_problem())
                 flash(*problem, m_now);
         }
-        // A secret that can't be deleted doesn't keep the plugin installed.
-        if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin); id && m_keychain)
-            (void)wendle_plugin::secrets::delete_kept(m_keychain, *m_config_dir, *id);
+        // The store lists the secrets it kept: deleted with them unread,
+        // they would stay in the keychain with nothing left to find them.
+        // It stays, and so does the plugin, for a second removal to try.
+        if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin); id && m_keychain) {
+            auto const deleted = wendle_plugin::secrets::delete_kept(m_keychain, *m_config_dir, *id);
+            // A store that doesn't read as one lists nothing anyone could
+            // find again: it is no reason to keep the plugin.
+            bool const unlisted = !deleted && deleted.error().kind() == wendle_shared::ErrorKind::InvalidData;
+            if (unlisted)
+                log::warn(fmt::format("Removing {}: {}", plugin, deleted.error().message()));
+            if (!deleted && !unlisted) {
+                flash(fmt::format(
+                          "Couldn't remove {}: its secrets couldn't be deleted: {}", plugin, deleted.error().message()),
+                    m_now);
+                start_or_review(plugin);
+                return;
+            }
+        }
     }
     if (lazy)
         lazy->forget_plugin(plugin);
@@ -656,6 +675,8 @@ void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
     }
     m_plugins.grants.forget(plugin);
     save_grants();
+    wendle_core::journal::Journal::global().forget(plugin);
+    wendle_plugin::net::Sites::global().forget(plugin);
     load_plugins();
     load_plugin_looks();
     flash("Removed " + plugin, m_now);
@@ -778,10 +799,24 @@ std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> PluginsSteps::plugi
     return {};
 }
 
+/// The largest package file read: what its files may unpack to, with room
+/// for the headers of every entry it may have (each well under 2.5 KB).
+constexpr std::uintmax_t PACKAGE_FILE_BYTES = wendle_plugin::package::MAX_BYTES + 5 * 1024 * 1024;
+static_assert(wendle_plugin::package::MAX_ENTRIES * 2560 < 5 * 1024 * 1024);
+
 /// Reads a plugin package the user picked and asks whether to install it.
 void WendleApp::offer_package(std::filesystem::path const& path)
 {
     trace("offer_package " + path.string());
+    // A package unpacks to at most the reader's limit; a file far past it
+    // isn't read into memory to find that out.
+    std::error_code unsized;
+    if (std::uintmax_t const size = std::filesystem::file_size(path, unsized); !unsized && size > PACKAGE_FILE_BYTES) {
+        flash(fmt::format("Couldn't read {}: it's over {} MB, more than a plugin package holds", path.string(),
+                  PACKAGE_FILE_BYTES / (1024 * 1024)),
+            m_now);
+        return;
+    }
     auto const bytes = wendle_fs::io::read_file(path);
     if (!bytes) {
         flash("Couldn't read " + path.string() + ": " + bytes.error().message(), m_now);

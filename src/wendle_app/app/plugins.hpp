@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "wendle_app/app/plugin_looks.hpp"
 #include "wendle_app/app/sidebar_menus.hpp"
 #include "wendle_app/app/templates.hpp"
 #include "wendle_plugin/events.hpp"
@@ -143,8 +144,8 @@ struct Plugins {
     wendle_plugin::vaults::VaultPlugins vaults;
     bool started = false;
     std::vector<PluginMenu> menus;
-    /// Stamp libraries, in the order they came; nothing fills it yet but
-    /// the checks, until plugins can hand libraries over.
+    /// Stamp libraries of the enabled plugins, a library for each file of
+    /// theirs, in the order they are listed.
     std::vector<std::shared_ptr<PluginStamps const>> stamps;
     /// The sidebar's header buttons, built from `menus` while the sidebar
     /// is shown and `menus_changed` says they are out of date.
@@ -179,6 +180,10 @@ struct Plugins {
     std::map<std::string, std::vector<std::size_t>, std::less<>> unhandled;
     /// The run-time icons registered for plugins, by full name, each once.
     std::vector<std::string> icons;
+    /// What enabled plugins add to how notes look, and their scripts' macros.
+    PluginLooks looks;
+    /// The hover-card hooks scripts added, in the order they came.
+    std::vector<wendle_ui::plugin_view::CardHook> card_hooks;
     /// The plugin that takes the editor's keys while its script runs.
     std::optional<std::string> key_taker;
     /// Each plugin-drawn block language's revision, by "{plugin}/{language}":

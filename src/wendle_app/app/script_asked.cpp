@@ -111,6 +111,23 @@ namespace {
             plugins.icons.push_back(full);
     }
 
+    /// Adds a template function under the plugin's namespace; the first
+    /// plugin to add one under a namespace keeps it.
+    void add_template(Plugins& plugins, std::string const& plugin, std::string const& name)
+    {
+        std::string const space = template_namespace(plugin);
+        auto const [found, made] = plugins.template_spaces.try_emplace(space, TemplateSpace { plugin, {} });
+        if (found->second.plugin != plugin) {
+            plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Error),
+                fmt::format(
+                    "tp.{} is {}'s: its templates::add(\"{}\") isn't added", space, found->second.plugin, name));
+            return;
+        }
+        std::vector<std::string>& functions = found->second.functions;
+        if (std::ranges::find(functions, name) == functions.end())
+            functions.push_back(name);
+    }
+
     /// The kinds of message, in the order a script's messages list them.
     constexpr std::string_view KINDS[] = { "Ask", "OpenZone", "CloseZone", "RunEntry", "Listen", "Unlisten", "Log",
         "Failed", "Stopped", "View", "DrawBlocks", "TakeKeys", "RefreshBlocks", "Refresh", "Badge", "Suggest",
@@ -386,6 +403,20 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 app.template_value(plugin, said.id, std::move(said.text));
             } else if constexpr (std::is_same_v<T, from::SetIcon> || std::is_same_v<T, from::DrawIcon>) {
                 script_icon(plugins, plugin, said);
+            } else if constexpr (std::is_same_v<T, from::TexMacro>) {
+                if (std::optional<std::string> const refused = plugins.looks.script_macro(plugin, said.name, said.body))
+                    plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn), *refused);
+            } else if constexpr (std::is_same_v<T, from::AddTemplate>) {
+                add_template(plugins, plugin, said.name);
+            } else if constexpr (std::is_same_v<T, from::AddCard>) {
+                std::erase_if(plugins.card_hooks,
+                    [&](auto const& hook) { return hook.plugin == plugin && hook.name == said.key; });
+                plugins.card_hooks.push_back({ plugin, std::move(said.key), std::move(said.on) });
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::RemoveCard>) {
+                std::erase_if(plugins.card_hooks,
+                    [&](auto const& hook) { return hook.plugin == plugin && hook.name == said.key; });
+                ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::Notice>) {
                 post_notice(plugins.display_name(plugin), std::move(said), app.notices());
             } else if constexpr (std::is_same_v<T, from::SignIn>) {

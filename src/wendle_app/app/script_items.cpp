@@ -332,6 +332,9 @@ namespace script_ui {
         registries.commands.unregister_owner(plugin);
         forget_sections(registries, plugin);
         std::erase_if(plugins.template_spaces, [&](auto const& space) { return space.second.plugin == plugin; });
+        std::erase_if(plugins.card_hooks, [&](auto const& hook) { return hook.plugin == plugin; });
+        if (plugins.looks.script_macros.erase(plugin) > 0)
+            plugins.looks.rebuild_macros();
         std::erase_if(plugins.zones, [&](PluginZone const& zone) { return zone.owner == plugin; });
         // What others put in its zones goes with them.
         std::string const own = fmt::format("zone/{}/", plugin);

@@ -13,6 +13,8 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugin_looks.hpp"
+#include "wendle_app/app/plugins.hpp"
 #include "wendle_app/app/spelling_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/vault/files.hpp"
@@ -146,6 +148,13 @@ namespace {
         std::vector<std::string> suggest(std::string_view word) override { return m_speller->suggest(word); }
         bool settle() override { return m_speller->settle(); }
         std::vector<std::pair<std::string, std::string>> take_errors() override { return m_speller->take_errors(); }
+        void add_source(std::string const& name, std::vector<std::string> const& words,
+            std::vector<std::string> const& dictionaries) override
+        {
+            m_speller->add_source(name, words, dictionaries);
+        }
+        void remove_source(std::string_view name) override { m_speller->remove_source(name); }
+        std::vector<std::string> sources() const override { return m_speller->sources(); }
 
     private:
         std::unique_ptr<wendle_spell::Speller> m_speller;
@@ -242,8 +251,10 @@ void SpellingSteps::spelling_upkeep(WendleApp& app, gui::Context& ctx)
 {
     Spelling& spelling = app.m_spelling;
     // Before its first check, so the user's words are never marked.
-    if (spelling.keep(app.m_settings.spell_check && !app.m_harness.preview, app.m_settings.spell_language))
+    if (spelling.keep(app.m_settings.spell_check && !app.m_harness.preview, app.m_settings.spell_language)) {
         spelling.speller->own_words(app.own_words());
+        plugin_looks::give_spelling(app.m_plugins.looks, *spelling.speller);
+    }
     if (!spelling.speller)
         return;
     if (spelling.speller->settle())

@@ -224,6 +224,8 @@ void Editor::read_env(gui::Rect rect, EditorEnv const& env, TextColumn const& co
     if (macro_sources.first != env.global_macros || macro_sources.second != note_macros) {
         macro_sources = { env.global_macros, note_macros };
         macros = std::make_shared<std::string const>(joined_macros(env.global_macros, note_macros));
+        // Formulas already laid out were measured with the macros before.
+        ++blocks_rev;
     }
 }
 

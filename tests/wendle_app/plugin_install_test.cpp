@@ -199,4 +199,20 @@ TEST(PluginInstall, AFileFarPastWhatAPackageHoldsIsntRead)
     EXPECT_EQ(w.toast(), "Couldn't read " + huge.string() + ": it's over 25 MB, more than a plugin package holds");
 }
 
+TEST(PluginInstall, ALinkedPluginLosesOnlyItsLink)
+{
+    Road w;
+    fs::path const dev = w.home.path() / "dev" / "acme.hello";
+    write_file(dev / "plugin.toml", manifest_text("0.1.0"));
+    write_file(dev / "main.rn", "pub fn load() {\n}\n");
+    fs::create_directories(w.home.config() / "plugins");
+    fs::create_directory_symlink(dev, w.home.config() / "plugins" / "acme.hello");
+    w.app->load_plugins();
+    ASSERT_TRUE(w.app->plugins().find("acme.hello"));
+    w.app->remove_plugin("acme.hello", false);
+    EXPECT_EQ(w.toast(), "Removed acme.hello");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(w.home.config() / "plugins" / "acme.hello")));
+    EXPECT_TRUE(fs::exists(dev / "plugin.toml")) << "the folder it linked to stays";
+}
+
 } // namespace plugin_install_tests

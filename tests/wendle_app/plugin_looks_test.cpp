@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gui/repaint_signal.hpp"
-#include "opened.hpp"
+#include "screen.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/app/plugin_looks.hpp"
@@ -158,6 +158,37 @@ TEST(PluginLooks, SyntaxesLanguagesAndMacrosRegisterOnceAndGoWithTheirPlugin)
     EXPECT_TRUE(plugin_looks::register_looks(looks, {}, syntaxes, &highlighter).empty());
     EXPECT_TRUE(highlighter.plugged().names.empty());
     EXPECT_TRUE(highlighter.plugged().lexers.empty());
+}
+
+TEST(PluginLooks, TheWindowTakesTheLooksOfPluginsSwitchedOnOrNeverSwitched)
+{
+    wendle_test::Screen w(wendle_test::Files { { "Note.md", "# Note\n" } });
+    w.frame();
+    wendle_test::write_file(w.home.config() / "plugins/ann.tools/plugin.toml", TOOLS);
+    wendle_test::write_file(w.home.config() / "plugins/bo.kit/plugin.toml", SECOND);
+    w.app->load_plugins();
+    w.app->load_plugin_looks();
+    auto ids = [&] {
+        std::vector<std::string> out;
+        for (auto const& entry : w.app->registries().syntaxes.entries)
+            out.push_back(*entry.id);
+        return out;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::string> { "ann.tools/mark" })) << "no grant record: it counts";
+    ASSERT_TRUE(w.app->toast());
+    EXPECT_EQ(w.app->toast()->first, "Second: “foo” is ann.tools's");
+    EXPECT_EQ(w.app->toast()->second, w.clock) << "flashed at the frame's time, so it shows";
+    EXPECT_NE(w.app->plugins().looks.math_macros.find("\\def\\R{"), std::string::npos);
+
+    auto& grants = w.app->plugins_mut().grants;
+    grants.approve(*w.app->plugins().find("ann.tools")->manifest);
+    grants.set_enabled("ann.tools", false);
+    w.app->load_plugin_looks();
+    EXPECT_TRUE(ids().empty()) << "switched off, its looks go";
+    EXPECT_EQ(w.app->plugins().looks.math_macros, "");
+    grants.set_enabled("ann.tools", true);
+    w.app->load_plugin_looks();
+    EXPECT_EQ(ids(), (std::vector<std::string> { "ann.tools/mark" })) << "and come back under the same ids";
 }
 
 TEST(PluginLooks, AMacroWhoseBracesDontPairUpIsLeftOutWithOneWord)

@@ -421,7 +421,7 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
             [] {
                 return from::AddCard { "peek", { "note" } };
             },
-            "\"ui\", \"notes.read\"", said_unhandled },
+            "\"ui\", \"notes.read\"", [](Pump& p) { return !p.app->plugins().card_hooks.empty(); } },
         { "dialogs.open",
             [] {
                 wendle_script::DialogSpec spec;
@@ -429,7 +429,8 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
                 return from::ShowDialog { spec, 1 };
             },
             "\"ui\"", said_unhandled },
-        { "templates.add", [] { return from::AddTemplate { "today" }; }, "\"templates\"", said_unhandled },
+        { "templates.add", [] { return from::AddTemplate { "today" }; }, "\"templates\"",
+            [](Pump& p) { return !p.app->plugins().template_spaces.empty(); } },
         { "boards.card",
             [] {
                 wendle_script::BoardCardInfo info;

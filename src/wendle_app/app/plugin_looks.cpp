@@ -20,6 +20,7 @@
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/icons/registry.hpp"
 #include "wendle_ui/math.hpp"
+#include "wendle_ui/theme/file.hpp"
 
 namespace wendle_app::app {
 
@@ -326,6 +327,9 @@ void WendleApp::load_plugin_looks()
         if (!m_plugins.grants.plugins.contains(id) || m_plugins.grants.is_enabled(id))
             enabled.push_back({ plugin.path, &*plugin.manifest });
     }
+    // The theme knows plugins' colours by name: a syntax of a plugin
+    // installed since it was loaded is drawn in its own.
+    wendle_ui::theme::attach_plugins(m_theme, m_config_dir);
     PluginLooks& looks = m_plugins.looks;
     if (plugin_looks::take_spelling(looks, enabled) && m_spelling.speller)
         plugin_looks::give_spelling(looks, *m_spelling.speller);

@@ -253,7 +253,9 @@ void SpellingSteps::spelling_upkeep(WendleApp& app, gui::Context& ctx)
     // Before its first check, so the user's words are never marked.
     if (spelling.keep(app.m_settings.spell_check && !app.m_harness.preview, app.m_settings.spell_language)) {
         spelling.speller->own_words(app.own_words());
-        plugin_looks::give_spelling(app.m_plugins.looks, *spelling.speller);
+        // A new checker holds no plugin's source yet: only what to add.
+        if (!app.m_plugins.looks.spelling.empty())
+            plugin_looks::give_spelling(app.m_plugins.looks, *spelling.speller);
     }
     if (!spelling.speller)
         return;

@@ -375,6 +375,11 @@ Loaded load_text(std::string_view name, std::string_view text)
     return load_file(*file, name);
 }
 
+void attach_plugins(Theme& theme, ConfigDir const& config)
+{
+    attach_plugin_colors(theme, config);
+}
+
 Loaded load(std::string_view name, ConfigDir const& config)
 {
     Loaded loaded = load_source(name, config);

@@ -60,6 +60,10 @@ struct Loaded {
 /// it holds of use, and a message listing the faults.
 Loaded load(std::string_view name, ConfigDir const& config);
 
+/// Puts the installed plugins' colours in place of those the theme knew: a
+/// plugin installed or removed since it was loaded brings or takes its own.
+void attach_plugins(Theme& theme, ConfigDir const& config);
+
 /// A theme loaded from a text as if it were the file of `name` (no plugin colours).
 Loaded load_text(std::string_view name, std::string_view text);
 

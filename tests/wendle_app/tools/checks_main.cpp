@@ -46,6 +46,7 @@ Check const CHECKS[] = {
     { "attach", wendle_check::attach_main },
     { "pictures", wendle_check::pictures_main },
     { "plugin_install", wendle_check::plugin_install_main },
+    { "plugin_looks", wendle_check::plugin_looks_main },
     { "plugin_review", wendle_check::plugin_review_main },
     { "plugin_notices", wendle_check::plugin_notices_main },
     { "plugin_files", wendle_check::plugin_files_main },

@@ -184,6 +184,7 @@ int newuser_main(int argc, char** argv);
 int order_main(int argc, char** argv);
 int palette_main(int argc, char** argv);
 int plugin_install_main(int argc, char** argv);
+int plugin_looks_main(int argc, char** argv);
 int pictures_main(int argc, char** argv);
 int plugin_review_main(int argc, char** argv);
 int plugin_notices_main(int argc, char** argv);

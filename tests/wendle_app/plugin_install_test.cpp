@@ -215,4 +215,21 @@ TEST(PluginInstall, ALinkedPluginLosesOnlyItsLink)
     EXPECT_TRUE(fs::exists(dev / "plugin.toml")) << "the folder it linked to stays";
 }
 
+TEST(PluginInstall, WhatChangedWhileTheQuestionWasUpIsCheckedAgain)
+{
+    Road w;
+    w.offer("1.0.0", true);
+    w.app->resolve_pending(0, w.headless.ctx(), w.clock);
+    w.offer("1.1.0", true);
+    ASSERT_TRUE(w.app->pending());
+    // Another key is pinned meanwhile (an update installed from elsewhere).
+    w.app->plugins_mut().grants.pin_signers("acme.hello", { { std::string(64, 'f') }, std::nullopt });
+    w.heard.clear();
+    w.app->resolve_pending(0, w.headless.ctx(), w.clock);
+    ASSERT_TRUE(w.toast());
+    EXPECT_TRUE(w.toast()->starts_with("Couldn't install Hello: ")) << *w.toast();
+    EXPECT_TRUE(w.heard_line("plugin_log acme.hello Installing version 1.1.0")) << "said before it is checked";
+    EXPECT_EQ(w.app->plugins().find("acme.hello")->manifest->version.text(), "1.0.0");
+}
+
 } // namespace plugin_install_tests

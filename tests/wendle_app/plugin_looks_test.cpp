@@ -111,6 +111,9 @@ TEST(PluginLooks, SyntaxesLanguagesAndMacrosRegisterOnceAndGoWithTheirPlugin)
     folders.write("ann.tools", TOOLS);
     folders.write("bo.kit", SECOND);
     wendle_core::markdown::syntax::SyntaxRegistry syntaxes;
+    // One of wendle's own: its id has no "/".
+    syntaxes.register_syntax(std::make_shared<wendle_core::markdown::syntax::Delimited>(
+        "spoiler", "||", "||", wendle_core::markdown::syntax::Look {}));
     Highlighter highlighter = make_highlighter();
     PluginLooks looks;
 
@@ -119,9 +122,9 @@ TEST(PluginLooks, SyntaxesLanguagesAndMacrosRegisterOnceAndGoWithTheirPlugin)
     EXPECT_EQ(plugin_looks::register_looks(looks, both, syntaxes, &highlighter),
         (std::vector<std::string> { "Second: “foo” is ann.tools's" }))
         << "the first in order keeps a language name";
-    ASSERT_EQ(syntaxes.entries.size(), 1u);
-    EXPECT_EQ(*syntaxes.entries[0].id, "ann.tools/mark");
-    EXPECT_EQ(*syntaxes.entries[0].look,
+    ASSERT_EQ(syntaxes.entries.size(), 2u);
+    EXPECT_EQ(*syntaxes.entries[1].id, "ann.tools/mark");
+    EXPECT_EQ(*syntaxes.entries[1].look,
         (wendle_core::markdown::syntax::Look { .color = "ann.tools/brand", .background = "accent", .bold = true }))
         << "its own colour by the plugin's key, a theme colour as written";
     EXPECT_EQ(highlighter.lang("snake"), Lang::named("python")) << "an alias of the built-in";
@@ -149,13 +152,14 @@ TEST(PluginLooks, SyntaxesLanguagesAndMacrosRegisterOnceAndGoWithTheirPlugin)
     // its own now.
     fs::remove_all(folders.config / "plugins/ann.tools");
     EXPECT_TRUE(plugin_looks::register_looks(looks, folders.load(), syntaxes, &highlighter).empty());
-    EXPECT_TRUE(syntaxes.entries.empty());
+    ASSERT_EQ(syntaxes.entries.size(), 1u);
+    EXPECT_EQ(*syntaxes.entries[0].id, "spoiler") << "wendle's own stays";
     EXPECT_FALSE(highlighter.lang("snake"));
     EXPECT_EQ(highlighter.plugged().names.at("foo").owner, "bo.kit");
     EXPECT_EQ(looks.math_macros, "");
 
-    // The built-in syntaxes (no "/" in their ids) are never taken back.
     EXPECT_TRUE(plugin_looks::register_looks(looks, {}, syntaxes, &highlighter).empty());
+    EXPECT_EQ(syntaxes.entries.size(), 1u);
     EXPECT_TRUE(highlighter.plugged().names.empty());
     EXPECT_TRUE(highlighter.plugged().lexers.empty());
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "screen.hpp"
+#include "support/command_output.hpp"
 #include "support/skips.hpp"
 #include "support/source_root.hpp"
 #include "wendle_plugin/installed.hpp"
@@ -26,22 +27,9 @@ namespace fs = std::filesystem;
 std::string const SEED_A(64, 'a');
 std::string const SEED_B(64, 'b');
 
-std::string output_of(std::string const& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t const n = fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        if (pclose(pipe) != 0)
-            return {};
-    }
-    return out;
-}
-
 bool python_signs()
 {
-    return output_of("/usr/bin/python3 -c 'import nacl.signing; print(1)' 2>/dev/null") == "1\n";
+    return wendle_test::command_output("/usr/bin/python3 -c 'import nacl.signing; print(1)' 2>/dev/null") == "1\n";
 }
 
 struct Offers : Screen {
@@ -72,7 +60,7 @@ struct Offers : Screen {
             + "' '" + folder.string() + "'";
         if (seed)
             command += " --seed " + *seed;
-        std::string const said = output_of(command + " && echo made");
+        std::string const said = wendle_test::command_output(command + " && echo made");
         EXPECT_TRUE(said.ends_with("made\n")) << command;
         if (seed)
             fingerprints[*seed] = said.substr(said.find('\n') + 1, 19);
@@ -170,8 +158,8 @@ TEST(PluginOffers, WhatIsAskedOrRefusedByHowThePackageMeetsTheInstalledVersion)
     ASSERT_TRUE(tasks);
     EXPECT_EQ(tasks->manifest->version.text(), "1.10.0");
     std::string const grants
-        = output_of("/usr/bin/python3 -c 'import sys, tomllib; "
-                    "print(tomllib.load(open(sys.argv[1], \"rb\"))[\"signers\"][\"acme.tasks\"])' '"
+        = wendle_test::command_output("/usr/bin/python3 -c 'import sys, tomllib; "
+                                      "print(tomllib.load(open(sys.argv[1], \"rb\"))[\"signers\"][\"acme.tasks\"])' '"
             + wendle_plugin::installed::grants_path(o.home.config()).string() + "'");
     EXPECT_NE(grants.find(o.app->plugins().grants.trust("acme.tasks")->keys.at(0)), std::string::npos)
         << "grants.toml pins its signer: " << grants;

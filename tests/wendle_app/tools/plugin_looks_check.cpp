@@ -22,6 +22,7 @@
 #include "gui/context.hpp"
 #include "gui/id.hpp"
 #include "gui/interact.hpp"
+#include "support/command_output.hpp"
 #include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/scripts.hpp"
@@ -302,22 +303,9 @@ private:
     bool m_on_said = false;
 };
 
-std::string output_of(std::string const& command)
-{
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (std::size_t const n = fread(buffer, 1, sizeof buffer, pipe))
-            out.append(buffer, n);
-        if (pclose(pipe) != 0)
-            return {};
-    }
-    return out;
-}
-
 int run_check(Arguments const& args)
 {
-    if (output_of("/usr/bin/python3 -c 'import nacl.signing; print(1)' 2>/dev/null") != "1\n") {
+    if (wendle_test::command_output("/usr/bin/python3 -c 'import nacl.signing; print(1)' 2>/dev/null") != "1\n") {
         std::fprintf(stderr, "python3 with PyNaCl (python3-nacl, scripts/setup) is missing\n");
         return SKIP;
     }
@@ -345,7 +333,7 @@ int run_check(Arguments const& args)
     fs::path const source = home.dir.write("work/acme.tasks/plugin.toml", NEW).parent_path();
     (void)home.dir.write("work/acme.tasks/main.rn", SCRIPT);
     (void)home.dir.write("work/acme.tasks/star.svg", STAR);
-    std::string const packed = output_of("/usr/bin/python3 '"
+    std::string const packed = wendle_test::command_output("/usr/bin/python3 '"
         + wendle_test::source_path("tests/wendle_app/packages/make_package.py").string() + "' '"
         + package_file().string() + "' '" + source.string() + "' --seed " + SEED);
     if (packed.empty()) {

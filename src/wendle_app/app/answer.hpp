@@ -76,6 +76,8 @@ namespace answers {
     std::span<Row const> zones_rows();
     /// The reading rows of `notes` (app/answer_notes.cpp).
     std::span<Row const> notes_rows();
+    /// The rows of `editor`, the note in front (app/answer_editor.cpp).
+    std::span<Row const> editor_rows();
 
     /// The row that answers `module::function` in `rows`; none when none does.
     Row const* find(std::span<Row const> rows, std::string_view module, std::string_view function);

@@ -79,62 +79,66 @@ namespace front_note {
             { "end", Value(static_cast<std::int64_t>(end)) }, { "text", Value(editor->document.selected_text()) } }));
     }
 
-    answers::Reply set_selection(WendleApp& app, answers::Question const& question)
+    /// Runs `change` on the note in front with what the question asked;
+    /// fails without a note in front, or with `shape` when the question
+    /// isn't of kind `T`.
+    template<typename T, typename Change>
+    answers::Reply changed(WendleApp& app, answers::Question const& question, char const* shape, Change&& change)
     {
         wendle_editor::Editor* const editor = front_editor(app);
-        q::SetSelection const* const asked = asked_as<q::SetSelection>(question);
         if (!editor)
             return Answer::failed(NO_NOTE_IN_FRONT);
+        T const* const asked = asked_as<T>(question);
         if (!asked)
-            return Answer::failed("editor::set_selection is asked with a start and an end");
-        editor->place_selection(static_cast<std::size_t>(asked->anchor), static_cast<std::size_t>(asked->head));
-        return Answer::done();
+            return Answer::failed(shape);
+        return change(*editor, *asked);
+    }
+
+    answers::Reply set_selection(WendleApp& app, answers::Question const& question)
+    {
+        return changed<q::SetSelection>(app, question, "editor::set_selection is asked with a start and an end",
+            [](wendle_editor::Editor& editor, q::SetSelection const& asked) {
+                editor.place_selection(static_cast<std::size_t>(asked.anchor), static_cast<std::size_t>(asked.head));
+                return Answer::done();
+            });
     }
 
     answers::Reply insert(WendleApp& app, answers::Question const& question)
     {
-        wendle_editor::Editor* const editor = front_editor(app);
-        q::InsertText const* const asked = asked_as<q::InsertText>(question);
-        if (!editor)
-            return Answer::failed(NO_NOTE_IN_FRONT);
-        if (!asked)
-            return Answer::failed("editor::insert is asked with a text");
-        own_step(*editor);
-        editor->document.insert(asked->text);
-        return Answer::done();
+        return changed<q::InsertText>(app, question, "editor::insert is asked with a text",
+            [](wendle_editor::Editor& editor, q::InsertText const& asked) {
+                own_step(editor);
+                editor.document.insert(asked.text);
+                return Answer::done();
+            });
     }
 
     answers::Reply replace(WendleApp& app, answers::Question const& question)
     {
-        wendle_editor::Editor* const editor = front_editor(app);
-        q::ReplaceRange const* const asked = asked_as<q::ReplaceRange>(question);
-        if (!editor)
-            return Answer::failed(NO_NOTE_IN_FRONT);
-        if (!asked)
-            return Answer::failed("editor::replace is asked with a start, an end and a text");
-        own_step(*editor);
-        // The document trusts its callers: a message could send the two out
-        // of order or past the end, so both are put in order and cut here.
-        std::size_t const length = editor->document.len_chars();
-        std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(asked->start, length));
-        std::size_t to = static_cast<std::size_t>(std::min<std::uint64_t>(asked->end, length));
-        if (from > to)
-            std::swap(from, to);
-        if (auto const replaced = editor->document.replace_range(from, to, asked->text); !replaced)
-            return Answer::failed(replaced.error().message());
-        return Answer::done();
+        return changed<q::ReplaceRange>(app, question, "editor::replace is asked with a start, an end and a text",
+            [](wendle_editor::Editor& editor, q::ReplaceRange const& asked) {
+                own_step(editor);
+                // The document trusts its callers: a message could send the
+                // two out of order or past the end, so both are put in order
+                // and cut here.
+                std::size_t const length = editor.document.len_chars();
+                std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(asked.start, length));
+                std::size_t to = static_cast<std::size_t>(std::min<std::uint64_t>(asked.end, length));
+                if (from > to)
+                    std::swap(from, to);
+                if (auto const replaced = editor.document.replace_range(from, to, asked.text); !replaced)
+                    return Answer::failed(replaced.error().message());
+                return Answer::done();
+            });
     }
 
     answers::Reply snippet(WendleApp& app, answers::Question const& question)
     {
-        wendle_editor::Editor* const editor = front_editor(app);
-        q::InsertSnippet const* const asked = asked_as<q::InsertSnippet>(question);
-        if (!editor)
-            return Answer::failed(NO_NOTE_IN_FRONT);
-        if (!asked)
-            return Answer::failed("editor::insert_snippet is asked with a snippet");
-        editor->type_script_snippet(asked->snippet);
-        return Answer::done();
+        return changed<q::InsertSnippet>(app, question, "editor::insert_snippet is asked with a snippet",
+            [](wendle_editor::Editor& editor, q::InsertSnippet const& asked) {
+                editor.type_script_snippet(asked.snippet);
+                return Answer::done();
+            });
     }
 
 } // namespace front_note

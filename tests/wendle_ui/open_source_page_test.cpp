@@ -180,7 +180,7 @@ TEST(OpenSourcePage, ChoicesAndWorksWithoutFiles)
 TEST(OpenSourcePage, CaptionsAndLinks)
 {
     std::vector<os::Work> one { { .name = "x", .kind = os::Kind::Font } };
-    EXPECT_EQ(sp::built_with(one, 1), "BUILT WITH 1 FONT UNDER 1 LICENSES");
+    EXPECT_EQ(sp::built_with(one, 1), "BUILT WITH 1 FONT UNDER 1 LICENSE");
     std::vector<os::Work> mixed { { .kind = os::Kind::Package }, { .kind = os::Kind::ThemePalette },
         { .kind = os::Kind::Font }, { .kind = os::Kind::Font } };
     EXPECT_EQ(sp::built_with(mixed, 3), "BUILT WITH 1 PACKAGE, 1 THEME PALETTE AND 2 FONTS UNDER 3 LICENSES");

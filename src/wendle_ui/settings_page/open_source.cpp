@@ -148,7 +148,7 @@ std::string built_with(std::span<Work const> table, std::size_t families)
             kinds += (i > 0 ? ", " : "") + parts[i];
         kinds = fmt::format("{} AND {}", kinds, parts.back());
     }
-    return fmt::format("BUILT WITH {} UNDER {} LICENSES", kinds, families);
+    return fmt::format("BUILT WITH {} UNDER {} {}", kinds, families, families == 1 ? "LICENSE" : "LICENSES");
 }
 
 std::vector<std::string> legend_named(gui::ui::Ui const& ui, widgets::Kit const& kit,

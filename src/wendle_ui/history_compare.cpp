@@ -128,49 +128,45 @@ gui::Vec2 size_in(Rect const& screen)
 std::vector<Row> rows(std::span<Change const> changes, std::set<std::size_t> const& opened)
 {
     std::size_t const n = changes.size();
-    // Distance to the nearest difference, walked from both ends.
-    std::vector<bool> near(n, false);
-    std::size_t since = COMPARE_NEAR + 1;
-    for (std::size_t i = 0; i < n; ++i) {
-        since = compare_differs(changes[i]) ? 0 : std::min(since + 1, COMPARE_NEAR + 1);
-        near[i] = since <= COMPARE_NEAR;
-    }
-    since = COMPARE_NEAR + 1;
-    for (std::size_t i = n; i-- > 0;) {
-        since = compare_differs(changes[i]) ? 0 : std::min(since + 1, COMPARE_NEAR + 1);
-        near[i] = near[i] || since <= COMPARE_NEAR;
-    }
-
     std::vector<Row> out;
+    // At most one row a change: grown once, not copied over as it doubles.
+    out.reserve(n);
     std::size_t old_line = 0;
     std::size_t new_line = 0;
-    auto line_of = [&](std::size_t i) {
-        row::Line line { std::nullopt, std::nullopt, i };
-        if (changes[i].kind != ChangeKind::Added)
-            line.old_line = ++old_line;
-        if (changes[i].kind != ChangeKind::Removed)
-            line.new_line = ++new_line;
-        return line;
+    auto lines = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            row::Line line { std::nullopt, std::nullopt, i };
+            if (changes[i].kind != ChangeKind::Added)
+                line.old_line = ++old_line;
+            if (changes[i].kind != ChangeKind::Removed)
+                line.new_line = ++new_line;
+            out.emplace_back(line);
+        }
     };
+    // One walk over runs of unchanged lines and the differences between
+    // them: a run's lines within reach of a difference at either end show,
+    // and what lies between folds when it is long enough.
     for (std::size_t i = 0; i < n;) {
-        if (near[i]) {
-            out.emplace_back(line_of(i));
-            ++i;
-            continue;
-        }
         std::size_t end = i;
-        while (end < n && !near[end])
+        while (end < n && !compare_differs(changes[end]))
             ++end;
-        if (end - i <= COMPARE_NEAR || opened.contains(i)) {
-            for (std::size_t j = i; j < end; ++j)
-                out.emplace_back(line_of(j));
+        std::size_t const far_from = i > 0 ? std::min(i + COMPARE_NEAR, end) : i;
+        std::size_t const far_to = end < n ? std::max(end - std::min(end, COMPARE_NEAR), far_from) : end;
+        lines(i, far_from);
+        if (far_to - far_from <= COMPARE_NEAR || opened.contains(far_from)) {
+            lines(far_from, far_to);
         } else {
-            out.emplace_back(row::Fold { i, end - i });
+            out.emplace_back(row::Fold { far_from, far_to - far_from });
             // A run far from any difference is unchanged: both numbers move on.
-            old_line += end - i;
-            new_line += end - i;
+            old_line += far_to - far_from;
+            new_line += far_to - far_from;
         }
-        i = end;
+        lines(far_to, end);
+        std::size_t differs = end;
+        while (differs < n && compare_differs(changes[differs]))
+            ++differs;
+        lines(end, differs);
+        i = differs;
     }
     return out;
 }

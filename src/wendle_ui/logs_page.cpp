@@ -178,7 +178,16 @@ void LogsPage::log(gui::ui::Ui& ui, settings_page::PageContext& context)
     settings_page::SettingsEnv const& env = context.env;
     ui.ctx().request_repaint_after(1.0);
 
-    std::vector<std::string> const plugins = m_journal.plugins();
+    // Taken before the reads: a line pushed meanwhile makes the next frame
+    // read again.
+    std::uint64_t const changes = m_journal.changes();
+    if (!m_read || m_read->changes != changes) {
+        m_read = Read {};
+        m_read->changes = changes;
+        m_read->plugins = m_journal.plugins();
+    }
+    Read& read = *m_read;
+    std::vector<std::string> const& plugins = read.plugins;
     settle_source(plugins);
     std::vector<std::string> choice_texts { "All sources", "wendle" };
     for (std::string const& plugin : plugins)
@@ -187,9 +196,15 @@ void LogsPage::log(gui::ui::Ui& ui, settings_page::PageContext& context)
 
     std::size_t const source = m_source;
     auto of_source = [&](Entry const& e) { return source_passes(source, plugins, e); };
-    std::size_t const all = m_journal.count(of_source);
-    std::size_t const problems = m_journal.count([&](Entry const& e) { return e.level <= 1 && of_source(e); });
-    std::size_t const errors = m_journal.count([&](Entry const& e) { return e.level == 0 && of_source(e); });
+    if (read.counted_source != source) {
+        read.counted_source = source;
+        read.all = m_journal.count(of_source);
+        read.problems = m_journal.count([&](Entry const& e) { return e.level <= 1 && of_source(e); });
+        read.errors = m_journal.count([&](Entry const& e) { return e.level == 0 && of_source(e); });
+    }
+    std::size_t const all = read.all;
+    std::size_t const problems = read.problems;
+    std::size_t const errors = read.errors;
 
     widgets::Field search(kit, gui::id::make("logs-search"), m_search);
     search.icon = icons::Icon::Search;
@@ -226,12 +241,17 @@ void LogsPage::log(gui::ui::Ui& ui, settings_page::PageContext& context)
     std::string const needle = wendle_shared::unicode::to_lower(wendle_shared::utf8::trim(m_search));
     std::size_t const shown_source = m_source;
     std::size_t const shown_level = m_show;
-    std::vector<Entry> const newest_first = m_journal.lines(
-        [&](Entry const& e) {
-            return level_passes(shown_level, e.level) && source_passes(shown_source, plugins, e)
-                && text_passes(needle, e);
-        },
-        SHOWN_LINES);
+    if (read.listed_for != std::pair { shown_source, shown_level } || read.needle != needle) {
+        read.listed_for = std::pair { shown_source, shown_level };
+        read.needle = needle;
+        read.newest_first = m_journal.lines(
+            [&](Entry const& e) {
+                return level_passes(shown_level, e.level) && source_passes(shown_source, plugins, e)
+                    && text_passes(needle, e);
+            },
+            SHOWN_LINES);
+    }
+    std::vector<Entry> const& newest_first = read.newest_first;
 
     if (copy_all && !newest_first.empty()) {
         std::string text;

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "wendle_core/journal.hpp"
 #include "wendle_perf/summary.hpp"
@@ -93,6 +95,21 @@ private:
     std::size_t m_show = 0;
     /// 0 the log, 1 the performance view.
     std::size_t m_tab = 0;
+
+    /// What the log view last read from the journal, and for which state of
+    /// it and which filters: a frame reads it again only when either moved.
+    struct Read {
+        std::uint64_t changes = 0;
+        std::vector<std::string> plugins;
+        std::optional<std::size_t> counted_source;
+        std::size_t all = 0;
+        std::size_t problems = 0;
+        std::size_t errors = 0;
+        std::optional<std::pair<std::size_t, std::size_t>> listed_for;
+        std::string needle;
+        std::vector<wendle_core::journal::Entry> newest_first;
+    };
+    std::optional<Read> m_read;
 };
 
 } // namespace wendle_ui::logs_page

@@ -183,6 +183,23 @@ TEST(LogsPage, CountsFollowTheSourceNotTheText)
     EXPECT_TRUE(kit_test::text_starting(plugin, "Errors 1"));
 }
 
+// The view keeps what it read while nothing changes: a line pushed or a
+// plugin forgotten between frames still shows at once, with the same filter.
+TEST(LogsPage, ListAndCountsFollowTheJournalBetweenFrames)
+{
+    LogsScreen s;
+    s.fill();
+    s.type("disk");
+    EXPECT_EQ(s.messages(), (Messages { "disk full", "opened the vault" }));
+    s.journal.push(entry("disk slow", 1, "acme.sample"));
+    EXPECT_EQ(s.messages(), (Messages { "disk full", "opened the vault", "disk slow" }));
+    EXPECT_TRUE(s.screen.shown("All 9"));
+    s.journal.forget("acme.sample");
+    EXPECT_EQ(s.messages(), (Messages { "disk full", "opened the vault" }));
+    EXPECT_TRUE(s.screen.shown("All 6"));
+    EXPECT_TRUE(s.screen.shown("Problems 2"));
+}
+
 TEST(LogsPage, CopiesTheNewestFiveHundredOldestFirst)
 {
     LogsScreen s;

@@ -69,6 +69,8 @@ public:
     void log(gui::ui::Ui& ui, settings_page::PageContext& context);
     /// The developer's performance view.
     void performance(gui::ui::Ui& ui, settings_page::PageContext& context);
+    /// The journal sequence number of the row opened to its fields.
+    std::optional<std::uint64_t> expanded() const { return m_expanded; }
 
 private:
     // Picks the source choice from the plugin list: a pending plugin, else

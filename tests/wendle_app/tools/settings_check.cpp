@@ -29,8 +29,10 @@
 // OUT_PREFIX_properties_date.png, OUT_PREFIX_daily.png and
 // OUT_PREFIX_properties_panel.png to look at; in a fourth start, Logs with Debug picked
 // on the page letting debug lines into the list and the day's log file, its
-// folder button, and Open source with a palette's source link opened, leaving
-// OUT_PREFIX_logs.png, OUT_PREFIX_open_source.png and, in developer mode,
+// folder button, the lines filtered, narrowed to Problems and copied by
+// keyboard alone, the warning's row opened, and Open source with a palette's
+// source link opened, leaving OUT_PREFIX_logs.png, OUT_PREFIX_logs_expanded.png,
+// OUT_PREFIX_open_source.png and, in developer mode,
 // OUT_PREFIX_performance.png. Takes a display of its own (xvfb-run). Exits 77 (a
 // skip for CTest) without a display or xdotool, 1 when a check fails.
 
@@ -41,6 +43,8 @@
 #include <utility>
 #include <vector>
 
+#include <SDL.h>
+
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "overlay_driver.hpp"
@@ -50,6 +54,7 @@
 #include "wendle_core/time.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/inspector.hpp"
+#include "wendle_ui/logs_page.hpp"
 #include "wendle_ui/settings_page/daily_notes.hpp"
 #include "wendle_ui/settings_page/keybindings.hpp"
 #include "window_checks.hpp"
@@ -575,7 +580,24 @@ private:
     bool m_mood_checked = false;
 };
 
-enum class LogsStage { Opening, Open, Logs, Debug, DebugLine, Folder, OpenSource, Work, Url, Performance, Done };
+enum class LogsStage {
+    Opening,
+    Open,
+    Logs,
+    Debug,
+    DebugLine,
+    ToFilter,
+    ToProblems,
+    ToCopy,
+    Copied,
+    Expanded,
+    Folder,
+    OpenSource,
+    Work,
+    Url,
+    Performance,
+    Done
+};
 
 // The Logs and Open source pages: the log detail changed on the page lets
 // debug lines into the list and the day's file, the folder button opens the
@@ -603,6 +625,41 @@ private:
         for (auto const& entry : fs::directory_iterator(*m_app->config_dir() / "logs", ignored))
             if (read_file(entry.path()).find(text) != std::string::npos)
                 return true;
+        return false;
+    }
+
+    bool expanded() const
+    {
+        if (wendle_ui::settings_page::SettingsPage const* shown = overlay())
+            for (auto const& page : shown->pages)
+                if (auto const* logs = dynamic_cast<wendle_ui::logs_page::LogsPage const*>(page.get()))
+                    return logs->expanded().has_value();
+        return false;
+    }
+
+    static std::string clipboard()
+    {
+        char* text = SDL_GetClipboardText();
+        std::string kept = text ? text : "";
+        SDL_free(text);
+        return kept;
+    }
+
+    // Presses Tab, one key at a time, until `id` has the keyboard; true once
+    // it has. Gives up after more presses than the window has controls.
+    bool tab_to(gui::Context& ctx, gui::Id id, std::string const& what)
+    {
+        if (gui::focused_id(ctx) == std::optional<gui::Id>(id)) {
+            m_tabs = 0;
+            return true;
+        }
+        if (m_hands.busy())
+            return false;
+        if (++m_tabs > 80) {
+            give_up(ctx, what);
+            return false;
+        }
+        m_hands.run({ "key Tab", "sleep 0.15" });
         return false;
     }
 
@@ -651,6 +708,51 @@ private:
             check(journal_has(DEBUG_LINE), "a debug line reaches the list at once");
             check(logged(DEBUG_LINE), "and the day's file in the logs folder");
             screenshot(ctx, "logs");
+            next(LogsStage::ToFilter);
+            return;
+        // Then by keyboard alone: Tab into the filter and type, Tab to
+        // Problems and Space, Tab to the copy button and Enter.
+        case LogsStage::ToFilter:
+            if (!tab_to(ctx, gui::id::make("logs-search"), "Tab reaches Filter lines"))
+                return;
+            m_hands.run({ "type warning", "sleep 0.5" });
+            next(LogsStage::ToProblems);
+            return;
+        case LogsStage::ToProblems:
+            if (!tab_to(ctx, gui::id::child(gui::id::make("logs-show"), std::size_t { 1 }), "Tab reaches Problems"))
+                return;
+            m_hands.run({ "key space", "sleep 0.5" });
+            next(LogsStage::ToCopy);
+            return;
+        case LogsStage::ToCopy:
+            if (!tab_to(ctx, gui::id::make("logs-copy"), "Tab reaches the copy button"))
+                return;
+            m_hands.run({ "key Return", "sleep 0.5" });
+            next(LogsStage::Copied);
+            return;
+        case LogsStage::Copied: {
+            std::string const copied = clipboard();
+            bool const warning
+                = copied.find("A warning the settings check wrote (path /tmp/somewhere)") != std::string::npos;
+            if (waiting_for(warning && !m_hands.busy()))
+                return;
+            check(warning, "Enter on the copy button copies the warning shown: " + copied);
+            check(copied.find(DEBUG_LINE) == std::string::npos, "and not the debug lines Problems leaves out");
+            check(copied.find('\n') == std::string::npos, "the one line the filter and Problems leave");
+            // The one row left, just under the controls, opened to its fields.
+            std::optional<gui::Rect> const copy = drawn_at(ctx, gui::id::make("logs-copy"));
+            if (!copy)
+                return give_up(ctx, "the copy button is drawn");
+            gui::Pos2 const row { copy->center().x - 300.0f, copy->max.y + 27.0f };
+            m_hands.run({ focus(), at(row), "sleep 0.1", "click 1", "sleep 0.5" });
+            next(LogsStage::Expanded);
+            return;
+        }
+        case LogsStage::Expanded:
+            if (waiting_for(!m_hands.busy() && expanded()))
+                return;
+            check(expanded(), "a click on the warning's row opens it to its fields");
+            screenshot(ctx, "logs_expanded");
             if (!click(ctx, gui::id::child(gui::id::make("button-row"), "Logs folder"), { "sleep 0.5" }))
                 return give_up(ctx, "the logs folder's Open is drawn");
             next(LogsStage::Folder);
@@ -711,6 +813,7 @@ private:
 
     std::optional<fs::path> m_folder;
     std::optional<std::string> m_url;
+    int m_tabs = 0;
 };
 
 int run_check(Arguments const& args)

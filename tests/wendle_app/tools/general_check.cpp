@@ -5,19 +5,25 @@
 // - Ctrl+comma opens the settings, a click on the list's first row the
 //   General page, with its vault and update rows;
 // - "Hi" typed into Greeting is kept at once ("greeting\tHi");
-// - the Check for updates switch turned off ("check_updates\tfalse"), the
-//   updater given a source as a build with a release key has one;
+// - Tab from the greeting reaches the Check for updates switch through the
+//   rows in their order, and Space turns it off ("check_updates\tfalse"),
+//   the updater given a source as a build with a release key has one;
 // - Developer mode turned on ("developer\ttrue") names the Logs page
 //   "Logs & performance";
+// - with the update preview's ready build and channels, Tab reaches the
+//   Channel choice and Enter opens its list;
 // - "Show" on the Welcome tour closes the settings and opens the tour.
 //   wendle_app_checks general OUT_PREFIX --theme dark|light --vault FIXTURE
-// Leaves OUT_PREFIX_general.png (as the page opens) and OUT_PREFIX_updates.png
-// (scrolled to its update rows) to look at. Takes a display of its own
+// Leaves OUT_PREFIX_general.png (as the page opens), OUT_PREFIX_updates.png
+// (scrolled to its update rows) and OUT_PREFIX_channels.png (the channel list
+// open) to look at. Takes a display of its own
 // (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
@@ -40,9 +46,12 @@ enum class Stage {
     Greeted,
     Scrolling,
     Updates,
+    UpdatesSwitch,
     UpdatesOff,
     Developer,
     DeveloperOn,
+    Channels,
+    ChannelsOpen,
     Tour,
     Done
 };
@@ -88,6 +97,55 @@ private:
         hands.insert(hands.end(), then.begin(), then.end());
         m_hands.run(std::move(hands));
         return true;
+    }
+
+    // Whether the open channel list shows the preview's third channel.
+    static bool listed_channel(gui::Context& ctx)
+    {
+        std::vector<gui::accessibility::NodeId> queue { { gui::id::IdStack::root().value } };
+        for (std::size_t at = 0; at < queue.size(); ++at) {
+            gui::accessibility::Node const* node = gui::access_node(ctx, gui::Id { queue[at].value });
+            if (!node)
+                continue;
+            if (node->label.starts_with("Bleeding") && node->bounds.height() > 0.0f)
+                return true;
+            queue.insert(queue.end(), node->children.begin(), node->children.end());
+        }
+        return false;
+    }
+
+    // Presses Tab, one key at a time, until `id` has the keyboard; true once
+    // it has. Notes whether each stop on the page lay at or below the last.
+    bool tab_to(gui::Context& ctx, gui::Id id, std::string const& what, bool back = false)
+    {
+        std::optional<gui::Id> const focused = gui::focused_id(ctx);
+        if (focused == std::optional<gui::Id>(id)) {
+            m_tabs = 0;
+            m_last_stop.reset();
+            return true;
+        }
+        if (m_hands.busy())
+            return false;
+        if (focused && m_tabs > 0) {
+            if (std::optional<gui::Rect> const at = drawn_at(ctx, *focused)) {
+                // Rows scroll into view as Tab reaches them: compare in page
+                // terms, through the greeting field's place.
+                std::optional<gui::Rect> const anchor = drawn_at(ctx, gui::id::make("greeting-name"));
+                float const y = at->min.y - (anchor ? anchor->min.y : 0.0f);
+                if (m_last_stop && y + 1.0f < *m_last_stop)
+                    m_in_order = false;
+                m_walk += " " + std::to_string(static_cast<int>(y));
+                m_visited.push_back(*focused);
+                m_last_stop = y;
+                ++m_stops;
+            }
+        }
+        if (++m_tabs > 80) {
+            give_up(ctx, what);
+            return false;
+        }
+        m_hands.run({ back ? "key shift+Tab" : "key Tab", "sleep 0.2" });
+        return false;
     }
 
     void give_up(gui::Context& ctx, std::string const& what)
@@ -164,8 +222,30 @@ private:
             return;
         }
         case Stage::Updates:
-            if (!click(ctx, switch_of("Check for updates"), { "sleep 0.3" }))
-                return give_up(ctx, "the Check for updates switch is drawn");
+            // By keyboard: Tab into the greeting, on down to the switch with
+            // every stop below the last, and Space flips it.
+            if (!tab_to(ctx, gui::id::make("greeting-name"), "Tab reaches the Greeting field"))
+                return;
+            m_in_order = true;
+            m_stops = 0;
+            m_walk.clear();
+            m_visited.clear();
+            next(Stage::UpdatesSwitch);
+            return;
+        case Stage::UpdatesSwitch:
+            if (!tab_to(ctx, switch_of("Check for updates"), "Tab reaches the Check for updates switch"))
+                return;
+            check(m_in_order, "Tab stops go down the page in row order:" + m_walk);
+            {
+                // Between them: the Screen reader switch, then the tour's Show.
+                auto const reader = std::ranges::find(m_visited, switch_of("Screen reader"));
+                auto const tour
+                    = std::ranges::find(m_visited, gui::id::child(gui::id::make("button-row"), "Welcome tour"));
+                check(reader != m_visited.end() && tour != m_visited.end() && reader < tour,
+                    "Tab stops at the Screen reader switch, then the tour's Show (" + std::to_string(m_stops)
+                        + " stops)");
+            }
+            m_hands.run({ "key space", "sleep 0.3" });
             next(Stage::UpdatesOff);
             return;
         case Stage::UpdatesOff:
@@ -190,10 +270,32 @@ private:
             return;
         }
         case Stage::DeveloperOn:
+            // What the update preview shows: a build ready and three
+            // published channels, so the Channel row appears.
+            if (wendle_ui::notices::Notices* notices = m_app->notices())
+                m_app->updates_mut().preview(notices->notifier());
+            next(Stage::Channels);
+            return;
+        case Stage::Channels:
+            // Enter on the focused choice opens its list.
+            // It stands above the developer rows: Shift+Tab goes back up to it.
+            if (!tab_to(ctx, gui::id::make("update-channel"), "Shift+Tab reaches the Channel choice", true))
+                return;
+            m_hands.run({ "key Return", "sleep 0.6" });
+            next(Stage::ChannelsOpen);
+            return;
+        case Stage::ChannelsOpen: {
+            bool const listed = listed_channel(ctx);
+            if (waiting_for(!m_hands.busy() && listed))
+                return;
+            check(listed, "Enter opens the channel list");
+            screenshot(ctx, "channels");
+            m_hands.run({ "key Escape", "sleep 0.5" });
             if (!click(ctx, gui::id::child(gui::id::make("button-row"), "Welcome tour"), { "sleep 0.8" }))
                 return give_up(ctx, "the Welcome tour's button is drawn");
             next(Stage::Tour);
             return;
+        }
         case Stage::Tour:
             if (waiting_for(overlay() == nullptr && m_app->modals().welcome_tour.has_value()))
                 return;
@@ -209,6 +311,12 @@ private:
 
     fs::path m_settings_file;
     std::optional<gui::Rect> m_resting;
+    int m_tabs = 0;
+    int m_stops = 0;
+    bool m_in_order = true;
+    std::optional<float> m_last_stop;
+    std::string m_walk;
+    std::vector<gui::Id> m_visited;
 };
 
 int run_check(Arguments const& args)

@@ -33,7 +33,8 @@
 // keyboard alone, the warning's row opened, and Open source with a palette's
 // source link opened, leaving OUT_PREFIX_logs.png, OUT_PREFIX_logs_expanded.png,
 // OUT_PREFIX_open_source.png and, in developer mode,
-// OUT_PREFIX_performance.png. Takes a display of its own (xvfb-run). Exits 77 (a
+// OUT_PREFIX_performance.png and OUT_PREFIX_performance_narrow.png (the card at
+// its least width, the columns stacked). Takes a display of its own (xvfb-run). Exits 77 (a
 // skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <fstream>
@@ -596,6 +597,7 @@ enum class LogsStage {
     Work,
     Url,
     Performance,
+    Narrow,
     Done
 };
 
@@ -803,6 +805,14 @@ private:
             check(open_id() == "logs" && wendle_perf::DEV.load(),
                 "in developer mode the Logs page opens on its performance view");
             screenshot(ctx, "performance");
+            // The card at its least width: the page's columns stack.
+            m_app->settings_mut().settings_size = gui::Vec2 { 640.0f, 680.0f };
+            next(LogsStage::Narrow);
+            return;
+        case LogsStage::Narrow:
+            if (waiting_for(waited(1.0)))
+                return;
+            screenshot(ctx, "performance_narrow");
             next(LogsStage::Done);
             return;
         case LogsStage::Done:

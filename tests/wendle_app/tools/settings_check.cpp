@@ -30,12 +30,11 @@
 // OUT_PREFIX_properties_panel.png to look at; in a fourth start, Logs with Debug picked
 // on the page letting debug lines into the list and the day's log file, its
 // folder button, the lines filtered, narrowed to Problems and copied by
-// keyboard alone, the warning's row opened, and Open source with a palette's
-// source link opened, leaving OUT_PREFIX_logs.png, OUT_PREFIX_logs_expanded.png,
-// OUT_PREFIX_open_source.png and, in developer mode,
-// OUT_PREFIX_performance.png and OUT_PREFIX_performance_narrow.png (the card at
-// its least width, the columns stacked). Takes a display of its own (xvfb-run). Exits 77 (a
-// skip for CTest) without a display or xdotool, 1 when a check fails.
+// keyboard alone, the warning's row opened, and Open source filtered, a
+// palette opened and its source link followed by keyboard alone, leaving OUT_PREFIX_logs.png,
+// OUT_PREFIX_logs_expanded.png, OUT_PREFIX_open_source.png and, in developer mode, OUT_PREFIX_performance.png and
+// OUT_PREFIX_performance_narrow.png (the card at its least width, the columns stacked). Takes a display of its own
+// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <fstream>
 #include <functional>
@@ -594,6 +593,7 @@ enum class LogsStage {
     Expanded,
     Folder,
     OpenSource,
+    SourceRow,
     Work,
     Url,
     Performance,
@@ -773,19 +773,33 @@ private:
             if (waiting_for(open_id() == "open-source" && drawn_at(ctx, first)))
                 return;
             check(open_id() == "open-source", "the foot's row opens Open source");
-            if (!click(ctx, first, { "sleep 0.5" }))
-                return give_up(ctx, "the first work is listed");
-            next(LogsStage::Work);
+            // By keyboard alone: Tab into the filter and type, Enter on the
+            // row, Enter on its source link.
+            if (!tab_to(ctx, gui::id::make("open-source-filter"), "Tab reaches the Open source filter"))
+                return;
+            m_hands.run({ "type catppuccin", "sleep 0.5" });
+            next(LogsStage::SourceRow);
             return;
         }
+        case LogsStage::SourceRow:
+            if (!tab_to(ctx, gui::id::child(gui::id::make("open-source-row"), std::size_t { 0 }),
+                    "Tab reaches the Catppuccin row"))
+                return;
+            m_hands.run({ "key Return", "sleep 0.5" });
+            next(LogsStage::Work);
+            return;
         case LogsStage::Work: {
             gui::Id const link = gui::id::child(
                 gui::id::child(gui::id::make("open-source-repository"), "Catppuccin"), std::string_view());
-            if (waiting_for(drawn_at(ctx, link).has_value()))
+            if (waiting_for(!m_hands.busy() && drawn_at(ctx, link).has_value()))
                 return;
-            screenshot(ctx, "open_source");
-            if (!click(ctx, link, { "sleep 0.5" }))
-                return give_up(ctx, "the work's source link is drawn");
+            if (!m_shot) {
+                screenshot(ctx, "open_source");
+                m_shot = true;
+            }
+            if (!tab_to(ctx, link, "Tab reaches the work's source link"))
+                return;
+            m_hands.run({ "key Return", "sleep 0.5" });
             next(LogsStage::Url);
             return;
         }
@@ -824,6 +838,7 @@ private:
     std::optional<fs::path> m_folder;
     std::optional<std::string> m_url;
     int m_tabs = 0;
+    bool m_shot = false;
 };
 
 int run_check(Arguments const& args)

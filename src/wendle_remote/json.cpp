@@ -266,7 +266,7 @@ Writer& Writer::string(std::string_view text)
 Writer& Writer::number(uint64_t value)
 {
     comma();
-    m_out += fmt::format("{}", value);
+    fmt::format_to(std::back_inserter(m_out), "{}", value);
     return *this;
 }
 

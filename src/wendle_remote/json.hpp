@@ -57,6 +57,9 @@ public:
     /// Bytes already written as JSON.
     Writer& raw(std::string_view json);
     std::string take() { return std::move(m_out); }
+    /// Room for what is about to be written, so a long document isn't
+    /// copied each time it outgrows its buffer.
+    void reserve(size_t bytes) { m_out.reserve(bytes); }
 
 private:
     void comma();

@@ -330,15 +330,14 @@ void Inner::record_remove_id(State& held, std::string const& id)
             continue;
         }
         Local& record = it->second;
-        // The version the user last saw, from memory or the page's file:
-        // the page goes, so it isn't kept loaded (which would let go of, and
-        // write back, others to make room).
+        // The version the user last saw. A loaded page may be ahead of its
+        // file, so it is taken now; otherwise the file is read when the
+        // deletion is sent (nothing writes a gone page's file), which keeps
+        // a folder of thousands from being read under the lock here.
         std::string version;
         if (record.kind == proto::Kind::Page) {
             if (auto in = held.pages.find(x); in != held.pages.end())
                 version = in->second.version();
-            else if (auto from_file = load_page(x))
-                version = from_file->version();
         }
         record.gone = true;
         record.stuck = false;

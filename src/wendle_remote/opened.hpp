@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -143,7 +144,7 @@ struct Looked {
     std::optional<uint64_t> at;
     size_t kept = 0;
     /// File paths by their last part in ASCII lower case, in path order.
-    std::map<std::string, std::vector<std::string>, std::less<>> by_name;
+    std::unordered_map<std::string, std::vector<std::string>> by_name;
 };
 
 /// Everything mutable of an open vault; only touched under `Inner::state`.

@@ -516,14 +516,23 @@ client::Result<void> Inner::push_deletions()
     }
     for (std::string const& top : listed) {
         proto::Deleting body;
+        std::vector<std::string> from_file;
         {
             std::lock_guard held(state_lock);
             for (auto const& [id, record] : state.nodes)
-                if (record.gone && goes_with(state, id, top))
+                if (record.gone && goes_with(state, id, top)) {
                     body.seen[id] = seen_of(record);
+                    if (record.kind == proto::Kind::Page && record.seen.empty())
+                        from_file.push_back(id);
+                }
         }
         if (body.seen.empty())
             continue;
+        // Pages that weren't loaded when removed: the version is their
+        // file's, read outside the lock (a gone page's file isn't written).
+        for (std::string const& id : from_file)
+            if (auto kept = load_page(id))
+                body.seen[id] = proto::seen::Page { kept->version() };
         auto done = client->delete_node(remote.vault, top, body);
         bool const over = done || is_server(done.error(), 404) || is_server(done.error(), 410);
         bool const changed = !done && has_code(done.error(), "changed");

@@ -173,6 +173,9 @@ std::string Saved::write() const
 std::string Saved::write(uint64_t seq, std::optional<proto::Role> role, std::map<std::string, Local> const& nodes)
 {
     json::Writer out;
+    // A record takes a little under 200 bytes; pictures and pages with
+    // versions take more.
+    out.reserve(64 + nodes.size() * 224);
     out.open_object();
     out.key("seq").number(seq);
     out.key("role");

@@ -521,8 +521,15 @@ TEST(Push, ConflictKeepsBothAndTheServerMayRename)
 
 TEST(Push, Deletions)
 {
-    for (std::optional<uint16_t> const answer : { std::optional<uint16_t> {}, std::optional<uint16_t> { 404 } }) {
-        SCOPED_TRACE(answer.value_or(200));
+    // A page that isn't loaded when its folder goes says the version its
+    // file holds.
+    struct Case {
+        std::optional<uint16_t> answer;
+        bool let_go;
+    };
+    for (Case const c : { Case { {}, false }, Case { 404, false }, Case { {}, true } }) {
+        auto const answer = c.answer;
+        SCOPED_TRACE(fmt::format("{} {}", answer.value_or(200), c.let_go));
         Pushing one;
         one.write("f/a.md", "a");
         one.write("g.png", "g");
@@ -530,6 +537,15 @@ TEST(Push, Deletions)
         ASSERT_TRUE(one.pass());
         one.inner().persist(false);
         ASSERT_TRUE(fs::exists(one.inner().page_path(a)));
+        std::string filed;
+        if (c.let_go) {
+            std::lock_guard held(one.inner().state_lock);
+            one.inner().state.pages.erase(a);
+            auto kept = one.inner().load_page(a);
+            ASSERT_TRUE(kept);
+            filed = kept->version();
+            ASSERT_FALSE(filed.empty());
+        }
         ASSERT_TRUE(one.fs->remove(*VPath::parse("f")));
         ASSERT_TRUE(one.fs->remove(*VPath::parse("g.png")));
         if (answer)
@@ -537,7 +553,7 @@ TEST(Push, Deletions)
                 .path = one.nodes_path() + f,
                 .status = *answer,
                 .body = problem("No.", "node") });
-        std::string const seen_a = one.rec(a).seen;
+        std::string const seen_a = c.let_go ? filed : one.rec(a).seen;
         EXPECT_FALSE(seen_a.empty());
         size_t const before = one.service.server().requests().size();
         ASSERT_TRUE(one.pass());

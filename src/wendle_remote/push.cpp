@@ -313,8 +313,32 @@ client::Result<void> Inner::push_page(std::string const& id, Local const& copy)
     }
     if (!copy.edited)
         return {};
-    std::string edits;
-    std::string version;
+    // Only what the page's file holds goes out. Characters posted before
+    // they were saved would, after a kill, come back from the mirror as new
+    // edits of their own and reach the server a second time. This gives
+    // the edits since `pushed` (or all of them) and the version they reach.
+    auto saved_edits = [&](bool from_start) -> std::optional<std::pair<std::string, std::string>> {
+        std::string pushed;
+        {
+            std::lock_guard held(state_lock);
+            auto it = state.nodes.find(id);
+            if (it == state.nodes.end())
+                return std::nullopt;
+            if (!from_start)
+                pushed = it->second.pushed;
+            page::Page& page = loaded(state, id);
+            std::string version = page.version();
+            if (auto saved = state.saved_versions.find(id);
+                saved != state.saved_versions.end() && saved->second == version)
+                return std::pair { page.since(pushed), std::move(version) };
+        }
+        // Edited since the last save: the file is read outside the lock (a
+        // save replaces it whole, so it is one saved version or the next).
+        auto on_disk = load_page(id);
+        if (!on_disk)
+            return std::nullopt;
+        return std::pair { on_disk->since(pushed), on_disk->version() };
+    };
     {
         std::lock_guard held(state_lock);
         auto it = state.nodes.find(id);
@@ -326,20 +350,17 @@ client::Result<void> Inner::push_page(std::string const& id, Local const& copy)
             state.dirty = true;
             return {};
         }
-        page::Page& page = loaded(state, id);
-        edits = page.since(it->second.pushed);
-        version = page.version();
     }
-    auto posted = client->page_edits(remote.vault, id, std::move(edits));
+    auto to_send = saved_edits(false);
+    if (!to_send)
+        return {};
+    std::string const version = to_send->second;
+    auto posted = client->page_edits(remote.vault, id, std::move(to_send->first));
     if (!posted && has_code(posted.error(), "behind")) {
-        std::string all;
-        {
-            std::lock_guard held(state_lock);
-            if (!state.nodes.contains(id))
-                return {};
-            all = loaded(state, id).since("");
-        }
-        posted = client->page_edits(remote.vault, id, std::move(all));
+        auto all = saved_edits(true);
+        if (!all)
+            return {};
+        posted = client->page_edits(remote.vault, id, all->first);
     }
     if (posted) {
         std::lock_guard held(state_lock);

@@ -1,11 +1,14 @@
-// A computer killed (SIGKILL) while it sends 50 new notes: this test binary
-// started again as the writing computer, killed after a random number of its
-// writes returned, then the vault opened again here and flushed. The server
-// must hold every note whose write had returned, with its exact text, each
-// once. The seed of each run is printed; WENDLE_KILL_SEED repeats one.
+// A computer killed (SIGKILL) while it sends 50 new notes and then edits
+// them: this test binary started again as the writing computer, killed
+// after a random number of its writes returned, then the vault opened again
+// here and flushed. The server must hold every note whose write had
+// returned, each once, with the text its last returned write gave it (or
+// the one in flight at the kill): never an edit twice. The seed of each run
+// is printed; WENDLE_KILL_SEED repeats one.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -31,6 +34,9 @@ namespace client = wendle_remote::client;
 using wendle_fs::path::VPath;
 
 constexpr int NOTES = 50;
+// After the notes are made, each write adds a line to one of the first ten.
+constexpr int EDITS = 50;
+constexpr int WRITES = NOTES + EDITS;
 
 std::string note_name(int i)
 {
@@ -39,6 +45,19 @@ std::string note_name(int i)
 std::string note_text(int i)
 {
     return fmt::format("# Note {}\n\nWritten before the kill, {} times over: {}\n", i, i, std::string(i, 'x'));
+}
+// Write `w` (0 to WRITES - 1): the note it writes and the text it leaves.
+int note_of(int w)
+{
+    return w < NOTES ? w : (w - NOTES) % 10;
+}
+std::string text_after(int w)
+{
+    int const note = note_of(w);
+    std::string text = note_text(note);
+    for (int e = NOTES + note; e <= w; e += 10)
+        text += fmt::format("Edit {} while it was sent.\n", e);
+    return text;
 }
 
 std::shared_ptr<client::Client> signed_in(std::string const& address, std::string const& device)
@@ -60,8 +79,8 @@ TEST(KilledWhilePushing, TheWritingComputer)
         return;
     auto opened = RemoteFs::open(record, signed_in(address, "killed"));
     ASSERT_TRUE(opened);
-    for (int i = 0; i < NOTES; ++i) {
-        ASSERT_TRUE((*opened)->write(*VPath::parse(note_name(i)), note_text(i)));
+    for (int i = 0; i < WRITES; ++i) {
+        ASSERT_TRUE((*opened)->write(*VPath::parse(note_name(note_of(i))), text_after(i)));
         std::printf("wrote %d\n", i);
         std::fflush(stdout);
     }
@@ -130,9 +149,9 @@ TEST(KilledWhilePushing, EveryNoteWrittenReachesTheServerOnce)
         SCOPED_TRACE(fmt::format("WENDLE_KILL_SEED={}", seed));
         std::printf("kill run with WENDLE_KILL_SEED=%u\n", seed);
         std::mt19937 random(seed);
-        // Killed after 0 to 50 writes returned, and some of the child's own
+        // Killed after 0 to 100 writes returned, and some of the child's own
         // output lines later (its push thread running meanwhile).
-        int const kill_after = static_cast<int>(random() % (NOTES + 1));
+        int const kill_after = static_cast<int>(random() % (WRITES + 1));
         std::string const vault = service.add_vault(fmt::format("Team {}", seed), "", "editor");
         wendle_test::TempDir dir;
         fs::path const record = dir.path() / "h" / vault / "Team.wremote";
@@ -174,15 +193,22 @@ TEST(KilledWhilePushing, EveryNoteWrittenReachesTheServerOnce)
         for (proto::Node const& node : listing->nodes)
             if (!node.deleted)
                 by_name[node.name].push_back(node.id);
-        for (int i = 0; i < returned; ++i) {
-            SCOPED_TRACE(note_name(i));
-            auto const& ids = by_name[note_name(i)];
+        // Each note's last returned write, and the write in flight at the
+        // kill: the mirror may hold either.
+        std::map<int, std::vector<std::string>> may_read;
+        for (int w = 0; w < returned; ++w)
+            may_read[note_of(w)] = { text_after(w) };
+        if (returned < WRITES && may_read.contains(note_of(returned)))
+            may_read[note_of(returned)].push_back(text_after(returned));
+        for (auto const& [note, texts] : may_read) {
+            SCOPED_TRACE(note_name(note));
+            auto const& ids = by_name[note_name(note)];
             ASSERT_EQ(ids.size(), 1u) << "on the server once";
             auto bytes = reader->page(vault, ids.front(), std::nullopt);
             ASSERT_TRUE(bytes);
             wendle_remote::page::Page page;
             ASSERT_TRUE(page.import(*bytes));
-            EXPECT_EQ(page.text(), note_text(i));
+            EXPECT_TRUE(std::ranges::find(texts, page.text()) != texts.end()) << page.text();
         }
         // Nothing but the notes: no copy beside one of them.
         for (auto const& [name, ids] : by_name) {

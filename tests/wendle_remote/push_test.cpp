@@ -415,6 +415,29 @@ TEST(Push, Pages)
     ASSERT_TRUE(one.pass());
     EXPECT_EQ(one.text_on_server(n), "kept, and during");
     EXPECT_FALSE(one.rec(n).edited);
+
+    // Edited after the pass saved and before its post: only what the page's
+    // file holds goes out (a kill then must not find on the server what the
+    // restart records again from the mirror), the rest next pass.
+    one.write("m.md", "m");
+    ASSERT_TRUE(one.pass());
+    std::string const m = one.id_at("m.md");
+    std::string const first = std::min(n, m), second = std::max(n, m);
+    std::string const second_path = second == n ? "n.md" : "m.md";
+    one.write("n.md", "n saved");
+    one.write("m.md", "m saved");
+    one.service.fault({ .method = "POST", .path = one.pages_path() + first, .during = [&] {
+                           EXPECT_TRUE(one.fs->write(*VPath::parse(second_path), "unsaved"));
+                       } });
+    ASSERT_TRUE(one.pass());
+    auto const filed = one.inner().load_page(second);
+    ASSERT_TRUE(filed);
+    EXPECT_EQ(filed->text(), second == n ? "n saved" : "m saved");
+    EXPECT_EQ(one.text_on_server(second), filed->text());
+    EXPECT_TRUE(one.rec(second).edited);
+    ASSERT_TRUE(one.pass());
+    EXPECT_EQ(one.text_on_server(second), "unsaved");
+    EXPECT_FALSE(one.rec(second).edited);
 }
 
 TEST(Push, FilesRacesStagingAndKinds)

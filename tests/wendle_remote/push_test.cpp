@@ -170,25 +170,38 @@ TEST(Push, ParentsFirstInIdOrderThenEdits)
 // The push thread with its naps recorded; past `limit` naps it waits until
 // the test lets it go.
 struct Looping {
-    std::mutex lock;
-    std::condition_variable moved;
-    std::vector<std::chrono::milliseconds> naps;
-    std::vector<wendle_fs::SyncState> states;
-    size_t limit = 1000;
-    bool released = false;
+    // What the nap records outlives the fixture: dropping the vault doesn't
+    // join its threads, so the push thread may nap once more after it.
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable moved;
+        std::vector<std::chrono::milliseconds> naps;
+        std::vector<wendle_fs::SyncState> states;
+        size_t limit = 1000;
+        bool released = false;
+    };
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    std::mutex& lock = shared->lock;
+    std::condition_variable& moved = shared->moved;
+    std::vector<std::chrono::milliseconds>& naps = shared->naps;
+    std::vector<wendle_fs::SyncState>& states = shared->states;
+    size_t& limit = shared->limit;
+    bool& released = shared->released;
     std::unique_ptr<Pushing> one;
 
     Looping()
     {
         Tuning tuning = Pushing::manual();
         tuning.push = true;
-        tuning.push_nap = [this](std::chrono::steady_clock::duration length) {
-            wendle_fs::SyncState now = one->fs->state();
-            std::unique_lock held(lock);
-            naps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(length));
-            states.push_back(std::move(now));
-            moved.notify_all();
-            moved.wait(held, [this] { return released || naps.size() < limit; });
+        tuning.push_nap = [this, shared = shared](std::chrono::steady_clock::duration length) {
+            std::unique_lock held(shared->lock);
+            // Once released, the fixture (and `one`) may be going.
+            if (shared->released)
+                return;
+            shared->naps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(length));
+            shared->states.push_back(one->fs->state());
+            shared->moved.notify_all();
+            shared->moved.wait(held, [&] { return shared->released || shared->naps.size() < shared->limit; });
         };
         one = std::make_unique<Pushing>(std::move(tuning));
     }

@@ -534,10 +534,6 @@ namespace mirror {
 namespace read_side {
 
     using wendle_fs::path::VPath;
-    using wendle_shared::ErrorKind;
-    using wendle_test::FailedWithKind;
-    using wendle_test::HoldsValue;
-    using wendle_test::IsOk;
 
     VPath vp(std::string_view text)
     {
@@ -580,10 +576,10 @@ namespace read_side {
         }
     };
 
-    std::vector<std::string> names(wendle_shared::Result<std::vector<wendle_fs::DirEntry>> const& entries)
+    std::vector<std::string> names(std::vector<wendle_fs::DirEntry> const& entries)
     {
         std::vector<std::string> out;
-        for (auto const& entry : entries.value_or(std::vector<wendle_fs::DirEntry> {}))
+        for (auto const& entry : entries)
             out.push_back(entry.name + (entry.is_dir ? "/" : ""));
         std::ranges::sort(out);
         return out;
@@ -601,34 +597,23 @@ namespace read_side {
             vp("a/missing.md") };
         for (VPath const& path : paths) {
             SCOPED_TRACE(path.text());
-            auto r = remote.read(path);
-            auto d = disk.read(path);
-            ASSERT_EQ(r.has_value(), d.has_value());
-            if (d)
-                EXPECT_EQ(*r, *d);
-            else
-                EXPECT_EQ(r.error().kind(), d.error().kind());
-
-            auto rm = remote.metadata(path);
-            auto dm = disk.metadata(path);
-            ASSERT_EQ(rm.has_value(), dm.has_value());
-            if (dm)
-                EXPECT_EQ(*rm, *dm);
-            else
-                EXPECT_EQ(rm.error().kind(), dm.error().kind());
-
+            // The same value, or an error of the same kind.
+            auto same = [](auto const& r, auto const& d, auto&& seen) {
+                ASSERT_EQ(r.has_value(), d.has_value());
+                if (d)
+                    EXPECT_EQ(seen(*r), seen(*d));
+                else
+                    EXPECT_EQ(r.error().kind(), d.error().kind());
+            };
+            auto itself = [](auto const& v) { return v; };
+            same(remote.read(path), disk.read(path), itself);
+            same(remote.metadata(path), disk.metadata(path), itself);
             EXPECT_EQ(remote.taken(path), disk.taken(path));
 
-            auto rl = remote.read_dir(path);
-            auto dl = disk.read_dir(path);
-            ASSERT_EQ(rl.has_value(), dl.has_value());
-            if (dl)
-                EXPECT_EQ(names(rl), names(dl));
-            else
-                EXPECT_EQ(rl.error().kind(), dl.error().kind());
+            same(remote.read_dir(path), disk.read_dir(path), [](auto const& entries) { return names(entries); });
         }
-        EXPECT_EQ(names(remote.read_dir(std::nullopt)), names(disk.read_dir(std::nullopt)));
-        EXPECT_EQ(names(remote.read_dir(std::nullopt)),
+        EXPECT_EQ(names(remote.read_dir(std::nullopt).value()), names(disk.read_dir(std::nullopt).value()));
+        EXPECT_EQ(names(remote.read_dir(std::nullopt).value()),
             (std::vector<std::string> { ".wendle/", "a/", "ab.md", "ab/", "pic.png", "top.md" }));
 
         auto many = remote.metadata_many(paths);
@@ -648,17 +633,17 @@ namespace read_side {
         Prepared at;
         ASSERT_TRUE(at.vault);
         auto opened = at.vault->open(vp("ab.md"));
-        ASSERT_THAT(opened, IsOk());
+        ASSERT_THAT(opened, wendle_test::IsOk());
         auto& reader = **opened;
-        EXPECT_THAT(reader.stream_len(), HoldsValue(2u));
-        ASSERT_THAT(reader.seek(-1, wendle_fs::SeekFrom::End), IsOk());
+        EXPECT_THAT(reader.stream_len(), wendle_test::HoldsValue(2u));
+        ASSERT_THAT(reader.seek(-1, wendle_fs::SeekFrom::End), wendle_test::IsOk());
         std::string rest;
-        EXPECT_THAT(reader.read_to_end(rest), HoldsValue(1u));
+        EXPECT_THAT(reader.read_to_end(rest), wendle_test::HoldsValue(1u));
         EXPECT_EQ(rest, "b");
-        ASSERT_THAT(reader.rewind(), IsOk());
+        ASSERT_THAT(reader.rewind(), wendle_test::IsOk());
         char three[3];
-        EXPECT_THAT(reader.read_exact(three), FailedWithKind(ErrorKind::UnexpectedEof));
-        EXPECT_THAT(at.vault->open(vp("missing.md")), FailedWithKind(ErrorKind::NotFound));
+        EXPECT_THAT(reader.read_exact(three), wendle_test::FailedWithKind(wendle_shared::ErrorKind::UnexpectedEof));
+        EXPECT_THAT(at.vault->open(vp("missing.md")), wendle_test::FailedWithKind(wendle_shared::ErrorKind::NotFound));
     }
 
 } // namespace read_side

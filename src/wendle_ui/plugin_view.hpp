@@ -123,6 +123,16 @@ using Highlighted = std::unordered_map<std::uint64_t, theme::SharedLineSpans>;
 /// Code keys already asked for.
 using Pending = std::unordered_set<std::uint64_t>;
 
+/// What a script offered for an entry, and the text it answered: an offer
+/// for any other text than the entry holds is never shown.
+struct Offer {
+    std::string asked;
+    std::vector<wendle_plugin::view::Suggestion> suggestions;
+};
+
+/// How long typing has to pause before an entry asks for suggestions, in seconds.
+inline constexpr double SUGGEST_PAUSE = 0.25;
+
 /// What one draw of one view collected. The lists keep the order in which
 /// the user's actions were met, top to bottom.
 struct Out {
@@ -141,7 +151,7 @@ struct Out {
     /// Every counted id of the view derives from it.
     gui::Id base {};
     /// Suggestions on offer by entry name, kept by the view's owner.
-    std::map<std::string, std::vector<wendle_plugin::view::Suggestion>> offers;
+    std::map<std::string, Offer> offers;
     /// Shared with the view's owner, which reads them on the same thread; a
     /// draw never reaches back into the owner while it runs.
     std::shared_ptr<Highlighted const> highlighted;
@@ -185,6 +195,17 @@ void draw(
 /// the user commits it with Enter; the field then empties and keeps the
 /// focus. An empty field never commits.
 std::optional<std::string> secret_entry(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Id id, std::string_view hint);
+
+/// A one-line field that asks for suggestions: once typing pauses for
+/// SUGGEST_PAUSE it appends (`name`, text) to `out.typed`, and lists the
+/// offer `out.offers` holds for that very text in a popover ("{id} popover")
+/// under it. Down and Up light a row and Enter picks it, Escape puts the list
+/// away until the text changes; these keys are taken only while the list
+/// shows. A pick appends (`name`, its value) to the changes and `name` to
+/// `put_away`, and empties the field. Enter with no row lit gives the
+/// trimmed text, when there is any, and empties the field.
+std::optional<std::string> suggestion_entry(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Id id,
+    std::string const& name, std::string_view hint, std::string_view plugin, Out& out);
 
 /// Draws `node`, a plugin's card, into `ui` for reading only: its controls
 /// show but record nothing, and its code is never coloured. `plugin` is the

@@ -5,7 +5,9 @@
 // looks like).
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,6 +23,18 @@
 namespace wendle_plugin::manifest {
 struct Manifest;
 } // namespace wendle_plugin::manifest
+
+namespace wendle_plugin::settings {
+struct SettingSpec;
+}
+
+namespace wendle_plugin::store {
+struct Store;
+}
+
+namespace wendle_plugin::secrets {
+class Keychain;
+}
 
 namespace wendle_plugin::grants {
 struct Request;
@@ -132,24 +146,57 @@ private:
     Clock m_now;
 };
 
-/// The page of one plugin's own settings, listed under "PLUGINS"; the
-/// application builds one per plugin that has settings.
+/// A whole number from a value a user or a script gave: halves away from
+/// zero, held at the 64-bit ends, NaN as 0.
+std::int64_t rounded(double x);
+
+/// The integer a number field's text stands for ("2.5" gives 3), none for
+/// text that isn't a number.
+std::optional<std::int64_t> integer_text(std::string_view text);
+
+/// The number a field's text stands for, none for text that isn't a finite number.
+std::optional<double> number_text(std::string_view text);
+
+/// A picked colour as a setting keeps it: "#rrggbb" when opaque, else
+/// "#rrggbbaa" with the channels taken back out of their premultiplied form.
+std::string color_text(gui::Color32 colour);
+
+/// The note over a settings page whose store file can't be read.
+std::string unreadable_note(std::string_view error);
+
+/// Whether `spec` shows: it names no switch, or the switch it names is on.
+bool shown(wendle_plugin::settings::SettingSpec const& spec,
+    std::span<wendle_plugin::settings::SettingSpec const> specs, wendle_plugin::store::Store const& store);
+
+/// The page of one plugin's own settings, "plugin:{id}", listed under
+/// "PLUGINS"; the application builds one per enabled plugin that has
+/// settings. Every change goes through the store file's shared lock and is
+/// checked before it is kept; secret texts go to the keychain.
 class PluginSettingsPage : public settings_page::Page {
 public:
-    PluginSettingsPage(std::string plugin, std::string name)
-        : m_plugin(std::move(plugin))
-        , m_name(std::move(name))
-    {
-    }
-    /// The plugin's id.
-    std::string_view id() const override { return m_plugin; }
+    PluginSettingsPage(std::string plugin, std::string name, std::vector<wendle_plugin::settings::SettingSpec> specs,
+        std::filesystem::path store, std::shared_ptr<wendle_plugin::secrets::Keychain> keychain);
+    ~PluginSettingsPage() override;
+    PluginSettingsPage(PluginSettingsPage const&) = delete;
+    PluginSettingsPage& operator=(PluginSettingsPage const&) = delete;
+
+    /// "plugin:{id}".
+    std::string_view id() const override { return m_id; }
     /// The plugin's name.
     std::string_view title() const override { return m_name; }
     icons::Icon icon() const override { return icons::Icon::Plugin; }
+    void show(gui::ui::Ui& ui, settings_page::PageContext& context) override;
+
+    /// The plugin's id.
+    std::string const& plugin() const { return m_plugin; }
+
+    struct State;
 
 private:
     std::string m_plugin;
+    std::string m_id;
     std::string m_name;
+    std::unique_ptr<State> m_state;
 };
 
 } // namespace wendle_ui::plugins_page

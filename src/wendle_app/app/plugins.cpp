@@ -34,6 +34,7 @@
 #include "wendle_plugin/package/format.hpp"
 #include "wendle_plugin/secrets.hpp"
 #include "wendle_plugin/store.hpp"
+#include "wendle_ui/plugins_page.hpp"
 #include "wendle_ui/theme/looks.hpp"
 
 namespace wendle_app::app {
@@ -457,6 +458,19 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    // A preview keeps secrets in memory only, one keychain for the process, so
+    // what its settings page keeps its script can read.
+    std::shared_ptr<wendle_plugin::secrets::Keychain> const& preview_keychain()
+    {
+        static std::shared_ptr<wendle_plugin::secrets::Keychain> const kept
+            = std::make_shared<wendle_plugin::secrets::MemoryKeychain>();
+        return kept;
+    }
+
+} // namespace
+
 void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
 {
     using wendle_plugin::events::Lifecycle;
@@ -493,7 +507,7 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
 
     std::shared_ptr<wendle_plugin::secrets::Keychain> chain;
     if (m_harness.preview) {
-        chain = std::make_shared<wendle_plugin::secrets::MemoryKeychain>();
+        chain = preview_keychain();
     } else {
         if (auto lazy = std::dynamic_pointer_cast<keychain::Lazy>(m_keychain)) {
             if (std::optional<std::string> problem = lazy->take_problem())
@@ -793,10 +807,24 @@ void PluginsSteps::refresh_plugin_pages(WendleApp& app)
         app.m_settings_screen.page->set_plugin_pages(PluginsSteps::plugin_settings_pages(app));
 }
 
-std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> PluginsSteps::plugin_settings_pages(WendleApp&)
+std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> PluginsSteps::plugin_settings_pages(WendleApp& app)
 {
-    // No plugin's own settings page is built yet.
-    return {};
+    std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> pages;
+    if (!app.m_config_dir)
+        return pages;
+    std::filesystem::path const base = app.m_harness.preview_data ? *app.m_harness.preview_data : *app.m_config_dir;
+    std::shared_ptr<wendle_plugin::secrets::Keychain> const keychain
+        = app.m_harness.preview ? preview_keychain() : app.m_keychain;
+    for (wendle_plugin::installed::Installed const& plugin : app.m_plugins.installed) {
+        if (!plugin.manifest || plugin.manifest->settings.empty())
+            continue;
+        std::string const id = plugin.manifest->id.text();
+        if (!app.m_plugins.grants.is_enabled(id))
+            continue;
+        pages.push_back(std::make_unique<wendle_ui::plugins_page::PluginSettingsPage>(id, plugin.manifest->name,
+            plugin.manifest->settings, wendle_plugin::installed::store_path(base, plugin.manifest->id), keychain));
+    }
+    return pages;
 }
 
 /// The largest package file read: what its files may unpack to, with room

@@ -83,6 +83,13 @@ std::optional<std::string> secret_entry(gui::ui::Ui& ui, widgets::Kit const& kit
 {
     gui::Context& ctx = ui.ctx();
     std::string& stored = gui::memory_of(ctx).get_temp_or_insert<std::string>(id);
+    // A secret half typed into a field that then left the screen is dropped,
+    // not handed back when the field shows again.
+    std::uint64_t const pass = ctx.cumulative_pass_nr();
+    std::uint64_t& drawn = gui::memory_of(ctx).get_temp_or_insert<std::uint64_t>(gui::id::child(id, "drawn"), pass);
+    if (drawn + 1 < pass)
+        std::fill(stored.begin(), stored.end(), '\0'), stored.clear();
+    drawn = pass;
     std::string text = std::exchange(stored, {});
     widgets::Field field(kit, id, text);
     field.hint = hint;
@@ -103,10 +110,9 @@ void draw_input(Here const& here, vn::Input const& input)
 {
     Out& out = here.out;
     gui::Id const id = input.target ? out.keyed("input", *input.target) : out.id();
-    // Offered suggestions come with their own entry; until then an entry that
-    // suggests is a plain field.
-    std::optional<std::string> const committed = input.secret
-        ? secret_entry(here.ui, here.kit, id, input.hint)
+    std::optional<std::string> const committed = input.secret ? secret_entry(here.ui, here.kit, id, input.hint)
+        : input.suggest && input.target && !out.read_only
+        ? suggestion_entry(here.ui, here.kit, id, *input.target, input.hint, here.plugin, out)
         : here.kit.entry_field(here.ui, id, input.hint, std::nullopt);
     if (committed && input.target)
         out.change(*input.target, Value(*committed));

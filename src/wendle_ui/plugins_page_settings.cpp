@@ -1,0 +1,439 @@
+// One plugin's own settings page: a row per setting with a control by its
+// kind, each change checked and kept in the plugin's store file (secret
+// texts in the keychain), and the application told which key changed.
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "wendle_plugin/manifest.hpp"
+#include "wendle_plugin/secrets.hpp"
+#include "wendle_plugin/settings.hpp"
+#include "wendle_plugin/store.hpp"
+#include "wendle_shared/color.hpp"
+#include "wendle_shared/unicode.hpp"
+#include "wendle_shared/utf8.hpp"
+#include "wendle_ui/plugin_view.hpp"
+#include "wendle_ui/plugins_page.hpp"
+#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/kit.hpp"
+
+namespace wendle_ui::plugins_page {
+
+using gui::Rect;
+using icons::Icon;
+using wendle_plugin::settings::SettingKind;
+using wendle_plugin::settings::SettingSpec;
+using wendle_plugin::store::Store;
+using wendle_plugin::store::Value;
+
+std::int64_t rounded(double x)
+{
+    if (std::isnan(x))
+        return 0;
+    double const r = std::round(x); // halves away from zero
+    // 2^63 is the first double past the largest int64.
+    if (r >= 9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::max();
+    if (r <= -9223372036854775808.0)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(r);
+}
+
+std::optional<double> number_text(std::string_view text)
+{
+    text = wendle_shared::utf8::trim(text);
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    double x = 0.0;
+    auto const [end, error] = std::from_chars(text.data(), text.data() + text.size(), x);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(x))
+        return std::nullopt;
+    return x;
+}
+
+std::optional<std::int64_t> integer_text(std::string_view text)
+{
+    std::optional<double> const x = number_text(text);
+    if (!x)
+        return std::nullopt;
+    return rounded(*x);
+}
+
+std::string color_text(gui::Color32 colour)
+{
+    std::uint8_t channels[4] {};
+    colour.to_unmultiplied(channels);
+    return wendle_shared::color::to_hex_alpha({ channels[0], channels[1], channels[2], channels[3] });
+}
+
+std::string unreadable_note(std::string_view error)
+{
+    return fmt::format("Its store can't be read ({}), so nothing here is saved until it's fixed or removed.", error);
+}
+
+bool shown(SettingSpec const& spec, std::span<SettingSpec const> specs, Store const& store)
+{
+    if (!spec.visible_if)
+        return true;
+    for (SettingSpec const& other : specs)
+        if (other.key == *spec.visible_if && other.kind.as<SettingKind::Switch>()) {
+            Value const value = store.setting(other);
+            bool const* on = std::get_if<bool>(&value.value);
+            return on && *on;
+        }
+    return true;
+}
+
+namespace store_file {
+
+    // What tells a store file's versions apart: a second write within the
+    // clock's tick keeps the time but rarely the size.
+    struct Stamp {
+        bool exists = false;
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type time {};
+        bool operator==(Stamp const&) const = default;
+    };
+
+    Stamp stamp_of(std::filesystem::path const& path)
+    {
+        std::error_code error;
+        Stamp stamp;
+        stamp.size = std::filesystem::file_size(path, error);
+        if (error)
+            return {};
+        stamp.time = std::filesystem::last_write_time(path, error);
+        stamp.exists = !error;
+        return stamp;
+    }
+
+} // namespace store_file
+
+namespace {
+
+    double number_of(Value const& value)
+    {
+        if (auto const* n = std::get_if<std::int64_t>(&value.value))
+            return static_cast<double>(*n);
+        if (auto const* x = std::get_if<double>(&value.value))
+            return *x;
+        return 0.0;
+    }
+
+    std::string text_of(Value const& value)
+    {
+        return std::string(value.as_str().value_or(""));
+    }
+
+    std::string shown_text(Value const& value)
+    {
+        if (std::holds_alternative<std::int64_t>(value.value) || std::holds_alternative<double>(value.value))
+            return wendle_plugin::settings::decimal(number_of(value));
+        return text_of(value);
+    }
+
+    Icon icon_of(SettingKind const& kind)
+    {
+        return std::visit(
+            [](auto const& k) {
+                using K = std::decay_t<decltype(k)>;
+                if constexpr (std::is_same_v<K, SettingKind::Switch>)
+                    return Icon::Settings;
+                else if constexpr (std::is_same_v<K, SettingKind::Text>)
+                    return k.secret ? Icon::Lock : Icon::Text;
+                else if constexpr (std::is_same_v<K, SettingKind::List> || std::is_same_v<K, SettingKind::Multichoice>)
+                    return Icon::List;
+                else if constexpr (std::is_same_v<K, SettingKind::Color>)
+                    return Icon::TextColor;
+                else if constexpr (std::is_same_v<K, SettingKind::Folder>)
+                    return Icon::Folder;
+                else
+                    return Icon::Settings;
+            },
+            kind.kind);
+    }
+
+    std::size_t choice_index(std::span<wendle_plugin::settings::Choice const> choices, Value const& value)
+    {
+        for (std::size_t i = 0; i < choices.size(); ++i)
+            if (wendle_plugin::settings::same(choices[i].value, value))
+                return i;
+        return 0;
+    }
+
+    Rect control_rect(Rect const& area, float width, float height = 28.0f)
+    {
+        return Rect::from_min_max(
+            { area.max.x - width, area.center().y - height / 2.0f }, { area.max.x, area.center().y + height / 2.0f });
+    }
+
+} // namespace
+
+struct PluginSettingsPage::State {
+    std::vector<SettingSpec> specs;
+    std::filesystem::path path;
+    std::optional<wendle_plugin::secrets::Secrets> secrets;
+    Store store;
+    std::optional<store_file::Stamp> stamp;
+    /// Why the store file can't be read; nothing is written meanwhile.
+    std::optional<std::string> unreadable;
+    /// The check's text of each key whose last change was refused.
+    std::map<std::string, std::string, std::less<>> refused;
+    /// A failure to write the file.
+    std::optional<std::string> problem;
+
+    void reread()
+    {
+        store_file::Stamp const now = store_file::stamp_of(path);
+        if (stamp && *stamp == now)
+            return;
+        stamp = now;
+        wendle_shared::Result<Store> loaded = Store::load(path);
+        if (!loaded) {
+            unreadable = loaded.error().message();
+            return;
+        }
+        unreadable.reset();
+        store = std::move(*loaded);
+    }
+
+    /// Reads, changes and writes the file under its shared lock; true when
+    /// the change was kept.
+    bool change(settings_page::PageContext& context, std::vector<std::string> const& keys,
+        std::function<wendle_shared::Result<void>(Store&)> const& alter)
+    {
+        if (unreadable)
+            return false;
+        bool reached = false;
+        bool altered = false;
+        std::optional<std::string> refusal;
+        wendle_shared::Result<Store> written = wendle_plugin::store::modify(path, [&](Store& kept) {
+            reached = true;
+            wendle_shared::Result<void> done = alter(kept);
+            if (!done)
+                refusal = done.error().message();
+            altered = done.has_value();
+            return done;
+        });
+        stamp.reset();
+        if (!written) {
+            if (!reached)
+                unreadable = written.error().message();
+            else if (refusal && keys.size() == 1)
+                refused.insert_or_assign(keys.front(), *refusal);
+            else if (altered)
+                problem = fmt::format("Couldn't save its settings: {}", written.error().message());
+            else if (refusal)
+                problem = *refusal;
+            return false;
+        }
+        store = std::move(*written);
+        problem.reset();
+        for (std::string const& key : keys) {
+            refused.erase(key);
+            context.actions.emplace_back(settings_page::action::PluginSettingChanged { plugin, key });
+        }
+        return true;
+    }
+
+    bool set(settings_page::PageContext& context, SettingSpec const& spec, Value value)
+    {
+        return change(
+            context, { spec.key }, [&](Store& kept) { return kept.set_setting(specs, spec.key, std::move(value)); });
+    }
+
+    std::string plugin;
+};
+
+PluginSettingsPage::PluginSettingsPage(std::string plugin, std::string name, std::vector<SettingSpec> specs,
+    std::filesystem::path store, std::shared_ptr<wendle_plugin::secrets::Keychain> keychain)
+    : m_plugin(std::move(plugin))
+    , m_id("plugin:" + m_plugin)
+    , m_name(std::move(name))
+    , m_state(std::make_unique<State>())
+{
+    m_state->specs = std::move(specs);
+    m_state->path = std::move(store);
+    m_state->plugin = m_plugin;
+    if (auto id = wendle_plugin::manifest::PluginId::parse(m_plugin); id && keychain)
+        m_state->secrets.emplace(std::move(*id), std::move(keychain));
+}
+
+PluginSettingsPage::~PluginSettingsPage() = default;
+
+void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& context)
+{
+    State& s = *m_state;
+    widgets::Kit const& kit = context.kit;
+    s.reread();
+    if (s.unreadable)
+        kit.callout(ui, unreadable_note(*s.unreadable), kit.theme.danger);
+    if (s.problem)
+        kit.callout(ui, *s.problem, kit.theme.danger);
+
+    gui::Id const base = gui::id::child(gui::id::make("plugin-setting"), m_plugin);
+    std::string_view last_group;
+    for (SettingSpec const& spec : s.specs) {
+        if (!shown(spec, s.specs, s.store))
+            continue;
+        if (!spec.group.empty() && spec.group != last_group)
+            kit.caption_inset(ui, wendle_shared::unicode::to_upper(spec.group), 0.0f);
+        last_group = spec.group;
+        gui::Id const id = gui::id::child(base, spec.key);
+        auto const refused = s.refused.find(spec.key);
+        std::string_view const about
+            = refused != s.refused.end() ? std::string_view(refused->second) : spec.description;
+        Value const value = spec.is_secret_text() ? Value() : s.store.setting(spec);
+        Icon const icon = icon_of(spec.kind);
+
+        if (spec.kind.as<SettingKind::Switch>()) {
+            Rect const area = kit.row_with(ui, icon, spec.label, 60.0f, about);
+            bool on = std::get_if<bool>(&value.value) && std::get<bool>(value.value);
+            if (kit.switch_(
+                    ui, Rect::from_center_size({ area.max.x - 22.0f, area.center().y }, { 44.0f, 28.0f }), id, on))
+                s.set(context, spec, Value(on));
+        } else if (auto const* number = spec.kind.as<SettingKind::Number>()) {
+            Rect const area = kit.row_with(ui, icon, spec.label, 200.0f, about);
+            auto const keep = [&](double x) { s.set(context, spec, number->integer ? Value(rounded(x)) : Value(x)); };
+            float f = static_cast<float>(number_of(value));
+            float const min = static_cast<float>(number->min);
+            float const max = static_cast<float>(number->max);
+            float const step = static_cast<float>(number->step);
+            if (number->style == wendle_plugin::settings::NumberStyle::Slider) {
+                if (kit.slider(ui, control_rect(area, 200.0f), id, f, min, max, step))
+                    keep(std::clamp(static_cast<double>(f), number->min, number->max));
+            } else if (number->style == wendle_plugin::settings::NumberStyle::Stepper) {
+                if (kit.stepper(ui, control_rect(area, 200.0f), id, f, min, max, step, number->unit))
+                    keep(std::clamp(static_cast<double>(f), number->min, number->max));
+            } else {
+                std::optional<std::string> const typed = kit.inside(ui, control_rect(area, 200.0f),
+                    [&](gui::ui::Ui& in) { return kit.value_field(in, id, shown_text(value), number->unit); });
+                if (typed) {
+                    if (number->integer) {
+                        if (std::optional<std::int64_t> const n = integer_text(*typed))
+                            s.set(context, spec, Value(*n));
+                    } else if (std::optional<double> const x = number_text(*typed)) {
+                        s.set(context, spec, Value(*x));
+                    }
+                }
+            }
+        } else if (auto const* text = spec.kind.as<SettingKind::Text>()) {
+            Rect const area = kit.row_with(ui, icon, spec.label, 240.0f, about);
+            if (text->secret) {
+                bool const saved = s.store.secrets.contains(wendle_plugin::secrets::setting_secret(spec.key));
+                std::string_view const hint = saved ? "Saved; type to replace it" : std::string_view(text->placeholder);
+                std::optional<std::string> entered = kit.inside(ui, control_rect(area, 240.0f),
+                    [&](gui::ui::Ui& in) { return plugin_view::secret_entry(in, kit, id, hint); });
+                if (entered) {
+                    if (!s.secrets)
+                        s.refused.insert_or_assign(spec.key, "there's no keychain to keep it in");
+                    else if (wendle_shared::Result<void> fits = wendle_plugin::secrets::check_secret_size(*entered);
+                             !fits)
+                        s.refused.insert_or_assign(spec.key, fits.error().message());
+                    else
+                        s.change(context, { spec.key },
+                            [&](Store& kept) { return s.secrets->set_setting(kept, spec, *entered); });
+                    std::fill(entered->begin(), entered->end(), '\0');
+                }
+            } else {
+                std::optional<std::string> const typed = kit.inside(ui, control_rect(area, 240.0f),
+                    [&](gui::ui::Ui& in) { return kit.value_field(in, id, text_of(value), text->placeholder); });
+                if (typed)
+                    s.set(context, spec, Value(*typed));
+            }
+        } else if (auto const* choice = spec.kind.as<SettingKind::Choice>()) {
+            Rect const area = kit.row_with(ui, icon, spec.label, 200.0f, about);
+            std::vector<std::string_view> labels;
+            for (wendle_plugin::settings::Choice const& one : choice->choices)
+                labels.emplace_back(one.label);
+            std::size_t const current = choice_index(choice->choices, value);
+            std::optional<std::size_t> const picked = choice->style == wendle_plugin::settings::ChoiceStyle::Segmented
+                ? kit.segmented(ui, control_rect(area, 200.0f), id, labels, current)
+                : kit.select(ui, control_rect(area, 200.0f), id, labels, current);
+            if (picked && *picked < choice->choices.size())
+                s.set(context, spec, choice->choices[*picked].value);
+        } else if (auto const* multi = spec.kind.as<SettingKind::Multichoice>()) {
+            kit.row_with(ui, icon, spec.label, 0.0f, about);
+            Value::List list;
+            if (auto const* held = std::get_if<Value::List>(&value.value))
+                list = *held;
+            std::vector<widgets::Chip> chips;
+            for (wendle_plugin::settings::Choice const& one : multi->choices) {
+                bool const on = std::ranges::any_of(
+                    list, [&](Value const& v) { return wendle_plugin::settings::same(v, one.value); });
+                chips.push_back(
+                    { .icon = on ? std::optional(Icon::Check) : std::nullopt, .label = one.label, .quiet = !on });
+            }
+            widgets::ChipEvents const events = kit.chips(ui, id, chips, 12.0f);
+            if (events.clicked && *events.clicked < multi->choices.size()) {
+                Value const& picked = multi->choices[*events.clicked].value;
+                auto const found = std::ranges::find_if(
+                    list, [&](Value const& v) { return wendle_plugin::settings::same(v, picked); });
+                if (found != list.end())
+                    list.erase(found);
+                else
+                    list.push_back(picked);
+                s.set(context, spec, Value(std::move(list)));
+            }
+        } else if (auto const* items = spec.kind.as<SettingKind::List>()) {
+            Rect const area = kit.row_with(ui, icon, spec.label, 240.0f, about);
+            Value::List list;
+            if (auto const* held = std::get_if<Value::List>(&value.value))
+                list = *held;
+            std::optional<std::string> const added = kit.inside(ui, control_rect(area, 240.0f),
+                [&](gui::ui::Ui& in) { return kit.entry_field(in, id, items->placeholder, std::nullopt); });
+            std::vector<std::string> texts;
+            for (Value const& item : list)
+                texts.push_back(shown_text(item));
+            std::vector<widgets::Chip> chips;
+            for (std::string const& t : texts)
+                chips.push_back({ .label = t, .quiet = true, .removable = true });
+            widgets::ChipEvents const events
+                = chips.empty() ? widgets::ChipEvents {} : kit.chips(ui, gui::id::child(id, "chips"), chips, 12.0f);
+            if (events.removed && *events.removed < list.size()) {
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(*events.removed));
+                s.set(context, spec, Value(std::move(list)));
+            } else if (added) {
+                list.emplace_back(*added);
+                s.set(context, spec, Value(std::move(list)));
+            }
+        } else if (spec.kind.as<SettingKind::Color>()) {
+            Rect const area = kit.row_with(ui, icon, spec.label, 60.0f, about);
+            std::optional<gui::Color32> current;
+            if (std::optional<std::string_view> const hex = value.as_str(); hex && hex->starts_with('#'))
+                if (auto const c = wendle_shared::color::parse_hex(hex->substr(1)))
+                    current = gui::Color32::from_rgba_unmultiplied(c->red, c->green, c->blue, c->alpha);
+            if (std::optional<gui::Color32> const picked
+                = kit.color_picker(ui, id, current, { area.max.x - 22.0f, area.center().y }))
+                s.set(context, spec, Value(color_text(*picked)));
+        } else {
+            Rect const area = kit.row_with(ui, icon, spec.label, 240.0f, about);
+            std::optional<std::string> const typed = kit.inside(ui, control_rect(area, 240.0f),
+                [&](gui::ui::Ui& in) { return kit.value_field(in, id, text_of(value), ""); });
+            if (typed)
+                s.set(context, spec, Value(*typed));
+        }
+    }
+
+    ui.add_space(12.0f);
+    if (kit.button_row(ui, Icon::Restore, "Reset", "Puts every setting back as the plugin first had it.", "Reset")) {
+        std::vector<std::string> keys;
+        for (SettingSpec const& spec : s.specs)
+            keys.push_back(spec.key);
+        s.change(context, keys, [&](Store& kept) -> wendle_shared::Result<void> {
+            kept.settings.clear();
+            for (SettingSpec const& spec : s.specs)
+                if (spec.is_secret_text() && s.secrets)
+                    if (wendle_shared::Result<void> gone = s.secrets->set_setting(kept, spec, ""); !gone)
+                        return gone;
+            return {};
+        });
+    }
+}
+
+} // namespace wendle_ui::plugins_page

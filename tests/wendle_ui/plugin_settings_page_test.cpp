@@ -1,0 +1,275 @@
+// A plugin's own settings page drawn headless over a store file in a
+// throwaway folder: defaults, an unreadable store, each kind's change as
+// python3's TOML reader sees the file, secrets in the keychain, Reset, a
+// script's write while the page is open; and the number and colour rules.
+
+#include "wendle_ui/plugins_page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings_page_screen.hpp"
+#include "support/temp_dir.hpp"
+#include "wendle_plugin/manifest.hpp"
+#include "wendle_plugin/secrets.hpp"
+#include "wendle_plugin/settings.hpp"
+#include "wendle_plugin/store.hpp"
+
+namespace plugin_settings_page_tests {
+
+namespace pp = wendle_ui::plugins_page;
+namespace sa = page_test::sp::action;
+using wendle_plugin::store::Store;
+using wendle_plugin::store::Value;
+
+TEST(PluginSettingNumbers, RoundingFieldTextsAndColours)
+{
+    std::int64_t const top = std::numeric_limits<std::int64_t>::max();
+    std::int64_t const bottom = std::numeric_limits<std::int64_t>::min();
+    struct Round {
+        double x;
+        std::int64_t n;
+    };
+    for (Round const& r : std::vector<Round> { { 2.5, 3 }, { -2.5, -3 }, { 2.49, 2 }, { -0.4, 0 }, { std::nan(""), 0 },
+             { 1e300, top }, { -1e300, bottom }, { 9223372036854775807.0, top } }) {
+        SCOPED_TRACE(r.x);
+        EXPECT_EQ(pp::rounded(r.x), r.n);
+    }
+    struct Typed {
+        std::string text;
+        std::optional<std::int64_t> n;
+    };
+    for (Typed const& t : std::vector<Typed> { { "2.5", 3 }, { " 7 ", 7 }, { "-1.5", -2 }, { "+4", 4 }, { "abc", {} },
+             { "", {} }, { "3x", {} }, { "nan", {} }, { "inf", {} } }) {
+        SCOPED_TRACE(t.text);
+        EXPECT_EQ(pp::integer_text(t.text), t.n);
+    }
+    EXPECT_EQ(pp::color_text(gui::Color32::from_rgb(0x12, 0xab, 0xff)), "#12abff");
+    // Red 200 at half alpha is kept premultiplied as 100 (with alpha 128).
+    gui::Color32 const half = gui::Color32::from_rgba_premultiplied(100, 50, 0, 128);
+    EXPECT_EQ(pp::color_text(half),
+        "#c76400"
+        "80");
+}
+
+std::string const MANIFEST = R"(id = "acme.tasks"
+name = "Tasks"
+version = "1.0.0"
+author = "Acme"
+license = "MIT"
+main = "main.rn"
+[[settings]]
+key = "sync"
+type = "switch"
+label = "Sync tasks"
+group = "Syncing"
+[[settings]]
+key = "every"
+type = "number"
+label = "Every"
+integer = true
+style = "field"
+min = 1
+max = 60
+default = 5
+group = "Syncing"
+visible_if = "sync"
+[[settings]]
+key = "token"
+type = "text"
+label = "Token"
+secret = true
+group = "Syncing"
+[[settings]]
+key = "sort"
+type = "choice"
+label = "Sort by"
+options = ["due", "name"]
+[[settings]]
+key = "title"
+type = "text"
+label = "Title"
+max_length = 5
+default = "Tasks"
+)";
+
+struct Page {
+    wendle_test::TempDir dir;
+    std::filesystem::path store = dir.path() / "plugin-data" / "acme.tasks" / "store.toml";
+    std::shared_ptr<wendle_plugin::secrets::MemoryKeychain> keychain
+        = std::make_shared<wendle_plugin::secrets::MemoryKeychain>();
+    std::unique_ptr<pp::PluginSettingsPage> page;
+    page_test::PageScreen screen;
+
+    Page()
+    {
+        auto manifest = wendle_plugin::manifest::Manifest::parse(MANIFEST);
+        if (!manifest) {
+            ADD_FAILURE() << manifest.error().front();
+            std::abort();
+        }
+        page = std::make_unique<pp::PluginSettingsPage>("acme.tasks", "Tasks", manifest->settings, store, keychain);
+        screen.body = [this](gui::Ui& ui, page_test::sp::PageContext& context) { page->show(ui, context); };
+    }
+    gui::Id id(std::string const& key) const
+    {
+        return gui::id::child(gui::id::child(gui::id::make("plugin-setting"), "acme.tasks"), key);
+    }
+    static gui::Id reset() { return gui::id::child(gui::id::make("button-row"), "Reset"); }
+    void write(std::string const& text)
+    {
+        std::filesystem::create_directories(store.parent_path());
+        std::ofstream(store, std::ios::binary) << text;
+    }
+    std::string bytes() const
+    {
+        std::ifstream in(store, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+    /// The [settings] table as python3's TOML reader gives it, in repr.
+    std::string settings_read() const
+    {
+        std::string const command = "python3 -c 'import sys,tomllib; d=tomllib.load(open(sys.argv[1],\"rb\"));"
+                                    "print(sorted(d.get(\"settings\",{}).items()), d.get(\"secrets\",[]))' '"
+            + store.string() + "'";
+        std::FILE* pipe = ::popen(command.c_str(), "r");
+        std::string out;
+        char buffer[512];
+        while (pipe && std::fgets(buffer, sizeof buffer, pipe))
+            out += buffer;
+        if (pipe)
+            ::pclose(pipe);
+        return out;
+    }
+    std::vector<sa::PluginSettingChanged> told() const
+    {
+        std::vector<sa::PluginSettingChanged> keys;
+        for (auto const& action : screen.actions)
+            if (auto const* changed = std::get_if<sa::PluginSettingChanged>(&action))
+                keys.push_back(*changed);
+        return keys;
+    }
+    void click(gui::Id control)
+    {
+        gui::Rect const r = screen.bounds(control);
+        ASSERT_GT(r.width(), 0.0f);
+        screen.run(gui_test::click_at(r.center()));
+    }
+    void type_and_enter(gui::Id field, std::string const& text)
+    {
+        click(field);
+        screen.run({ gui::input::TextEvent { text } });
+        screen.run({ gui_test::key(gui::Key::Enter) });
+    }
+};
+
+TEST(PluginSettingsPage, BuildsFromDefaultsGroupsAndVisibleIf)
+{
+    Page p;
+    EXPECT_EQ(p.page->id(), "plugin:acme.tasks");
+    gui::FullOutput const& out = p.screen.run();
+    EXPECT_TRUE(kit_test::text_starting(out, "SYNCING"));
+    std::size_t captions = 0;
+    for (auto const& t : kit_test::texts_of(out))
+        captions += t.galley->job.text == "SYNCING";
+    EXPECT_EQ(captions, 1u) << "one caption for the group's settings in a row";
+    EXPECT_FALSE(p.screen.shown("Every")) << "hidden while its switch is off";
+    EXPECT_TRUE(p.screen.shown("Sort by"));
+    EXPECT_FALSE(std::filesystem::exists(p.store)) << "drawing writes nothing";
+
+    p.click(p.id("sync"));
+    EXPECT_EQ(p.told(), (std::vector<sa::PluginSettingChanged> { { "acme.tasks", "sync" } }));
+    EXPECT_EQ(p.settings_read(), "[('sync', True)] []\n");
+    EXPECT_TRUE(p.screen.shown("Every")) << "the switch on shows the row in the next frame";
+}
+
+TEST(PluginSettingsPage, AnUnreadableStoreShowsTheNoteAndNothingWrites)
+{
+    Page p;
+    std::string const broken = "settings = [nope\n";
+    p.write(broken);
+    EXPECT_TRUE(p.screen.shown("Its store can't be read ("));
+    p.click(p.id("sync"));
+    p.click(Page::reset());
+    EXPECT_EQ(p.bytes(), broken);
+    EXPECT_TRUE(p.told().empty());
+    EXPECT_TRUE(p.screen.shown("Its store can't be read ("));
+}
+
+TEST(PluginSettingsPage, ChangesAreCheckedAndStored)
+{
+    Page p;
+    p.click(p.id("sync"));
+    // The integer field: 2.5 is kept as 3; text that isn't a number keeps nothing.
+    p.screen.commit(p.id("every"), "2.5");
+    EXPECT_EQ(p.settings_read(), "[('every', 3), ('sync', True)] []\n");
+    EXPECT_EQ(p.told(), (std::vector<sa::PluginSettingChanged> { { "acme.tasks", "every" } }));
+    p.screen.commit(p.id("every"), "abc");
+    EXPECT_EQ(p.settings_read(), "[('every', 3), ('sync', True)] []\n");
+    // Out of range: refused, the check's text shown until a good save.
+    p.screen.commit(p.id("every"), "99");
+    EXPECT_EQ(p.settings_read(), "[('every', 3), ('sync', True)] []\n");
+    EXPECT_TRUE(p.told().empty());
+    EXPECT_TRUE(p.screen.shown("“every” takes"));
+    p.screen.commit(p.id("every"), "7");
+    EXPECT_FALSE(p.screen.shown("“every” takes"));
+    // A dropdown's pick stores the option's value.
+    p.screen.pick(p.id("sort"), "name");
+    EXPECT_EQ(p.settings_read(), "[('every', 7), ('sort', 'name'), ('sync', True)] []\n");
+}
+
+TEST(PluginSettingsPage, ASecretGoesToTheKeychainOnly)
+{
+    Page p;
+    p.click(p.id("sync"));
+    std::string const token = "tok en-12345";
+    p.type_and_enter(p.id("token"), token);
+    EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), token);
+    EXPECT_EQ(p.bytes().find("en-12345"), std::string::npos);
+    EXPECT_EQ(p.settings_read(), "[('sync', True)] ['setting.token']\n");
+    EXPECT_TRUE(p.screen.shown("Saved; type to replace it"));
+    gui::FullOutput const& out = p.screen.run();
+    for (auto const& t : kit_test::texts_of(out))
+        EXPECT_EQ(t.galley->job.text.find("en-12345"), std::string::npos);
+
+    // Reset clears the secret and every other setting in one save, and tells every key.
+    p.click(Page::reset());
+    EXPECT_EQ(p.told().size(), 5u);
+    EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), std::nullopt);
+    EXPECT_EQ(p.settings_read(), "[] []\n");
+}
+
+TEST(PluginSettingsPage, ATooLongSecretIsRefused)
+{
+    Page p;
+    p.click(p.id("sync"));
+    p.type_and_enter(p.id("token"), std::string(16 * 1024 + 1, 'x'));
+    EXPECT_TRUE(p.screen.shown("a secret holds up to 16 KB"));
+    EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), std::nullopt);
+}
+
+TEST(PluginSettingsPage, AScriptsWriteShowsOnTheNextFrame)
+{
+    Page p;
+    p.screen.run();
+    auto manifest = wendle_plugin::manifest::Manifest::parse(MANIFEST);
+    ASSERT_TRUE(manifest);
+    ASSERT_TRUE(wendle_plugin::store::modify(
+        p.store, [&](Store& store) { return store.set_setting(manifest->settings, "title", Value("Todo")); }));
+    EXPECT_TRUE(p.screen.shown("Todo"));
+    // A stored value the check now refuses shows the default.
+    p.write("[settings]\ntitle = \"far too long\"\n");
+    EXPECT_TRUE(p.screen.shown("Tasks"));
+    EXPECT_FALSE(p.screen.shown("far too long"));
+}
+
+} // namespace plugin_settings_page_tests

@@ -257,6 +257,22 @@ TEST(PluginSettingsPage, ATooLongSecretIsRefused)
     EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), std::nullopt);
 }
 
+TEST(PluginSettingsPage, AHalfTypedSecretIsDroppedOnceThePageLeavesTheScreen)
+{
+    Page p;
+    p.click(p.id("sync"));
+    p.click(p.id("token"));
+    p.screen.run({ gui::input::TextEvent { "half" } });
+    auto const body = p.screen.body;
+    p.screen.body = [](gui::Ui&, page_test::sp::PageContext&) { };
+    p.screen.run();
+    p.screen.body = body;
+    p.click(p.id("token"));
+    p.screen.run({ gui_test::key(gui::Key::Enter) });
+    EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), std::nullopt);
+    EXPECT_TRUE(p.told().empty());
+}
+
 TEST(PluginSettingsPage, AScriptsWriteShowsOnTheNextFrame)
 {
     Page p;

@@ -98,6 +98,23 @@ type = "text"
 label = "Title"
 max_length = 5
 default = "Tasks"
+[[settings]]
+key = "size"
+type = "number"
+label = "Size"
+min = 0
+max = 1
+step = 0.1
+default = 0.9
+[[settings]]
+key = "days"
+type = "multichoice"
+label = "Days"
+options = ["mon", "tue"]
+[[settings]]
+key = "tags"
+type = "list"
+label = "Tags"
 )";
 
 struct Page {
@@ -225,6 +242,17 @@ TEST(PluginSettingsPage, ChangesAreCheckedAndStored)
     // A dropdown's pick stores the option's value.
     p.screen.pick(p.id("sort"), "name");
     EXPECT_EQ(p.settings_read(), "[('every', 7), ('sort', 'name'), ('sync', True)] []\n");
+    // The stepper keeps the single-precision value it stepped to, widened.
+    p.click(gui::id::child(p.id("size"), "less"));
+    EXPECT_EQ(p.settings_read(), "[('every', 7), ('size', 0.7999999523162842), ('sort', 'name'), ('sync', True)] []\n");
+    // A chip adds its option or takes it away again; a list takes an entered item.
+    p.click(gui::id::child(p.id("days"), std::uint64_t { 1 }));
+    p.click(gui::id::child(p.id("days"), std::uint64_t { 0 }));
+    EXPECT_NE(p.settings_read().find("('days', ['tue', 'mon'])"), std::string::npos) << p.settings_read();
+    p.click(gui::id::child(p.id("days"), std::uint64_t { 1 }));
+    EXPECT_NE(p.settings_read().find("('days', ['mon'])"), std::string::npos) << p.settings_read();
+    p.type_and_enter(p.id("tags"), " work ");
+    EXPECT_NE(p.settings_read().find("('tags', ['work'])"), std::string::npos) << p.settings_read();
 }
 
 TEST(PluginSettingsPage, ASecretGoesToTheKeychainOnly)
@@ -243,7 +271,7 @@ TEST(PluginSettingsPage, ASecretGoesToTheKeychainOnly)
 
     // Reset clears the secret and every other setting in one save, and tells every key.
     p.click(Page::reset());
-    EXPECT_EQ(p.told().size(), 5u);
+    EXPECT_EQ(p.told().size(), 8u);
     EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), std::nullopt);
     EXPECT_EQ(p.settings_read(), "[] []\n");
 }
@@ -264,7 +292,7 @@ TEST(PluginSettingsPage, AHalfTypedSecretIsDroppedOnceThePageLeavesTheScreen)
     p.click(p.id("token"));
     p.screen.run({ gui::input::TextEvent { "half" } });
     auto const body = p.screen.body;
-    p.screen.body = [](gui::Ui&, page_test::sp::PageContext&) { };
+    p.screen.body = [](gui::Ui&, page_test::sp::PageContext&) {};
     p.screen.run();
     p.screen.body = body;
     p.click(p.id("token"));

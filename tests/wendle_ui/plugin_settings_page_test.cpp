@@ -253,6 +253,10 @@ TEST(PluginSettingsPage, ChangesAreCheckedAndStored)
     EXPECT_NE(p.settings_read().find("('days', ['mon'])"), std::string::npos) << p.settings_read();
     p.type_and_enter(p.id("tags"), " work ");
     EXPECT_NE(p.settings_read().find("('tags', ['work'])"), std::string::npos) << p.settings_read();
+    p.type_and_enter(p.id("tags"), "home");
+    EXPECT_NE(p.settings_read().find("('tags', ['work', 'home'])"), std::string::npos) << p.settings_read();
+    p.click(gui::id::child(gui::id::child(gui::id::child(p.id("tags"), "chips"), "remove"), std::uint64_t { 0 }));
+    EXPECT_NE(p.settings_read().find("('tags', ['home'])"), std::string::npos) << p.settings_read();
 }
 
 TEST(PluginSettingsPage, ASecretGoesToTheKeychainOnly)

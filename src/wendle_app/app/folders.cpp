@@ -14,6 +14,7 @@
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/text.hpp"
 

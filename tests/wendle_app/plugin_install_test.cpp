@@ -8,6 +8,7 @@
 #include "fake_keychain.hpp"
 #include "screen.hpp"
 #include "support/eventually.hpp"
+#include "wendle_app/app/scripts.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_plugin/net.hpp"
 #include "wendle_plugin/package.hpp"

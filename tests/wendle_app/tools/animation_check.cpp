@@ -157,6 +157,10 @@ private:
             // lose it: asked again every few seconds until the window's own
             // flag says it is minimized.
             if (!minimized && (m_minimize_sent == 0 || seconds_since(m_minimize_asked) >= ASK_AGAIN)) {
+                if (m_minimize_sent > 0) {
+                    if (WindowManager* manager = running_window_manager())
+                        m_manager_said = manager->revive();
+                }
                 ctx.send_viewport_cmd(gui::output::command::Minimized { true });
                 ++m_minimize_sent;
                 m_minimize_asked = Clock::now();
@@ -164,7 +168,8 @@ private:
             if (waiting_for(minimized))
                 return;
             check(minimized,
-                "the window is minimized (asked " + std::to_string(m_minimize_sent) + " times; " + map_state() + ")");
+                "the window is minimized (asked " + std::to_string(m_minimize_sent) + " times; " + map_state() + "; "
+                    + m_manager_said + ")");
             next(AnimationStage::Minimized);
             return;
         }
@@ -220,6 +225,7 @@ private:
     double m_clock = 0.0;
     static constexpr double ASK_AGAIN = 5.0;
     int m_minimize_sent = 0;
+    std::string m_manager_said = "the window manager wasn't looked at";
     Clock::time_point m_minimize_asked {};
     int m_minimized_frames = 0;
     int m_repaints = 0;
@@ -228,7 +234,7 @@ private:
 int run_animation_check(Arguments const& args)
 {
     // Minimizing is the window manager's.
-    WindowManager const window_manager;
+    WindowManager window_manager;
     Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\n");
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX") };
     int const code = run_checks(driven_by<AnimationDriver>(setup));

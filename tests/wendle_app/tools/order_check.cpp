@@ -130,7 +130,7 @@ private:
 
 int run_check(Arguments const& args)
 {
-    WindowManager const window_manager;
+    WindowManager window_manager;
 
     // A settings file of its own: not a new user, whom the tour would greet.
     Home const home(std::nullopt, "mode\tdark\n");

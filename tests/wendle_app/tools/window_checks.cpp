@@ -385,7 +385,22 @@ int no_display_exit()
     return wendle_test::missing_exit("a display", "xvfb-run, as scripts/test runs the tests,");
 }
 
+namespace window_checks_parts {
+    WindowManager* running_manager = nullptr;
+} // namespace window_checks_parts
+
+WindowManager* running_window_manager()
+{
+    return window_checks_parts::running_manager;
+}
+
 WindowManager::WindowManager()
+{
+    start();
+    window_checks_parts::running_manager = this;
+}
+
+void WindowManager::start()
 {
     pid_t const wm = fork();
     if (wm == 0) {
@@ -420,8 +435,26 @@ WindowManager::WindowManager()
     }
 }
 
+std::string WindowManager::revive()
+{
+    int status = 0;
+    bool const gone = m_process <= 0 || waitpid(m_process, &status, WNOHANG) == m_process;
+    if (!gone)
+        return "the window manager runs"
+            + (m_restarts ? " (started again " + std::to_string(m_restarts) + "x)" : std::string());
+    std::string said = m_process <= 0 ? "the window manager never started"
+        : WIFSIGNALED(status)         ? "the window manager died of signal " + std::to_string(WTERMSIG(status))
+                                      : "the window manager exited with " + std::to_string(WEXITSTATUS(status));
+    m_process = -1;
+    ++m_restarts;
+    start();
+    return said + "; started again";
+}
+
 WindowManager::~WindowManager()
 {
+    if (window_checks_parts::running_manager == this)
+        window_checks_parts::running_manager = nullptr;
     if (m_process > 0) {
         kill(m_process, SIGTERM);
         waitpid(m_process, nullptr, 0);

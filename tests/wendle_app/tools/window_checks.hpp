@@ -128,9 +128,20 @@ public:
     WindowManager(WindowManager const&) = delete;
     WindowManager& operator=(WindowManager const&) = delete;
 
+    /// Starts the manager again when its process has gone (a loaded machine
+    /// has been seen to lose it, and then nothing minimizes); says what it
+    /// found, for a check's failure message.
+    std::string revive();
+
 private:
+    void start();
+
     int m_process = -1;
+    int m_restarts = 0;
 };
+
+/// The manager the running check started, or null.
+WindowManager* running_window_manager();
 
 /// True when there is no display to open a window on.
 bool no_display();

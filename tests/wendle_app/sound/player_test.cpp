@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 
+#include "fake_device.hpp"
 #include "support/eventually.hpp"
 #include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/sound/player/player.hpp"
+#include "wendle_app/sound/sounds.hpp"
 #include "wendle_app/sound/voice.hpp"
 #include "wendle_fs/disk.hpp"
 
@@ -112,7 +115,8 @@ protected:
 TEST_F(Playing, PauseResumesWhereTheFadeEnded)
 {
     ask(media::Play { m_file });
-    EXPECT_EQ(state(), PlayState::Opening);
+    // The opener may already be done by the time the ask polls.
+    EXPECT_TRUE(state() == PlayState::Opening || state() == PlayState::Playing);
     ASSERT_EQ(settled(), PlayState::Playing);
     EXPECT_EQ(m_player.playback()->length, std::chrono::nanoseconds(2s));
     std::vector<float> const first = m_out.pull(4000);
@@ -158,9 +162,43 @@ TEST_F(Playing, SeeksWhilePausedAndAfterTheEnd)
     EXPECT_EQ(position(), 0ms) << "the end shows the start again";
 
     ask(media::Seek { m_file, media::Seconds(0.25) });
-    EXPECT_EQ(state(), PlayState::Opening) << "a seek after the end opens the file again";
+    EXPECT_TRUE(state() == PlayState::Opening || state() == PlayState::Playing)
+        << "a seek after the end opens the file again";
     ASSERT_EQ(settled(), PlayState::Playing);
     EXPECT_EQ(m_out.pull(1).at(0), at(2000));
+}
+
+// Play, pause and seek asked as fast as the UI thread can while the device's
+// own thread pulls the spool and the opener opens: run under
+// ThreadSanitizer, every hand-over between the three is checked.
+TEST_F(Playing, AStormOfRequestsBesideTheAudioThreadEndsPlayingWhereAsked)
+{
+    auto device = std::make_shared<wendle_app_test::sound::FakeDevice>();
+    Sounds sounds(std::make_shared<gui::RepaintSignal>(), device);
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i) {
+        switch (random() % 4) {
+        case 0:
+            m_player.ask(media::Play { m_file }, "Note.md", m_fs, sounds);
+            break;
+        case 1:
+            m_player.ask(media::Pause {}, "Note.md", m_fs, sounds);
+            break;
+        case 2:
+            m_player.ask(media::Seek { m_file, media::Seconds((random() % 1900) / 1000.0) }, "Note.md", m_fs, sounds);
+            break;
+        default:
+            m_player.poll(sounds);
+        }
+    }
+    m_player.ask(media::Seek { m_file, media::Seconds(0.5) }, "Note.md", m_fs, sounds);
+    m_player.ask(media::Play { m_file }, "Note.md", m_fs, sounds);
+    EXPECT_TRUE(wendle_test::eventually([&] {
+        m_player.poll(sounds);
+        return state() == PlayState::Playing && position() >= 600ms;
+    }));
+    EXPECT_TRUE(device->open_now());
+    m_player.stop();
 }
 
 TEST_F(Playing, ASeekTheDecoderRefusesStartsOver)

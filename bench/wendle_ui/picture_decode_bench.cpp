@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -168,6 +169,25 @@ void BM_AvifDecode(benchmark::State& state)
 }
 BENCHMARK(BM_AvifDecode)->Unit(benchmark::kMillisecond);
 
+// libavif's own decode and conversion at full size, the yardstick.
+void libavif_decode_and_convert(std::string const& bytes, std::vector<std::uint8_t>& pixels)
+{
+    avifDecoder* decoder = avifDecoderCreate();
+    decoder->maxThreads = 1;
+    avifImage* image = avifImageCreateEmpty();
+    avifDecoderReadMemory(decoder, image, reinterpret_cast<std::uint8_t const*>(bytes.data()), bytes.size());
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image);
+    rgb.depth = 8;
+    rgb.format = AVIF_RGB_FORMAT_RGBA;
+    rgb.pixels = pixels.data();
+    rgb.rowBytes = 1920 * 4;
+    avifImageYUVToRGB(image, &rgb);
+    avifImageDestroy(image);
+    avifDecoderDestroy(decoder);
+    benchmark::DoNotOptimize(pixels.data());
+}
+
 void BM_LibavifDecodeAndConvert(benchmark::State& state)
 {
     std::string const& bytes = hd_avif();
@@ -176,23 +196,34 @@ void BM_LibavifDecodeAndConvert(benchmark::State& state)
         return;
     }
     std::vector<std::uint8_t> pixels(static_cast<std::size_t>(1920) * 1080 * 4);
-    for (auto _ : state) {
-        avifDecoder* decoder = avifDecoderCreate();
-        decoder->maxThreads = 1;
-        avifImage* image = avifImageCreateEmpty();
-        avifDecoderReadMemory(decoder, image, reinterpret_cast<std::uint8_t const*>(bytes.data()), bytes.size());
-        avifRGBImage rgb;
-        avifRGBImageSetDefaults(&rgb, image);
-        rgb.depth = 8;
-        rgb.format = AVIF_RGB_FORMAT_RGBA;
-        rgb.pixels = pixels.data();
-        rgb.rowBytes = 1920 * 4;
-        avifImageYUVToRGB(image, &rgb);
-        avifImageDestroy(image);
-        avifDecoderDestroy(decoder);
-        benchmark::DoNotOptimize(pixels.data());
-    }
+    for (auto _ : state)
+        libavif_decode_and_convert(bytes, pixels);
 }
 BENCHMARK(BM_LibavifDecodeAndConvert)->Unit(benchmark::kMillisecond);
+
+// The two in turn, each iteration one of each, so a machine whose speed
+// drifts moves both alike: "ratio" is ours over libavif's.
+void BM_AvifDecodeOverLibavif(benchmark::State& state)
+{
+    std::string const& bytes = hd_avif();
+    if (bytes.empty()) {
+        state.SkipWithError("avifenc is missing");
+        return;
+    }
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(1920) * 1080 * 4);
+    std::chrono::duration<double> ours {};
+    std::chrono::duration<double> theirs {};
+    for (auto _ : state) {
+        auto const start = std::chrono::steady_clock::now();
+        auto frames = avif::decode(bytes);
+        benchmark::DoNotOptimize(frames);
+        auto const middle = std::chrono::steady_clock::now();
+        libavif_decode_and_convert(bytes, pixels);
+        theirs += std::chrono::steady_clock::now() - middle;
+        ours += middle - start;
+    }
+    state.counters["ratio"] = ours.count() / std::max(theirs.count(), 1e-12);
+}
+BENCHMARK(BM_AvifDecodeOverLibavif)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -85,7 +85,8 @@ namespace {
         }
     };
 
-    bool convert(Planes const& colour, Raster& out)
+    // Writes 8-bit RGBA, alpha opaque, `colour.width` pixels a row.
+    bool convert(Planes const& colour, std::uint8_t* pixels)
     {
         BorrowedImage borrowed;
         avifImage* image = borrowed.image;
@@ -114,7 +115,7 @@ namespace {
         // colour, so those stay on libavif's own.
         rgb.chromaUpsampling = AVIF_CHROMA_UPSAMPLING_BILINEAR;
         rgb.avoidLibYUV = colour.full_range ? AVIF_FALSE : AVIF_TRUE;
-        rgb.pixels = out.bytes.data();
+        rgb.pixels = pixels;
         rgb.rowBytes = colour.width * 4;
         return avifImageYUVToRGB(image, &rgb) == AVIF_RESULT_OK;
     }
@@ -128,6 +129,38 @@ namespace {
                 return false;
         }
         return true;
+    }
+
+    // An opaque colour picture is converted into a buffer the decoding
+    // thread keeps from one picture to the next, and from there reduced or
+    // copied into the picture the cache holds; one that keeps its size is
+    // converted straight into it (opaque pixels are the same premultiplied
+    // or not). A fresh straight raster a picture would cost a large buffer
+    // zeroed and faulted in each time.
+    std::optional<gui::ColorImage> opaque_image(Planes const& colour)
+    {
+        static_assert(sizeof(gui::Color32) == 4);
+        if (colour.chroma == Chroma::Mono || colour.matrix == 0 || colour.matrix == 3 || !usable(colour, 3))
+            return std::nullopt;
+        auto const [width, height] = fitted_size(colour.width, colour.height);
+        if (width == colour.width && height == colour.height) {
+            gui::ColorImage image(width, height);
+            if (!convert(colour, reinterpret_cast<std::uint8_t*>(image.pixels.data())))
+                return std::nullopt;
+            return image;
+        }
+        // Kept only up to a 2048 x 2048 picture's: each decoding thread holds
+        // its own, and a phone photo's would hold 48 MB for good.
+        constexpr std::size_t KEPT = std::size_t { 16 } << 20;
+        thread_local std::vector<std::uint8_t> scratch;
+        Raster raster { colour.width, colour.height, Layout::Rgba8, std::move(scratch) };
+        raster.bytes.resize(static_cast<std::size_t>(colour.width) * colour.height * 4);
+        std::optional<gui::ColorImage> image;
+        if (convert(colour, raster.bytes.data()))
+            image = color_image_at(raster, width, height);
+        if (raster.bytes.capacity() <= KEPT)
+            scratch = std::move(raster.bytes);
+        return image;
     }
 
     struct DecoderFree {
@@ -222,7 +255,7 @@ tl::expected<Raster, std::string_view> rgba(
         }
     } else {
         // The converter writes alpha as opaque itself, with libyuv or without.
-        if (colour.matrix == 3 || !convert(colour, out))
+        if (colour.matrix == 3 || !convert(colour, out.bytes.data()))
             return tl::unexpected(COULDNT_READ);
     }
     if (!alpha)
@@ -275,10 +308,15 @@ tl::expected<std::vector<Frame>, std::string_view> decode(std::span<char const> 
             return tl::unexpected(COULDNT_READ);
         PICTURES_DECODED.fetch_add(1, std::memory_order_relaxed);
         avifImage const& image = *decoder->image;
-        auto straight = rgba(planes_of(image), alpha_of(image), image.alphaPremultiplied != AVIF_FALSE);
-        if (!straight)
-            return tl::unexpected(straight.error());
-        Frame frame { color_image(*straight), decoder->imageTiming.duration };
+        Planes const colour = planes_of(image);
+        std::optional<gui::ColorImage> opaque = image.alphaPlane ? std::nullopt : opaque_image(colour);
+        if (!opaque) {
+            auto straight = rgba(colour, alpha_of(image), image.alphaPremultiplied != AVIF_FALSE);
+            if (!straight)
+                return tl::unexpected(straight.error());
+            opaque = color_image(*straight);
+        }
+        Frame frame { std::move(*opaque), decoder->imageTiming.duration };
         if (!(frame.delay > 0.0))
             frame.delay = 0.1;
         held += static_cast<std::uint64_t>(frame.image.width()) * frame.image.height();

@@ -10,9 +10,11 @@
 
 #include "feed_fixture.hpp"
 #include "gui/context.hpp"
+#include "screen.hpp"
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/updates.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/settings.hpp"
 
@@ -203,6 +205,43 @@ TEST_F(UpdaterFeed, APackagedCopyCantInstall)
     EXPECT_NE(out->reason.find("package"), std::string::npos) << out->reason;
     EXPECT_FALSE(downloaded("0.3.0"));
     EXPECT_TRUE(unchanged());
+}
+
+// The whole way in the application: a look that stages the release, then
+// "Restart to update", which saves the note, swaps the program folder and
+// starts the new build, which writes down how it was started.
+TEST_F(UpdaterFeed, RestartingSavesSwapsAndStartsTheStagedBuild)
+{
+    fs::path const said = dir / "started-with";
+    std::string const program = "#!/bin/sh\necho \"$@\" > " + shell_quoted(said.string()) + "\n";
+    fs::path const tree = dir / "runnable";
+    make_program_folder(tree / "wendle", program);
+    auto const [zipped, ok] = run("cd " + shell_quoted(tree.string()) + " && zip -q -r -y "
+        + shell_quoted((dir / "runnable.zip").string()) + " . 2>&1");
+    ASSERT_TRUE(ok) << zipped;
+    std::string const release = bytes_of(dir / "runnable.zip");
+    server.put("wendle-0.3.0.zip", release);
+    server.put_signed(
+        "stable/latest.json", manifest("0.3.0", "wendle-0.3.0.zip", release.size(), digest(release)), signer);
+
+    wendle_test::Screen w(wendle_test::Files { { "Note.md", "# Note\n" } });
+    updates::Updates& u = w.app->updates_mut();
+    u.set_source(wendle_update::Source { server.address(), { signer.key }, "stable" });
+    fs::path const installed = folder / "wendle";
+    u.seams.here = [installed] { return wendle_update::install::Install::here(installed); };
+    w.app->check_for_updates(w.headless.ctx());
+    ASSERT_TRUE(wendle_test::eventually(
+        [&] { return std::holds_alternative<updates::state::Ready>(u.state()); }, [&] { w.frame(); }))
+        << u.view(settings).status;
+
+    w.open("Note.md");
+    ASSERT_TRUE(w.tab("Note.md")->editor->document.replace_range(0, 0, "typed "));
+    w.app->restart_to_update(w.headless.ctx(), w.clock);
+    EXPECT_TRUE(w.app->quitting());
+    EXPECT_EQ(wendle_test::read_file(w.notes / "Note.md"), "typed # Note\n") << "saved before the swap";
+    EXPECT_EQ(bytes_of(installed), program) << "the staged build is in place";
+    ASSERT_TRUE(wendle_test::eventually([&] { return !bytes_of(said).empty(); }));
+    EXPECT_EQ(bytes_of(said), fmt::format("--after-update {}\n", getpid()));
 }
 
 } // namespace update_feed_tests

@@ -11,7 +11,11 @@
 // - Developer mode turned on ("developer\ttrue") names the Logs page
 //   "Logs & performance";
 // - with the update preview's ready build and channels, Tab reaches the
-//   Channel choice and Enter opens its list;
+//   Channel choice and Enter opens its list, where a click on Beta is kept
+//   ("update_channel\tbeta");
+// - Link dropped files turned on ("link_attachments\ttrue") makes a file
+//   dropped on the note a link to it in the attachment folder; turned off
+//   again, the next one dropped is copied there;
 // - "Show" on the Welcome tour closes the settings and opens the tour.
 //   wendle_app_checks general OUT_PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT_PREFIX_general.png (as the page opens), OUT_PREFIX_updates.png
@@ -21,6 +25,7 @@
 // when a check fails.
 
 #include <algorithm>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +57,17 @@ enum class Stage {
     DeveloperOn,
     Channels,
     ChannelsOpen,
+    ChannelPicked,
+    LinkOn,
+    LinkKept,
+    DropLinked,
+    Linked,
+    Reopened,
+    LinkOff,
+    LinkOffKept,
+    DropCopied,
+    Copied,
+    TourShown,
     Tour,
     Done
 };
@@ -66,6 +82,7 @@ public:
     Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, fs::path settings)
         : Staged(std::move(inner), window, std::move(setup))
         , m_settings_file(std::move(settings))
+        , m_window_id(SDL_GetWindowID(window))
     {
     }
 
@@ -99,20 +116,35 @@ private:
         return true;
     }
 
-    // Whether the open channel list shows the preview's third channel.
-    static bool listed_channel(gui::Context& ctx)
+    // Where the open channel list shows the row whose label starts with
+    // `name`, when it does.
+    static std::optional<gui::Rect> listed_channel(gui::Context& ctx, std::string_view name)
     {
         std::vector<gui::accessibility::NodeId> queue { { gui::id::IdStack::root().value } };
         for (std::size_t at = 0; at < queue.size(); ++at) {
             gui::accessibility::Node const* node = gui::access_node(ctx, gui::Id { queue[at].value });
             if (!node)
                 continue;
-            if (node->label.starts_with("Bleeding") && node->bounds.height() > 0.0f)
-                return true;
+            if (node->label.starts_with(name) && node->bounds.height() > 0.0f)
+                return node->bounds;
             queue.insert(queue.end(), node->children.begin(), node->children.end());
         }
-        return false;
+        return std::nullopt;
     }
+
+    // A file from outside the vault dropped on the window, as the window
+    // system hands it over.
+    void drop(fs::path const& file)
+    {
+        std::ofstream(file) << "from outside\n";
+        SDL_Event event {};
+        event.type = SDL_DROPFILE;
+        event.drop.windowID = m_window_id;
+        event.drop.file = SDL_strdup(file.c_str());
+        SDL_PushEvent(&event);
+    }
+
+    fs::path attached(std::string const& name) const { return m_notes / "attachments" / name; }
 
     // Presses Tab, one key at a time, until `id` has the keyboard; true once
     // it has. Notes whether each stop on the page lay at or below the last.
@@ -285,17 +317,93 @@ private:
             next(Stage::ChannelsOpen);
             return;
         case Stage::ChannelsOpen: {
-            bool const listed = listed_channel(ctx);
+            std::optional<gui::Rect> const beta = listed_channel(ctx, "Beta");
+            bool const listed = listed_channel(ctx, "Bleeding").has_value() && beta;
             if (waiting_for(!m_hands.busy() && listed))
                 return;
             check(listed, "Enter opens the channel list");
             screenshot(ctx, "channels");
+            if (!beta)
+                return give_up(ctx, "the channel list shows Beta");
+            m_hands.run({ focus(), at(beta->center()), "sleep 0.2", "click 1", "sleep 0.5" });
+            next(Stage::ChannelPicked);
+            return;
+        }
+        case Stage::ChannelPicked:
+            if (waiting_for(file_has("update_channel\tbeta")))
+                return;
+            check(file_has("update_channel\tbeta"), "picking Beta in the list is kept");
+            next(Stage::LinkOn);
+            return;
+        case Stage::LinkOn:
+            // It stands above the update rows: back up to it.
+            if (!tab_to(ctx, switch_of("Link dropped files"), "Shift+Tab reaches Link dropped files", true))
+                return;
+            m_hands.run({ "key space", "sleep 0.3" });
+            next(Stage::LinkKept);
+            return;
+        case Stage::LinkKept:
+            if (waiting_for(file_has("link_attachments\ttrue")))
+                return;
+            check(file_has("link_attachments\ttrue"), "turning Link dropped files on is kept");
             m_hands.run({ "key Escape", "sleep 0.5" });
+            m_app->open_looking(m_notes / "Welcome.md", true);
+            next(Stage::DropLinked);
+            return;
+        case Stage::DropLinked:
+            if (waiting_for(overlay() == nullptr && !m_hands.busy() && waited(0.5)))
+                return;
+            drop(m_outside.path() / "linked.txt");
+            next(Stage::Linked);
+            return;
+        case Stage::Linked:
+            if (waiting_for(fs::exists(attached("linked.txt"))))
+                return;
+            check(fs::is_symlink(attached("linked.txt")), "with Link dropped files on, a dropped file is linked");
+            m_hands.run({ focus(), "key ctrl+comma", "sleep 0.5" });
+            next(Stage::Reopened);
+            return;
+        case Stage::Reopened:
+            if (waiting_for(open_id() == "general" && !m_hands.busy()))
+                return;
+            if (open_id() != "general")
+                return give_up(ctx, "the settings open again on General");
+            next(Stage::LinkOff);
+            return;
+        case Stage::LinkOff:
+            if (!tab_to(ctx, switch_of("Link dropped files"), "Tab reaches Link dropped files again"))
+                return;
+            m_hands.run({ "key space", "sleep 0.3" });
+            next(Stage::LinkOffKept);
+            return;
+        case Stage::LinkOffKept:
+            if (waiting_for(file_has("link_attachments\tfalse")))
+                return;
+            check(file_has("link_attachments\tfalse"), "turning Link dropped files off is kept");
+            m_hands.run({ "key Escape", "sleep 0.5" });
+            next(Stage::DropCopied);
+            return;
+        case Stage::DropCopied:
+            if (waiting_for(overlay() == nullptr && !m_hands.busy() && waited(0.5)))
+                return;
+            drop(m_outside.path() / "copied.txt");
+            next(Stage::Copied);
+            return;
+        case Stage::Copied:
+            if (waiting_for(fs::exists(attached("copied.txt"))))
+                return;
+            check(fs::is_regular_file(attached("copied.txt")) && !fs::is_symlink(attached("copied.txt")),
+                "with Link dropped files off, a dropped file is copied");
+            m_hands.run({ focus(), "key ctrl+comma", "sleep 0.5" });
+            next(Stage::TourShown);
+            return;
+        case Stage::TourShown:
+            if (waiting_for(open_id() == "general" && !m_hands.busy()))
+                return;
             if (!click(ctx, gui::id::child(gui::id::make("button-row"), "Welcome tour"), { "sleep 0.8" }))
                 return give_up(ctx, "the Welcome tour's button is drawn");
             next(Stage::Tour);
             return;
-        }
         case Stage::Tour:
             if (waiting_for(overlay() == nullptr && m_app->modals().welcome_tour.has_value()))
                 return;
@@ -317,6 +425,8 @@ private:
     std::optional<float> m_last_stop;
     std::string m_walk;
     std::vector<gui::Id> m_visited;
+    Uint32 m_window_id;
+    wendle_test::TempDir m_outside;
 };
 
 int run_check(Arguments const& args)

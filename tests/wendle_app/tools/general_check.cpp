@@ -136,7 +136,9 @@ private:
     // system hands it over.
     void drop(fs::path const& file)
     {
-        std::ofstream(file) << "from outside\n";
+        // Each its own bytes: one the same as a file there already is found,
+        // not added.
+        std::ofstream(file) << "from outside: " << file.filename().string() << "\n";
         SDL_Event event {};
         event.type = SDL_DROPFILE;
         event.drop.windowID = m_window_id;
@@ -351,23 +353,37 @@ private:
             next(Stage::DropLinked);
             return;
         case Stage::DropLinked:
-            if (waiting_for(overlay() == nullptr && !m_hands.busy() && waited(0.5)))
+            // The first Escape may only take the keyboard from the switch:
+            // pressed again until the settings have closed.
+            if (m_app->modals().blocks_keys() && !m_hands.busy() && m_escapes < 8) {
+                ++m_escapes;
+                m_hands.run({ "key Escape", "sleep 0.4" });
+            }
+            if (waiting_for(!m_app->modals().blocks_keys() && !m_hands.busy()))
                 return;
-            drop(m_outside.path() / "linked.txt");
+            m_escapes = 0;
+            drop(m_outside.path() / "linked.bin");
             next(Stage::Linked);
             return;
         case Stage::Linked:
-            if (waiting_for(fs::exists(attached("linked.txt"))))
+            if (waiting_for(fs::exists(attached("linked.bin"))))
                 return;
-            check(fs::is_symlink(attached("linked.txt")), "with Link dropped files on, a dropped file is linked");
+            check(fs::is_symlink(attached("linked.bin")), "with Link dropped files on, a dropped file is linked");
             m_hands.run({ focus(), "key ctrl+comma", "sleep 0.5" });
             next(Stage::Reopened);
             return;
         case Stage::Reopened:
+            // They open again on the page last shown: back to General by
+            // the list's first row.
+            if (overlay() && open_id() != "general" && !m_hands.busy() && m_nav_clicks < 3) {
+                ++m_nav_clicks;
+                (void)click(ctx, gui::id::child(gui::id::make("settings-nav-row"), std::size_t(0)));
+            }
             if (waiting_for(open_id() == "general" && !m_hands.busy()))
                 return;
             if (open_id() != "general")
-                return give_up(ctx, "the settings open again on General");
+                return give_up(ctx, "the settings open again, on General by the list (" + open_id() + ")");
+            m_nav_clicks = 0;
             next(Stage::LinkOff);
             return;
         case Stage::LinkOff:
@@ -384,20 +400,31 @@ private:
             next(Stage::DropCopied);
             return;
         case Stage::DropCopied:
-            if (waiting_for(overlay() == nullptr && !m_hands.busy() && waited(0.5)))
+            // The first Escape may only take the keyboard from the switch:
+            // pressed again until the settings have closed.
+            if (m_app->modals().blocks_keys() && !m_hands.busy() && m_escapes < 8) {
+                ++m_escapes;
+                m_hands.run({ "key Escape", "sleep 0.4" });
+            }
+            if (waiting_for(!m_app->modals().blocks_keys() && !m_hands.busy()))
                 return;
-            drop(m_outside.path() / "copied.txt");
+            m_escapes = 0;
+            drop(m_outside.path() / "copied.bin");
             next(Stage::Copied);
             return;
         case Stage::Copied:
-            if (waiting_for(fs::exists(attached("copied.txt"))))
+            if (waiting_for(fs::exists(attached("copied.bin"))))
                 return;
-            check(fs::is_regular_file(attached("copied.txt")) && !fs::is_symlink(attached("copied.txt")),
+            check(fs::is_regular_file(attached("copied.bin")) && !fs::is_symlink(attached("copied.bin")),
                 "with Link dropped files off, a dropped file is copied");
             m_hands.run({ focus(), "key ctrl+comma", "sleep 0.5" });
             next(Stage::TourShown);
             return;
         case Stage::TourShown:
+            if (overlay() && open_id() != "general" && !m_hands.busy() && m_nav_clicks < 3) {
+                ++m_nav_clicks;
+                (void)click(ctx, gui::id::child(gui::id::make("settings-nav-row"), std::size_t(0)));
+            }
             if (waiting_for(open_id() == "general" && !m_hands.busy()))
                 return;
             if (!click(ctx, gui::id::child(gui::id::make("button-row"), "Welcome tour"), { "sleep 0.8" }))
@@ -426,6 +453,8 @@ private:
     std::string m_walk;
     std::vector<gui::Id> m_visited;
     Uint32 m_window_id;
+    int m_escapes = 0;
+    int m_nav_clicks = 0;
     wendle_test::TempDir m_outside;
 };
 

@@ -15,6 +15,16 @@ if(NOT TARGET wendle_dep_expected)
   find_path(WENDLE_EXPECTED_INCLUDE tl/expected.hpp REQUIRED)
   add_library(wendle_dep_expected INTERFACE IMPORTED GLOBAL)
   target_include_directories(wendle_dep_expected SYSTEM INTERFACE ${WENDLE_EXPECTED_INCLUDE})
+  # Its package is told by the header (cmake/works.cmake).
+  set_target_properties(wendle_dep_expected PROPERTIES WENDLE_PACKAGE_FILE "${WENDLE_EXPECTED_INCLUDE}/tl/expected.hpp")
+endif()
+
+# dtl, the line differ, is header-only too.
+if(NOT TARGET wendle_dep_dtl)
+  find_path(WENDLE_DTL_INCLUDE dtl/dtl.hpp REQUIRED)
+  add_library(wendle_dep_dtl INTERFACE IMPORTED GLOBAL)
+  target_include_directories(wendle_dep_dtl SYSTEM INTERFACE ${WENDLE_DTL_INCLUDE})
+  set_target_properties(wendle_dep_dtl PROPERTIES WENDLE_PACKAGE_FILE "${WENDLE_DTL_INCLUDE}/dtl/dtl.hpp")
 endif()
 
 # BLAKE3 from the official C sources that librust-blake3-dev installs in its
@@ -36,5 +46,6 @@ if(NOT TARGET wendle_dep_blake3)
     BLAKE3_NO_SSE2 BLAKE3_NO_SSE41 BLAKE3_NO_AVX2 BLAKE3_NO_AVX512 BLAKE3_USE_NEON=0)
   # Not our code: its warnings are not ours to fix.
   target_compile_options(wendle_dep_blake3 PRIVATE -w -O3)
-  set_target_properties(wendle_dep_blake3 PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(wendle_dep_blake3 PROPERTIES POSITION_INDEPENDENT_CODE ON
+    WENDLE_PACKAGE_FILE "${WENDLE_BLAKE3_DIR}/blake3.c")
 endif()

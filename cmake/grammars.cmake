@@ -80,6 +80,9 @@ function(wendle_grammars target)
       set_target_properties(${lib} PROPERTIES COMPILE_OPTIONS "-O2;-g0;-w" C_STANDARD 11)
     endif()
     target_link_libraries(${target} PRIVATE ${lib})
+    # The Open source page lists the npm package the parser comes from.
+    string(REGEX REPLACE "/.*$" "" package "${folder}")
+    set_property(TARGET ${target} APPEND PROPERTY WENDLE_BUILT_WITH "npm\t${lib}\t${WENDLE_GRAMMAR_DIR}/${package}")
   endforeach()
 
   set(generated "${CMAKE_CURRENT_BINARY_DIR}/grammar_queries.cpp")

@@ -2,6 +2,7 @@
 # a one-line declaration.
 
 set_property(GLOBAL PROPERTY WENDLE_LAYER_LINES "")
+include(works)
 
 # wendle_batched(TARGET [UNITY] [TESTS] [PCH header...])
 # What makes a cold build cheap. With WENDLE_UNITY and UNITY the target's
@@ -101,6 +102,7 @@ function(wendle_component name)
   endif()
   target_include_directories(${name} ${scope} "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} ${scope} ${ARG_DEPENDS} ${ARG_LIBS})
+  wendle_record_built_with(${name} ${ARG_LIBS})
   if(sources)
     if(ARG_SEPARATE)
       wendle_batched(${name} PCH ${ARG_PCH})

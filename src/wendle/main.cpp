@@ -2,6 +2,7 @@
 #include <span>
 
 #include "wendle/entry.hpp"
+#include "wendle/works.hpp"
 
 #ifdef WENDLE_MIMALLOC
 #include <mimalloc.h>
@@ -25,6 +26,7 @@ void collect()
 
 int main(int argc, char** argv)
 {
+    wendle_ui::open_source::use_packages(wendle::works::packages());
     std::span<char const* const> args(argv + (argc > 0 ? 1 : 0), argc > 0 ? static_cast<std::size_t>(argc - 1) : 0);
     return wendle::main(args, collect, WENDLE_VERSION);
 }

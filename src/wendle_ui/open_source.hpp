@@ -38,7 +38,20 @@ struct Work {
     Kind kind = Kind::Package;
 };
 
-/// Every listed work, in table order.
+/// Rows made by the build for the packages the program is built from, with
+/// the texts their files address.
+struct Packages {
+    std::span<Work const> works;
+    std::span<std::string_view const> texts;
+};
+
+/// Puts the package rows before the fixed ones. Only before the table is
+/// first read: false (and nothing changes) after.
+bool use_packages(Packages packages);
+/// The palettes and the font wendle carries itself, and their texts.
+std::span<Work const> fixed_works();
+std::span<std::string_view const> fixed_texts();
+/// Every listed work, in table order: the package rows, then the fixed ones.
 std::span<Work const> works();
 /// The stored licence files' texts, addressed by `LicenseFile::text`.
 std::span<std::string_view const> license_texts();

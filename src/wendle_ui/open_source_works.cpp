@@ -1,9 +1,13 @@
-// The works wendle carries itself: the palettes of its built-in themes.
-// Each licence file is the palette's own MIT licence as its makers publish it.
+// The works wendle carries itself: the palettes of its built-in themes and
+// the math font of Typst blocks. Each licence file is the work's own licence
+// as its makers publish it. The build puts the rows of the packages the
+// program is made from before them.
 
 #include "wendle_ui/open_source.hpp"
 
 #include <array>
+#include <mutex>
+#include <vector>
 
 namespace wendle_ui::open_source {
 
@@ -28,7 +32,43 @@ namespace {
     "OUT OF OR IN CONNECTION WITH THE SOFTWARE OR THE USE OR OTHER DEALINGS IN THE\n"                                  \
     "SOFTWARE.\n"
 
-    constexpr std::array<std::string_view, 8> TEXTS {
+    // The font isn't a Debian package: the Typst compiler's module carries it
+    // inside its binary, and Typst sets formulas in it.
+    constexpr std::string_view FONT_TEXT
+        = "The fonts NewCMMath-Regular.otf, NewCMMath-Book.otf and NewCMMath-Bold.otf, built into the Typst\n"
+          "compiler module @myriaddreamin/typst-ts-node-compiler-linux-x64-gnu 0.7.0 that draws Typst blocks,\n"
+          "are New Computer Modern Math by Antonis Tsolomitis, under the GUST Font License 1.0:\n"
+          "\n"
+          "This is version 1.0, dated 22 June 2009, of the GUST Font License.\n"
+          "(GUST is the Polish TeX Users Group, http://www.gust.org.pl)\n"
+          "\n"
+          "For the most recent version of this license see\n"
+          "http://www.gust.org.pl/fonts/licenses/GUST-FONT-LICENSE.txt\n"
+          "or\n"
+          "http://tug.org/fonts/licenses/GUST-FONT-LICENSE.txt\n"
+          "\n"
+          "This work may be distributed and/or modified under the conditions\n"
+          "of the LaTeX Project Public License, either version 1.3c of this\n"
+          "license or (at your option) any later version.\n"
+          "\n"
+          "Please also observe the following clause:\n"
+          "1) it is requested, but not legally required, that derived works be\n"
+          "   distributed only after changing the names of the fonts comprising this\n"
+          "   work and given in an accompanying \"manifest\", and that the\n"
+          "   files comprising the Work, as listed in the manifest, also be given\n"
+          "   new names. Any exceptions to this request are also given in the\n"
+          "   manifest.\n"
+          "\n"
+          "   We recommend the manifest be given in a separate file named\n"
+          "   MANIFEST-<fontid>.txt, where <fontid> is some unique identification\n"
+          "   of the font family. If a separate \"readme\" file accompanies the Work,\n"
+          "   we recommend a name of the form README-<fontid>.txt.\n"
+          "\n"
+          "The latest version of the LaTeX Project Public License is in\n"
+          "http://www.latex-project.org/lppl.txt and version 1.3c or later\n"
+          "is part of all distributions of LaTeX version 2006/05/20 or later.\n";
+
+    constexpr std::array<std::string_view, 9> TEXTS {
         "MIT License\n\nCopyright (c) 2021 Catppuccin\n\n" WENDLE_MIT_BODY,
         "The MIT License (MIT)\n\nCopyright (c) 2016 Dracula Theme\n\n" WENDLE_MIT_BODY,
         "MIT License\n\nCopyright (c) 2019 Sainnhe Park\n\n" WENDLE_MIT_BODY,
@@ -37,11 +77,12 @@ namespace {
         "MIT License\n\nCopyright (c) 2023 Rosé Pine\n\n" WENDLE_MIT_BODY,
         "The MIT License (MIT)\n\nCopyright (c) 2011 Ethan Schoonover\n\n" WENDLE_MIT_BODY,
         "MIT License\n\nCopyright (c) 2018-present Enkia\n\n" WENDLE_MIT_BODY,
+        FONT_TEXT,
     };
 
 #undef WENDLE_MIT_BODY
 
-    constexpr std::array<std::array<LicenseFile, 1>, 8> FILES { {
+    constexpr std::array<std::array<LicenseFile, 1>, 9> FILES { {
         { { { "LICENSE", 0 } } },
         { { { "LICENSE", 1 } } },
         { { { "LICENSE", 2 } } },
@@ -50,6 +91,7 @@ namespace {
         { { { "LICENSE", 5 } } },
         { { { "LICENSE", 6 } } },
         { { { "LICENSE", 7 } } },
+        { { { "LICENSE", 8 } } },
     } };
 
     constexpr Work palette(std::string_view name, std::string_view repository, std::string_view description,
@@ -58,7 +100,7 @@ namespace {
         return { name, {}, "MIT", repository, description, holder, FILES[at], Kind::ThemePalette };
     }
 
-    constexpr std::array<Work, 8> WORKS {
+    constexpr std::array<Work, 9> FIXED {
         palette("Catppuccin", "https://github.com/catppuccin/catppuccin",
             "The colors of the Catppuccin Latte and Catppuccin Mocha themes.", "Catppuccin", 0),
         palette("Dracula", "https://github.com/dracula/dracula-theme", "The colors of the Dracula theme.",
@@ -74,18 +116,79 @@ namespace {
             "Ethan Schoonover", 6),
         palette("Tokyo Night", "https://github.com/enkia/tokyo-night-vscode-theme",
             "The colors of the Tokyo Night theme.", "Enkia", 7),
+        Work { "New Computer Modern Math", {}, "LPPL-1.3c", "https://ctan.org/pkg/newcomputermodern",
+            "The math font of Typst blocks, under the GUST Font License (the LaTeX Project Public License, with a "
+            "request to rename changed fonts).",
+            "Antonis Tsolomitis", FILES[8], Kind::Font },
     };
+
+    /// The package rows and their texts, then the fixed rows; the package
+    /// rows' text places moved past the fixed texts.
+    struct WorksTable {
+        std::vector<Work> works;
+        std::vector<std::string_view> texts;
+        std::vector<std::vector<LicenseFile>> files;
+    };
+
+    std::mutex PACKAGES_LOCK;
+    Packages PACKAGES_PENDING;
+    bool TABLE_READ = false;
+
+    WorksTable const& works_table()
+    {
+        static WorksTable const made = [] {
+            std::lock_guard const lock(PACKAGES_LOCK);
+            TABLE_READ = true;
+            WorksTable t;
+            t.texts.assign(TEXTS.begin(), TEXTS.end());
+            t.texts.insert(t.texts.end(), PACKAGES_PENDING.texts.begin(), PACKAGES_PENDING.texts.end());
+            t.files.reserve(PACKAGES_PENDING.works.size());
+            for (Work const& work : PACKAGES_PENDING.works) {
+                std::vector<LicenseFile>& files = t.files.emplace_back();
+                for (LicenseFile const& file : work.files)
+                    files.push_back({ file.name, file.text + TEXTS.size() });
+            }
+            t.works.reserve(PACKAGES_PENDING.works.size() + FIXED.size());
+            for (std::size_t i = 0; i < PACKAGES_PENDING.works.size(); ++i) {
+                Work work = PACKAGES_PENDING.works[i];
+                work.files = t.files[i];
+                t.works.push_back(work);
+            }
+            t.works.insert(t.works.end(), FIXED.begin(), FIXED.end());
+            return t;
+        }();
+        return made;
+    }
 
 } // namespace
 
+bool use_packages(Packages packages)
+{
+    std::lock_guard const lock(PACKAGES_LOCK);
+    if (TABLE_READ)
+        return false;
+    PACKAGES_PENDING = packages;
+    return true;
+}
+
+std::span<Work const> fixed_works()
+{
+    return FIXED;
+}
+
+std::span<std::string_view const> fixed_texts()
+{
+    return TEXTS;
+}
+
 std::span<Work const> works()
 {
-    return WORKS;
+    return works_table().works;
 }
 
 std::span<std::string_view const> license_texts()
 {
-    return TEXTS;
+    return works_table().texts;
 }
 
 } // namespace wendle_ui::open_source

@@ -159,16 +159,17 @@ def paragraphs(text):
 
 
 def unfolded(lines):
-    """A field's continuation lines as text: one leading space off, " ." an empty line."""
+    """A field's continuation lines as text: their common indentation off, " ." an empty line."""
     out = []
     for line in lines:
-        body = line[1:] if line[:1] in " \t" else line
-        out.append("" if body.strip() == "." else body.rstrip())
+        out.append("" if line.strip() == "." else line.rstrip())
     while out and not out[-1]:
         out.pop()
     while out and not out[0]:
         out.pop(0)
-    return "\n".join(out)
+    # The text's own indentation stays; the field's is taken off.
+    margin = min((len(line) - len(line.lstrip()) for line in out if line), default=0)
+    return "\n".join(line[margin:] for line in out)
 
 
 def field(paragraph, name):

@@ -148,7 +148,10 @@ TEST(Licenses, FamilyCountsAndNamed)
     ASSERT_EQ(elected.size(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i)
         EXPECT_EQ(elected[i], os::elected(table[i].license)) << table[i].name;
-    EXPECT_EQ(os::family_counts().front(), (std::pair<std::string, std::size_t> { "MIT", 8 })) << "the palettes";
+    // No package rows in this program: the palettes and the font alone.
+    EXPECT_EQ(
+        os::family_counts(), (std::vector<std::pair<std::string, std::size_t>> { { "MIT", 8 }, { "LPPL-1.3c", 1 } }));
+    EXPECT_EQ(table.back().kind, os::Kind::Font);
 }
 
 TEST(Licenses, FamiliesAreElectedOnceForEveryThread)

@@ -10,22 +10,22 @@ function(wendle_use_pkg name)
   endif()
 endfunction()
 
-# tl::expected is header-only; Debian installs it under /usr/include/tl.
-if(NOT TARGET wendle_dep_expected)
-  find_path(WENDLE_EXPECTED_INCLUDE tl/expected.hpp REQUIRED)
-  add_library(wendle_dep_expected INTERFACE IMPORTED GLOBAL)
-  target_include_directories(wendle_dep_expected SYSTEM INTERFACE ${WENDLE_EXPECTED_INCLUDE})
-  # Its package is told by the header (cmake/works.cmake).
-  set_target_properties(wendle_dep_expected PROPERTIES WENDLE_PACKAGE_FILE "${WENDLE_EXPECTED_INCLUDE}/tl/expected.hpp")
-endif()
+# wendle_header_only(TARGET HEADER) the imported target of a header-only
+# library Debian installs under the include folder; the works table tells its
+# package by the header (cmake/works.cmake).
+function(wendle_header_only target header)
+  if(TARGET ${target})
+    return()
+  endif()
+  find_path(${target}_INCLUDE ${header} REQUIRED)
+  add_library(${target} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(${target} SYSTEM INTERFACE ${${target}_INCLUDE})
+  set_target_properties(${target} PROPERTIES WENDLE_PACKAGE_FILE "${${target}_INCLUDE}/${header}")
+endfunction()
 
-# dtl, the line differ, is header-only too.
-if(NOT TARGET wendle_dep_dtl)
-  find_path(WENDLE_DTL_INCLUDE dtl/dtl.hpp REQUIRED)
-  add_library(wendle_dep_dtl INTERFACE IMPORTED GLOBAL)
-  target_include_directories(wendle_dep_dtl SYSTEM INTERFACE ${WENDLE_DTL_INCLUDE})
-  set_target_properties(wendle_dep_dtl PROPERTIES WENDLE_PACKAGE_FILE "${WENDLE_DTL_INCLUDE}/dtl/dtl.hpp")
-endif()
+# tl::expected, under /usr/include/tl, and dtl, the line differ.
+wendle_header_only(wendle_dep_expected tl/expected.hpp)
+wendle_header_only(wendle_dep_dtl dtl/dtl.hpp)
 
 # BLAKE3 from the official C sources that librust-blake3-dev installs in its
 # cargo registry folder; they are compiled here, never copied into the tree.

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "wendle/works.hpp"
+#include "wendle_ui/open_source.hpp"
 #include "window_checks.hpp"
 
 namespace wendle_check {
@@ -82,6 +84,8 @@ int main(int argc, char** argv)
         for (checks_main_parts::Check const& check : checks_main_parts::CHECKS) {
             if (check.name == argv[1]) {
                 wendle_check::set_program(argv[0]);
+                // The windows the checks open show the build's works table, as the program does.
+                wendle_ui::open_source::use_packages(wendle::works::packages());
                 return check.run(argc - 1, argv + 1);
             }
         }

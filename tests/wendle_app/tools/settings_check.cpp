@@ -30,9 +30,10 @@
 // OUT_PREFIX_properties_panel.png to look at; in a fourth start, Logs with Debug picked
 // on the page letting debug lines into the list and the day's log file, its
 // folder button, the lines filtered, narrowed to Problems and copied by
-// keyboard alone, the warning's row opened, and Open source filtered, a
-// palette opened and its source link followed by keyboard alone, leaving OUT_PREFIX_logs.png,
-// OUT_PREFIX_logs_expanded.png, OUT_PREFIX_open_source.png and, in developer mode, OUT_PREFIX_performance.png and
+// keyboard alone, the warning's row opened, and Open source over the build's
+// own works table, filtered to "lgpl", the first work opened and its source link followed by
+// keyboard alone, leaving OUT_PREFIX_logs.png, OUT_PREFIX_logs_expanded.png,
+// OUT_PREFIX_open_source_table.png, OUT_PREFIX_open_source.png and, in developer mode, OUT_PREFIX_performance.png and
 // OUT_PREFIX_performance_narrow.png (the card at its least width, the columns stacked). Takes a display of its own
 // (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check fails.
 
@@ -55,6 +56,7 @@
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/inspector.hpp"
 #include "wendle_ui/logs_page.hpp"
+#include "wendle_ui/open_source.hpp"
 #include "wendle_ui/settings_page/daily_notes.hpp"
 #include "wendle_ui/settings_page/keybindings.hpp"
 #include "window_checks.hpp"
@@ -630,6 +632,23 @@ private:
         return false;
     }
 
+    // The first row the filter "lgpl" leaves: the page matches the query in
+    // the name, the licence and the family.
+    static std::optional<std::size_t> first_lgpl()
+    {
+        namespace os = wendle_ui::open_source;
+        auto const has = [](std::string_view text) {
+            std::string lower(text);
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            return lower.find("lgpl") != std::string::npos;
+        };
+        for (std::size_t i = 0; i < os::works().size(); ++i)
+            if (has(os::works()[i].name) || has(os::works()[i].license) || has(os::families()[i]))
+                return i;
+        return std::nullopt;
+    }
+
     bool expanded() const
     {
         if (wendle_ui::settings_page::SettingsPage const* shown = overlay())
@@ -773,24 +792,34 @@ private:
             if (waiting_for(open_id() == "open-source" && drawn_at(ctx, first)))
                 return;
             check(open_id() == "open-source", "the foot's row opens Open source");
+            if (!m_table_shot) {
+                // The build's own table: the bar, the legend and the first rows.
+                screenshot(ctx, "open_source_table");
+                m_table_shot = true;
+            }
+            check(wendle_ui::open_source::works().size() > 9, "the page lists the packages the build is made from");
+            m_lgpl = first_lgpl();
+            if (!m_lgpl)
+                return give_up(ctx, "a work under an LGPL licence is listed");
             // By keyboard alone: Tab into the filter and type, Enter on the
             // row, Enter on its source link.
             if (!tab_to(ctx, gui::id::make("open-source-filter"), "Tab reaches the Open source filter"))
                 return;
-            m_hands.run({ "type catppuccin", "sleep 0.5" });
+            m_hands.run({ "type lgpl", "sleep 0.5" });
             next(LogsStage::SourceRow);
             return;
         }
         case LogsStage::SourceRow:
-            if (!tab_to(ctx, gui::id::child(gui::id::make("open-source-row"), std::size_t { 0 }),
-                    "Tab reaches the Catppuccin row"))
+            if (!tab_to(
+                    ctx, gui::id::child(gui::id::make("open-source-row"), *m_lgpl), "Tab reaches the first LGPL row"))
                 return;
             m_hands.run({ "key Return", "sleep 0.5" });
             next(LogsStage::Work);
             return;
         case LogsStage::Work: {
-            gui::Id const link = gui::id::child(
-                gui::id::child(gui::id::make("open-source-repository"), "Catppuccin"), std::string_view());
+            wendle_ui::open_source::Work const& work = wendle_ui::open_source::works()[*m_lgpl];
+            gui::Id const link
+                = gui::id::child(gui::id::child(gui::id::make("open-source-repository"), work.name), work.version);
             if (waiting_for(!m_hands.busy() && drawn_at(ctx, link).has_value()))
                 return;
             if (!m_shot) {
@@ -806,7 +835,7 @@ private:
         case LogsStage::Url:
             if (waiting_for(m_url.has_value()))
                 return;
-            check(m_url == std::optional<std::string>("https://github.com/catppuccin/catppuccin"),
+            check(m_url == std::optional<std::string>(wendle_ui::open_source::works()[*m_lgpl].repository),
                 "the source link goes to the opener: " + m_url.value_or("nothing"));
             // The developer's view of the same page, with the frames drawn so far.
             m_app->settings_mut().developer = true;
@@ -839,6 +868,8 @@ private:
     std::optional<std::string> m_url;
     int m_tabs = 0;
     bool m_shot = false;
+    bool m_table_shot = false;
+    std::optional<std::size_t> m_lgpl;
 };
 
 int run_check(Arguments const& args)

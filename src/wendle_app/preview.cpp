@@ -141,7 +141,7 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
             { "demo", std::string(ZoneName::menu(ZoneName::TitlebarRight)), "sync", "Sync now", "clock" });
         std::string const kind = "wendle.sample.dashboard";
         m_registries.views.register_kind(kind, "Sample dashboard",
-            [this](std::string_view) { return std::make_unique<demo::Dashboard>(&m_plugins.views); });
+            [this](std::string_view) { return std::make_unique<demo::Dashboard>(m_plugins.views); });
         m_registries.commands.register_spec(CommandSpec("view.open." + kind, "Open", "Sample dashboard"));
         open_view(kind);
         return;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -31,22 +32,6 @@ struct Theme;
 
 namespace wendle_ui::plugin_view {
 
-/// A plugin's request to add a view to the cards of some kinds of entry.
-struct CardHook {
-    /// The plugin that registered the hook.
-    std::string plugin;
-    /// The hook's name within the plugin.
-    std::string name;
-    /// The kinds of entry it adds a view to: "note", "file" or "folder".
-    std::vector<std::string> kinds;
-
-    /// Whether the hook adds a view to an entry of `kind`.
-    bool takes(std::string_view kind) const;
-    /// The key of the plugin view for the entry at `path`: one per hook and
-    /// entry, so each entry's card has its own view.
-    std::string view_key(std::filesystem::path const& path) const;
-};
-
 /// A code block a view wants coloured like code in a note.
 struct CodeWanted {
     /// The view's own number for the block; its lines come back under it.
@@ -54,68 +39,6 @@ struct CodeWanted {
     /// The language name as the view gave it.
     std::string lang;
     std::shared_ptr<std::string const> code;
-};
-
-/// How many code blocks wait for the highlighter at most; a newer one pushes
-/// the oldest out.
-inline constexpr std::size_t PENDING_CODE_MAX = 64;
-
-/// The code blocks of every view: asked for while the views are drawn,
-/// served by the application once a frame.
-struct CodeBlocks {
-    std::vector<CodeWanted> wanted;
-    /// (request, highlight key) pairs whose lines weren't ready, oldest first.
-    std::deque<std::pair<std::uint64_t, std::uint64_t>> pending;
-    /// The coloured lines by request number.
-    std::unordered_map<std::uint64_t, theme::SharedLineSpans> results;
-    /// The highlighter's language generation the results were made with.
-    std::uint64_t generation = 0;
-};
-
-/// The plugin views built so far; draws one by its key.
-class ViewHub {
-public:
-    virtual ~ViewHub() = default;
-    /// Draws the view built for `key` into `ui`, asking its plugin to build
-    /// it when there is none yet (nothing is drawn until it arrives). No
-    /// plugin builds views here, so nothing is drawn.
-    virtual void show_built(gui::ui::Ui& ui, widgets::Kit const& kit, std::string const& key);
-
-    // --- Code blocks.
-
-    /// A view asks for a block's colours; it stays plain until they come.
-    void want_code(CodeWanted wanted) { m_code.wanted.push_back(std::move(wanted)); }
-    /// The lines coloured for `request`; none while it waits or when its
-    /// language isn't known.
-    theme::SharedLineSpans code_of(std::uint64_t request) const;
-    /// Stores the coloured lines of one request.
-    void put_code(std::uint64_t request, theme::SharedLineSpans lines);
-    /// The request waits for `key`; the oldest waiting one is dropped when
-    /// `PENDING_CODE_MAX` already wait.
-    void wait_code(std::uint64_t request, std::uint64_t key);
-    /// Stores the lines of every waiting request whose key `ready` answers
-    /// (a routine from a key to its lines, null while they aren't ready);
-    /// the others stay waiting, in their order.
-    template<typename Ready> void poll_code(Ready&& ready)
-    {
-        auto& pending = m_code.pending;
-        auto kept = pending.begin();
-        for (auto at = pending.begin(); at != pending.end(); ++at) {
-            if (theme::SharedLineSpans lines = ready(at->second))
-                put_code(at->first, std::move(lines));
-            else
-                *kept++ = *at;
-        }
-        pending.erase(kept, pending.end());
-    }
-    /// Results made with languages that are gone are never shown: a new
-    /// language generation drops every result and every waiting request.
-    void code_generation(std::uint64_t generation);
-    CodeBlocks& code() { return m_code; }
-    CodeBlocks const& code() const { return m_code; }
-
-private:
-    CodeBlocks m_code;
 };
 
 /// Coloured code by `code_key`.
@@ -182,6 +105,209 @@ struct Out {
     void command(std::string id);
     /// True when nothing at all was recorded.
     bool empty() const;
+};
+
+/// The name of one plugin view: the plugin whose script renders it, the
+/// kind the script names it by, and what it is about. Kinds beginning
+/// "card/" are sidebar hover cards, "board/" board cards.
+class ViewKey {
+public:
+    ViewKey() = default;
+    /// The item is made canonical here, once: "notes//a.md/" and "notes/a.md"
+    /// name one note, and equality and hashing compare the stored form.
+    ViewKey(std::string plugin, std::string kind, std::optional<std::filesystem::path> item = std::nullopt);
+
+    std::string const& plugin() const { return m_plugin; }
+    std::string const& kind() const { return m_kind; }
+    std::optional<std::filesystem::path> const& item() const { return m_item; }
+    /// "{plugin}/{kind}": what the frame knows a view by for focus and presses.
+    std::string place() const;
+
+    friend bool operator==(ViewKey const&, ViewKey const&) = default;
+
+private:
+    std::string m_plugin;
+    std::string m_kind;
+    std::optional<std::filesystem::path> m_item;
+};
+
+struct ViewKeyHash {
+    std::size_t operator()(ViewKey const& key) const;
+};
+
+/// The last rendering of one view.
+struct Shown {
+    std::optional<std::uint64_t> version;
+    wendle_plugin::view::Node node;
+    /// The hub's clock when it was last stored or shown.
+    std::uint64_t stamp = 0;
+    /// To be rendered again; the old tree stays on screen until then.
+    bool stale = false;
+};
+
+/// The plugin's script is to render the view for that version.
+struct Wanted {
+    ViewKey key;
+    std::optional<std::uint64_t> version;
+    friend bool operator==(Wanted const&, Wanted const&) = default;
+};
+struct Clicked {
+    ViewKey key;
+    std::string id;
+    friend bool operator==(Clicked const&, Clicked const&) = default;
+};
+struct Changed {
+    ViewKey key;
+    std::string id;
+    wendle_plugin::store::Value value;
+};
+/// The script is to offer suggestions for entry field `name`.
+struct Typed {
+    ViewKey key;
+    std::string name;
+    std::string text;
+    friend bool operator==(Typed const&, Typed const&) = default;
+};
+/// Suggestions and the text they answer, exactly as it was asked.
+struct Offer {
+    std::string text;
+    std::vector<wendle_plugin::view::Suggestion> suggestions;
+};
+
+/// A pass of the toolkit and the place of the view something happened in.
+struct PassPlace {
+    std::uint64_t pass = 0;
+    std::string place;
+    friend bool operator==(PassPlace const&, PassPlace const&) = default;
+};
+
+/// Card views held at most; one more flushes them all.
+inline constexpr std::size_t CARD_VIEWS_MAX = 64;
+/// Renderings with an item kept per plugin and kind: the most recently shown.
+inline constexpr std::size_t ITEM_VIEWS_MAX = 4;
+/// Highlighting results held at most; one more empties the cache.
+inline constexpr std::size_t HIGHLIGHTED_MAX = 64;
+/// How many code blocks wait for the highlighter at most; a newer one pushes
+/// the oldest out.
+inline constexpr std::size_t PENDING_CODE_MAX = 64;
+
+/// The one store between plugins' scripts and the window: the last tree of
+/// every view, the render requests out, what the user did in views until
+/// the pump sends it, the scripts' suggestion offers, coloured code, and
+/// which view holds the keyboard. UI thread only, borrowed through `HubCell`.
+class ViewHub {
+public:
+    /// Asks for a rendering unless the stored one is fresh and of `version`;
+    /// a key already asked for is never asked twice.
+    void want(ViewKey const& key, std::optional<std::uint64_t> version);
+    /// Stores a script's rendering.
+    void put(ViewKey const& key, std::optional<std::uint64_t> version, wendle_plugin::view::Node node);
+    /// Draws one view, "…" until its first rendering comes, and keeps what
+    /// the user did in it for the pump.
+    void show(gui::ui::Ui& ui, widgets::Kit const& kit, ViewKey const& key, std::optional<std::uint64_t> version);
+    /// Draws a hover card's view, nothing while it is missing or empty;
+    /// only its code requests are kept.
+    void show_built(gui::ui::Ui& ui, widgets::Kit const& kit, ViewKey const& key);
+    void refresh(std::string_view plugin, std::string_view kind);
+    void refresh_prefix(std::string_view plugin, std::string_view prefix);
+    /// Every rendering of the plugin is to be made again (a new gate).
+    void refresh_all(std::string_view plugin);
+    /// Drops the plugin's renderings, outstanding keys and offers; the queued
+    /// lists stay for the pump, which knows the script is gone.
+    void forget(std::string_view plugin);
+
+    void offer(std::string const& plugin, std::string const& kind, std::string const& name, std::string text,
+        std::vector<wendle_plugin::view::Suggestion> suggestions);
+    std::optional<Offer> offered(std::string const& plugin, std::string const& kind, std::string const& name) const;
+    void put_away(std::string const& plugin, std::string const& kind, std::string const& name);
+    void type_in(ViewKey const& key, std::string name, std::string text);
+
+    /// A view asks for code's colours: each code key once while pending.
+    void want_code(std::vector<CodeWanted> wanted);
+    /// Stores the colours of `key`; a full cache is emptied first.
+    void put_code(std::uint64_t key, theme::SharedLineSpans lines);
+    /// The colours of `key`, none while it waits.
+    theme::SharedLineSpans code_of(std::uint64_t key) const;
+    /// The highlighter is still working on `key`: the oldest waiting entry
+    /// is dropped when `PENDING_CODE_MAX` already wait.
+    void wait_code(std::uint64_t key, std::uint64_t highlight_key);
+    /// Stores the colours of every waiting entry `ready` answers (a routine
+    /// from a highlighter key to its lines, null while not ready).
+    template<typename Ready> void poll_code(Ready&& ready)
+    {
+        auto kept = waiting.begin();
+        for (auto at = waiting.begin(); at != waiting.end(); ++at) {
+            if (theme::SharedLineSpans lines = ready(at->second))
+                put_code(at->first, std::move(lines));
+            else
+                *kept++ = *at;
+        }
+        waiting.erase(kept, waiting.end());
+    }
+    /// Colours made with languages that are gone are never shown.
+    void set_code_generation(std::uint64_t generation);
+    /// The place whose text field had the keyboard in this pass or the last.
+    std::optional<std::string> focused_place(gui::Context const& ctx) const;
+
+    std::vector<Wanted> wanted;
+    std::vector<Clicked> clicked;
+    std::vector<Changed> changed;
+    std::vector<std::string> commands;
+    std::vector<Typed> typed;
+    std::vector<CodeWanted> code_requests;
+    /// (code key, highlighter key) still being worked on, oldest first.
+    std::deque<std::pair<std::uint64_t, std::uint64_t>> waiting;
+    std::optional<PassPlace> focused;
+    std::optional<PassPlace> pressed;
+    std::unordered_map<ViewKey, Shown, ViewKeyHash> shown;
+    std::unordered_set<ViewKey, ViewKeyHash> wanting;
+    std::map<std::tuple<std::string, std::string, std::string>, Offer> offers;
+    /// Shared with the renderer's `Out` while a view is drawn, never copied.
+    std::shared_ptr<Highlighted> highlighted = std::make_shared<Highlighted>();
+    std::shared_ptr<Pending> pending = std::make_shared<Pending>();
+    std::uint64_t clock = 0;
+    std::uint64_t code_generation = 0;
+
+private:
+    void take(ViewKey const& key, Out& out);
+};
+
+/// The hub's one home, shared by the application and every plugin tab and
+/// panel: one borrow at a time, and a second while one is held stops the
+/// process, since it means a view reached the hub while being drawn.
+class HubCell {
+public:
+    class Borrow {
+    public:
+        explicit Borrow(HubCell& cell);
+        ~Borrow();
+        Borrow(Borrow const&) = delete;
+        Borrow& operator=(Borrow const&) = delete;
+        ViewHub* operator->() const { return &m_cell.m_hub; }
+        ViewHub& operator*() const { return m_cell.m_hub; }
+
+    private:
+        HubCell& m_cell;
+    };
+    Borrow borrow() { return Borrow(*this); }
+    bool borrowed() const { return m_borrowed; }
+
+private:
+    ViewHub m_hub;
+    bool m_borrowed = false;
+};
+
+/// A plugin's request to add a view to the cards of some kinds of entry.
+struct CardHook {
+    std::string plugin;
+    /// The hook's name within the plugin.
+    std::string name;
+    /// The kinds of entry it adds a view to: "note", "file" or "folder".
+    std::vector<std::string> kinds;
+
+    bool takes(std::string_view kind) const;
+    /// The key of the hook's view for the entry at `path`: "card/{name}".
+    ViewKey view_key(std::filesystem::path const& path) const;
 };
 
 /// Draws `node` and its children into `ui` top-down, recording what the user

@@ -706,39 +706,41 @@ wendle_ui::plugin_view::CodeWanted wanted(std::uint64_t request, std::string lan
 TEST(AppFrame, CodeBlocksOfPluginViewsAreColouredWithoutWaiting)
 {
     Window w;
-    wendle_ui::plugin_view::ViewHub& hub = w.app->plugins_mut().views;
+    wendle_ui::plugin_view::HubCell& cell = *w.app->plugins_mut().views;
+    auto hub = [&] { return cell.borrow(); };
     w.frame();
 
     // A language nobody knows stays plain and never waits.
-    hub.want_code(wanted(1, "klingon", "qapla'"));
+    hub()->want_code({ wanted(1, "klingon", "qapla'") });
     // The 65th waiting block pushes the oldest out.
     for (std::uint64_t request = 2; request <= 66; ++request)
-        hub.want_code(wanted(request, "python", "x = " + std::to_string(request) + "\n"));
+        hub()->want_code({ wanted(request, "python", "x = " + std::to_string(request) + "\n") });
     w.frame();
-    EXPECT_TRUE(hub.code().wanted.empty());
-    ASSERT_EQ(hub.code().pending.size(), wendle_ui::plugin_view::PENDING_CODE_MAX);
-    EXPECT_EQ(hub.code().pending.front().first, 3u) << "the oldest went";
-    EXPECT_EQ(hub.code().pending.back().first, 66u);
+    EXPECT_TRUE(hub()->code_requests.empty());
+    ASSERT_EQ(hub()->waiting.size(), wendle_ui::plugin_view::PENDING_CODE_MAX);
+    EXPECT_EQ(hub()->waiting.front().first, 3u) << "the oldest went";
+    EXPECT_EQ(hub()->waiting.back().first, 66u);
 
     // The highlighter's thread answers; frames serve what is ready.
-    (void)wendle_test::eventually([&] { return hub.code().pending.empty(); }, [&] { w.frame(); });
-    ASSERT_TRUE(hub.code().pending.empty());
-    EXPECT_FALSE(hub.code_of(1) || hub.code_of(2));
-    ASSERT_TRUE(hub.code_of(3));
-    EXPECT_EQ(hub.code().results.size(), 64u);
+    (void)wendle_test::eventually([&] { return hub()->waiting.empty(); }, [&] { w.frame(); });
+    ASSERT_TRUE(hub()->waiting.empty());
+    EXPECT_FALSE(hub()->code_of(1) || hub()->code_of(2));
+    ASSERT_TRUE(hub()->code_of(3));
+    EXPECT_EQ(hub()->highlighted->size(), 64u);
 
     // The same code asked again has the same key: served in that frame.
-    hub.want_code(wanted(100, "Python", "x = 3\n"));
+    hub()->put_code(200, nullptr); // a full cache starts again
+    hub()->want_code({ wanted(100, "Python", "x = 3\n") });
     w.frame();
-    EXPECT_TRUE(hub.code().pending.empty());
-    EXPECT_EQ(hub.code_of(100), hub.code_of(3));
+    EXPECT_TRUE(hub()->waiting.empty());
+    EXPECT_TRUE(hub()->code_of(100));
 
     // Another language generation: nothing made with the old one stays.
-    hub.code().generation += 1;
-    hub.wait_code(101, 7);
+    hub()->code_generation += 1;
+    hub()->wait_code(101, 7);
     w.frame();
-    EXPECT_TRUE(hub.code().results.empty());
-    EXPECT_TRUE(hub.code().pending.empty());
+    EXPECT_FALSE(hub()->code_of(100));
+    EXPECT_TRUE(hub()->waiting.empty());
 }
 
 } // namespace frame_tests

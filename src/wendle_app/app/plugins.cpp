@@ -271,26 +271,26 @@ std::optional<std::string> Plugins::zone_missing(std::string_view key) const
 
 void Plugins::upkeep(wendle_editor::highlight::Highlighter& highlighter)
 {
-    views.code_generation(highlighter.revision());
-    wendle_ui::plugin_view::CodeBlocks& code = views.code();
-    if (!code.wanted.empty()) {
-        std::vector<wendle_ui::plugin_view::CodeWanted> wanted = std::exchange(code.wanted, {});
+    auto hub = views->borrow();
+    hub->set_code_generation(highlighter.revision());
+    if (!hub->code_requests.empty()) {
+        std::vector<wendle_ui::plugin_view::CodeWanted> wanted = std::exchange(hub->code_requests, {});
         for (wendle_ui::plugin_view::CodeWanted& block : wanted) {
             std::optional<wendle_editor::highlight::Lang> const lang = highlighter.lang(block.lang);
             if (!lang || !block.code)
                 continue;
             std::uint64_t const key = wendle_editor::highlight::key(*lang, *block.code);
             if (wendle_ui::theme::SharedLineSpans lines = highlighter.get(key, *lang, block.code))
-                views.put_code(block.request, std::move(lines));
+                hub->put_code(block.request, std::move(lines));
             else
-                views.wait_code(block.request, key);
+                hub->wait_code(block.request, key);
         }
         // The emptied list keeps its room for the next frame's blocks.
         wanted.clear();
-        code.wanted = std::move(wanted);
+        hub->code_requests = std::move(wanted);
     }
-    if (!code.pending.empty())
-        views.poll_code([&](std::uint64_t key) { return highlighter.ready(key); });
+    if (!hub->waiting.empty())
+        hub->poll_code([&](std::uint64_t key) { return highlighter.ready(key); });
 }
 
 void Plugins::header_upkeep()

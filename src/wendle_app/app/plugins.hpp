@@ -157,7 +157,7 @@ struct Plugins {
     /// When "note.changed" was last published for each note, frame time.
     std::map<std::filesystem::path, double> announced;
     /// The views plugins draw, and the code blocks they want coloured.
-    wendle_ui::plugin_view::ViewHub views;
+    std::shared_ptr<wendle_ui::plugin_view::HubCell> views = std::make_shared<wendle_ui::plugin_view::HubCell>();
     /// The template namespaces plugins registered, by namespace.
     std::map<std::string, TemplateSpace> template_spaces;
     /// The scripts of the running plugins, by plugin id.

@@ -105,23 +105,16 @@ void Dashboard::show(gui::ui::Ui& ui, wendle_ui::views::ViewEnv& env)
             wendle_ui::plugin_view::Out out;
             out.base = gui::id::child(gui::id::make("plugin-view"), "demo.gallery/dashboard");
             if (m_hub) {
-                // The hub's results are read in place; its queue is filled
-                // only once the draw is over.
-                wendle_ui::plugin_view::CodeBlocks const& code = m_hub->code();
-                out.highlighted = std::shared_ptr<wendle_ui::plugin_view::Highlighted const>(
-                    std::shared_ptr<void> {}, &code.results);
-                auto pending = std::make_shared<wendle_ui::plugin_view::Pending>();
-                for (auto const& [request, key] : code.pending)
-                    pending->insert(request);
-                for (auto const& wanted : code.wanted)
-                    pending->insert(wanted.request);
-                out.pending = std::move(pending);
+                // The hub's code maps are shared with the draw; its queue is
+                // filled only once the draw is over.
+                auto hub = m_hub->borrow();
+                out.highlighted = hub->highlighted;
+                out.pending = hub->pending;
                 out.code_wanted = true;
             }
             wendle_ui::plugin_view::draw(column, kit, wendle_ui::plugin_view::GALLERY_PLUGIN, sample, out);
-            if (m_hub)
-                for (wendle_ui::plugin_view::CodeWanted& wanted : out.code_requests)
-                    m_hub->want_code(std::move(wanted));
+            if (m_hub && !out.code_requests.empty())
+                m_hub->borrow()->want_code(std::move(out.code_requests));
             column.add_space(24.0f);
         });
     });

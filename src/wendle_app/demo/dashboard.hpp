@@ -11,7 +11,7 @@
 #include "wendle_ui/views.hpp"
 
 namespace wendle_ui::plugin_view {
-class ViewHub;
+class HubCell;
 } // namespace wendle_ui::plugin_view
 
 namespace wendle_app::demo {
@@ -20,8 +20,8 @@ class Dashboard final : public wendle_ui::views::View {
 public:
     Dashboard() = default;
     /// Its plugin view's code is coloured through `hub`, which outlives it.
-    explicit Dashboard(wendle_ui::plugin_view::ViewHub* hub)
-        : m_hub(hub)
+    explicit Dashboard(std::shared_ptr<wendle_ui::plugin_view::HubCell> hub)
+        : m_hub(std::move(hub))
     {
     }
 
@@ -37,7 +37,7 @@ public:
     std::string state() const override { return {}; }
 
 private:
-    wendle_ui::plugin_view::ViewHub* m_hub = nullptr;
+    std::shared_ptr<wendle_ui::plugin_view::HubCell> m_hub;
 };
 
 /// The notes of the tree, folders entered.

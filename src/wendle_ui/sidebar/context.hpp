@@ -33,7 +33,7 @@ class Images;
 } // namespace wendle_ui::images
 namespace wendle_ui::plugin_view {
 struct CardHook;
-class ViewHub;
+class HubCell;
 } // namespace wendle_ui::plugin_view
 
 namespace wendle_ui::sidebar {
@@ -79,7 +79,7 @@ struct SidebarContext {
     wendle_ui::images::Images* images = nullptr;
     /// What plugins add to hover cards, and the hub that draws it.
     std::span<wendle_ui::plugin_view::CardHook const> card_kinds = {};
-    wendle_ui::plugin_view::ViewHub* views = nullptr;
+    wendle_ui::plugin_view::HubCell* views = nullptr;
     /// The opener chosen per kind of file, by its choice key, named as the
     /// user knows it.
     std::map<std::string, std::string, std::less<>> const* openers = nullptr;

@@ -78,12 +78,12 @@ namespace {
 
     void plugin_views(gui::ui::Ui& ui, widgets::Kit const& kit, EntryCard const& card, std::string_view kind)
     {
-        plugin_view::ViewHub* const hub = card.context.views;
+        plugin_view::HubCell* const hub = card.context.views;
         if (!hub)
             return;
         for (plugin_view::CardHook const& hook : card.context.card_kinds) {
             if (hook.takes(kind))
-                hub->show_built(ui, kit, hook.view_key(card.entry.path));
+                hub->borrow()->show_built(ui, kit, hook.view_key(card.entry.path));
         }
     }
 

@@ -44,11 +44,6 @@ Node folder(fs::path const& relative, std::vector<Node> children = {})
     return { relative.filename().string(), ROOT / relative, std::move(children) };
 }
 
-struct RecordingHub : wendle_ui::plugin_view::ViewHub {
-    std::vector<std::string> shown;
-    void show_built(gui::Ui&, wendle_ui::widgets::Kit const&, std::string const& key) override { shown.push_back(key); }
-};
-
 std::string words(std::size_t n)
 {
     std::string text;
@@ -91,7 +86,7 @@ struct Harness {
     std::optional<CardData> card;
     wendle_core::vault::PathSet hidden;
     std::vector<wendle_ui::plugin_view::CardHook> hooks;
-    RecordingHub hub;
+    wendle_ui::plugin_view::HubCell hub;
     bool with_hub = false;
     wendle_core::vault::NoteIndex index;
     wendle_ui::images::Images images = pictures(s, files);
@@ -254,17 +249,19 @@ TEST(EntryCard, PluginViewsFollowTheEntrysKind)
         h.with_hub = true;
         h.hooks.push_back({ "plug", "facts", { "note", "file" } });
         h.hooks.push_back({ "plug", "never", { "board" } });
-        h.show(c.entry);
-        ASSERT_EQ(h.hub.shown.size(), c.views) << c.name;
-        if (c.views) {
-            EXPECT_EQ(h.hub.shown[0], h.hooks[0].view_key(c.entry.path)) << c.name;
-        }
+        for (auto const& hook : h.hooks)
+            h.hub.borrow()->put(hook.view_key(c.entry.path), std::nullopt,
+                wendle_plugin::view::Node::column({ wendle_plugin::view::Node::note("view of " + hook.name) }));
+        auto const& out = h.show(c.entry);
+        EXPECT_EQ(h.text(out, "view of facts").has_value(), c.views == 1) << c.name;
+        EXPECT_FALSE(h.text(out, "view of never")) << c.name;
     }
     // Without a hub the hooks add nothing.
     Harness h;
     h.hooks.push_back({ "plug", "facts", { "note" } });
-    h.show(file("a/b/n.md"));
-    EXPECT_TRUE(h.hub.shown.empty());
+    h.hub.borrow()->put(h.hooks[0].view_key(ROOT / "a/b/n.md"), std::nullopt,
+        wendle_plugin::view::Node::column({ wendle_plugin::view::Node::note("view of facts") }));
+    EXPECT_FALSE(h.text(h.show(file("a/b/n.md")), "view of facts"));
 }
 
 TEST(EntryCard, PathText)

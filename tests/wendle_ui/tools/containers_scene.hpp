@@ -124,14 +124,15 @@ inline void outline(gui::Ui& ui, Kit const& kit, Rect const& rect)
     wendle_ui::outline_panel::show(ui, rect, kit, headings(), 2);
 }
 
-/// A plugin view that says what a plugin would.
-struct SceneHub : wendle_ui::plugin_view::ViewHub {
-    void show_built(gui::Ui& ui, Kit const& kit, std::string const&) override
-    {
-        kit.divider(ui);
-        kit.fact(ui, Icon::Info, "Words", "1,204");
-    }
-};
+/// A hub holding what a plugin would say in the card.
+inline std::unique_ptr<wendle_ui::plugin_view::HubCell> scene_hub(
+    wendle_ui::plugin_view::CardHook const& hook, std::filesystem::path const& entry)
+{
+    auto cell = std::make_unique<wendle_ui::plugin_view::HubCell>();
+    cell->borrow()->put(hook.view_key(entry), std::nullopt,
+        wendle_plugin::view::Node { wendle_plugin::view::node::Fact { "info", "Words", "1,204" } });
+    return cell;
+}
 
 /// The vault the card reads from, kept by the caller.
 struct Vault {
@@ -143,7 +144,7 @@ struct Vault {
     wendle_ui::sidebar::Actions actions;
     wendle_core::vault::PathSet hidden { "/vault/Projects/Archive" };
     std::vector<wendle_ui::plugin_view::CardHook> hooks { { "words", "count", { "note" } } };
-    SceneHub hub;
+    std::unique_ptr<wendle_ui::plugin_view::HubCell> hub = scene_hub(hooks[0], entry.path);
 };
 
 inline void card(gui::Ui& ui, Kit const& kit, Vault& vault, Rect const& target)
@@ -157,7 +158,7 @@ inline void card(gui::Ui& ui, Kit const& kit, Vault& vault, Rect const& target)
         .fs = vault.files.get(),
         .hidden = &vault.hidden,
         .card_kinds = vault.hooks,
-        .views = &vault.hub };
+        .views = vault.hub.get() };
     vault.actions.clear();
     wendle_ui::sidebar::entry_card(
         ui, vault.entry, gui::id::make("containers-scene/card"), target, true, vault.sidebar, context, vault.actions);

@@ -17,6 +17,7 @@
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/script_items.hpp"
+#include "wendle_app/app/script_views.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_app/keychain.hpp"
@@ -752,6 +753,7 @@ void WendleApp::forget_script_ui(std::string const& plugin)
 {
     trace("forget_script_ui " + plugin);
     script_ui::forget(m_plugins, m_registries, plugin);
+    script_views::forget(*this, plugin);
 }
 
 /// Closes the tabs that show the plugin's own files.

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,6 +159,10 @@ struct Plugins {
     std::map<std::filesystem::path, double> announced;
     /// The views plugins draw, and the code blocks they want coloured.
     std::shared_ptr<wendle_ui::plugin_view::HubCell> views = std::make_shared<wendle_ui::plugin_view::HubCell>();
+    /// The plugins told their commands reached the cap.
+    std::set<std::string, std::less<>> commands_capped;
+    /// (plugin, id) of the panels, tabs and sections scripts registered.
+    std::vector<std::pair<std::string, std::string>> surfaces;
     /// The template namespaces plugins registered, by namespace.
     std::map<std::string, TemplateSpace> template_spaces;
     /// The scripts of the running plugins, by plugin id.

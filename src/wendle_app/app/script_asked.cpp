@@ -4,8 +4,10 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/answer.hpp"
+#include "wendle_app/app/script_commands.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/script_sections.hpp"
+#include "wendle_app/app/script_views.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/sounds_steps.hpp"
 #include "wendle_app/app/system.hpp"
@@ -266,6 +268,55 @@ namespace {
         return std::string(rest.substr(0, rest.find_first_of("#/?")));
     }
 
+    void add_command(WendleApp& app, std::string const& plugin, wendle_script::from_script::AddCommand const& said)
+    {
+        Plugins& plugins = app.plugins_mut();
+        auto& commands = app.registries_mut().commands;
+        auto [spec, warning] = script_command(plugin, plugins.display_name(plugin), said.key, said.info);
+        if (!commands.get(spec.id)) {
+            std::size_t const own = static_cast<std::size_t>(
+                std::ranges::count_if(commands.specs(), [&](auto const& other) { return other.owner == plugin; }));
+            if (own >= SCRIPT_COMMANDS_MAX) {
+                if (own == SCRIPT_COMMANDS_MAX && !plugins.commands_capped.contains(plugin)) {
+                    plugins.commands_capped.insert(plugin);
+                    plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+                        fmt::format("Command {}: a plugin adds at most {} commands; no more are added", said.key,
+                            SCRIPT_COMMANDS_MAX));
+                }
+                return;
+            }
+        }
+        if (warning)
+            plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+                fmt::format("Command {}: {}", said.key, *warning));
+        commands.register_spec(std::move(spec));
+    }
+
+    void run_command(WendleApp& app, gui::Context& ctx, std::string const& plugin, std::string const& id, double now)
+    {
+        Plugins& plugins = app.plugins_mut();
+        auto const& commands = app.registries().commands;
+        wendle_ui::commands::CommandSpec const* spec = commands.get(id);
+        std::optional<std::string_view> owner;
+        if (spec && spec->owner)
+            owner = *spec->owner;
+        bool changes_note = false;
+        if (auto const built_in = wendle_ui::keymap::from_id(id))
+            changes_note = wendle_ui::keymap::scope(*built_in) == wendle_ui::keymap::Scope::Editor;
+        else if (spec)
+            changes_note = spec->scope == wendle_ui::keymap::Scope::Editor || spec->snippet.has_value();
+        std::optional<std::string> refused;
+        if (std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin))
+            refused = wendle_script::may_run(*gate, id, owner, changes_note);
+        else
+            refused = "it isn't allowed to run";
+        if (refused) {
+            plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn), fmt::format("Refused: {}", *refused));
+            return;
+        }
+        (void)app.run_id(ctx, id, now);
+    }
+
 } // namespace
 
 void serve_scripts(WendleApp& app, gui::Context& ctx)
@@ -302,6 +353,7 @@ void serve_scripts(WendleApp& app, gui::Context& ctx)
         if (found != plugins.scripts->running.end() && found->second.from_script().waiting() > 0)
             ctx.request_repaint();
     }
+    script_views::pump(app, ctx);
 }
 
 void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, wendle_script::FromScript message)
@@ -458,28 +510,44 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
             } else if constexpr (std::is_same_v<T, from::RunEntry>) {
                 script_ui::run_entry(plugins, plugin, std::move(said));
             } else if constexpr (std::is_same_v<T, from::AddSurface>) {
-                // Panels and tabs come with the view hub.
-                if (said.surface != wendle_script::Surface::Section)
-                    return unhandled(plugins, plugin, message.index());
-                script_ui::add_section(app.registries_mut(), plugin, std::move(said));
+                if (said.surface == wendle_script::Surface::Section)
+                    script_ui::add_section(app.registries_mut(), plugin, std::move(said));
+                else
+                    script_views::add_surface(app, plugin, std::move(said));
                 ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::RemoveSurface>) {
-                if (said.surface != wendle_script::Surface::Section)
-                    return unhandled(plugins, plugin, message.index());
-                script_ui::remove_section(app.registries_mut(), plugin, said.key);
+                if (said.surface == wendle_script::Surface::Section)
+                    script_ui::remove_section(app.registries_mut(), plugin, said.key);
+                else
+                    script_views::remove_surface(app, plugin, std::move(said));
                 ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::ShowPanel>) {
-                // Only a panel the plugin has up; panels come with the view hub.
-                std::string const id = fmt::format("{}/{}", plugin, said.key);
+                // Only a panel the plugin has up.
+                std::string const id = script_views::names(plugin, wendle_script::Surface::Panel, said.key).id;
                 if (app.registries().panels.get(id))
                     app.show_panel(id);
             } else if constexpr (std::is_same_v<T, from::OpenTab>) {
-                std::string const kind = fmt::format("plugin.{}.{}", plugin, said.key);
+                std::string const kind = script_views::names(plugin, wendle_script::Surface::Tab, said.key).id;
                 if (app.registries().views.get(kind))
                     app.open_view(kind);
             } else if constexpr (std::is_same_v<T, from::SetSection>) {
                 script_ui::set_section(app.registries_mut(), plugin, std::move(said), app.vault_path(),
                     plugins.plugin_may(plugin, Permission::NotesRead));
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::AddCommand>) {
+                add_command(app, plugin, std::move(said));
+            } else if constexpr (std::is_same_v<T, from::RemoveCommand>) {
+                auto& commands = app.registries_mut().commands;
+                std::string const id = fmt::format("plugin.{}.{}", plugin, said.key);
+                if (auto const* spec = commands.get(id); spec && spec->owner == plugin)
+                    commands.unregister(id);
+            } else if constexpr (std::is_same_v<T, from::RunCommand>) {
+                run_command(app, ctx, plugin, said.command, now);
+            } else if constexpr (std::is_same_v<T, from::View>) {
+                script_views::rendered(app, plugin, std::move(said));
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::Refresh>) {
+                plugins.views->borrow()->refresh(plugin, said.view);
                 ctx.request_repaint();
             } else {
                 unhandled(plugins, plugin, message.index());

@@ -1,0 +1,210 @@
+#include "wendle_app/app/script_views.hpp"
+
+#include "wendle_app/app.hpp"
+#include "wendle_app/app/scripts.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_plugin/view.hpp"
+#include "wendle_ui/plugin_view/surfaces.hpp"
+#include "wendle_ui/sections.hpp"
+#include "wendle_ui/side_panel.hpp"
+#include "wendle_ui/views.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace wendle_app::app::script_views {
+
+namespace {
+
+    using wendle_script::Surface;
+    using wendle_ui::commands::CommandSpec;
+    using wendle_ui::plugin_view::ViewKey;
+
+    void warn(Plugins const& plugins, std::string const& plugin, std::string text)
+    {
+        plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn), std::move(text));
+    }
+
+    std::size_t surfaces_of(Plugins const& plugins, std::string const& plugin)
+    {
+        return static_cast<std::size_t>(
+            std::ranges::count_if(plugins.surfaces, [&](auto const& pair) { return pair.first == plugin; }));
+    }
+
+} // namespace
+
+SurfaceNames names(std::string const& plugin, Surface surface, std::string const& key)
+{
+    switch (surface) {
+    case Surface::Tab: {
+        std::string kind = fmt::format("plugin.{}.{}", plugin, key);
+        return { kind, "view.open." + kind, "Open" };
+    }
+    case Surface::Section:
+        return { fmt::format("{}/{}", plugin, key), {}, {} };
+    case Surface::Panel:
+    default: {
+        std::string id = fmt::format("{}/{}", plugin, key);
+        return { id, "panel.toggle." + id, "Toggle" };
+    }
+    }
+}
+
+void add_surface(WendleApp& app, std::string const& plugin, wendle_script::from_script::AddSurface said)
+{
+    Plugins& plugins = app.plugins_mut();
+    Registries& registries = app.registries_mut();
+    SurfaceNames const named = names(plugin, said.surface, said.key);
+    bool const known = std::ranges::find(plugins.surfaces, std::pair(plugin, named.id)) != plugins.surfaces.end();
+    if (!known) {
+        std::size_t const count = surfaces_of(plugins, plugin);
+        if (count >= SURFACES_MAX) {
+            if (count == SURFACES_MAX)
+                warn(plugins, plugin,
+                    fmt::format("Surface {}: a plugin has at most {} panels, tabs and sections; no more are added",
+                        said.key, SURFACES_MAX));
+            // Counted once past the cap, so the warning is said once.
+            if (count == SURFACES_MAX)
+                plugins.surfaces.emplace_back(plugin, std::string());
+            return;
+        }
+        plugins.surfaces.emplace_back(plugin, named.id);
+    }
+    wendle_ui::icons::Icon const icon = wendle_ui::plugin_view::plugin_icon(plugin, said.icon.value_or("plugin"));
+    bool registered = true;
+    switch (said.surface) {
+    case Surface::Panel:
+        registered = registries.panels.register_panel(named.id, said.title, plugin, icon,
+            std::make_shared<wendle_ui::plugin_view::ScriptPanel>(plugin, said.key, plugins.views));
+        break;
+    case Surface::Tab:
+        registries.views.register_kind(named.id, said.title,
+            [plugin, key = said.key, title = said.title, icon, hub = plugins.views, wide = said.wide](
+                std::string_view) -> std::unique_ptr<wendle_ui::views::View> {
+                return std::make_unique<wendle_ui::plugin_view::ScriptView>(plugin, key, title, icon, hub, wide);
+            });
+        break;
+    case Surface::Section:
+        registered = registries.sections.register_section(named.id, said.title);
+        break;
+    }
+    if (registered && !named.command.empty())
+        registries.commands.register_spec(CommandSpec(named.command, named.category, said.title).from_plugin(plugin));
+}
+
+void remove_surface(WendleApp& app, std::string const& plugin, wendle_script::from_script::RemoveSurface said)
+{
+    Plugins& plugins = app.plugins_mut();
+    Registries& registries = app.registries_mut();
+    SurfaceNames const named = names(plugin, said.surface, said.key);
+    auto const found = std::ranges::find(plugins.surfaces, std::pair(plugin, named.id));
+    if (found == plugins.surfaces.end())
+        return;
+    plugins.surfaces.erase(found);
+    switch (said.surface) {
+    case Surface::Panel:
+        if (auto const* entry = registries.panels.get(named.id); entry && entry->owner == plugin)
+            registries.panels.unregister(named.id);
+        break;
+    case Surface::Tab:
+        registries.views.unregister(named.id);
+        break;
+    case Surface::Section:
+        registries.sections.unregister(named.id);
+        break;
+    }
+    if (!named.command.empty())
+        registries.commands.unregister(named.command);
+}
+
+void forget(WendleApp& app, std::string const& plugin)
+{
+    Plugins& plugins = app.plugins_mut();
+    Registries& registries = app.registries_mut();
+    for (auto const& [owner, id] : plugins.surfaces) {
+        if (owner != plugin || id.empty())
+            continue;
+        if (auto const* entry = registries.panels.get(id); entry && entry->owner == plugin)
+            registries.panels.unregister(id);
+        registries.views.unregister(id);
+        if (id.starts_with(plugin + "/"))
+            registries.sections.unregister(id);
+    }
+    std::erase_if(plugins.surfaces, [&](auto const& pair) { return pair.first == plugin; });
+    plugins.commands_capped.erase(plugin);
+    plugins.views->borrow()->forget(plugin);
+}
+
+void rendered(WendleApp& app, std::string const& plugin, wendle_script::from_script::View said)
+{
+    std::uint64_t count = 0;
+    wendle_plugin::view::Node node = wendle_plugin::view::read(said.content, 0, count);
+    std::optional<std::filesystem::path> item;
+    if (said.path)
+        item = std::filesystem::path(*said.path);
+    app.plugins_mut().views->borrow()->put(ViewKey(plugin, said.view, std::move(item)), said.stamp, std::move(node));
+}
+
+void pump(WendleApp& app, gui::Context& ctx)
+{
+    Plugins& plugins = app.plugins_mut();
+    std::vector<wendle_ui::plugin_view::Wanted> wanted;
+    std::vector<wendle_ui::plugin_view::Clicked> clicked;
+    std::vector<wendle_ui::plugin_view::Changed> changed;
+    std::vector<wendle_ui::plugin_view::Typed> typed;
+    std::vector<std::string> commands;
+    {
+        auto hub = plugins.views->borrow();
+        wanted = std::exchange(hub->wanted, {});
+        clicked = std::exchange(hub->clicked, {});
+        changed = std::exchange(hub->changed, {});
+        typed = std::exchange(hub->typed, {});
+        commands = std::exchange(hub->commands, {});
+    }
+    auto path_of = [](ViewKey const& key) -> std::optional<std::string> {
+        if (!key.item())
+            return std::nullopt;
+        return key.item()->string();
+    };
+    auto script = [&](std::string const& plugin) -> wendle_script::Script* {
+        auto const found = plugins.scripts->running.find(plugin);
+        return found == plugins.scripts->running.end() ? nullptr : &found->second;
+    };
+    for (auto& asked : wanted) {
+        if (wendle_script::Script* running = script(asked.key.plugin())) {
+            // The answer comes back under the note's path, which names the view again.
+            std::optional<std::pair<std::string, std::string>> note;
+            if (asked.key.item()) {
+                auto text = app.note_text_now(*asked.key.item());
+                note.emplace(asked.key.item()->string(), text ? std::move(*text) : std::string());
+            }
+            (void)running->send(wendle_script::to_script::Render { asked.version, asked.key.kind(), std::move(note) });
+            continue;
+        }
+        // Nothing will answer: the view says so instead of waiting for ever.
+        plugins.views->borrow()->put(asked.key, asked.version,
+            wendle_plugin::view::Node::note(
+                fmt::format("{} isn't running, so this view is empty", plugins.display_name(asked.key.plugin()))));
+    }
+    for (auto& click : clicked)
+        if (wendle_script::Script* running = script(click.key.plugin()))
+            (void)running->send(
+                wendle_script::to_script::Click { click.key.kind(), std::move(click.id), path_of(click.key) });
+    for (auto& change : changed)
+        if (wendle_script::Script* running = script(change.key.plugin()))
+            (void)running->send(wendle_script::to_script::Change {
+                change.key.kind(), std::move(change.id), path_of(change.key), std::move(change.value) });
+    for (auto& type : typed)
+        if (wendle_script::Script* running = script(type.key.plugin()))
+            (void)running->send(wendle_script::to_script::Suggest {
+                type.key.kind(), std::move(type.name), std::move(type.text), path_of(type.key) });
+    for (std::string const& command : commands)
+        (void)app.run_id(ctx, command, ctx.input().time);
+}
+
+} // namespace wendle_app::app::script_views

@@ -60,6 +60,7 @@ Check const CHECKS[] = {
     { "plugin_icons", wendle_check::plugin_icons_main },
     { "plugin_view", wendle_check::plugin_view_main },
     { "plugin_ui", wendle_check::plugin_ui_main },
+    { "plugin_surfaces", wendle_check::plugin_surfaces_main },
     { "plugin_keys", wendle_check::plugin_keys_main },
     { "plugin_themes", wendle_check::plugin_themes_main },
     { "properties", wendle_check::properties_main },

@@ -30,7 +30,14 @@ TEST(ScriptView, AWideViewLeavesItsMarginsAndKeepsNothing)
         kit_test::Screen screen { false, wendle_ui::theme::Theme::light(), { 600, 400 } };
         std::vector<wendle_ui::views::ViewAction> asks;
         auto const& out = screen.run([&](gui::Ui& ui) {
-            wendle_ui::views::ViewEnv env { .kit = screen.kit, .asks = asks, .area = ui.max_rect() };
+            wendle_ui::views::ViewEnv env { .kit = screen.kit,
+                .tree = {},
+                .index = nullptr,
+                .resolver = nullptr,
+                .recent = {},
+                .asks = asks,
+                .area = ui.max_rect(),
+                .vault_root = std::nullopt };
             view.show(ui, env);
         });
         auto const text = kit_test::text_starting(out, "Lanes here");
@@ -53,9 +60,14 @@ TEST(ScriptPanel, TheKeyFollowsTheNoteBesideItAndItsEdits)
     std::vector<wendle_ui::views::ViewAction> actions;
     auto show = [&](std::optional<std::string> note, std::optional<std::uint64_t> edits) {
         screen.run([&](gui::Ui& ui) {
-            wendle_ui::side_panel::PanelContext context { .kit = screen.kit, .actions = actions };
-            context.note_path = note;
-            context.edits = edits;
+            wendle_ui::side_panel::PanelContext context { .kit = screen.kit,
+                .actions = actions,
+                .index = nullptr,
+                .edits = edits,
+                .note_path = note,
+                .note_text = nullptr,
+                .vault_root = std::nullopt,
+                .area = ui.max_rect() };
             panel.show(ui, context);
         });
     };

@@ -168,11 +168,6 @@ struct Typed {
     std::string text;
     friend bool operator==(Typed const&, Typed const&) = default;
 };
-/// Suggestions and the text they answer, exactly as it was asked.
-struct Offer {
-    std::string text;
-    std::vector<wendle_plugin::view::Suggestion> suggestions;
-};
 
 /// A pass of the toolkit and the place of the view something happened in.
 struct PassPlace {

@@ -126,7 +126,7 @@ void ViewHub::show(gui::ui::Ui& ui, widgets::Kit const& kit, ViewKey const& key,
         auto const& [plugin, kind, name] = at->first;
         if (plugin != key.plugin() || kind != key.kind())
             break;
-        out.offers.emplace(name, at->second.suggestions);
+        out.offers.emplace(name, at->second);
     }
 
     gui::Rect const room = gui::Rect::from_min_max(ui.cursor(), ui.max_rect().max);

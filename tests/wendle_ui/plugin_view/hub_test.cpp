@@ -301,7 +301,7 @@ TEST(ViewHub, OffersOfTheViewGoToItsDrawAndPickedOnesArePutAway)
     hub.offer("acme.tasks", "other", "who", "al", {});
     auto const offer = hub.offered("acme.tasks", "inbox", "who");
     ASSERT_TRUE(offer);
-    EXPECT_EQ(offer->text, "al");
+    EXPECT_EQ(offer->asked, "al");
     ASSERT_EQ(offer->suggestions.size(), 1u);
     hub.put_away("acme.tasks", "inbox", "who");
     EXPECT_FALSE(hub.offered("acme.tasks", "inbox", "who"));

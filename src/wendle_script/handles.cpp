@@ -2,8 +2,12 @@
 
 #include "rune/identity.hpp"
 #include "rune/native.hpp"
+#include "wendle_script/handles/options.hpp"
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/host/modules.hpp"
+#include "wendle_script/values.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -45,7 +49,8 @@ namespace {
         if (!self)
             return rune::fail(std::move(self).error());
         auto command = self->borrow_ref<Command>(Command::type());
-        auto text = cx.string((*command)->key);
+        std::string const plugin = host::with([](host::Host& h) { return h.plugin.text(); });
+        auto text = cx.string(fmt::format("plugin.{}.{}", plugin, (*command)->key));
         if (!text)
             return rune::fail(std::move(text).error());
         return out.put(cx, std::move(*text));
@@ -102,11 +107,13 @@ rune::TypeDesc const& Command::type()
 
 rune::Result<void, rune::ContextError> Command::declare(rune::Module& module)
 {
-    if (auto r = module.instance_function(type(), "id", &command_id, { "self" }, { " The key it was added under." });
+    if (auto r = module.instance_function(type(), "id", &command_id, { "self" },
+            { " Its full id, `plugin.<plugin id>.<key>`: what a row's, a status item's or a section item's `command` "
+              "takes." });
         !r)
         return r;
-    return module.instance_function(
-        type(), "remove", &command_remove, { "self" }, { " Takes the command out of the window." });
+    return module.instance_function(type(), "remove", &command_remove, { "self" },
+        { " Takes it out of the palette, the keybindings and the `/` menu." });
 }
 
 rune::Result<rune::Value, std::string> command(std::string key)
@@ -182,14 +189,89 @@ namespace {
         return {};
     }
 
+    /// What `commands::add` was given, read in the order its errors are told.
+    rune::Result<CommandInfo, std::string> command_info(rune::Value const& options)
+    {
+        auto read = Options::read(
+            "a command", options, { "title", "shortcut", "category", "icon", "keywords", "slash", "snippet", "block" });
+        if (!read)
+            return rune::fail(std::move(read).error());
+        CommandInfo info;
+        auto snippet = read->text("snippet");
+        if (!snippet)
+            return rune::fail(std::move(snippet).error());
+        if (*snippet && !(*snippet)->empty()) {
+            if (!host::held(wendle_plugin::permission::Permission::Editor))
+                return rune::fail(
+                    std::string("a command's snippet types into the note: it takes the editor permission"));
+            info.snippet = std::move(*snippet);
+        }
+        auto title = read->title("a command");
+        if (!title)
+            return rune::fail(std::move(title).error());
+        info.title = std::move(*title);
+        for (auto [key, field] : { std::pair { "shortcut", &CommandInfo::shortcut },
+                 std::pair { "category", &CommandInfo::category }, std::pair { "icon", &CommandInfo::icon } }) {
+            auto text = read->text(key);
+            if (!text)
+                return rune::fail(std::move(text).error());
+            info.*field = std::move(*text);
+        }
+        auto keywords = read->text("keywords");
+        if (!keywords)
+            return rune::fail(std::move(keywords).error());
+        info.keywords = keywords->value_or(std::string());
+        auto slash = read->text("slash");
+        if (!slash)
+            return rune::fail(std::move(slash).error());
+        info.slash = std::move(*slash);
+        auto block = read->flag("block");
+        if (!block)
+            return rune::fail(std::move(block).error());
+        info.block = *block;
+        return info;
+    }
+
+    rune::Result<rune::Value, std::string> add_command(
+        rune::NativeCall& cx, std::string_view key, rune::Value options, rune::Value handler)
+    {
+        if (std::optional<std::string> refused = checked(key))
+            return rune::fail(std::move(*refused));
+        auto info = command_info(options);
+        if (!info)
+            return rune::fail(std::move(info).error());
+        // Kept before the message goes, so a run the application sends after
+        // it finds the handler.
+        host::put(&host::Host::commands, std::string(key), std::move(handler));
+        host::send(from_script::AddCommand { std::string(key), std::move(*info) });
+        auto made = cx.make_native(Command::type(), Command { std::string(key) });
+        if (!made)
+            return rune::fail(made.error().describe());
+        return std::move(*made);
+    }
+
+    rune::Result<void, std::string> run_command(rune::NativeCall&, rune::Value command)
+    {
+        constexpr std::string_view NOT_A_COMMAND = "commands::run takes a command: Command::NewNote, or a command's id";
+        // Whether it may run is the application's to say when it arrives.
+        auto plain = values::from_rune_at(command, 0);
+        if (!plain)
+            return rune::fail(std::string(NOT_A_COMMAND));
+        auto* id = std::get_if<std::string>(&plain->value);
+        if (!id)
+            return rune::fail(std::string(NOT_A_COMMAND));
+        host::send(from_script::RunCommand { std::move(*id) });
+        return {};
+    }
+
 } // namespace
 
 rune::Result<rune::Module, rune::ContextError> commands_module()
 {
     rune::Module module({ "wendle", "commands" });
     WENDLE_REGISTER(module.declare_type(Command::type()));
-    WENDLE_REGISTER(host::unbuilt(module, "add", { Arg::Text, Arg::Any, Arg::Function }));
-    WENDLE_REGISTER(host::unbuilt(module, "run", { Arg::Text }));
+    WENDLE_REGISTER(module.function("add", Arg::Text, Arg::Any, Arg::Function, &add_command));
+    WENDLE_REGISTER(module.function("run", Arg::Any, &run_command));
     WENDLE_REGISTER(Command::declare(module));
     return module;
 }

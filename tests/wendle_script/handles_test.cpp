@@ -920,4 +920,113 @@ TEST(UiModules, WithoutTheUiPermissionNoneOfThemExists)
     }
 }
 
+TEST_F(Handles, CommandsAreCheckedWholeBeforeTheyAreKeptAndRunsSendWhatTheyName)
+{
+    using from_script::AddCommand;
+    using from_script::RunCommand;
+    std::string const snippet_refused
+        = "Panicked: a command's snippet types into the note: it takes the editor permission";
+    std::string const not_a_command = "Panicked: commands::run takes a command: Command::NewNote, or a command's id";
+    struct Row {
+        std::string body;
+        /// Whether the plugin holds `editor`.
+        bool editor;
+        std::string outcome;
+        std::vector<FromScript> said;
+    };
+    CommandInfo archive;
+    archive.title = "Archive";
+    CommandInfo full;
+    full.title = " Add a task ";
+    full.keywords = "todo new";
+    full.shortcut = "Ctrl+Shift+K";
+    full.category = "";
+    full.icon = "star";
+    full.slash = "A task";
+    full.snippet = "- [ ] ";
+    full.block = true;
+    std::vector<Row> rows;
+    rows.push_back({ R"(commands::add("go", "Archive", run); 0)", false, "0", said(AddCommand { "go", archive }) });
+    rows.push_back({ R"(commands::add("go", #{ title: " Add a task ", keywords: "todo new", shortcut: "Ctrl+Shift+K",
+            category: "", icon: Icon::Star, slash: "A task", snippet: "- [ ] ", block: true }, run); 0)",
+        true, "0", said(AddCommand { "go", full }) });
+    rows.push_back({ R"(commands::add("go", #{ title: "Archive", snippet: "" }, run); 0)", false, "0",
+        said(AddCommand { "go", archive }) });
+    rows.push_back({ R"(commands::add("go", #{ title: "T", snippet: "x" }, run))", false, snippet_refused, {} });
+    // The snippet is told before a wrong title.
+    rows.push_back(
+        { R"(commands::add("go", #{ title: 3, snippet: 4 }, run))", true, "Panicked: its snippet is text", {} });
+    rows.push_back({ R"(commands::add("go", #{ title: "   " }, run))", true, "Panicked: a command needs a title", {} });
+    rows.push_back(
+        { R"(commands::add("go", #{ title: "T", shortcut: 5 }, run))", true, "Panicked: its shortcut is text", {} });
+    rows.push_back(
+        { R"(commands::add("go", #{ title: "T", block: 1 }, run))", true, "Panicked: its block is true or false", {} });
+    rows.push_back(
+        { R"(commands::add("go", #{ title: "T", keywords: [] }, run))", true, "Panicked: its keywords is text", {} });
+    rows.push_back({ R"(commands::add("go", #{ title: "T", like: 1 }, run))", true,
+        "Panicked: a command has no option \u201clike\u201d", {} });
+    rows.push_back({ R"(commands::add("Go", "T", run))", true, "Panicked: " + refused_key("Go"), {} });
+    rows.push_back({ R"(commands::add("go", "Archive", run).id())", true, "\"plugin.a.b.go\"",
+        said(AddCommand { "go", archive }) });
+    rows.push_back(
+        { R"(commands::run(Command::NewNote); commands::run("quick_open"); commands::run("plugin.a.b.go"); 0)", true,
+            "0", said(RunCommand { "new_note" }, RunCommand { "quick_open" }, RunCommand { "plugin.a.b.go" }) });
+    rows.push_back({ R"(commands::run(5))", true, not_a_command, {} });
+    rows.push_back({ R"(commands::run(commands::add("go", "Archive", run)))", true, not_a_command,
+        said(AddCommand { "go", archive }) });
+    std::vector<std::string> bodies;
+    for (Row const& row : rows)
+        bodies.push_back(row.body);
+    Loaded script(Cases::source(bodies, "use wendle::commands;\nuse wendle::Command;\nuse wendle::Icon;\n"),
+        wendle_plugin::permission::Set { Permission::Ui, Permission::Commands });
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].body);
+        gate(rows[i].editor ? wendle_plugin::permission::Set { Permission::Editor, Permission::Commands }
+                            : wendle_plugin::permission::Set { Permission::Commands });
+        host::with([](host::Host& h) { h.commands.clear(); });
+        (void)sent();
+        EXPECT_EQ(script.outcome(fmt::format("case{}", i)), rows[i].outcome);
+        EXPECT_EQ(sent(), rows[i].said);
+        std::size_t const kept = host::with([](host::Host& h) { return h.commands.size(); });
+        EXPECT_EQ(kept, rows[i].said.empty() || std::holds_alternative<RunCommand>(rows[i].said.front()) ? 0u : 1u);
+    }
+}
+
+TEST_F(Handles, ACommandAddedTwiceKeepsOnePairWithTheNewHandlerAndRemovingTakesOnlyItsKey)
+{
+    Loaded script(R"(
+use wendle::commands;
+fn first(c) { 1 }
+fn second(c) { 2 }
+pub fn add() { commands::add("go", "Go", first); commands::add("go.on", "On", first); commands::add("go", "Go", second); 0 }
+pub fn remove() { let c = commands::add("go", "Go", second); c.remove(); c.remove(); c.id() }
+)",
+        wendle_plugin::permission::Set { Permission::Commands });
+    EXPECT_EQ(script.outcome("add"), "0");
+    EXPECT_EQ(sent().size(), 3u);
+    auto const keys = [] {
+        return host::with([](host::Host& h) {
+            std::vector<std::string> out;
+            for (auto const& [key, callback] : h.commands)
+                out.push_back(key);
+            return out;
+        });
+    };
+    EXPECT_EQ(keys(), (std::vector<std::string> { "go.on", "go" }));
+    auto const handler = host::command("go");
+    ASSERT_TRUE(handler);
+    std::vector<rune::Value> args { rune::Value::unit() };
+    auto const called = script.vm->call(*handler, args);
+    ASSERT_TRUE(called);
+    EXPECT_EQ(rune::testkit::show(*called), "2");
+
+    EXPECT_EQ(script.outcome("remove"), "\"plugin.a.b.go\"");
+    EXPECT_EQ(keys(), (std::vector<std::string> { "go.on" }));
+    CommandInfo go;
+    go.title = "Go";
+    EXPECT_EQ(sent(),
+        said(from_script::AddCommand { "go", go }, from_script::RemoveCommand { "go" },
+            from_script::RemoveCommand { "go" }));
+}
+
 } // namespace handles_tests

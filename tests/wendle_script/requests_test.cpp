@@ -298,7 +298,7 @@ pub fn busy2(a, b) { busy(a) }
         load(SCRIPT, "commands");
         EXPECT_EQ(m_runner->command({ "new-task" }), std::nullopt);
         put(&host::Host::commands, "new-task", "command_id");
-        EXPECT_EQ(m_runner->command({ "new-task" }), "new-task: new-task");
+        EXPECT_EQ(m_runner->command({ "new-task" }), "new-task: plugin.a.b.new-task");
 
         EXPECT_EQ(m_runner->preview({ "chart" }), "preview chart: its script didn't say what it shows (preview::on)");
         put(&host::Host::previewers, "chart", "args0");

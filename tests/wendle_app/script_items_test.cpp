@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -282,16 +283,121 @@ TEST(ScriptItems, AKindNothingHandlesYetIsSaidOnceARun)
         w.install("acme.early", "");
         wendle_test::FakeScripts scripts;
         scripts.run(w.app->plugins_mut(), "acme.early");
-        scripts.say("acme.early", from::Refresh { "v" });
-        scripts.say("acme.early", from::Refresh { "w" });
-        scripts.say("acme.early", from::View { std::nullopt, "v", std::nullopt, {} });
+        scripts.say("acme.early", from::RemoveBoardCard { "v" });
+        scripts.say("acme.early", from::RemoveBoardCard { "w" });
+        scripts.say("acme.early", from::CloseDialog { 1 });
         w.frame();
-        std::fprintf(stderr, "refresh %zu view %zu\n",
-            logged("acme.early", "Its script's Refresh isn't handled yet: wendle passed it over"),
-            logged("acme.early", "Its script's View isn't handled yet: wendle passed it over"));
+        std::fprintf(stderr, "removed %zu closed %zu\n",
+            logged("acme.early", "Its script's RemoveBoardCard isn't handled yet: wendle passed it over"),
+            logged("acme.early", "Its script's CloseDialog isn't handled yet: wendle passed it over"));
     });
     EXPECT_TRUE(result.exited_with(0)) << result.err;
-    EXPECT_NE(result.err.find("refresh 1 view 1"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("removed 1 closed 1"), std::string::npos) << result.err;
+}
+
+TEST(ScriptItems, ZonesRetitleInPlaceCloseForEveryoneRunOnlyWhatIsThereAndTellOnlyTheirOwner)
+{
+    Window w;
+    w.install("acme.tasks", "");
+    w.install("b.x", "");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    scripts.run(w.app->plugins_mut(), "b.x");
+    auto& plugins = w.app->plugins_mut();
+    auto const owner = *wendle_plugin::manifest::PluginId::parse("acme.tasks");
+    auto const other = *wendle_plugin::manifest::PluginId::parse("b.x");
+    ASSERT_TRUE(plugins.bus.subscribe(owner, "zone.changed", {}));
+    ASSERT_TRUE(plugins.bus.subscribe(other, "zone.changed", {}));
+    // What each plugin was told since the last look: sent to its script, or
+    // still queued for it.
+    std::map<std::string, std::size_t> looked;
+    auto const heard = [&](wendle_plugin::manifest::PluginId const& plugin) {
+        std::vector<std::string> out;
+        auto const take = [&](wendle_plugin::events::Event const& event) {
+            if (auto const* changed = std::get_if<wendle_plugin::events::ZoneChanged>(&event.value))
+                out.push_back(changed->zone);
+        };
+        std::vector<wendle_test::Sent> const& sent = scripts.sent();
+        for (std::size_t i = looked[plugin.text()]; i < sent.size(); ++i)
+            if (auto const* event = std::get_if<wendle_script::to_script::Event>(&sent[i].message);
+                event && sent[i].plugin == plugin.text())
+                take(event->event);
+        looked[plugin.text()] = sent.size();
+        if (auto* listener = plugins.bus.listener(plugin)) {
+            for (auto const& event : listener->queue)
+                take(event);
+            listener->queue.clear();
+        }
+        return out;
+    };
+
+    scripts.say("acme.tasks", from::OpenZone { "toolbar", "Tasks" });
+    scripts.say("acme.tasks", from::OpenZone { "side", "Side" });
+    scripts.say("acme.tasks", from::OpenZone { "toolbar", "Work" });
+    w.frame();
+    ASSERT_EQ(plugins.zones.size(), 2u);
+    EXPECT_EQ(plugins.zones[0].name, "toolbar");
+    EXPECT_EQ(plugins.zones[0].title, "Work");
+
+    // Each entry added is told to the zone's owner alone.
+    scripts.say("b.x", from::AddMenuItem { "zone/acme.tasks/toolbar", "sync", { "Sync", {}, {}, {}, {} } });
+    scripts.say("acme.tasks", from::AddMenuItem { "zone/acme.tasks/toolbar", "own", { "Own", {}, {}, {}, {} } });
+    w.frame();
+    EXPECT_EQ(heard(owner), (std::vector<std::string> { "acme.tasks/toolbar", "acme.tasks/toolbar" }));
+    EXPECT_TRUE(heard(other).empty());
+    for (std::string const place : { "zone/not an id/x", "zone/x", "note", "zone/" }) {
+        wendle_app::app::script_ui::zone_changed(plugins, place);
+        EXPECT_TRUE(heard(owner).empty()) << place;
+        EXPECT_TRUE(heard(other).empty()) << place;
+    }
+
+    // Only an entry there, of a running script, runs; with an empty table.
+    auto const menus = [&] {
+        return static_cast<std::size_t>(std::ranges::count_if(scripts.sent(), [](wendle_test::Sent const& sent) {
+            return std::holds_alternative<wendle_script::to_script::Menu>(sent.message);
+        }));
+    };
+    scripts.say("acme.tasks", from::RunEntry { "toolbar", "b.x", "sync" });
+    scripts.say("acme.tasks", from::RunEntry { "toolbar", "b.x", "nothing" });
+    scripts.say("acme.tasks", from::RunEntry { "side", "b.x", "sync" });
+    w.frame();
+    ASSERT_EQ(menus(), 1u);
+    EXPECT_EQ(scripts.sent().back(),
+        wendle_test::Sent(
+            "b.x", wendle_script::to_script::Menu { "zone/acme.tasks/toolbar", "sync", Value(Value::Table {}) }));
+
+    // Closing takes every plugin's entries in it.
+    scripts.say("acme.tasks", from::CloseZone { "toolbar" });
+    w.frame();
+    ASSERT_EQ(plugins.zones.size(), 1u);
+    EXPECT_EQ(plugins.zones[0].name, "side");
+    EXPECT_TRUE(std::ranges::none_of(
+        plugins.script_items, [](auto const& item) { return item.place == "zone/acme.tasks/toolbar"; }));
+    scripts.say("acme.tasks", from::RunEntry { "toolbar", "b.x", "sync" });
+    w.frame();
+    EXPECT_EQ(menus(), 1u);
+}
+
+TEST(ScriptItems, APluginOpensAtMostSixtyFourZonesAndIsToldOnce)
+{
+    Window w;
+    w.install("acme.tasks", "");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    std::vector<std::string> lines;
+    w.app->plugins_mut().log_sink
+        = [&](std::string_view, std::int64_t, std::string_view text) { lines.emplace_back(text); };
+    for (std::size_t i = 0; i < wendle_app::app::script_ui::ZONES_MAX + 3; ++i)
+        scripts.say("acme.tasks", from::OpenZone { "z" + std::to_string(i), "Z" });
+    // One already open is retitled at the cap.
+    scripts.say("acme.tasks", from::OpenZone { "z0", "First" });
+    w.frame();
+    auto const& zones = w.app->plugins().zones;
+    ASSERT_EQ(zones.size(), wendle_app::app::script_ui::ZONES_MAX);
+    EXPECT_EQ(zones.front().title, "First");
+    EXPECT_EQ(zones.back().name, "z63");
+    EXPECT_EQ(lines,
+        (std::vector<std::string> { "Zone z64: a plugin opens at most 64 places of its own; no more are opened" }));
 }
 
 } // namespace script_items_tests

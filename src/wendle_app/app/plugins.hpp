@@ -159,8 +159,9 @@ struct Plugins {
     std::map<std::filesystem::path, double> announced;
     /// The views plugins draw, and the code blocks they want coloured.
     std::shared_ptr<wendle_ui::plugin_view::HubCell> views = std::make_shared<wendle_ui::plugin_view::HubCell>();
-    /// The plugins told their commands reached the cap.
+    /// The plugins told their commands, and their zones, reached the cap.
     std::set<std::string, std::less<>> commands_capped;
+    std::set<std::string, std::less<>> zones_capped;
     /// (plugin, id) of the panels, tabs and sections scripts registered.
     std::vector<std::pair<std::string, std::string>> surfaces;
     /// The template namespaces plugins registered, by namespace.

@@ -147,8 +147,7 @@ namespace {
 
     void announce(Plugins& plugins, std::string const& place)
     {
-        if (plugins.bus.wants("zone.changed"))
-            plugins.bus.publish(wendle_plugin::events::ZoneChanged { place });
+        script_ui::zone_changed(plugins, place);
     }
 
     /// The value a pick carries to the script, from the text its menu gave.
@@ -282,10 +281,37 @@ namespace script_ui {
             return;
         auto const same = std::ranges::find_if(
             plugins.zones, [&](PluginZone const& zone) { return zone.owner == plugin && zone.name == said.zone; });
-        if (same != plugins.zones.end())
+        if (same != plugins.zones.end()) {
             same->title = std::move(said.title);
-        else
-            plugins.zones.push_back({ plugin, std::move(said.zone), std::move(said.title) });
+            return;
+        }
+        auto const own = static_cast<std::size_t>(
+            std::ranges::count_if(plugins.zones, [&](PluginZone const& zone) { return zone.owner == plugin; }));
+        if (own >= ZONES_MAX) {
+            // Said once, when the first one too many comes.
+            if (plugins.zones_capped.insert(plugin).second)
+                plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+                    fmt::format("Zone {}: a plugin opens at most {} places of its own; no more are opened", said.zone,
+                        ZONES_MAX));
+            return;
+        }
+        plugins.zones.push_back({ plugin, std::move(said.zone), std::move(said.title) });
+    }
+
+    void zone_changed(Plugins& plugins, std::string_view place)
+    {
+        constexpr std::string_view ZONE = "zone/";
+        if (!place.starts_with(ZONE))
+            return;
+        std::string_view const rest = place.substr(ZONE.size());
+        std::size_t const slash = rest.find('/');
+        if (slash == std::string_view::npos)
+            return;
+        auto owner = wendle_plugin::manifest::PluginId::parse(rest.substr(0, slash));
+        if (!owner)
+            return;
+        // Only the owner draws the zone's entries, so only it hears.
+        plugins.bus.tell_one(*owner, wendle_plugin::events::ZoneChanged { std::string(rest) });
     }
 
     void close_zone(Plugins& plugins, std::string const& plugin, wendle_script::from_script::CloseZone said)
@@ -329,6 +355,7 @@ namespace script_ui {
     {
         registries.status.unregister(plugin);
         registries.tools.unregister(plugin);
+        plugins.zones_capped.erase(plugin);
         registries.commands.unregister_owner(plugin);
         forget_sections(registries, plugin);
         std::erase_if(plugins.template_spaces, [&](auto const& space) { return space.second.plugin == plugin; });

@@ -43,10 +43,17 @@ namespace script_ui {
     /// log, and the item is kept all the same.
     void add_item(Plugins& plugins, std::string const& plugin, wendle_script::from_script::AddMenuItem said);
     void remove_item(Plugins& plugins, std::string const& plugin, wendle_script::from_script::RemoveMenuItem said);
-    /// Opens (or retitles) the plugin's own zone.
+    /// Most zones of its own one plugin opens: a script looping over fresh
+    /// names would otherwise flood the places others fill.
+    inline constexpr std::size_t ZONES_MAX = 64;
+    /// Opens (or retitles, in its place) the plugin's own zone.
     void open_zone(Plugins& plugins, std::string const& plugin, wendle_script::from_script::OpenZone said);
     /// Takes the plugin's zone away with everything others put in it.
     void close_zone(Plugins& plugins, std::string const& plugin, wendle_script::from_script::CloseZone said);
+    /// Tells the owner of the plugin zone at `place` ("zone/{owner}/{name}"),
+    /// when it listens, that the entries in it changed: "zone.changed" with
+    /// "{owner}/{name}". Any other place tells nobody.
+    void zone_changed(Plugins& plugins, std::string_view place);
     /// The owner of a zone pressed an entry: the plugin that put it there
     /// hears it, when it did.
     void run_entry(Plugins& plugins, std::string const& owner, wendle_script::from_script::RunEntry said);

@@ -1,23 +1,27 @@
-// A plugin's side panel and tab in wendle's real window, through the real
-// start-up in a throwaway home holding the fixture plugin
-// (tests/wendle_app/fixtures/plugins/acme.lists), approved: its script
-// registers a panel "Tasks" and a wide tab; toggling the panel beside a note
-// shows the script's tree (a caption, two rows and a button), a click on the
-// button reaches the hub on its way to the script, and opening the tab shows
-// the tab's tree.
+// A plugin's side panel, tab and command in wendle's real window, tried as a
+// new user would, through the real start-up in a throwaway home holding the
+// fixture plugin (tests/wendle_app/fixtures/plugins/acme.lists), approved:
+// Ctrl+P and ">task" list the panel's toggle "Tasks", the script's own "Add
+// a task" and the tab's "Task board"; picking "Tasks" shows the panel beside
+// the note (a caption, rows and a button); a click on its button (xdotool)
+// reaches the script, which counts and refreshes, so the panel shows a new
+// row; "Task board" from the palette opens the wide tab of the script's view.
 //   wendle_app_checks plugin_surfaces OUT-PREFIX --theme LOOK --vault FIXTURE
-// Leaves OUT-PREFIX_panel.png and OUT-PREFIX_tab.png to look at. Takes a
-// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
-// display or xdotool, 1 when a check fails.
+// Leaves OUT-PREFIX_palette.png, _panel.png, _clicked.png and _tab.png to
+// look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for
+// CTest) without a display or xdotool, 1 when a check fails.
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugins.hpp"
+#include "wendle_ui/plugin_view.hpp"
 #include "window_checks.hpp"
 
 namespace plugin_surfaces_checks {
@@ -28,8 +32,9 @@ namespace fs = std::filesystem;
 constexpr char const* SURFACES_OWN_DISPLAY = "WENDLE_PLUGIN_SURFACES_CHECK_OWN_DISPLAY";
 constexpr char const* PLUGIN = "acme.lists";
 constexpr char const* NOTE = "Welcome.md";
+constexpr char const* BOARD = "plugin.acme.lists.board";
 
-enum class Stage { Opening, Toggle, Panel, Click, Clicked, Tab, Done };
+enum class Stage { Opening, Palette, Listed, Panel, Clicked, BoardPalette, BoardListed, Tab, Done };
 
 class Driver final : public Staged<Stage> {
 public:
@@ -42,7 +47,32 @@ private:
     bool registered() const
     {
         auto const& commands = m_app->registries().commands;
-        return commands.get("panel.toggle.acme.lists/inbox") && commands.get("view.open.plugin.acme.lists.board");
+        return commands.get("panel.toggle.acme.lists/inbox") && commands.get("view.open.plugin.acme.lists.board")
+            && commands.get("plugin.acme.lists.add");
+    }
+
+    /// The palette's keys that pick its row titled `title`: down to it, then
+    /// Return.
+    std::vector<std::string> pick(std::size_t row) const
+    {
+        std::vector<std::string> keys { focus() };
+        for (std::size_t i = 0; i < row; ++i)
+            keys.push_back("key Down");
+        keys.push_back("key Return");
+        return keys;
+    }
+
+    bool palette_open() const { return m_app->chrome().palette.has_value(); }
+
+    /// Whether the board's tab is open and its view's tree has come.
+    bool board_shown() const
+    {
+        bool const open = std::ranges::any_of(m_app->tabs().views, [](auto const& tab) { return tab.key == BOARD; });
+        if (!open)
+            return false;
+        auto hub = m_app->plugins().views->borrow();
+        auto const found = hub->shown.find(wendle_ui::plugin_view::ViewKey(PLUGIN, "board"));
+        return found != hub->shown.end() && !found->second.stale;
     }
 
     void step(gui::Context& ctx) override
@@ -51,56 +81,70 @@ private:
         case Stage::Opening:
             if (waiting_for(opened() && registered()))
                 return;
-            check(registered(), "the script's panel and tab have their palette commands");
+            check(registered(), "the script's panel, tab and command have their palette commands");
             m_app->open_looking(m_notes / NOTE, true);
-            next(Stage::Toggle);
+            m_hands.run({ focus(), "key ctrl+p", "await palette", "type --delay 60 '>task'", "await listed >task" });
+            next(Stage::Palette);
             return;
-        case Stage::Toggle:
-            if (waiting_for(waited(0.5)))
+        case Stage::Palette: {
+            bool const listed = palette_row(*m_app, "Tasks") && palette_row(*m_app, "Add a task")
+                && palette_row(*m_app, "Task board");
+            if (waiting_for(!m_hands.busy() && steady(listed)))
                 return;
-            (void)m_app->run_id(ctx, "panel.toggle.acme.lists/inbox", ctx.input().time);
+            check(listed, "typing \"task\" lists the panel's toggle, the script's command and the tab's command");
+            screenshot(ctx, "palette");
+            next(Stage::Listed);
+            return;
+        }
+        case Stage::Listed:
+            if (std::optional<std::size_t> const row = palette_row(*m_app, "Tasks"))
+                m_hands.run(pick(*row));
             next(Stage::Panel);
             return;
         case Stage::Panel: {
-            std::optional<gui::Rect> const button = labelled(ctx, "Add a task");
-            if (waiting_for(button && waited(1.0)))
+            bool const drawn = !m_hands.busy() && !palette_open() && labelled(ctx, "Add a task")
+                && labelled(ctx, "Water the plants");
+            if (waiting_for(steady(drawn)))
                 return;
-            check(button.has_value(), "the panel shows the script's tree with its button");
-            m_button = button;
+            check(drawn, "picking \"Tasks\" shows the panel with the script's rows and its button");
             screenshot(ctx, "panel");
-            next(Stage::Click);
-            return;
-        }
-        case Stage::Click:
-            if (!m_button) {
-                next(Stage::Done);
-                return;
-            }
-            m_hands.run({ focus(), at(m_button->center()), "sleep 0.3", "click 1" });
+            check(click_labelled(ctx, "Add a task"), "the panel's button is there to click");
             next(Stage::Clicked);
             return;
-        case Stage::Clicked:
-            if (waiting_for(!m_hands.busy() && waited(0.5)))
+        }
+        case Stage::Clicked: {
+            bool const counted = !m_hands.busy() && labelled(ctx, "New task 1");
+            if (waiting_for(steady(counted)))
                 return;
-            (void)m_app->run_id(ctx, "view.open.plugin.acme.lists.board", ctx.input().time);
+            check(counted, "the click reached the script, which counted and refreshed the panel");
+            screenshot(ctx, "clicked");
+            m_hands.run({ focus(), "key ctrl+p", "await palette", "type --delay 60 '>task board'",
+                "await listed >task board" });
+            next(Stage::BoardPalette);
+            return;
+        }
+        case Stage::BoardPalette:
+            if (waiting_for(!m_hands.busy() && steady(palette_row(*m_app, "Task board").has_value())))
+                return;
+            next(Stage::BoardListed);
+            return;
+        case Stage::BoardListed:
+            if (std::optional<std::size_t> const row = palette_row(*m_app, "Task board"))
+                m_hands.run(pick(*row));
             next(Stage::Tab);
             return;
-        case Stage::Tab: {
-            std::optional<gui::Rect> const header = labelled(ctx, "This week");
-            bool const drawn = header || waited(3.0);
-            if (waiting_for(drawn && waited(1.0)))
+        case Stage::Tab:
+            if (waiting_for(!m_hands.busy() && steady(board_shown())))
                 return;
+            check(board_shown(), "\"Task board\" opens the wide tab with the script's view");
             screenshot(ctx, "tab");
             next(Stage::Done);
             return;
-        }
         case Stage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
     }
-
-    std::optional<gui::Rect> m_button;
 };
 
 int run_check(Arguments const& args)

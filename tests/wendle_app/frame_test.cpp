@@ -724,7 +724,8 @@ TEST(AppFrame, CodeBlocksOfPluginViewsAreColouredWithoutWaiting)
     // The highlighter's thread answers; frames serve what is ready.
     (void)wendle_test::eventually([&] { return hub()->waiting.empty(); }, [&] { w.frame(); });
     ASSERT_TRUE(hub()->waiting.empty());
-    EXPECT_FALSE(hub()->code_of(1) || hub()->code_of(2));
+    EXPECT_FALSE(hub()->code_of(1));
+    EXPECT_FALSE(hub()->code_of(2));
     ASSERT_TRUE(hub()->code_of(3));
     EXPECT_EQ(hub()->highlighted->size(), 64u);
 

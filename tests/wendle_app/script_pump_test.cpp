@@ -372,7 +372,8 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
                 info.title = "Go";
                 return from::AddCommand { "go", info };
             },
-            "\"commands\"", said_unhandled },
+            "\"commands\"",
+            [](Pump& p) { return p.app->registries().commands.get("plugin.acme.asks.go") != nullptr; } },
         { "commands.add with a snippet",
             [] {
                 wendle_script::CommandInfo info;
@@ -380,12 +381,13 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
                 info.snippet = "{date}";
                 return from::AddCommand { "date", info };
             },
-            "\"commands\", \"editor\"", said_unhandled },
+            "\"commands\", \"editor\"",
+            [](Pump& p) { return p.app->registries().commands.get("plugin.acme.asks.date") != nullptr; } },
         { "views.panel",
             [] {
                 return from::AddSurface { "list", "List", std::nullopt, false, Surface::Panel };
             },
-            "\"ui\"", said_unhandled },
+            "\"ui\"", [](Pump& p) { return p.app->registries().panels.get("acme.asks/list") != nullptr; } },
         { "open of a tab", [] { return from::OpenTab { "board" }; }, "\"ui\"",
             [](Pump& p) {
                 return std::ranges::count(p.app->tabs().views, "plugin.acme.asks.board", &wendle_app::app::ViewTab::key)

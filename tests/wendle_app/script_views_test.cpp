@@ -8,6 +8,7 @@
 #include "installed_plugin.hpp"
 #include "opened.hpp"
 #include "support/eventually.hpp"
+#include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/script_commands.hpp"
 #include "wendle_app/app/script_views.hpp"
@@ -85,9 +86,51 @@ TEST(ScriptViews, SurfacesGoByTheirNamesAndCommands)
         scripts.say("acme.tasks", from::RemoveSurface { "inbox", c.surface });
         w.frame();
         EXPECT_TRUE(w.app->plugins().surfaces.empty()) << c.id;
-        if (*c.command)
+        if (*c.command) {
             EXPECT_FALSE(commands.get(c.command)) << c.id;
+        }
     }
+}
+
+TEST(ScriptViews, ASectionOrPanelTakenAwayTakesItsPluginsOwnEntriesInItsMenus)
+{
+    Window w;
+    wendle_test::install_plugin(w, "acme.tasks", "Tasks", "", "\"ui\"");
+    wendle_test::install_plugin(w, "b.x", "Other", "", "\"ui\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    scripts.run(w.app->plugins_mut(), "b.x");
+    auto const entry = [](std::string place, std::string key) {
+        return from::AddMenuItem { std::move(place), std::move(key), { "Entry", {}, {}, {}, {} } };
+    };
+    scripts.say("acme.tasks", from::AddSurface { "inbox", "Inbox", std::nullopt, false, Surface::Section });
+    scripts.say("acme.tasks", from::AddSurface { "side", "Side", std::nullopt, false, Surface::Panel });
+    for (auto const& [place, key] : std::vector<std::pair<std::string, std::string>> { { "section/inbox", "k" },
+             { "header/own/inbox", "a" }, { "button/header/own/inbox/a", "m" }, { "heading/own/inbox", "h" },
+             { "section/inboxes", "k" }, { "panel/own/side", "p" } })
+        scripts.say("acme.tasks", entry(place, key));
+    scripts.say("b.x", entry("section/inbox", "k"));
+    w.frame();
+    auto const entries = [&] {
+        std::vector<std::string> out;
+        for (auto const& item : w.app->plugins().script_items)
+            out.push_back(item.plugin + " " + item.place + " " + item.key);
+        return out;
+    };
+    ASSERT_EQ(entries().size(), 7u);
+    w.app->plugins_mut().menus_changed = false;
+
+    // Called as the message table does, so the frame doesn't lower the flag first.
+    wendle_app::app::script_views::remove_surface(*w.app, "acme.tasks", { "inbox", Surface::Section });
+    EXPECT_FALSE(w.app->registries().sections.get("acme.tasks/inbox"));
+    EXPECT_EQ(entries(),
+        (std::vector<std::string> {
+            "acme.tasks section/inboxes k", "acme.tasks panel/own/side p", "b.x section/inbox k" }));
+    EXPECT_TRUE(w.app->plugins().menus_changed);
+
+    scripts.say("acme.tasks", from::RemoveSurface { "side", Surface::Panel });
+    w.frame();
+    EXPECT_EQ(entries(), (std::vector<std::string> { "acme.tasks section/inboxes k", "b.x section/inbox k" }));
 }
 
 TEST(ScriptViews, ARefusedPanelGetsNoCommandAndWithoutUiNothingIsAdded)
@@ -152,15 +195,15 @@ TEST(ScriptCommands, TheSpecAScriptsDescriptionMakes)
     EXPECT_EQ(spec.scope, wendle_ui::keymap::Scope::Editor);
 }
 
-std::size_t logged(std::string const& plugin, std::string const& message)
-{
-    return wendle_core::journal::Journal::global().count(
-        [&](wendle_core::journal::Entry const& entry) { return entry.plugin == plugin && entry.message == message; });
-}
-
 TEST(ScriptCommands, AddingRemovingAndRunningThroughTheMessageTable)
 {
     Window w;
+    std::vector<std::pair<std::string, std::string>> lines;
+    w.app->plugins_mut().log_sink
+        = [&](std::string_view plugin, std::int64_t, std::string_view text) { lines.emplace_back(plugin, text); };
+    auto const logged = [&](std::string const& plugin, std::string const& message) {
+        return std::ranges::count(lines, std::pair(plugin, message));
+    };
     wendle_test::install_plugin(w, "acme.tasks", "Tasks", "", "\"commands\"");
     wendle_test::install_plugin(w, "acme.bare", "Bare", "", "\"ui\"");
     wendle_test::FakeScripts scripts;
@@ -181,7 +224,7 @@ TEST(ScriptCommands, AddingRemovingAndRunningThroughTheMessageTable)
     EXPECT_FALSE(commands.get("plugin.acme.tasks.type"));
     EXPECT_FALSE(commands.get("plugin.acme.bare.add"));
     EXPECT_EQ(
-        logged("acme.tasks", "Command add: \u201cCtrl+Banana\u201d isn't a shortcut wendle knows, so it has none"), 1u);
+        logged("acme.tasks", "Command add: \u201cCtrl+Banana\u201d isn't a shortcut wendle knows, so it has none"), 1);
 
     scripts.say("acme.tasks", from::RunCommand { "plugin.other.x.y" });
     scripts.say("acme.tasks", from::RunCommand { "bold" });
@@ -189,12 +232,13 @@ TEST(ScriptCommands, AddingRemovingAndRunningThroughTheMessageTable)
     EXPECT_EQ(logged("acme.tasks",
                   "Refused: \u201cplugin.other.x.y\u201d is another plugin's command: a script runs only its own, and "
                   "wendle's"),
-        1u);
-    EXPECT_EQ(wendle_core::journal::Journal::global().count([](wendle_core::journal::Entry const& entry) {
-        return entry.plugin == "acme.tasks"
-            && entry.message.starts_with("Refused: \u201cbold\u201d changes the note in front: ");
-    }),
-        1u);
+        1);
+    EXPECT_EQ(std::ranges::count_if(lines,
+                  [](auto const& line) {
+                      return line.first == "acme.tasks"
+                          && line.second.starts_with("Refused: \u201cbold\u201d changes the note in front: ");
+                  }),
+        1);
 
     scripts.say("acme.tasks", from::RemoveCommand { "add" });
     w.frame();
@@ -246,7 +290,139 @@ TEST(ScriptViews, AViewOfAPluginWithoutAScriptSaysSo)
     w.hub()->want(ViewKey("acme.gone", "inbox"), std::nullopt);
     w.frame();
     ASSERT_TRUE(w.hub()->shown.contains(ViewKey("acme.gone", "inbox")));
+    EXPECT_EQ(w.hub()->shown.at(ViewKey("acme.gone", "inbox")).node,
+        wendle_plugin::view::Node::note("It isn't running: turn it on in Settings, Plugins."));
     EXPECT_TRUE(w.hub()->wanted.empty());
+}
+
+TEST(ScriptViews, AScriptsSuggestionsAreOfferedToItsViewsEntryForTheTextAsked)
+{
+    Window w;
+    wendle_test::install_plugin(w, "acme.tasks", "Tasks", "", "\"ui\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    wendle_plugin::store::Value const items(
+        wendle_plugin::store::Value::List { wendle_plugin::store::Value("Alice"), wendle_plugin::store::Value("Al") });
+    scripts.say("acme.tasks", from::Suggest { "inbox", "who", "al", items });
+    w.frame();
+    auto const offer = w.hub()->offered("acme.tasks", "inbox", "who");
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->asked, "al");
+    ASSERT_EQ(offer->suggestions.size(), 2u);
+    EXPECT_EQ(offer->suggestions[0].text, "Alice");
+    EXPECT_FALSE(w.hub()->offered("acme.tasks", "board", "who"));
+}
+
+/// The render requests `plugin`'s script was sent so far.
+std::size_t renders(wendle_test::FakeScripts& scripts, std::string const& plugin)
+{
+    return static_cast<std::size_t>(std::ranges::count_if(scripts.sent(), [&](wendle_test::Sent const& sent) {
+        return sent.plugin == plugin && std::holds_alternative<wendle_script::to_script::Render>(sent.message);
+    }));
+}
+
+TEST(ScriptViews, AViewAboutANoteBeingTypedInIsRenderedOnceTypingPauses)
+{
+    Window w;
+    wendle_test::install_plugin(w, "acme.tasks", "Tasks", "", "\"ui\", \"notes.read\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    w.open("a.md");
+    w.frame();
+    ViewKey const about("acme.tasks", "inbox", w.notes / "a.md");
+    ViewKey const other("acme.tasks", "inbox", w.notes / "b.md");
+    // A keystroke just after this frame: the next two frames fall within the pause.
+    w.tab("a.md")->last_edit = w.clock + 0.01;
+    w.hub()->want(about, 1);
+    w.hub()->want(other, 1);
+    w.frame();
+    EXPECT_EQ(renders(scripts, "acme.tasks"), 1u) << "only the view of the note not typed in";
+    w.frame();
+    EXPECT_EQ(renders(scripts, "acme.tasks"), 1u);
+    EXPECT_TRUE(w.hub()->wanting.contains(about));
+    w.frame();
+    ASSERT_EQ(renders(scripts, "acme.tasks"), 2u);
+    auto const& last = std::get<wendle_script::to_script::Render>(scripts.sent().back().message);
+    ASSERT_TRUE(last.note);
+    EXPECT_EQ(last.note->first, (w.notes / "a.md").string());
+    EXPECT_EQ(last.note->second, "# A\n");
+    w.frame();
+    EXPECT_EQ(renders(scripts, "acme.tasks"), 2u) << "asked once, until its answer";
+}
+
+TEST(ScriptViews, ANoteReachesOnlyAScriptThatMayReadNotesAndANewGateMakesItsViewsStale)
+{
+    Window w;
+    wendle_test::install_plugin(w, "acme.tasks", "Tasks", "", "\"ui\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    ViewKey const about("acme.tasks", "inbox", w.notes / "a.md");
+    w.hub()->want(about, 1);
+    w.frame();
+    ASSERT_EQ(renders(scripts, "acme.tasks"), 1u);
+    auto const& asked = std::get<wendle_script::to_script::Render>(scripts.sent().back().message);
+    ASSERT_TRUE(asked.note);
+    EXPECT_EQ(asked.note->second, "");
+
+    ViewKey const board("acme.tasks", "board");
+    ViewKey const others("acme.other", "board");
+    w.hub()->put(board, std::nullopt, wendle_plugin::view::Node::caption("Old"));
+    w.hub()->put(others, std::nullopt, wendle_plugin::view::Node::caption("Theirs"));
+    w.app->plugins_mut().regate = true;
+    w.frame();
+    EXPECT_TRUE(w.hub()->shown.at(board).stale);
+    EXPECT_FALSE(w.hub()->shown.at(others).stale);
+    EXPECT_TRUE(std::ranges::any_of(scripts.sent(), [](wendle_test::Sent const& sent) {
+        return std::holds_alternative<wendle_script::to_script::Gate>(sent.message);
+    }));
+}
+
+/// The caption of a rendered column, or "" when the tree starts otherwise.
+std::string caption_of(wendle_plugin::view::Node const& node)
+{
+    auto const* column = std::get_if<wendle_plugin::view::node::Column>(&node.kind);
+    if (!column || column->items.empty())
+        return {};
+    auto const* caption = std::get_if<wendle_plugin::view::node::Caption>(&column->items.front().kind);
+    return caption ? caption->text : std::string();
+}
+
+TEST(ScriptViews, AClickAndTheScriptsOwnCommandReachItsScriptWhichCountsAndRefreshes)
+{
+    Window w;
+    std::string const script
+        = wendle_test::read_file(wendle_test::source_path("tests/wendle_app/fixtures/plugins/acme.lists/main.rn"));
+    auto const manifest = wendle_test::install_plugin(w, "acme.lists", "Lists", script, "\"ui\", \"commands\"");
+    w.app->start_plugin(manifest);
+    ASSERT_TRUE(wendle_test::eventually(
+        [&] { return w.app->registries().commands.get("plugin.acme.lists.add") != nullptr; }, [&] { w.frame(); }));
+    EXPECT_EQ(w.app->registries().commands.get("plugin.acme.lists.add")->title, "Add a task");
+
+    ViewKey const inbox("acme.lists", "inbox", w.notes / "a.md");
+    // What the panel shows once the script answered the newest request.
+    auto const shown = [&](std::string const& caption) {
+        return wendle_test::eventually(
+            [&] {
+                auto hub = w.hub();
+                // As a panel's show does each frame: asks only for a stale or missing one.
+                hub->want(inbox, 1);
+                auto const found = hub->shown.find(inbox);
+                if (found == hub->shown.end())
+                    return false;
+                return !found->second.stale && caption_of(found->second.node) == caption;
+            },
+            [&] { w.frame(); });
+    };
+    ASSERT_TRUE(shown("2 open tasks"));
+
+    // A click on another target changes nothing; one on the button counts.
+    w.hub()->clicked.push_back({ inbox, "task" });
+    w.hub()->clicked.push_back({ inbox, "add" });
+    EXPECT_TRUE(shown("3 open tasks"));
+
+    // The palette's command runs the script's own handler, which counts too.
+    ASSERT_TRUE(w.app->run_id(w.headless.ctx(), "plugin.acme.lists.add", w.clock));
+    EXPECT_TRUE(shown("4 open tasks"));
 }
 
 } // namespace script_views_tests

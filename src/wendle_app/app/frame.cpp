@@ -508,7 +508,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
             .show_hidden = m_settings.show_hidden,
             .images = &m_images,
             .card_kinds = m_plugins.card_hooks,
-            .views = &m_plugins.views,
+            .views = m_plugins.views.get(),
         };
         gui::ui::Ui column = ui.child(m_frame.areas.sidebar);
         wendle_ui::sidebar::show(column, m_frame.areas.sidebar, m_sidebar, context, actions);

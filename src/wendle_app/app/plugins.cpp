@@ -1029,6 +1029,8 @@ void PluginsSteps::regate(WendleApp& app)
         if (std::optional<wendle_plugin::grants::Gate> gate = app.m_plugins.gate_of(manifest)) {
             (void)script.send(wendle_script::to_script::Gate { std::move(*gate) });
             app.m_plugins.say_what_is_held_back(manifest);
+            // What it drew under the old gate may show what it can't reach now.
+            app.m_plugins.views->borrow()->refresh_all(plugin);
         }
     }
 }

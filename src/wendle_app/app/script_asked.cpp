@@ -14,10 +14,12 @@
 #include "wendle_app/demo.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_plugin/installed.hpp"
+#include "wendle_plugin/view.hpp"
 #include "wendle_script/question.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/icons/registry.hpp"
 #include "wendle_ui/notices.hpp"
+#include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/sections.hpp"
 #include "wendle_ui/side_panel.hpp"
 
@@ -510,16 +512,10 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
             } else if constexpr (std::is_same_v<T, from::RunEntry>) {
                 script_ui::run_entry(plugins, plugin, std::move(said));
             } else if constexpr (std::is_same_v<T, from::AddSurface>) {
-                if (said.surface == wendle_script::Surface::Section)
-                    script_ui::add_section(app.registries_mut(), plugin, std::move(said));
-                else
-                    script_views::add_surface(app, plugin, std::move(said));
+                script_views::add_surface(app, plugin, std::move(said));
                 ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::RemoveSurface>) {
-                if (said.surface == wendle_script::Surface::Section)
-                    script_ui::remove_section(app.registries_mut(), plugin, said.key);
-                else
-                    script_views::remove_surface(app, plugin, std::move(said));
+                script_views::remove_surface(app, plugin, std::move(said));
                 ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::ShowPanel>) {
                 // Only a panel the plugin has up.
@@ -545,6 +541,11 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 run_command(app, ctx, plugin, said.command, now);
             } else if constexpr (std::is_same_v<T, from::View>) {
                 script_views::rendered(app, plugin, std::move(said));
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::Suggest>) {
+                // Shown by the view's entry while it still holds the text asked.
+                plugins.views->borrow()->offer(
+                    plugin, said.view, said.field, std::move(said.query), wendle_plugin::view::suggestions(said.items));
                 ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::Refresh>) {
                 plugins.views->borrow()->refresh(plugin, said.view);

@@ -15,7 +15,13 @@ std::pair<wendle_ui::commands::CommandSpec, std::optional<std::string>> script_c
                                                 .from_plugin(plugin);
     std::optional<std::string> warning;
     if (info.shortcut) {
-        std::optional<wendle_ui::keymap::Shortcut> const parsed = wendle_ui::keymap::parse(*info.shortcut);
+        std::optional<wendle_ui::keymap::Shortcut> parsed = wendle_ui::keymap::parse(*info.shortcut);
+        // A letter written small is still that letter's key.
+        if (std::string text = *info.shortcut; !parsed && !text.empty() && text.back() >= 'a' && text.back() <= 'z'
+            && (text.size() == 1 || text[text.size() - 2] == '+')) {
+            text.back() = static_cast<char>(text.back() - 'a' + 'A');
+            parsed = wendle_ui::keymap::parse(text);
+        }
         if (!parsed)
             warning = fmt::format("\u201c{}\u201d isn't a shortcut wendle knows, so it has none", *info.shortcut);
         else if (wendle_ui::keymap::is_typing(*parsed))

@@ -1,8 +1,12 @@
 #include "wendle_app/app/script_views.hpp"
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/script_items.hpp"
+#include "wendle_app/app/script_sections.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/app/tabs.hpp"
 #include "wendle_app/logging.hpp"
+#include "wendle_core/vault/meta.hpp"
 #include "wendle_plugin/view.hpp"
 #include "wendle_ui/plugin_view/surfaces.hpp"
 #include "wendle_ui/sections.hpp"
@@ -28,6 +32,23 @@ namespace {
     void warn(Plugins const& plugins, std::string const& plugin, std::string text)
     {
         plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn), std::move(text));
+    }
+
+    /// Takes out the plugin's own menu entries at `places`, where a place
+    /// ending in "/" stands for every place it begins: another plugin's
+    /// entries with the same place text stay.
+    void drop_entries(Plugins& plugins, std::string const& plugin, std::vector<std::string> const& places)
+    {
+        std::vector<wendle_script::from_script::RemoveMenuItem> gone;
+        for (ScriptItem const& item : plugins.script_items) {
+            bool const here = std::ranges::any_of(places, [&](std::string const& place) {
+                return item.place == place || (place.ends_with('/') && item.place.starts_with(place));
+            });
+            if (item.plugin == plugin && here)
+                gone.push_back({ item.place, item.key });
+        }
+        for (auto& entry : gone)
+            script_ui::remove_item(plugins, plugin, std::move(entry));
     }
 
     std::size_t surfaces_of(Plugins const& plugins, std::string const& plugin)
@@ -90,7 +111,7 @@ void add_surface(WendleApp& app, std::string const& plugin, wendle_script::from_
             });
         break;
     case Surface::Section:
-        registered = registries.sections.register_section(named.id, said.title);
+        script_ui::add_section(registries, plugin, std::move(said));
         break;
     }
     if (registered && !named.command.empty())
@@ -110,12 +131,18 @@ void remove_surface(WendleApp& app, std::string const& plugin, wendle_script::fr
     case Surface::Panel:
         if (auto const* entry = registries.panels.get(named.id); entry && entry->owner == plugin)
             registries.panels.unregister(named.id);
+        drop_entries(plugins, plugin, { "panel/own/" + said.key });
         break;
     case Surface::Tab:
         registries.views.unregister(named.id);
         break;
     case Surface::Section:
-        registries.sections.unregister(named.id);
+        script_ui::remove_section(registries, plugin, said.key);
+        // Its item menu, its heading's buttons with their own menus, and its
+        // heading's menu.
+        drop_entries(plugins, plugin,
+            { "section/" + said.key, "header/own/" + said.key, "button/header/own/" + said.key + "/",
+                "heading/own/" + said.key });
         break;
     }
     if (!named.command.empty())
@@ -175,21 +202,52 @@ void pump(WendleApp& app, gui::Context& ctx)
         auto const found = plugins.scripts->running.find(plugin);
         return found == plugins.scripts->running.end() ? nullptr : &found->second;
     };
+    double const now = ctx.input().time;
+    // How long until the note a view is about has rested from typing.
+    auto typing = [&](ViewKey const& key) -> std::optional<double> {
+        if (!key.item() || key.kind().starts_with("card/") || key.kind().starts_with("board/"))
+            return std::nullopt;
+        for (Tab const& tab : app.tabs().notes) {
+            double const since = now - tab.last_edit;
+            if (tab.last_edit > 0.0 && since >= 0.0 && since < TYPING_PAUSE
+                && wendle_core::vault::same_path(tab.path, *key.item()))
+                return TYPING_PAUSE - since;
+        }
+        return std::nullopt;
+    };
+    std::vector<wendle_ui::plugin_view::Wanted> deferred;
     for (auto& asked : wanted) {
+        if (std::optional<double> const rest = typing(asked.key)) {
+            ctx.request_repaint_after(*rest);
+            deferred.push_back(std::move(asked));
+            continue;
+        }
         if (wendle_script::Script* running = script(asked.key.plugin())) {
             // The answer comes back under the note's path, which names the view again.
             std::optional<std::pair<std::string, std::string>> note;
             if (asked.key.item()) {
-                auto text = app.note_text_now(*asked.key.item());
-                note.emplace(asked.key.item()->string(), text ? std::move(*text) : std::string());
+                // The text reaches only a script that may read notes.
+                std::string const& plugin = asked.key.plugin();
+                bool const reads = plugins.plugin_may(plugin, wendle_plugin::permission::Permission::NotesRead)
+                    || plugins.plugin_may(plugin, wendle_plugin::permission::Permission::Editor);
+                std::string text;
+                if (reads)
+                    if (auto now_text = app.note_text_now(*asked.key.item()))
+                        text = std::move(*now_text);
+                note.emplace(asked.key.item()->string(), std::move(text));
             }
             (void)running->send(wendle_script::to_script::Render { asked.version, asked.key.kind(), std::move(note) });
             continue;
         }
         // Nothing will answer: the view says so instead of waiting for ever.
         plugins.views->borrow()->put(asked.key, asked.version,
-            wendle_plugin::view::Node::note(
-                fmt::format("{} isn't running, so this view is empty", plugins.display_name(asked.key.plugin()))));
+            wendle_plugin::view::Node::note("It isn't running: turn it on in Settings, Plugins."));
+    }
+    if (!deferred.empty()) {
+        // Still in `wanting`, so nothing asks for them twice meanwhile.
+        auto hub = plugins.views->borrow();
+        hub->wanted.insert(
+            hub->wanted.begin(), std::make_move_iterator(deferred.begin()), std::make_move_iterator(deferred.end()));
     }
     for (auto& click : clicked)
         if (wendle_script::Script* running = script(click.key.plugin()))

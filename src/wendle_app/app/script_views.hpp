@@ -18,6 +18,9 @@ namespace script_views {
     /// Most surfaces one plugin may register: a script looping over fresh
     /// names would otherwise flood the palette.
     inline constexpr std::size_t SURFACES_MAX = 64;
+    /// A view about a note being typed in is rendered again only this many
+    /// seconds after the last keystroke.
+    inline constexpr double TYPING_PAUSE = 0.25;
 
     /// The names a plugin's surface goes by in the window.
     struct SurfaceNames {
@@ -38,6 +41,8 @@ namespace script_views {
     void rendered(WendleApp& app, std::string const& plugin, wendle_script::from_script::View said);
     /// Sends the scripts what the hub collected this frame: render requests,
     /// clicks, changes and suggestion requests; runs the views' commands.
+    /// A render about a note edited less than `TYPING_PAUSE` ago waits,
+    /// still asked, for a later frame.
     void pump(WendleApp& app, gui::Context& ctx);
 
 } // namespace script_views

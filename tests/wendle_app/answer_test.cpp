@@ -62,11 +62,9 @@ TEST(AnswerTable, EveryQuestionHasOneRowWithItsPermissionOrIsListedAsNotYetAnswe
 {
     // The kinds the script modules don't answer yet; each module's rows
     // take theirs off this list.
-    std::set<std::string> const unanswered { "notes::list", "notes::search", "notes::write", "notes::create",
-        "notes::rename", "notes::delete", "notes::open", "notes::open_as", "notes::property_types", "hidden::hide",
-        "hidden::list", "hidden::is_hidden", "boards::read", "boards::current", "boards::open", "boards::write",
+    std::set<std::string> const unanswered { "boards::read", "boards::current", "boards::open", "boards::write",
         "boards::add", "drawings::read", "drawings::current", "drawings::open", "drawings::pick", "drawings::write",
-        "drawings::add", "vault::is_sealed" };
+        "drawings::add" };
     std::vector<wendle_script::Question> const questions
         = every_question(std::make_index_sequence<std::variant_size_v<wendle_script::Question::Kind>> {});
     std::set<std::string> names;

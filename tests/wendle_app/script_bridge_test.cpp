@@ -67,12 +67,12 @@ TEST(ScriptBridge, AQuestionGetsOneAnswerUnderItsIdAndAFunctionWithoutARowSaysSo
     b.install("acme.reader", "Reader", "", "\"notes.read\"");
     wendle_test::FakeScripts scripts;
     scripts.run(b.app->plugins_mut(), "acme.reader");
-    scripts.say("acme.reader", from::Ask { wendle_script::question::ListNotes { "Projects" }, 7 });
+    scripts.say("acme.reader", from::Ask { wendle_script::question::ReadBoard { "Projects" }, 7 });
     b.frame();
     auto const answered = scripts.answered("acme.reader");
     ASSERT_EQ(answered.size(), 1u);
     EXPECT_EQ(answered[0].first, 7u);
-    EXPECT_EQ(answered[0].second, wendle_script::Answer::failed("wendle doesn't answer notes::list yet"));
+    EXPECT_EQ(answered[0].second, wendle_script::Answer::failed("wendle doesn't answer boards::read yet"));
 }
 
 TEST(ScriptBridge, SubscriptionsFollowTheScriptWithinItsPermissionsAndQueuedEventsGoOutFirst)

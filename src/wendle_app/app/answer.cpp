@@ -28,7 +28,8 @@ namespace answers {
         static std::vector<Row> const all = [] {
             std::vector<Row> out;
             for (std::span<Row const> const module :
-                { clipboard_rows(), files_rows(), zones_rows(), notes_rows(), editor_rows() })
+                { clipboard_rows(), files_rows(), zones_rows(), notes_rows(), editor_rows(), hidden_rows(),
+                    vault_rows() })
                 out.insert(out.end(), module.begin(), module.end());
             return out;
         }();
@@ -144,8 +145,11 @@ namespace answers {
         if (!row || !row->handler || !row->permission)
             return wendle_script::Answer::failed(
                 fmt::format("wendle doesn't answer {}::{} yet", question.module, question.function));
-        // Made before the handler, which may take what the question holds.
-        std::optional<Activity> const line = question.asked ? activity(*question.asked) : std::nullopt;
+        // Made before the handler, which may take what the question holds. A
+        // rename writes its own, only when the note moved.
+        std::optional<Activity> const line
+            = question.asked && !question.asked->get<wendle_script::question::RenameNote>() ? activity(*question.asked)
+                                                                                            : std::nullopt;
         namespace q = wendle_script::question;
         bool const types = question.asked
             && (question.asked->get<q::InsertText>() || question.asked->get<q::ReplaceRange>()

@@ -74,10 +74,13 @@ namespace answers {
     std::span<Row const> files_rows();
     /// The rows of `zones` (app/answer_zones.cpp).
     std::span<Row const> zones_rows();
-    /// The reading rows of `notes` (app/answer_notes.cpp).
+    /// The rows of `notes` (app/answer_notes.cpp).
     std::span<Row const> notes_rows();
     /// The rows of `editor`, the note in front (app/answer_editor.cpp).
     std::span<Row const> editor_rows();
+    /// The rows of `hidden` and `vault` (app/answer_hidden.cpp, app/answer_vault.cpp).
+    std::span<Row const> hidden_rows();
+    std::span<Row const> vault_rows();
 
     /// The row that answers `module::function` in `rows`; none when none does.
     Row const* find(std::span<Row const> rows, std::string_view module, std::string_view function);

@@ -10,6 +10,7 @@ namespace wendle_app::app {
 struct Steps {
     struct ActionsSteps;
     struct AnswerClipboardSteps;
+    struct AnswerNotesSteps;
     struct AppBuildSteps;
     struct AutosaveSteps;
     struct BackdropSteps;

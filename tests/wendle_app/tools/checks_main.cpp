@@ -53,6 +53,7 @@ Check const CHECKS[] = {
     { "plugin_notices", wendle_check::plugin_notices_main },
     { "plugin_files", wendle_check::plugin_files_main },
     { "plugin_sections", wendle_check::plugin_sections_main },
+    { "plugin_notes", wendle_check::plugin_notes_main },
     { "plugin_scripts", wendle_check::plugin_scripts_main },
     { "plugin_lifecycle", wendle_check::plugin_lifecycle_main },
     { "plugins_page", wendle_check::plugins_page_main },

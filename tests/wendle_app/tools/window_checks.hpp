@@ -201,6 +201,7 @@ int plugin_review_main(int argc, char** argv);
 int plugin_notices_main(int argc, char** argv);
 int plugin_files_main(int argc, char** argv);
 int plugin_sections_main(int argc, char** argv);
+int plugin_notes_main(int argc, char** argv);
 int plugin_scripts_main(int argc, char** argv);
 int plugin_lifecycle_main(int argc, char** argv);
 int plugins_page_main(int argc, char** argv);

@@ -4,10 +4,10 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/answer.hpp"
+#include "wendle_app/app/answer_asked.hpp"
 #include "wendle_core/hidden.hpp"
 #include "wendle_fs/path.hpp"
 #include "wendle_script/question.hpp"
-#include "wendle_shared/utf8.hpp"
 
 #include <fmt/format.h>
 
@@ -23,20 +23,13 @@ namespace {
     using wendle_plugin::store::Value;
     using wendle_script::Answer;
 
-    template<typename T> T const* asked_as(answers::Question const& question)
-    {
-        return question.asked ? std::get_if<T>(&question.asked->kind()) : nullptr;
-    }
+    using answers::asked_as;
 
-    /// White space, then "/", off both ends.
-    std::string_view trimmed(std::string_view path)
+    /// The vault path a script's path names; none for the root, or for
+    /// what is no vault path.
+    std::optional<wendle_fs::VPath> vault_path_of(std::string_view path)
     {
-        path = wendle_shared::utf8::trim(path);
-        while (path.starts_with('/'))
-            path.remove_prefix(1);
-        while (path.ends_with('/'))
-            path.remove_suffix(1);
-        return path;
+        return path.empty() ? std::nullopt : wendle_fs::VPath::parse(path);
     }
 
     answers::Reply set_hidden(WendleApp& app, answers::Question const& question)
@@ -46,8 +39,8 @@ namespace {
             return Answer::failed("hidden::hide is asked of a path");
         if (!question.vault)
             return Answer::failed("there's no vault open");
-        std::string_view const path = trimmed(asked->path);
-        std::optional<wendle_fs::VPath> const inside = path.empty() ? std::nullopt : wendle_fs::VPath::parse(path);
+        std::string_view const path = answers::without_slashes(asked->path);
+        std::optional<wendle_fs::VPath> const inside = vault_path_of(path);
         std::filesystem::path const at = inside ? inside->to_abs(*question.vault) : std::filesystem::path();
         if (!inside || !app.taken_in_vault(at))
             return Answer::failed(fmt::format("there's nothing at \u201c{}\u201d in the vault", path));
@@ -71,8 +64,8 @@ namespace {
             return Answer::failed("hidden::is_hidden is asked of a path");
         if (!question.vault)
             return Answer::failed("there's no vault open");
-        std::string_view const path = trimmed(asked->path);
-        std::optional<wendle_fs::VPath> const inside = path.empty() ? std::nullopt : wendle_fs::VPath::parse(path);
+        std::string_view const path = answers::without_slashes(asked->path);
+        std::optional<wendle_fs::VPath> const inside = vault_path_of(path);
         // The root is never hidden; nor is what names no vault path.
         if (!inside)
             return Answer::value(Value(false));

@@ -5,6 +5,7 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/answer.hpp"
+#include "wendle_app/app/answer_asked.hpp"
 #include "wendle_app/app/answer_notes_steps.hpp"
 #include "wendle_app/app/saving_steps.hpp"
 #include "wendle_app/app/tabs.hpp"
@@ -36,10 +37,7 @@ namespace {
     using wendle_plugin::store::Value;
     using wendle_script::Answer;
 
-    template<typename T> T const* asked_as(answers::Question const& question)
-    {
-        return question.asked ? std::get_if<T>(&question.asked->kind()) : nullptr;
-    }
+    using answers::asked_as;
 
     Answer paths(answers::Question const& question, std::vector<std::filesystem::path> const& found)
     {
@@ -52,21 +50,33 @@ namespace {
         return Answer::value(Value(std::move(out)));
     }
 
+    /// The text now of the note the script named: the failure to answer
+    /// with, or none for a note that can't be read now (no note to the
+    /// script), or its text.
+    std::variant<Answer, std::optional<std::string>> note_text_asked(
+        WendleApp const& app, answers::Question const& question, std::string_view asked)
+    {
+        if (!question.vault)
+            return Answer::failed("there's no vault open");
+        auto path = app.note_at(asked);
+        if (!path)
+            return Answer::failed(path.error().message());
+        auto text = app.note_text_now(*path);
+        if (!text)
+            return std::optional<std::string>();
+        return std::optional(std::move(*text));
+    }
+
     answers::Reply read(WendleApp& app, answers::Question const& question)
     {
         auto const* asked = asked_as<q::ReadNote>(question);
         if (!asked)
             return Answer::failed("notes::read is asked of a note");
-        if (!question.vault)
-            return Answer::failed("there's no vault open");
-        auto path = app.note_at(asked->path);
-        if (!path)
-            return Answer::failed(path.error().message());
-        auto text = app.note_text_now(*path);
-        // A note that can't be read now is no note to the script.
-        if (!text)
-            return Answer::done();
-        return Answer::value(Value(std::move(*text)));
+        auto now = note_text_asked(app, question, asked->path);
+        if (Answer* failed = std::get_if<Answer>(&now))
+            return std::move(*failed);
+        std::optional<std::string>& text = std::get<std::optional<std::string>>(now);
+        return text ? Answer::value(Value(std::move(*text))) : Answer::done();
     }
 
     answers::Reply tagged(WendleApp& app, answers::Question const& question)
@@ -99,11 +109,7 @@ namespace {
             return Answer::failed("notes::folder_note is asked of a folder");
         if (!question.vault || !app.storage())
             return Answer::failed("there's no vault open");
-        std::string_view folder = wendle_shared::utf8::trim(asked->folder);
-        while (folder.starts_with('/'))
-            folder.remove_prefix(1);
-        while (folder.ends_with('/'))
-            folder.remove_suffix(1);
+        std::string_view const folder = answers::without_slashes(asked->folder);
         // The vault's root has no folder note.
         if (folder.empty())
             return Answer::done();
@@ -141,11 +147,7 @@ namespace {
         // Nothing open, nothing to list.
         if (!question.vault)
             return Answer::done();
-        std::string_view folder = wendle_shared::utf8::trim(asked->folder);
-        while (folder.starts_with('/'))
-            folder.remove_prefix(1);
-        while (folder.ends_with('/'))
-            folder.remove_suffix(1);
+        std::string_view const folder = answers::without_slashes(asked->folder);
         std::optional<wendle_fs::VPath> inside;
         if (!folder.empty()) {
             inside = wendle_fs::VPath::parse(folder);
@@ -190,12 +192,10 @@ namespace {
         auto const* asked = asked_as<q::PropertyTypes>(question);
         if (!asked)
             return Answer::failed("notes::property_types is asked of a note");
-        if (!question.vault)
-            return Answer::failed("there's no vault open");
-        auto path = app.note_at(asked->path);
-        if (!path)
-            return Answer::failed(path.error().message());
-        auto text = app.note_text_now(*path);
+        auto now = note_text_asked(app, question, asked->path);
+        if (Answer* failed = std::get_if<Answer>(&now))
+            return std::move(*failed);
+        std::optional<std::string> const& text = std::get<std::optional<std::string>>(now);
         if (!text)
             return Answer::done();
         Value::Table out;
@@ -355,6 +355,16 @@ std::vector<std::pair<std::string, std::string>> AnswerNotesSteps::property_type
 }
 
 namespace answers {
+
+    std::string_view without_slashes(std::string_view path)
+    {
+        path = wendle_shared::utf8::trim(path);
+        while (path.starts_with('/'))
+            path.remove_prefix(1);
+        while (path.ends_with('/'))
+            path.remove_suffix(1);
+        return path;
+    }
 
     std::span<Row const> notes_rows()
     {

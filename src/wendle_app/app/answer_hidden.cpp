@@ -32,7 +32,7 @@ namespace {
         return path.empty() ? std::nullopt : wendle_fs::VPath::parse(path);
     }
 
-    answers::Reply set_hidden(WendleApp& app, answers::Question const& question)
+    answers::Reply hide_or_show(WendleApp& app, answers::Question const& question)
     {
         auto const* asked = asked_as<q::SetHidden>(question);
         if (!asked)
@@ -49,7 +49,7 @@ namespace {
         return Answer::done();
     }
 
-    answers::Reply list(WendleApp& app, answers::Question const&)
+    answers::Reply hidden_list(WendleApp& app, answers::Question const&)
     {
         Value::List out;
         for (std::string const& entry : app.vault().hidden.entries())
@@ -80,8 +80,8 @@ namespace answers {
     {
         using wendle_plugin::permission::Permission;
         static constexpr Row ROWS[] = {
-            { "hidden", "hide", Permission::Ui, &set_hidden },
-            { "hidden", "list", Permission::Ui, &list },
+            { "hidden", "hide", Permission::Ui, &hide_or_show },
+            { "hidden", "list", Permission::Ui, &hidden_list },
             { "hidden", "is_hidden", Permission::Ui, &is_hidden },
         };
         return ROWS;

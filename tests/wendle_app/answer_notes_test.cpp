@@ -108,8 +108,8 @@ TEST(AnswerNotes, ListTakesWholeFoldersAndSearchGivesHitTables)
 {
     Vault v;
     EXPECT_EQ(v.ask(q::ListNotes { "Projects" }, "list"),
-        Answer::value(Vault::paths({ "Projects/Plan.md", "Projects/Projects.md", "Projects/sub/x.md" })))
-        << "Projects2 is no part of Projects";
+        Answer::value(Vault::paths({ "Projects/sub/x.md", "Projects/Plan.md", "Projects/Projects.md" })))
+        << "the tree's order, folders first; Projects2 is no part of Projects";
     EXPECT_EQ(v.ask(q::ListNotes { "/Projects/sub/" }, "list"), Answer::value(Vault::paths({ "Projects/sub/x.md" })));
     Answer const all = v.ask(q::ListNotes { "" }, "list");
     ASSERT_TRUE(all.get<Answer::Value>());

@@ -27,9 +27,8 @@ namespace answers {
         // answer_<module>.cpp, gathered once.
         static std::vector<Row> const all = [] {
             std::vector<Row> out;
-            for (std::span<Row const> const module :
-                { clipboard_rows(), files_rows(), zones_rows(), notes_rows(), editor_rows(), hidden_rows(),
-                    vault_rows() })
+            for (std::span<Row const> const module : { clipboard_rows(), files_rows(), zones_rows(), notes_rows(),
+                     editor_rows(), hidden_rows(), vault_rows() })
                 out.insert(out.end(), module.begin(), module.end());
             return out;
         }();

@@ -3,6 +3,7 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/answer.hpp"
+#include "wendle_app/app/answer_asked.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
@@ -31,10 +32,7 @@ namespace front_note {
         return tab && tab->editor ? tab->editor.get() : nullptr;
     }
 
-    template<typename T> T const* asked_as(answers::Question const& question)
-    {
-        return question.asked ? std::get_if<T>(&question.asked->kind()) : nullptr;
-    }
+    using answers::asked_as;
 
     /// What the editor does before its own edits: a change right after the
     /// editor's last one starts an undo step of its own.

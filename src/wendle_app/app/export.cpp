@@ -32,7 +32,7 @@ namespace {
 
     /// The name an exported file takes: the note's file name without its
     /// extension.
-    std::string stem_of(fs::path const& path)
+    std::string export_stem(fs::path const& path)
     {
         std::string const stem = note_title(path);
         return stem.empty() ? std::string("Note") : stem;
@@ -75,7 +75,7 @@ void WendleApp::export_markdown(fs::path const& path)
         flash(fmt::format("Couldn't read {}", wendle_fs::text::lossy(path.native())), m_now);
         return;
     }
-    ExportSteps::save_as(*this, "Export as plain markdown", stem_of(path) + ".md", plain_markdown(path, *text),
+    ExportSteps::save_as(*this, "Export as plain markdown", export_stem(path) + ".md", plain_markdown(path, *text),
         "Exported as plain markdown", path);
 }
 
@@ -96,7 +96,7 @@ void WendleApp::export_page(fs::path const& path, bool print)
             m_now);
         return;
     }
-    std::string const stem = stem_of(path);
+    std::string const stem = export_stem(path);
     wendle_core::vault::NoteMeta const* meta = m_vault.index.meta(path);
     std::string const title = meta && meta->title ? *meta->title : stem;
     std::string_view const note = wendle_shared::utf8::without_mark(*text);

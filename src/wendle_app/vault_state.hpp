@@ -42,7 +42,7 @@ struct VaultState {
     /// Every tag with its note count, as the index lists them.
     std::vector<std::pair<std::string, size_t>> tags;
     wendle_core::hidden::Hidden hidden;
-    std::set<std::filesystem::path> hidden_paths;
+    wendle_core::vault::PathSet hidden_paths;
     wendle_core::order::Order order;
     wendle_core::store::Store store;
     wendle_core::favourites::Favourites favourites;

@@ -577,9 +577,11 @@ void WendleApp::hidden_paths_again()
         return;
     // An entry whose item is gone stays in the list but isn't counted or
     // left out of anything.
-    std::set<fs::path> paths = m_vault.hidden.absolute(*m_vault_path);
-    std::erase_if(paths, [&](fs::path const& path) { return !taken_in_vault(path); });
-    m_vault.hidden_paths = std::move(paths);
+    m_vault.hidden_paths.clear();
+    for (fs::path const& path : m_vault.hidden.absolute(*m_vault_path)) {
+        if (taken_in_vault(path))
+            m_vault.hidden_paths.insert(path);
+    }
 }
 
 void VaultsSteps::post_notice(WendleApp& app, wendle_ui::notices::Kind kind, std::string title, std::string text)

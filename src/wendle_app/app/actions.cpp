@@ -425,7 +425,9 @@ std::vector<MenuEntry> WendleApp::heading_menu(std::string const& section) const
     facts.manual_order = m_vault_path && m_vault.order.arranged(*m_vault_path, *m_vault_path);
     facts.show_hidden = m_settings.show_hidden;
     if (section == "notes" && m_vault_path) {
-        for (fs::path const& path : m_vault.hidden_paths) {
+        std::vector<fs::path> hidden(m_vault.hidden_paths.begin(), m_vault.hidden_paths.end());
+        std::sort(hidden.begin(), hidden.end());
+        for (fs::path const& path : hidden) {
             bool const folder = wendle_core::vault::node_at(m_vault.tree, path)
                 ? wendle_core::vault::node_at(m_vault.tree, path)->children.has_value()
                 : false;

@@ -504,6 +504,7 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
             .recent = m_frame.sidebar_recent,
             .index = &m_vault.index,
             .favourite_paths = &m_starred.paths,
+            .hidden = &m_vault.hidden_paths,
             .no_overlay = !m_modals.covering(),
             .show_hidden = m_settings.show_hidden,
             .images = &m_images,

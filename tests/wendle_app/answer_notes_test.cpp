@@ -10,8 +10,11 @@
 #include "wendle_app/app/answer.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/disk.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
+#include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_script/question.hpp"
+#include "wrapped_fs.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -33,6 +36,20 @@ struct Vault : Opened {
             { "Projects/sub/x.md", "#project/alpha\n" }, { "Projects/Projects.md", "" }, { "Other.md", "n: 3\n" },
             { "Board.canvas", "{}" }, { "Projects2/y.md", "the quarterly budget\n" }, { "data/c.json", "{\"a\": 1}\n" },
             { "x.png", "\x89PNG\r\n\x1a\n" } })
+    {
+        installed();
+    }
+
+    /// No vault at the start: where the default vault's folder would be
+    /// lies a file.
+    struct NoVault { };
+    explicit Vault(NoVault)
+        : Opened(Files {}, [](Opened& o) { wendle_test::write_file(o.notes, ""); })
+    {
+        installed();
+    }
+
+    void installed()
     {
         (void)wendle_test::install_plugin(*this, "acme.notes", "Acme", "", "\"notes.read\", \"notes.write\", \"ui\"");
         app->plugins_mut().log_sink
@@ -169,6 +186,30 @@ TEST(AnswerNotes, CreateMakesOnlyWhatIsNotThereWithoutOpeningIt)
     EXPECT_EQ(v.lines, (std::vector<std::string> { "Created New", "Created a/b/c" }));
 }
 
+TEST(AnswerNotes, CreateLeavesAloneANoteThatAppearedSinceItLooked)
+{
+    // Another program writes the note between the row's look and its own
+    // write: the storage's write is where the seam lets it in.
+    bool appeared = false;
+    Vault v;
+    auto storage = std::make_shared<wendle_test::WrappedFs>(std::make_shared<wendle_fs::disk::DiskFs>(v.notes));
+    v.app->open_vault(v.notes, storage);
+    std::filesystem::path const raced = v.notes / "Raced.md";
+    storage->fail_writes([&appeared, raced](wendle_fs::VPath const& path) -> std::optional<wendle_shared::Error> {
+        if (path.text() == "Raced.md" && !std::filesystem::exists(raced)) {
+            wendle_test::write_file(raced, "theirs\n");
+            appeared = true;
+        }
+        return std::nullopt;
+    });
+    EXPECT_EQ(v.ask(q::CreateNote { "Raced", "mine\n" }, "create"),
+        Answer::failed("there's a note \u201cRaced\u201d already"));
+    storage->fail_writes({});
+    EXPECT_TRUE(appeared) << "the note appeared after the look";
+    EXPECT_EQ(v.on_disk("Raced.md"), "theirs\n");
+    EXPECT_TRUE(v.lines.empty());
+}
+
 TEST(AnswerNotes, RenameMovesAsTheUsersRenameAndLogsOnlyAMove)
 {
     Vault v;
@@ -257,13 +298,47 @@ TEST(AnswerHidden, HideCoversWhatIsBelowAndAnnouncesOnlyAChange)
             Answer::failed(fmt::format("there's nothing at \u201c{}\u201d in the vault", nothing)));
 }
 
+TEST(AnswerHidden, WithNoVaultOpenTheQuestionsFailAndTheListsAreEmpty)
+{
+    Vault v(Vault::NoVault {});
+    ASSERT_FALSE(v.app->vault_path());
+    struct Case {
+        wendle_script::Question asked;
+        char const* module;
+        char const* function;
+    };
+    Case const cases[] = {
+        { q::SetHidden { "Projects", true }, "hidden", "hide" },
+        { q::SetHidden { "Projects", false }, "hidden", "hide" },
+        { q::IsHidden { "Projects" }, "hidden", "is_hidden" },
+        { q::VaultSealed {}, "vault", "is_sealed" },
+        { q::ReadNote { "Ideas" }, "notes", "read" },
+        { q::WriteNote { "Ideas", "t" }, "notes", "write" },
+        { q::CreateNote { "Ideas", "t" }, "notes", "create" },
+        { q::RenameNote { "Ideas", "Other" }, "notes", "rename" },
+        { q::DeleteNote { "Ideas" }, "notes", "delete" },
+        { q::OpenNote { "Ideas" }, "notes", "open" },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(v.ask(c.asked, c.function, c.module), Answer::failed("there's no vault open")) << c.function;
+    EXPECT_EQ(v.ask(q::ListHidden {}, "list", "hidden"), Answer::value(Value(Value::List {})));
+    EXPECT_EQ(v.ask(q::ListNotes { "" }, "list"), Answer::done()) << "the script's empty list";
+    EXPECT_TRUE(v.lines.empty());
+}
+
 TEST(AnswerVault, AVaultInMemoryOrOneFileIsSealedAFolderIsNot)
 {
     Vault v;
     EXPECT_EQ(v.ask(q::VaultSealed {}, "is_sealed", "vault"), Answer::value(Value(false)));
     std::filesystem::path const sealed = v.home.path() / "Sealed.wvault";
     v.app->open_vault(sealed, wendle_fs::mem::MemFs::holding(sealed, {}));
-    EXPECT_EQ(v.ask(q::VaultSealed {}, "is_sealed", "vault"), Answer::value(Value(true)));
+    EXPECT_EQ(v.ask(q::VaultSealed {}, "is_sealed", "vault"), Answer::value(Value(true))) << "in memory";
+    std::filesystem::path const encrypted = v.home.path() / "Locked.wvault";
+    auto created
+        = wendle_fs::wvault::VaultFs::create(encrypted, "pw", { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 });
+    ASSERT_TRUE(created);
+    v.app->open_vault(encrypted, *created);
+    EXPECT_EQ(v.ask(q::VaultSealed {}, "is_sealed", "vault"), Answer::value(Value(true))) << "encrypted";
 }
 
 TEST(AnswerNotes, AGrantWithoutThePermissionRefusesAndLogsIt)

@@ -9,9 +9,10 @@ namespace wendle_app::app {
 
 namespace {
 
-    answers::Reply is_sealed(WendleApp& app, answers::Question const&)
+    answers::Reply is_sealed(WendleApp& app, answers::Question const& question)
     {
-        if (!app.storage())
+        // The storage outlives a closed vault: the question's vault says.
+        if (!question.vault || !app.storage())
             return wendle_script::Answer::failed("there's no vault open");
         // An encrypted vault's one file, or a vault held in memory.
         return wendle_script::Answer::value(wendle_plugin::store::Value(!app.storage()->shared()));

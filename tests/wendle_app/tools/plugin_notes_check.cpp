@@ -2,7 +2,7 @@
 // window, through the real start-up in a throwaway home whose configuration
 // folder holds one plugin approved to read notes and change the window:
 // - `notes::open_as("data/c.json", #{language: "json", read_only: true})`
-//   shows the JSON file in a read-only code tab, highlighted as JSON;
+//   shows the JSON file in a read-only code tab in the language JSON;
 // - `hidden::hide("Garden")` takes the folder out of the sidebar, and
 //   `hidden::is_hidden` of a note inside it says so.
 //   wendle_app_checks plugin_notes OUT-PREFIX --theme LOOK --vault FIXTURE

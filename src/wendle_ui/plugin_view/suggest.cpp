@@ -8,8 +8,10 @@
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/access.hpp"
 #include "wendle_ui/widgets/field.hpp"
 #include "wendle_ui/widgets/popover.hpp"
+#include "wendle_ui/widgets/row.hpp"
 
 namespace wendle_ui::plugin_view {
 
@@ -126,12 +128,21 @@ std::optional<std::string> suggestion_entry(gui::ui::Ui& ui, widgets::Kit const&
                         clicked = i;
                     continue;
                 }
-                std::string const label = one.detail ? one.text + "  ·  " + *one.detail : one.text;
-                widgets::ButtonStyle const style
-                    = s.lit == i ? widgets::ButtonStyle::Primary : widgets::ButtonStyle::Plain;
-                if (kit.button_with(list, list.allocate_space({ list.available_width(), 30.0f }), row,
-                           any_icon ? lead : std::nullopt, label, style)
-                        .clicked())
+                // Rows without an icon keep an icon's room when another row
+                // has one, so the texts of one list line up.
+                widgets::Row line(kit, one.text);
+                if (one.detail)
+                    line.detail = widgets::RowDetail { .text = *one.detail, .color = std::nullopt };
+                line.lead = lead ? widgets::Lead::of(*lead) : any_icon ? widgets::Lead::blank() : widgets::Lead::none();
+                line.selected = s.lit == i;
+                gui::Rect const rect = list.allocate_space({ list.available_width(), widgets::ROW_HEIGHT });
+                gui::Response const hit = list.interact(rect, row, gui::Sense::click_only());
+                widgets::describe(hit, gui::accessibility::Role::Button,
+                    line.selected ? std::optional(true) : std::nullopt, one.text);
+                line.paint(list, rect, row, hit.hovered);
+                if (hit.hovered)
+                    ctx.set_cursor_icon(gui::CursorIcon::PointingHand);
+                if (hit.clicked())
                     clicked = i;
             }
             return clicked;

@@ -189,6 +189,40 @@ TEST(SuggestionEntry, KeysOfTheListAndWhatAPickRecords)
     EXPECT_TRUE(e.showing("Adam"));
 }
 
+TEST(SuggestionEntry, TheTextsOfOneListLineUp)
+{
+    // Where each row's text starts, for lists naming no icon, one icon, or
+    // an icon name that names none (the plugin's own icon stands in).
+    auto lefts = [](std::vector<std::optional<std::string>> const& icons) {
+        Entry e;
+        e.focus();
+        e.type("ad");
+        e.frame({}, 0.3);
+        std::vector<wendle_plugin::view::Suggestion> rows;
+        for (std::size_t i = 0; i < icons.size(); ++i)
+            rows.push_back(offered("Ad" + std::string(1, static_cast<char>('a' + i)), icons[i]));
+        e.offers["tag"] = Offer { "ad", rows };
+        e.frame();
+        std::vector<float> found;
+        for (wendle_plugin::view::Suggestion const& row : rows) {
+            std::optional<gui::shape::TextShape> const text = kit_test::text_starting(*e.shown, row.text);
+            found.push_back(text ? kit_test::text_rect(*text).min.x : -1.0f);
+        }
+        return found;
+    };
+    std::vector<float> const plain = lefts({ std::nullopt, std::nullopt, std::nullopt });
+    std::vector<float> const one = lefts({ std::nullopt, "person", std::nullopt });
+    std::vector<float> const unknown = lefts({ "no-such-icon", std::nullopt, std::nullopt });
+    for (std::vector<float> const* each : { &plain, &one, &unknown }) {
+        ASSERT_EQ(each->size(), 3u);
+        EXPECT_GT((*each)[0], 0.0f) << "every row is drawn";
+        EXPECT_FLOAT_EQ((*each)[0], (*each)[1]);
+        EXPECT_FLOAT_EQ((*each)[0], (*each)[2]);
+    }
+    EXPECT_GT(one[0], plain[0] + 10.0f) << "an icon's room before every text once one row has an icon";
+    EXPECT_FLOAT_EQ(unknown[0], one[0]);
+}
+
 TEST(SuggestionEntry, ALitRowBeyondAShrunkenListIsDropped)
 {
     Entry e;

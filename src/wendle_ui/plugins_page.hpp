@@ -89,6 +89,10 @@ float review_width(gui::ui::Ui const& ui, widgets::Kit const& kit, std::string_v
 float head_w(gui::ui::Ui const& ui, widgets::Kit const& kit, wendle_plugin::grants::Grants const* grants,
     wendle_plugin::installed::Installed const& plugin, bool narrow);
 
+/// What the page of a switched-off plugin says when "Settings" is pressed:
+/// only a plugin that is on has a settings page.
+std::string settings_when_on(std::string_view name);
+
 /// The plugin's buttons (settings, reload, removal, read-me), placed right to
 /// left from `right`, centred on `middle`; appends their actions or sets the
 /// page to go to.

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "gui/interact.hpp"
 #include "wendle_core/time.hpp"
 #include "wendle_plugin/grants.hpp"
 #include "wendle_plugin/installed.hpp"
@@ -40,6 +41,12 @@ namespace {
     constexpr float COLUMN_LEAST = 300.0f;
     constexpr float SOCKET_CONTROL = 110.0f;
     std::string_view constexpr ALLOWED_HERE = "Allowed in this vault";
+
+    /// Set when "Settings" was pressed on the page of a plugin that is off.
+    gui::Id settings_asked(std::string const& folder)
+    {
+        return gui::id::child(gui::id::make("plugin-settings-asked"), folder);
+    }
 
     /// The name buttons and tooltips give a plugin.
     std::string name_of(Installed const& plugin)
@@ -79,6 +86,11 @@ namespace {
     }
 
 } // namespace
+
+std::string settings_when_on(std::string_view name)
+{
+    return fmt::format("Its settings open once {} is switched on.", name);
+}
 
 std::vector<std::string> looks(Manifest const& manifest)
 {
@@ -174,9 +186,15 @@ void buttons(gui::ui::Ui& ui, settings_page::PageContext& context, Installed con
         }
         if (!clicked)
             continue;
-        if (button.label == "Settings")
-            context.open = fmt::format("plugin:{}", plugin.manifest->id.text());
-        else if (button.label == "Reload")
+        if (button.label == "Settings") {
+            // Only a plugin that is switched on has a settings page: going
+            // to none would do nothing, so the page says what's needed.
+            std::string const& id = plugin.manifest->id.text();
+            if (context.env.grants && context.env.grants->is_enabled(id))
+                context.open = fmt::format("plugin:{}", id);
+            else
+                gui::memory_of(ui.ctx()).insert_temp(settings_asked(folder), true);
+        } else if (button.label == "Reload")
             context.actions.emplace_back(sa::ReloadPlugin { folder });
         else if (button.label == "Remove…")
             context.actions.emplace_back(sa::RemovePlugin { folder });
@@ -228,6 +246,14 @@ void PluginsPage::plugin_page(gui::ui::Ui& ui, settings_page::PageContext& conte
     Rect const head = kit.hero(ui, Icon::Plugin, about, badges, head_w(ui, kit, env.grants, plugin, narrow));
     float const left = control(ui, context, manifest, head, manifest.name);
     buttons(ui, context, plugin, narrow, left - 16.0f, head.center().y);
+    if (gui::memory_of(ui.ctx()).get_copy<bool>(settings_asked(plugin.folder())).value_or(false)) {
+        if (env.grants && env.grants->is_enabled(manifest.id.text())) {
+            gui::memory_of(ui.ctx()).remove<bool>(settings_asked(plugin.folder()));
+        } else {
+            kit.callout(ui, settings_when_on(manifest.name), kit.theme.accent);
+            ui.add_space(6.0f);
+        }
+    }
 
     std::vector<std::string_view> const cautions = manifest.cautions();
     if (!cautions.empty()) {

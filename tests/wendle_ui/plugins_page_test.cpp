@@ -485,6 +485,36 @@ TEST(PluginPage, ButtonsNarrowAndWideAndColumns)
     }
 }
 
+TEST(PluginPage, SettingsOfAPluginThatIsOffSayWhatTheyWaitFor)
+{
+    // Only a plugin that is on has a settings page; its button stays, and
+    // pressing it while the plugin is off (or was never approved) says why
+    // nothing opens, until it is switched on.
+    PluginsScreen s;
+    Manifest const tasks = manifest("[[settings]]\nkey = \"size\"\ntype = \"number\"\nlabel = \"Size\"\n");
+    s.add(loaded(tasks));
+    s.page.open_item("acme.tasks");
+    std::string const note = pp::settings_when_on("Tasks");
+    EXPECT_EQ(note, "Its settings open once Tasks is switched on.");
+    EXPECT_FALSE(s.shown(note)) << "nothing said before it is pressed";
+    for (bool approved : { false, true }) {
+        SCOPED_TRACE(approved);
+        if (approved) {
+            s.approve(tasks);
+            s.grants.set_enabled("acme.tasks", false);
+        }
+        s.click(button("acme.tasks", "Settings"));
+        EXPECT_EQ(s.went, std::nullopt);
+        s.frame();
+        EXPECT_TRUE(s.shown(note));
+    }
+    s.grants.set_enabled("acme.tasks", true);
+    s.frame();
+    EXPECT_FALSE(s.shown(note)) << "switched on, nothing is missing";
+    s.click(button("acme.tasks", "Settings"));
+    EXPECT_EQ(s.went, "plugin:acme.tasks");
+}
+
 TEST(PluginPage, WhatItMayDoItsSitesAndSockets)
 {
     PluginsScreen s;

@@ -193,6 +193,8 @@ public:
 
     /// The plugin's id.
     std::string const& plugin() const { return m_plugin; }
+    /// Why its store file can't be read, while nothing on the page is saved.
+    std::optional<std::string> problem() const;
 
     struct State;
 

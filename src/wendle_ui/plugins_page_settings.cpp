@@ -143,17 +143,19 @@ namespace {
             [](auto const& k) {
                 using K = std::decay_t<decltype(k)>;
                 if constexpr (std::is_same_v<K, SettingKind::Switch>)
-                    return Icon::Settings;
+                    return Icon::Check;
+                else if constexpr (std::is_same_v<K, SettingKind::Number>)
+                    return Icon::Number;
                 else if constexpr (std::is_same_v<K, SettingKind::Text>)
-                    return k.secret ? Icon::Lock : Icon::Text;
-                else if constexpr (std::is_same_v<K, SettingKind::List> || std::is_same_v<K, SettingKind::Multichoice>)
-                    return Icon::List;
+                    return k.secret ? Icon::Alert : Icon::Text;
                 else if constexpr (std::is_same_v<K, SettingKind::Color>)
-                    return Icon::TextColor;
+                    return Icon::Appearance;
+                else if constexpr (std::is_same_v<K, SettingKind::Note>)
+                    return Icon::File;
                 else if constexpr (std::is_same_v<K, SettingKind::Folder>)
                     return Icon::Folder;
                 else
-                    return Icon::Settings;
+                    return Icon::List;
             },
             kind.kind);
     }
@@ -266,6 +268,11 @@ PluginSettingsPage::PluginSettingsPage(std::string plugin, std::string name, std
 
 PluginSettingsPage::~PluginSettingsPage() = default;
 
+std::optional<std::string> PluginSettingsPage::problem() const
+{
+    return m_state->unreadable;
+}
+
 void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& context)
 {
     State& s = *m_state;
@@ -292,26 +299,28 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
         Icon const icon = icon_of(spec.kind);
 
         if (spec.kind.as<SettingKind::Switch>()) {
-            Rect const area = kit.row_with(ui, icon, spec.label, 60.0f, about);
+            Rect const area = kit.row_with(ui, icon, spec.label, 160.0f, about);
             bool on = std::get_if<bool>(&value.value) && std::get<bool>(value.value);
             if (kit.switch_(
                     ui, Rect::from_center_size({ area.max.x - 22.0f, area.center().y }, { 44.0f, 28.0f }), id, on))
                 s.set(context, spec, Value(on));
         } else if (auto const* number = spec.kind.as<SettingKind::Number>()) {
-            Rect const area = kit.row_with(ui, icon, spec.label, 200.0f, about);
+            bool const slider = number->style == wendle_plugin::settings::NumberStyle::Slider;
+            float const room = slider ? 240.0f : 160.0f;
+            Rect const area = kit.row_with(ui, icon, spec.label, room, about);
             auto const keep = [&](double x) { s.set(context, spec, number->integer ? Value(rounded(x)) : Value(x)); };
             float f = static_cast<float>(number_of(value));
             float const min = static_cast<float>(number->min);
             float const max = static_cast<float>(number->max);
             float const step = static_cast<float>(number->step);
             if (number->style == wendle_plugin::settings::NumberStyle::Slider) {
-                if (kit.slider(ui, control_rect(area, 200.0f), id, f, min, max, step))
+                if (kit.slider(ui, control_rect(area, room), id, f, min, max, step))
                     keep(std::clamp(static_cast<double>(f), number->min, number->max));
             } else if (number->style == wendle_plugin::settings::NumberStyle::Stepper) {
-                if (kit.stepper(ui, control_rect(area, 200.0f), id, f, min, max, step, number->unit))
+                if (kit.stepper(ui, control_rect(area, room), id, f, min, max, step, number->unit))
                     keep(std::clamp(static_cast<double>(f), number->min, number->max));
             } else {
-                std::optional<std::string> const typed = kit.inside(ui, control_rect(area, 200.0f),
+                std::optional<std::string> const typed = kit.inside(ui, control_rect(area, room),
                     [&](gui::ui::Ui& in) { return kit.value_field(in, id, shown_text(value), number->unit); });
                 if (typed) {
                     if (number->integer) {
@@ -323,11 +332,11 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
                 }
             }
         } else if (auto const* text = spec.kind.as<SettingKind::Text>()) {
-            Rect const area = kit.row_with(ui, icon, spec.label, 240.0f, about);
+            Rect const area = kit.row_with(ui, icon, spec.label, 220.0f, about);
             if (text->secret) {
                 bool const saved = s.store.secrets.contains(wendle_plugin::secrets::setting_secret(spec.key));
                 std::string_view const hint = saved ? "Saved; type to replace it" : std::string_view(text->placeholder);
-                std::optional<std::string> entered = kit.inside(ui, control_rect(area, 240.0f),
+                std::optional<std::string> entered = kit.inside(ui, control_rect(area, 220.0f),
                     [&](gui::ui::Ui& in) { return plugin_view::secret_entry(in, kit, id, hint); });
                 if (entered) {
                     if (!s.secrets)
@@ -341,17 +350,23 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
                     std::fill(entered->begin(), entered->end(), '\0');
                 }
             } else {
-                std::optional<std::string> const typed = kit.inside(ui, control_rect(area, 240.0f),
+                std::optional<std::string> const typed = kit.inside(ui, control_rect(area, 220.0f),
                     [&](gui::ui::Ui& in) { return kit.value_field(in, id, text_of(value), text->placeholder); });
                 if (typed)
                     s.set(context, spec, Value(*typed));
             }
         } else if (auto const* choice = spec.kind.as<SettingKind::Choice>()) {
-            Rect const area = kit.row_with(ui, icon, spec.label, 200.0f, about);
+            std::size_t const current = choice_index(choice->choices, value);
+            // The picked option's own words follow the setting's.
+            std::string said(about);
+            if (refused == s.refused.end() && current < choice->choices.size()
+                && !choice->choices[current].description.empty())
+                said = said.empty() ? choice->choices[current].description
+                                    : said + "\n" + choice->choices[current].description;
+            Rect const area = kit.row_with(ui, icon, spec.label, 200.0f, said);
             std::vector<std::string_view> labels;
             for (wendle_plugin::settings::Choice const& one : choice->choices)
                 labels.emplace_back(one.label);
-            std::size_t const current = choice_index(choice->choices, value);
             std::optional<std::size_t> const picked = choice->style == wendle_plugin::settings::ChoiceStyle::Segmented
                 ? kit.segmented(ui, control_rect(area, 200.0f), id, labels, current)
                 : kit.select(ui, control_rect(area, 200.0f), id, labels, current);
@@ -385,8 +400,11 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
             Value::List list;
             if (auto const* held = std::get_if<Value::List>(&value.value))
                 list = *held;
-            std::optional<std::string> const added = kit.inside(ui, control_rect(area, 240.0f),
-                [&](gui::ui::Ui& in) { return kit.entry_field(in, id, items->placeholder, std::nullopt); });
+            std::optional<std::string> const added = kit.inside(ui, control_rect(area, 240.0f), [&](gui::ui::Ui& in) {
+                std::string_view const hint
+                    = items->placeholder.empty() ? "Add…" : std::string_view(items->placeholder);
+                return kit.entry_field(in, id, hint, std::nullopt);
+            });
             std::vector<std::string> texts;
             for (Value const& item : list)
                 texts.push_back(shown_text(item));
@@ -403,25 +421,37 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
                 s.set(context, spec, Value(std::move(list)));
             }
         } else if (spec.kind.as<SettingKind::Color>()) {
-            Rect const area = kit.row_with(ui, icon, spec.label, 60.0f, about);
+            Rect const area = kit.row_with(ui, icon, spec.label, 170.0f, about);
+            std::string const hex = value.as_str() ? std::string(*value.as_str()) : std::string("#808080");
             std::optional<gui::Color32> current;
-            if (std::optional<std::string_view> const hex = value.as_str(); hex && hex->starts_with('#'))
-                if (auto const c = wendle_shared::color::parse_hex(hex->substr(1)))
+            if (hex.starts_with('#'))
+                if (auto const c = wendle_shared::color::parse_hex(std::string_view(hex).substr(1)))
                     current = gui::Color32::from_rgba_unmultiplied(c->red, c->green, c->blue, c->alpha);
+            // The text beside the swatch takes what the picker can't: a colour
+            // with some transparency.
+            Rect const typed_at = Rect::from_min_max(
+                { area.max.x - 170.0f, area.center().y - 14.0f }, { area.max.x - 44.0f, area.center().y + 14.0f });
+            std::optional<std::string> const typed = kit.inside(ui, typed_at,
+                [&](gui::ui::Ui& in) { return kit.value_field(in, gui::id::child(id, "text"), hex, "#rrggbb"); });
             if (std::optional<gui::Color32> const picked
                 = kit.color_picker(ui, id, current, { area.max.x - 22.0f, area.center().y }))
                 s.set(context, spec, Value(color_text(*picked)));
+            else if (typed)
+                s.set(context, spec, Value(*typed));
         } else {
-            Rect const area = kit.row_with(ui, icon, spec.label, 240.0f, about);
-            std::optional<std::string> const typed = kit.inside(ui, control_rect(area, 240.0f),
-                [&](gui::ui::Ui& in) { return kit.value_field(in, id, text_of(value), ""); });
+            Rect const area = kit.row_with(ui, icon, spec.label, 220.0f, about);
+            std::string_view const hint
+                = spec.kind.as<SettingKind::Note>() ? "A note's path in the vault" : "A folder's path in the vault";
+            std::optional<std::string> const typed = kit.inside(ui, control_rect(area, 220.0f),
+                [&](gui::ui::Ui& in) { return kit.value_field(in, id, text_of(value), hint); });
             if (typed)
                 s.set(context, spec, Value(*typed));
         }
     }
 
     ui.add_space(12.0f);
-    if (kit.button_row(ui, Icon::Restore, "Reset", "Puts every setting back as the plugin first had it.", "Reset")) {
+    if (kit.button_row(ui, Icon::Restore, "Defaults",
+            "Puts every setting back as the plugin ships it, secret ones included.", "Reset")) {
         std::vector<std::string> keys;
         for (SettingSpec const& spec : s.specs)
             keys.push_back(spec.key);

@@ -115,6 +115,25 @@ options = ["mon", "tue"]
 key = "tags"
 type = "list"
 label = "Tags"
+[[settings]]
+key = "order"
+type = "choice"
+label = "Order"
+description = "How the list runs."
+options = [{ value = "up", label = "Up", description = "Oldest first." }, { value = "down", label = "Down" }]
+[[settings]]
+key = "tint"
+type = "color"
+label = "Tint"
+alpha = true
+[[settings]]
+key = "inbox"
+type = "note"
+label = "Inbox"
+[[settings]]
+key = "archive"
+type = "folder"
+label = "Archive"
 )";
 
 struct Page {
@@ -139,7 +158,7 @@ struct Page {
     {
         return gui::id::child(gui::id::child(gui::id::make("plugin-setting"), "acme.tasks"), key);
     }
-    static gui::Id reset() { return gui::id::child(gui::id::make("button-row"), "Reset"); }
+    static gui::Id reset() { return gui::id::child(gui::id::make("button-row"), "Defaults"); }
     void write(std::string const& text)
     {
         std::filesystem::create_directories(store.parent_path());
@@ -209,6 +228,32 @@ TEST(PluginSettingsPage, BuildsFromDefaultsGroupsAndVisibleIf)
     EXPECT_TRUE(p.screen.shown("Every")) << "the switch on shows the row in the next frame";
 }
 
+TEST(PluginSettingsPage, WordsOfTheRows)
+{
+    Page p;
+    gui::FullOutput const& out = p.screen.run();
+    auto painted = [&](std::string const& part) {
+        for (auto const& t : kit_test::texts_of(out))
+            if (t.galley->job.text.find(part) != std::string::npos)
+                return true;
+        return false;
+    };
+    for (char const* words : { "Defaults", "Puts every setting back as the plugin ships it, secret ones included.",
+             "Reset", "Add…", "A note's path in the vault", "A folder's path in the vault" }) {
+        SCOPED_TRACE(words);
+        EXPECT_TRUE(painted(words));
+    }
+    // The picked option's description follows the setting's own.
+    EXPECT_TRUE(painted("How the list runs.\nOldest first."));
+    p.screen.pick(p.id("order"), "Down");
+    EXPECT_TRUE(p.screen.shown("Order"));
+    gui::FullOutput const& after = p.screen.run();
+    bool plain = false;
+    for (auto const& t : kit_test::texts_of(after))
+        plain = plain || t.galley->job.text == "How the list runs.";
+    EXPECT_TRUE(plain) << "an option without words leaves the setting's alone";
+}
+
 TEST(PluginSettingsPage, AnUnreadableStoreShowsTheNoteAndNothingWrites)
 {
     Page p;
@@ -257,6 +302,13 @@ TEST(PluginSettingsPage, ChangesAreCheckedAndStored)
     EXPECT_NE(p.settings_read().find("('tags', ['work', 'home'])"), std::string::npos) << p.settings_read();
     p.click(gui::id::child(gui::id::child(gui::id::child(p.id("tags"), "chips"), "remove"), std::uint64_t { 0 }));
     EXPECT_NE(p.settings_read().find("('tags', ['home'])"), std::string::npos) << p.settings_read();
+    // A colour typed beside its swatch, transparency and all.
+    gui::Id const tint = gui::id::child(p.id("tint"), "text");
+    p.screen.commit(tint, "#11223380");
+    EXPECT_NE(p.settings_read().find("('tint', '#11223380')"), std::string::npos) << p.settings_read();
+    p.screen.commit(tint, "#1122");
+    EXPECT_NE(p.settings_read().find("('tint', '#11223380')"), std::string::npos) << "refused, the last kept stays";
+    EXPECT_TRUE(p.screen.shown("“tint” takes a color like #88c0d0 or #88c0d080"));
 }
 
 TEST(PluginSettingsPage, ASecretGoesToTheKeychainOnly)
@@ -275,7 +327,11 @@ TEST(PluginSettingsPage, ASecretGoesToTheKeychainOnly)
 
     // Reset clears the secret and every other setting in one save, and tells every key.
     p.click(Page::reset());
-    EXPECT_EQ(p.told().size(), 8u);
+    std::vector<sa::PluginSettingChanged> every;
+    for (char const* key :
+        { "sync", "every", "token", "sort", "title", "size", "days", "tags", "order", "tint", "inbox", "archive" })
+        every.push_back({ "acme.tasks", key });
+    EXPECT_EQ(p.told(), every);
     EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), std::nullopt);
     EXPECT_EQ(p.settings_read(), "[] []\n");
 }

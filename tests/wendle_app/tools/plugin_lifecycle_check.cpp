@@ -5,10 +5,11 @@
 // - its main.rn written again restarts it ("Reloaded: its script changed"),
 //   and the new script's line comes;
 // - Settings (ctrl+comma) → Logs shows its lines;
-// - switching it off stops its script.
+// - Settings → Plugins → its row opens its page with its newest lines, and
+//   a click on its switch there stops its script.
 //   wendle_app_checks plugin_lifecycle OUT-PREFIX --theme LOOK --vault FIXTURE
 // The plugin is read from "plugins" beside FIXTURE. Leaves OUT-PREFIX_log.png
-// to look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for
+// and OUT-PREFIX_plugin.png to look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for
 // CTest) without a display or xdotool, 1 when a check fails.
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_core/journal.hpp"
+#include "wendle_ui/plugins_page.hpp"
 #include "wendle_ui/settings_page.hpp"
 #include "window_checks.hpp"
 
@@ -37,7 +39,10 @@ constexpr char const* SECOND_LINE = "Tasks was changed and keeps your lists stil
 /// The Logs page's place in the settings' list of pages.
 constexpr std::size_t LOGS_ROW = 9;
 
-enum class LifecycleStage { Opening, Started, Reloaded, Open, Logs, Off, Done };
+/// The Plugins page's place in the settings' list of pages.
+constexpr std::size_t PLUGINS_ROW = 8;
+
+enum class LifecycleStage { Opening, Started, Reloaded, Open, Logs, Plugins, Page, Off, Done };
 
 class LifecycleDriver final : public OverlayDriver<LifecycleStage> {
 public:
@@ -50,6 +55,8 @@ public:
 
 private:
     bool running() { return m_app->plugins_mut().scripts->running.contains(LIFECYCLE_PLUGIN); }
+
+    static gui::Id switch_of() { return gui::id::child(gui::id::make("plugin-on"), LIFECYCLE_PLUGIN); }
 
     static bool logged_line(std::string const& message)
     {
@@ -102,14 +109,38 @@ private:
                 return;
             check(open_id() == "logs", "Settings opens on Logs");
             screenshot(ctx, "log");
-            m_app->settings_action(
-                ctx, wendle_ui::settings_page::action::SetPluginEnabled { LIFECYCLE_PLUGIN, false }, 0.0);
+            if (!click(ctx, nav_row(PLUGINS_ROW), { "sleep 0.3" }))
+                return give_up(ctx, "the settings list the Plugins row");
+            next(LifecycleStage::Plugins);
+            return;
+        case LifecycleStage::Plugins: {
+            gui::Id const row = gui::id::child(gui::id::make("plugin-row"), LIFECYCLE_PLUGIN);
+            if (waiting_for(open_id() == "plugins" && drawn_at(ctx, row) && !m_hands.busy()))
+                return;
+            if (!click(ctx, row, { "sleep 0.3" }))
+                return give_up(ctx, "Settings → Plugins lists it");
+            next(LifecycleStage::Page);
+            return;
+        }
+        case LifecycleStage::Page: {
+            auto const* page = overlay()
+                ? dynamic_cast<wendle_ui::plugins_page::PluginsPage const*>(overlay()->pages[overlay()->open].get())
+                : nullptr;
+            bool const shown = page && page->open == LIFECYCLE_PLUGIN && drawn_at(ctx, switch_of());
+            if (waiting_for(shown && !m_hands.busy()))
+                return;
+            check(shown, "its row opens its page, with its switch");
+            // The page lists its newest lines: the restarted script's is among them.
+            screenshot(ctx, "plugin");
+            if (!click(ctx, switch_of(), { "sleep 0.3" }))
+                return give_up(ctx, "its switch is drawn");
             next(LifecycleStage::Off);
             return;
+        }
         case LifecycleStage::Off:
             if (waiting_for(!running()))
                 return;
-            check(!running(), "switching it off stops its script");
+            check(!running(), "its switch, clicked, stops its script");
             check(!m_app->plugins().grants.is_enabled(LIFECYCLE_PLUGIN), "and it stays off");
             next(LifecycleStage::Done);
             return;

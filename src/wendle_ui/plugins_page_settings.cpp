@@ -168,6 +168,9 @@ namespace {
         return 0;
     }
 
+    /// The room a slider leaves at its right for its number.
+    constexpr float SLIDER_LABEL = 64.0f;
+
     Rect control_rect(Rect const& area, float width, float height = 28.0f)
     {
         return Rect::from_min_max(
@@ -313,11 +316,18 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
             float const min = static_cast<float>(number->min);
             float const max = static_cast<float>(number->max);
             float const step = static_cast<float>(number->step);
+            std::string const unit = number->unit.empty() ? std::string() : " " + number->unit;
             if (number->style == wendle_plugin::settings::NumberStyle::Slider) {
-                if (kit.slider(ui, control_rect(area, room), id, f, min, max, step))
+                // The number itself beside the slider, which shows none.
+                Rect const whole = control_rect(area, room);
+                Rect const track = Rect::from_min_max(whole.min, { whole.max.x - SLIDER_LABEL, whole.max.y });
+                std::string const said = shown_text(value) + unit;
+                ui.painter().text({ track.max.x + 8.0f, whole.center().y - 8.0f }, said,
+                    gui::FontId { 12.0f, gui::FontFamily::proportional() }, kit.theme.text_muted);
+                if (kit.slider(ui, track, id, f, min, max, step))
                     keep(std::clamp(static_cast<double>(f), number->min, number->max));
             } else if (number->style == wendle_plugin::settings::NumberStyle::Stepper) {
-                if (kit.stepper(ui, control_rect(area, room), id, f, min, max, step, number->unit))
+                if (kit.stepper(ui, control_rect(area, room), id, f, min, max, step, unit))
                     keep(std::clamp(static_cast<double>(f), number->min, number->max));
             } else {
                 std::optional<std::string> const typed = kit.inside(ui, control_rect(area, room),

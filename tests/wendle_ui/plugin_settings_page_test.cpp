@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/interact.hpp"
 #include "settings_page_screen.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_plugin/manifest.hpp"
@@ -126,6 +127,16 @@ key = "tint"
 type = "color"
 label = "Tint"
 alpha = true
+[[settings]]
+key = "glow"
+type = "number"
+label = "Glow"
+style = "slider"
+min = 0
+max = 1
+step = 0.1
+default = 0.5
+unit = "lm"
 [[settings]]
 key = "inbox"
 type = "note"
@@ -239,7 +250,7 @@ TEST(PluginSettingsPage, WordsOfTheRows)
         return false;
     };
     for (char const* words : { "Defaults", "Puts every setting back as the plugin ships it, secret ones included.",
-             "Reset", "Add…", "A note's path in the vault", "A folder's path in the vault" }) {
+             "Reset", "Add…", "A note's path in the vault", "A folder's path in the vault", "0.5 lm" }) {
         SCOPED_TRACE(words);
         EXPECT_TRUE(painted(words));
     }
@@ -316,7 +327,12 @@ TEST(PluginSettingsPage, ASecretGoesToTheKeychainOnly)
     Page p;
     p.click(p.id("sync"));
     std::string const token = "tok en-12345";
+    // Typed in the clear with the eye open: the next secret starts hidden.
+    gui::Id const revealed = gui::id::child(p.id("token"), "revealed");
+    p.click(gui::id::child(p.id("token"), "eye"));
+    EXPECT_EQ(gui::memory_of(p.screen.frames.ctx()).get_copy<bool>(revealed), true);
     p.type_and_enter(p.id("token"), token);
+    EXPECT_EQ(gui::memory_of(p.screen.frames.ctx()).get_copy<bool>(revealed), std::nullopt);
     EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), token);
     EXPECT_EQ(p.bytes().find("en-12345"), std::string::npos);
     EXPECT_EQ(p.settings_read(), "[('sync', True)] ['setting.token']\n");
@@ -328,8 +344,8 @@ TEST(PluginSettingsPage, ASecretGoesToTheKeychainOnly)
     // Reset clears the secret and every other setting in one save, and tells every key.
     p.click(Page::reset());
     std::vector<sa::PluginSettingChanged> every;
-    for (char const* key :
-        { "sync", "every", "token", "sort", "title", "size", "days", "tags", "order", "tint", "inbox", "archive" })
+    for (char const* key : { "sync", "every", "token", "sort", "title", "size", "days", "tags", "order", "tint", "glow",
+             "inbox", "archive" })
         every.push_back({ "acme.tasks", key });
     EXPECT_EQ(p.told(), every);
     EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), std::nullopt);

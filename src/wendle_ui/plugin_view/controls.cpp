@@ -100,6 +100,8 @@ std::optional<std::string> secret_entry(gui::ui::Ui& ui, widgets::Kit const& kit
     // A token keeps its spaces: nothing is trimmed.
     if (r.lost_focus && ctx.input().key_pressed(gui::Key::Enter) && !text.empty()) {
         entered = std::exchange(text, {});
+        // The next secret starts hidden again, whatever this one showed.
+        gui::memory_of(ctx).remove<bool>(gui::id::child(id, "revealed"));
         gui::request_focus(ctx, id);
     }
     gui::memory_of(ctx).insert_temp<std::string>(id, std::move(text));

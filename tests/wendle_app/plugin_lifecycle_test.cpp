@@ -16,6 +16,7 @@
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/notices.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -140,6 +141,41 @@ TEST(PluginLifecycle, ReadingPluginsForgetsTheSecretsCachedForChangedOnesAndRebu
     (void)l.take("");
     l.app->load_plugins();
     EXPECT_EQ(l.take("plugin_setting_pages").size(), 1u);
+}
+
+TEST(PluginLifecycle, SettingsPagesAreForPluginsWhoseGrantExistsAndIsOn)
+{
+    // Unlike the plugins that run, one never approved gets no page.
+    Lifecycle l;
+    std::string const setting = "\n[[settings]]\nkey = \"size\"\ntype = \"number\"\nlabel = \"Size\"\n";
+    for (std::string const id : { "acme.a-on", "acme.b-off", "acme.c-new", "acme.d-bare" }) {
+        wendle_test::write_file(l.home.config() / "plugins" / id / "main.rn", "pub fn load() {}\n");
+        wendle_test::write_file(l.home.config() / "plugins" / id / "plugin.toml",
+            "id = \"" + id + "\"\nname = \"" + id + "\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n"
+                + "main = \"main.rn\"\n" + (id == "acme.d-bare" ? "" : setting));
+    }
+    wendle_app::app::Plugins& plugins = l.app->plugins_mut();
+    plugins.installed = wendle_plugin::installed::installed(l.home.config());
+    for (std::string const id : { "acme.a-on", "acme.b-off", "acme.d-bare" }) {
+        ASSERT_TRUE(plugins.find(id)) << id;
+        plugins.grants.approve(*plugins.find(id)->manifest);
+    }
+    plugins.grants.set_enabled("acme.b-off", false);
+    auto pages = [&] {
+        std::vector<std::string> ids;
+        for (auto const& page : PluginsSteps::plugin_settings_pages(*l.app))
+            ids.emplace_back(page->id());
+        return ids;
+    };
+    std::vector<std::string> on;
+    for (auto const& manifest : plugins.plugins_on())
+        on.push_back(manifest.id.text());
+    EXPECT_NE(std::ranges::find(on, "acme.c-new"), on.end()) << "never approved, yet it would run";
+    EXPECT_NE(std::ranges::find(on, "acme.a-on"), on.end());
+    EXPECT_EQ(std::ranges::find(on, "acme.b-off"), on.end());
+    EXPECT_EQ(pages(), (std::vector<std::string> { "plugin:acme.a-on" }));
+    plugins.grants.set_enabled("acme.b-off", true);
+    EXPECT_EQ(pages(), (std::vector<std::string> { "plugin:acme.a-on", "plugin:acme.b-off" })) << "in installed order";
 }
 
 TEST(PluginLifecycle, AStartedScriptIsHandedItsManifestFolderGateStoreVaultAndLimits)

@@ -57,6 +57,7 @@ Check const CHECKS[] = {
     { "plugin_scripts", wendle_check::plugin_scripts_main },
     { "plugin_lifecycle", wendle_check::plugin_lifecycle_main },
     { "plugins_page", wendle_check::plugins_page_main },
+    { "plugin_settings", wendle_check::plugin_settings_main },
     { "hostile_plugins", wendle_check::hostile_plugins_main },
     { "plugin_icons", wendle_check::plugin_icons_main },
     { "plugin_view", wendle_check::plugin_view_main },

@@ -158,23 +158,12 @@ int run_lifecycle_check(Arguments const& args)
 {
     std::string const look = args.get("--theme");
     fs::path const vault = args.get("--vault");
-    fs::path const plugins = vault.parent_path() / "plugins";
     Home const home(vault, "mode\t" + look + "\nwelcome_seen\ttrue\n");
     fs::path const config = home.dir.path() / ".config" / "wendle";
     // The fixture's plugin and the grants that approve it, so the launch
     // itself starts its script.
-    std::error_code copied;
-    fs::create_directories(config / "plugins", copied);
-    if (!copied)
-        fs::copy(
-            plugins / LIFECYCLE_PLUGIN, config / "plugins" / LIFECYCLE_PLUGIN, fs::copy_options::recursive, copied);
-    if (!copied)
-        fs::copy_file(plugins / "grants.toml", config / "plugins" / "grants.toml", copied);
-    if (copied) {
-        std::fprintf(
-            stderr, "couldn't copy the fixture plugin from %s: %s\n", plugins.c_str(), copied.message().c_str());
+    if (!install_fixture_plugin(vault, config, LIFECYCLE_PLUGIN))
         return 1;
-    }
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
     int const code = run_checks(
         driven_by<LifecycleDriver>(setup, config / "settings", config / "plugins" / LIFECYCLE_PLUGIN / "main.rn"),

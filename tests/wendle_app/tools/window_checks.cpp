@@ -517,6 +517,21 @@ Home::Home(std::optional<fs::path> const& fixture, std::string const& settings)
     check(!error, "copied the fixture vault into ~/Notes");
 }
 
+bool install_fixture_plugin(fs::path const& vault, fs::path const& config, std::string const& id)
+{
+    fs::path const plugins = vault.parent_path() / "plugins";
+    std::error_code copied;
+    fs::create_directories(config / "plugins", copied);
+    if (!copied)
+        fs::copy(plugins / id, config / "plugins" / id, fs::copy_options::recursive, copied);
+    if (!copied)
+        fs::copy_file(plugins / "grants.toml", config / "plugins" / "grants.toml", copied);
+    if (copied)
+        std::fprintf(
+            stderr, "couldn't copy the fixture plugin from %s: %s\n", plugins.c_str(), copied.message().c_str());
+    return !copied;
+}
+
 WrappingOutside::WrappingOutside(Wrap wrap)
     : m_wrap(std::move(wrap))
 {

@@ -205,6 +205,7 @@ int plugin_notes_main(int argc, char** argv);
 int plugin_scripts_main(int argc, char** argv);
 int plugin_lifecycle_main(int argc, char** argv);
 int plugins_page_main(int argc, char** argv);
+int plugin_settings_main(int argc, char** argv);
 int hostile_plugins_main(int argc, char** argv);
 int plugin_icons_main(int argc, char** argv);
 int plugin_view_main(int argc, char** argv);
@@ -241,6 +242,13 @@ struct Home {
 
     explicit Home(std::optional<std::filesystem::path> const& fixture, std::string const& settings = {});
 };
+
+/// Copies the fixture plugin `id` and the grants that approve it from the
+/// "plugins" folder beside the fixture vault `vault` into the configuration
+/// folder `config`, so the launch itself starts it; says why and gives false
+/// when it can't.
+bool install_fixture_plugin(
+    std::filesystem::path const& vault, std::filesystem::path const& config, std::string const& id);
 
 /// A check's driver around the application: what the driver doesn't take
 /// over goes through to it.

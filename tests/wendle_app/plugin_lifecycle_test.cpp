@@ -178,6 +178,29 @@ TEST(PluginLifecycle, SettingsPagesAreForPluginsWhoseGrantExistsAndIsOn)
     EXPECT_EQ(pages(), (std::vector<std::string> { "plugin:acme.a-on", "plugin:acme.b-off" })) << "in installed order";
 }
 
+TEST(PluginLifecycle, ASettingsPageKeepingSecretsSaysWhyTheKeychainDidntOpen)
+{
+    Lifecycle l;
+    auto store = std::make_shared<wendle_test::FakeKeychain>();
+    auto lazy = std::make_shared<wendle_app::keychain::Lazy>([store] {
+        return wendle_app::keychain::Opened { store, "The keychain file was set aside" };
+    });
+    l.app->set_keychain(lazy);
+    (void)lazy->get("acme.tasks/opening");
+    fs::path const folder = l.home.config() / "plugins" / "acme.tasks";
+    wendle_test::write_file(folder / "main.rn", "pub fn load() {}\n");
+    wendle_test::write_file(folder / "plugin.toml",
+        "id = \"acme.tasks\"\nname = \"Tasks\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n"
+        "main = \"main.rn\"\n[[settings]]\nkey = \"token\"\ntype = \"text\"\nlabel = \"Token\"\nsecret = true\n");
+    wendle_app::app::Plugins& plugins = l.app->plugins_mut();
+    plugins.installed = wendle_plugin::installed::installed(l.home.config());
+    ASSERT_TRUE(plugins.find("acme.tasks"));
+    plugins.grants.approve(*plugins.find("acme.tasks")->manifest);
+    EXPECT_EQ(PluginsSteps::plugin_settings_pages(*l.app).size(), 1u);
+    ASSERT_TRUE(l.app->toast());
+    EXPECT_EQ(l.app->toast()->first, "The keychain file was set aside");
+}
+
 TEST(PluginLifecycle, AStartedScriptIsHandedItsManifestFolderGateStoreVaultAndLimits)
 {
     Lifecycle l;

@@ -817,12 +817,21 @@ std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> PluginsSteps::plugi
     std::filesystem::path const base = app.m_harness.preview_data ? *app.m_harness.preview_data : *app.m_config_dir;
     std::shared_ptr<wendle_plugin::secrets::Keychain> const keychain
         = app.m_harness.preview ? preview_keychain() : app.m_keychain;
+    bool told_problem = app.m_harness.preview;
     for (wendle_plugin::installed::Installed const& plugin : app.m_plugins.installed) {
         if (!plugin.manifest || plugin.manifest->settings.empty())
             continue;
         std::string const id = plugin.manifest->id.text();
         if (!app.m_plugins.grants.is_enabled(id))
             continue;
+        // A page that keeps secrets says once why the keychain couldn't open.
+        if (!told_problem
+            && std::ranges::any_of(plugin.manifest->settings, [](auto const& spec) { return spec.is_secret_text(); })) {
+            told_problem = true;
+            if (auto lazy = std::dynamic_pointer_cast<keychain::Lazy>(app.m_keychain))
+                if (std::optional<std::string> problem = lazy->take_problem())
+                    app.flash(*problem, app.m_now);
+        }
         pages.push_back(std::make_unique<wendle_ui::plugins_page::PluginSettingsPage>(id, plugin.manifest->name,
             plugin.manifest->settings, wendle_plugin::installed::store_path(base, plugin.manifest->id), keychain));
     }

@@ -395,6 +395,7 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
                     { .icon = on ? std::optional(Icon::Check) : std::nullopt, .label = one.label, .quiet = !on });
             }
             widgets::ChipEvents const events = kit.chips(ui, id, chips, 12.0f);
+            ui.add_space(6.0f);
             if (events.clicked && *events.clicked < multi->choices.size()) {
                 Value const& picked = multi->choices[*events.clicked].value;
                 auto const found = std::ranges::find_if(
@@ -423,6 +424,8 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
                 chips.push_back({ .label = t, .quiet = true, .removable = true });
             widgets::ChipEvents const events
                 = chips.empty() ? widgets::ChipEvents {} : kit.chips(ui, gui::id::child(id, "chips"), chips, 12.0f);
+            if (!chips.empty())
+                ui.add_space(6.0f);
             if (events.removed && *events.removed < list.size()) {
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(*events.removed));
                 s.set(context, spec, Value(std::move(list)));

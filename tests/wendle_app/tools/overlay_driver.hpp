@@ -101,6 +101,20 @@ protected:
         this->next(S::Done);
     }
 
+    /// Once Settings → Plugins lists the plugin in `folder`, clicks its row to
+    /// open its page and gives true; false while the list is on its way, or
+    /// once the check gave up on it.
+    bool open_plugin_page(gui::Context& ctx, std::string const& folder)
+    {
+        gui::Id const row = gui::id::child(gui::id::make("plugin-row"), folder);
+        if (this->waiting_for(open_id() == "plugins" && drawn_at(ctx, row) && !this->m_hands.busy()))
+            return false;
+        if (click(ctx, row, { "sleep 0.3" }))
+            return true;
+        give_up(ctx, "Settings → Plugins lists " + folder);
+        return false;
+    }
+
     // Clicks `id` once it lies within the page's body, turning the wheel
     // over the body towards it first; false while it is on its way.
     bool reach(gui::Context& ctx, gui::Id id, std::vector<std::string> then = {})

@@ -113,15 +113,10 @@ private:
                 return give_up(ctx, "the settings list the Plugins row");
             next(LifecycleStage::Plugins);
             return;
-        case LifecycleStage::Plugins: {
-            gui::Id const row = gui::id::child(gui::id::make("plugin-row"), LIFECYCLE_PLUGIN);
-            if (waiting_for(open_id() == "plugins" && drawn_at(ctx, row) && !m_hands.busy()))
-                return;
-            if (!click(ctx, row, { "sleep 0.3" }))
-                return give_up(ctx, "Settings → Plugins lists it");
-            next(LifecycleStage::Page);
+        case LifecycleStage::Plugins:
+            if (open_plugin_page(ctx, LIFECYCLE_PLUGIN))
+                next(LifecycleStage::Page);
             return;
-        }
         case LifecycleStage::Page: {
             auto const* page = overlay()
                 ? dynamic_cast<wendle_ui::plugins_page::PluginsPage const*>(overlay()->pages[overlay()->open].get())

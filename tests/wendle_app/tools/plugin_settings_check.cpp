@@ -136,15 +136,10 @@ private:
                 return give_up(ctx, "the settings open on the Plugins row");
             next(Stage::List);
             return;
-        case Stage::List: {
-            gui::Id const row = gui::id::child(gui::id::make("plugin-row"), TASKS);
-            if (waiting_for(open_id() == "plugins" && drawn_at(ctx, row) && !m_hands.busy()))
-                return;
-            if (!click(ctx, row, { "sleep 0.3" }))
-                return give_up(ctx, "Settings → Plugins lists Tasks");
-            next(Stage::Plugin);
+        case Stage::List:
+            if (open_plugin_page(ctx, TASKS))
+                next(Stage::Plugin);
             return;
-        }
         case Stage::Plugin:
             if (waiting_for(drawn_at(ctx, plugin_button("Settings")) && !m_hands.busy()))
                 return;

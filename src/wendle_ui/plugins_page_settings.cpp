@@ -171,6 +171,18 @@ namespace {
     /// The room a slider leaves at its right for its number.
     constexpr float SLIDER_LABEL = 64.0f;
 
+    /// Segments as wide as the widest label asks, each at least 88; held
+    /// within what the row leaves beside its title, but never below 200.
+    float segmented_width(gui::ui::Ui const& ui, widgets::Kit const& kit, std::span<std::string_view const> labels)
+    {
+        float widest = 0.0f;
+        for (std::string_view label : labels)
+            widest = std::max(widest, kit.text_width(ui, label, 13.0f, 600.0f));
+        float const whole = std::max(widest + 24.0f, 88.0f) * static_cast<float>(labels.size()) + 8.0f;
+        float const limit = ui.available_width() - 240.0f;
+        return whole > limit ? std::max(limit, 200.0f) : whole;
+    }
+
     Rect control_rect(Rect const& area, float width, float height = 28.0f)
     {
         return Rect::from_min_max(
@@ -373,13 +385,15 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
                 && !choice->choices[current].description.empty())
                 said = said.empty() ? choice->choices[current].description
                                     : said + "\n" + choice->choices[current].description;
-            Rect const area = kit.row_with(ui, icon, spec.label, 200.0f, said);
             std::vector<std::string_view> labels;
             for (wendle_plugin::settings::Choice const& one : choice->choices)
                 labels.emplace_back(one.label);
-            std::optional<std::size_t> const picked = choice->style == wendle_plugin::settings::ChoiceStyle::Segmented
-                ? kit.segmented(ui, control_rect(area, 200.0f), id, labels, current)
-                : kit.select(ui, control_rect(area, 200.0f), id, labels, current);
+            bool const segmented = choice->style == wendle_plugin::settings::ChoiceStyle::Segmented;
+            float const room = segmented ? segmented_width(ui, kit, labels) : 200.0f;
+            Rect const area = kit.row_with(ui, icon, spec.label, room, said);
+            std::optional<std::size_t> const picked = segmented
+                ? kit.segmented(ui, control_rect(area, room), id, labels, current)
+                : kit.select(ui, control_rect(area, room), id, labels, current);
             if (picked && *picked < choice->choices.size())
                 s.set(context, spec, choice->choices[*picked].value);
         } else if (auto const* multi = spec.kind.as<SettingKind::Multichoice>()) {

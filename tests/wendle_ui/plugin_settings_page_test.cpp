@@ -138,6 +138,18 @@ step = 0.1
 default = 0.5
 unit = "lm"
 [[settings]]
+key = "look"
+type = "choice"
+label = "Look"
+style = "segmented"
+options = ["a", "b", "c"]
+[[settings]]
+key = "shape"
+type = "choice"
+label = "Shape"
+style = "segmented"
+options = ["a", "a label long enough to ask for more room"]
+[[settings]]
 key = "inbox"
 type = "note"
 label = "Inbox"
@@ -265,6 +277,23 @@ TEST(PluginSettingsPage, WordsOfTheRows)
     EXPECT_TRUE(plain) << "an option without words leaves the setting's alone";
 }
 
+TEST(PluginSettingsPage, SegmentsAreAsWideAsTheirWidestLabel)
+{
+    Page p;
+    p.screen.run();
+    auto segment = [&](std::string const& key, std::uint64_t i) {
+        return p.screen.bounds(gui::id::child(p.id(key), i)).width();
+    };
+    for (std::uint64_t i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(segment("look", i), 88.0f) << "short labels: the least";
+    EXPECT_GT(segment("shape", 0), 88.0f);
+    EXPECT_FLOAT_EQ(segment("shape", 0), segment("shape", 1)) << "every segment as wide as the widest";
+    // A narrow column holds the whole within what the title leaves, not below 200.
+    p.screen.width = 380.0f;
+    p.screen.run();
+    EXPECT_FLOAT_EQ(segment("shape", 0) * 2.0f + 8.0f, 200.0f);
+}
+
 TEST(PluginSettingsPage, AnUnreadableStoreShowsTheNoteAndNothingWrites)
 {
     Page p;
@@ -345,7 +374,7 @@ TEST(PluginSettingsPage, ASecretGoesToTheKeychainOnly)
     p.click(Page::reset());
     std::vector<sa::PluginSettingChanged> every;
     for (char const* key : { "sync", "every", "token", "sort", "title", "size", "days", "tags", "order", "tint", "glow",
-             "inbox", "archive" })
+             "look", "shape", "inbox", "archive" })
         every.push_back({ "acme.tasks", key });
     EXPECT_EQ(p.told(), every);
     EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), std::nullopt);

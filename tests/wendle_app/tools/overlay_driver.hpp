@@ -101,6 +101,19 @@ protected:
         this->next(S::Done);
     }
 
+    /// Once the settings are open and the hands rest, clicks the row of the
+    /// page at `index` in their list and gives true; false while they open,
+    /// or once the check gave up on it, saying `what` didn't happen.
+    bool open_listed(gui::Context& ctx, std::size_t index, std::string const& what)
+    {
+        if (this->waiting_for(overlay() != nullptr && !this->m_hands.busy()))
+            return false;
+        if (overlay() && click(ctx, nav_row(index), { "sleep 0.3" }))
+            return true;
+        give_up(ctx, what);
+        return false;
+    }
+
     /// Once Settings → Plugins lists the plugin in `folder`, clicks its row to
     /// open its page and gives true; false while the list is on its way, or
     /// once the check gave up on it.

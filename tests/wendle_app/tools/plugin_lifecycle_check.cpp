@@ -98,11 +98,8 @@ private:
             return;
         }
         case LifecycleStage::Open:
-            if (waiting_for(overlay() != nullptr && !m_hands.busy()))
-                return;
-            if (!overlay() || !click(ctx, nav_row(LOGS_ROW), { "sleep 0.5" }))
-                return give_up(ctx, "the settings open on the Logs row");
-            next(LifecycleStage::Logs);
+            if (open_listed(ctx, LOGS_ROW, "the settings open on the Logs row"))
+                next(LifecycleStage::Logs);
             return;
         case LifecycleStage::Logs:
             if (waiting_for(open_id() == "logs" && drawn_at(ctx, gui::id::make("logs-detail"))))

@@ -130,11 +130,8 @@ private:
             next(Stage::Open);
             return;
         case Stage::Open:
-            if (waiting_for(overlay() != nullptr && !m_hands.busy()))
-                return;
-            if (!overlay() || !click(ctx, nav_row(PLUGINS_LIST_ROW), { "sleep 0.3" }))
-                return give_up(ctx, "the settings open on the Plugins row");
-            next(Stage::List);
+            if (open_listed(ctx, PLUGINS_LIST_ROW, "the settings open on the Plugins row"))
+                next(Stage::List);
             return;
         case Stage::List:
             if (open_plugin_page(ctx, TASKS))

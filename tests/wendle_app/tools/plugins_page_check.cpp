@@ -171,11 +171,8 @@ private:
             next(Stage::Open);
             return;
         case Stage::Open:
-            if (waiting_for(overlay() != nullptr && !m_hands.busy()))
-                return;
-            if (!overlay() || !click(ctx, nav_row(PLUGINS_ROW), { "sleep 0.3" }))
-                return give_up(ctx, "the settings open on the Plugins row");
-            next(Stage::List);
+            if (open_listed(ctx, PLUGINS_ROW, "the settings open on the Plugins row"))
+                next(Stage::List);
             return;
         case Stage::List: {
             bool const listed = open_id() == "plugins" && drawn_at(ctx, row("acme.broken")) && !m_hands.busy();

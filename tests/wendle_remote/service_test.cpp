@@ -434,6 +434,35 @@ TEST(Service, InjectedFaults)
     EXPECT_EQ(t.ann->changes(t.vault, 0, 0s).error().status, 410);
 }
 
+// A held request stays unanswered however long the client waits, and the
+// release answers it as the service stands then, not as it stood when it came.
+TEST(Service, AHeldRequestWaitsForTheRelease)
+{
+    Team t;
+    auto testing = [&](std::string const& what, nlohmann::json const& body) {
+        auto answer = t.ann->raw("POST", "/../../_test/" + what, client::Body::json(body.dump()), std::nullopt);
+        EXPECT_TRUE(answer && answer->status == 200);
+        return answer ? nlohmann::json::parse(answer->body, nullptr, false) : nlohmann::json {};
+    };
+    testing("fault", { { "method", "GET" }, { "path", "/vaults/" + t.vault + "/changes" }, { "hold", true } });
+    auto first = std::async(std::launch::async, [&] { return t.ann->changes(t.vault, 0, 0s); });
+    ASSERT_TRUE(wendle_test::eventually([&] { return t.service.held() == 1; }));
+    EXPECT_EQ(testing("held", nlohmann::json::object())["held"], 1);
+    // Others are answered meanwhile, and a write lands before the release.
+    t.write("n1", folder("Notes"));
+    EXPECT_EQ(first.wait_for(0s), std::future_status::timeout) << "answered before the release";
+    EXPECT_EQ(testing("release", nlohmann::json::object())["released"], 1);
+    ASSERT_EQ(first.wait_for(wendle_test::HUNG), std::future_status::ready);
+    auto changes = first.get();
+    ASSERT_TRUE(changes) << changes.error().message();
+    ASSERT_EQ(changes->nodes.size(), 1u) << "the answer is made at the release";
+    EXPECT_EQ(changes->nodes[0].name, "Notes");
+    // The fault was for one request: the next is answered at once.
+    EXPECT_TRUE(t.ann->changes(t.vault, 0, 0s));
+    EXPECT_EQ(t.service.held(), 0u);
+    EXPECT_EQ(t.service.release(), 0u);
+}
+
 TEST(Service, BindsLoopbackOnly)
 {
     for (char const* address : { "0.0.0.0", "192.0.2.1", "example.org" }) {

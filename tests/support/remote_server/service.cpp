@@ -267,6 +267,12 @@ struct RemoteService::Inner {
     std::map<std::string, Vault> vaults;
     std::map<std::string, Invite> invites;
     std::vector<Fault> faults;
+    // Requests a `hold` fault keeps, with their answers to make.
+    struct Held {
+        RemoteRequest request {};
+        RemoteServer::Reply reply {};
+    };
+    std::vector<Held> holding;
     std::map<uint64_t, Poll> polls;
     uint64_t next_poll = 1;
     // Live sockets, by their link.
@@ -1051,9 +1057,14 @@ struct RemoteService::Inner {
             if (auto cut = unsigned_of(body, "cut_after"))
                 fault.cut_after = *cut;
             fault.hang_up = body.contains("hang_up") && body["hang_up"].is_boolean() && body["hang_up"].get<bool>();
+            fault.hold = body.contains("hold") && body["hold"].is_boolean() && body["hold"].get<bool>();
             faults.push_back(std::move(fault));
             return json_reply(Json::object());
         }
+        if (what == "release")
+            return json_reply(Json { { "released", release() } });
+        if (what == "held")
+            return json_reply(Json { { "held", holding.size() } });
         if (what == "person") {
             auto name = text_of(body, "name");
             if (!name || person_named(*name))
@@ -1136,6 +1147,24 @@ struct RemoteService::Inner {
         return problem(404, "There's no such test request.");
     }
 
+    // Each kept request is answered as it would be now; a change feed among
+    // them may be held on as any poll is.
+    size_t release()
+    {
+        std::vector<Held> going = std::exchange(holding, {});
+        for (Held& one : going) {
+            std::string_view target = one.request.target;
+            size_t const mark = target.find('?');
+            std::string_view const path = target.substr(PREFIX.size(), mark - PREFIX.size());
+            std::string_view const query = mark == std::string_view::npos ? "" : target.substr(mark + 1);
+            if (auto now = service(asked_of(one.request, path, query), &one.reply))
+                one.reply(std::move(*now));
+        }
+        if (!going.empty())
+            save();
+        return going.size();
+    }
+
     std::optional<Fault> fault_for(std::string const& method, std::string_view path)
     {
         for (auto it = faults.begin(); it != faults.end(); ++it) {
@@ -1180,6 +1209,10 @@ struct RemoteService::Inner {
             return problem(404, "There's nothing here.");
         std::string_view const inside = path.substr(PREFIX.size());
         std::optional<Fault> fault = fault_for(request.method, inside);
+        if (fault && fault->hold && later) {
+            holding.push_back(Held { request, std::move(*later) });
+            return std::nullopt;
+        }
         std::optional<RemoteReply> reply;
         if (fault && fault->during)
             fault->during();
@@ -1349,7 +1382,20 @@ RemoteService::~RemoteService()
     m_inner->server->stop();
     std::lock_guard held(m_inner->lock);
     m_inner->polls.clear();
+    m_inner->holding.clear();
     m_inner->links.clear();
+}
+
+size_t RemoteService::release()
+{
+    std::lock_guard held(m_inner->lock);
+    return m_inner->release();
+}
+
+size_t RemoteService::held() const
+{
+    std::lock_guard held(m_inner->lock);
+    return m_inner->holding.size();
 }
 
 void RemoteService::drop_live(std::optional<std::string> const& vault)

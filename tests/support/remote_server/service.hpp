@@ -46,6 +46,9 @@ struct Fault {
     std::chrono::milliseconds delay { 0 };
     std::optional<size_t> cut_after = std::nullopt;
     bool hang_up = false;
+    /// Kept unanswered until `release`, then answered as the service
+    /// answers it then (a test that must see the client waiting).
+    bool hold = false;
     /// Runs while the request is held, before the service answers it (a
     /// test's change landing during a request); it must not call the service.
     std::function<void()> during {};
@@ -110,6 +113,10 @@ public:
     /// An invite code that joins its redeemer to the vault at `role`.
     std::string invite(std::string const& vault, std::string const& role);
     void fault(Fault fault);
+    /// Answers every request a `hold` fault keeps; how many there were.
+    size_t release();
+    /// How many requests a `hold` fault keeps now.
+    size_t held() const;
     /// Cuts every live socket of the vault (of every vault when none) from
     /// the server's side, without a closing message.
     void drop_live(std::optional<std::string> const& vault = std::nullopt);

@@ -6,6 +6,8 @@
 //   short for the server's rule: the form says so and sends nothing;
 // - a good name: the list shows the server's two vaults with their roles;
 // - "Open" keeps the vault's record under the config folder and opens it;
+//   the server holds its first answer of the vault's changes, and the vault
+//   switcher says "Connecting" until it is let go;
 // - a second person writes a note and a picture on the server: both show in
 //   the sidebar within two seconds, the note opens with their text, and the
 //   history panel names them as its author.
@@ -22,9 +24,10 @@
 // - the server goes down and a note is saved: the vault switcher says
 //   "Offline · … kept"; the server comes back on its port with what it kept:
 //   the switcher says "Up to date" and the note is on the server.
-// Leaves OUT-PREFIX_signin.png, OUT-PREFIX_vaults.png, OUT-PREFIX_pulled.png,
-// OUT-PREFIX_history.png, OUT-PREFIX_sent.png, OUT-PREFIX_live.png,
-// OUT-PREFIX_cut.png, OUT-PREFIX_offline.png and OUT-PREFIX_back.png to look at. Takes a
+// Leaves OUT-PREFIX_signin.png, OUT-PREFIX_vaults.png,
+// OUT-PREFIX_connecting.png, OUT-PREFIX_pulled.png, OUT-PREFIX_history.png,
+// OUT-PREFIX_sent.png, OUT-PREFIX_live.png, OUT-PREFIX_cut.png,
+// OUT-PREFIX_offline.png and OUT-PREFIX_back.png to look at. Takes a
 // display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
 
@@ -165,6 +168,8 @@ enum class Stage {
     Fixed,
     Listed,
     Opened,
+    Connecting,
+    Released,
     Written,
     Arrived,
     Read,
@@ -226,24 +231,27 @@ bool server_holds_ours(std::string const& address, std::string const& vault, std
     return false;
 }
 
+// A request of the server's "/_test/" API; its JSON answer, or null.
+nlohmann::json ask_the_server(std::string const& address, std::string const& what, nlohmann::json const& body)
+{
+    wendle_remote::client::Client raw(address, std::make_shared<NoKeep>());
+    // The client asks under "/wendle/v1"; the test API lies beside it.
+    auto answer = raw.raw("POST", "/../../_test/" + what, wendle_remote::client::Body::json(body.dump()), std::nullopt);
+    if (!answer || answer->status != 200)
+        return nullptr;
+    return nlohmann::json::parse(answer->body, nullptr, false);
+}
+
 // A second person on the server, asked for through its "/_test/" API, writes
 // a note and a picture into the vault the window has open, as their own
 // computer's push would.
 bool write_as_someone_else(std::string const& address, std::string const& vault, std::string& token)
 {
     namespace proto = wendle_remote::proto;
-    auto answer = [&]() -> std::optional<std::string> {
-        wendle_remote::client::Client raw(address, std::make_shared<NoKeep>());
-        // The client asks under "/wendle/v1"; the test API lies beside it.
-        auto made = raw.raw("POST", "/../../_test/person",
-            wendle_remote::client::Body::json(R"({"name":"Bea","password":"pw"})"), std::nullopt);
-        if (!made || made->status != 200)
-            return std::nullopt;
-        auto json = nlohmann::json::parse(made->body, nullptr, false);
-        if (!json.is_object() || !json.contains("access") || !json["access"].is_string())
-            return std::nullopt;
-        return json["access"].get<std::string>();
-    }();
+    nlohmann::json const made = ask_the_server(address, "person", { { "name", "Bea" }, { "password", "pw" } });
+    std::optional<std::string> answer;
+    if (made.is_object() && made.contains("access") && made["access"].is_string())
+        answer = made["access"].get<std::string>();
     if (!answer)
         return false;
     token = *answer;
@@ -537,6 +545,12 @@ private:
                 }
             }
             screenshot(ctx, "vaults");
+            // The vault's first look at its changes is held, so the window
+            // stays connecting until the check has seen it.
+            check(ask_the_server(m_server->address(), "fault",
+                      { { "method", "GET" }, { "path", "/vaults/" + m_team_id + "/changes" }, { "hold", true } })
+                      .is_object(),
+                "the server is asked to hold the vault's first changes");
             next(Stage::Opened);
             return;
         case Stage::Opened: {
@@ -565,11 +579,46 @@ private:
                 next(Stage::Done);
                 return;
             }
+            next(Stage::Connecting);
+            return;
+        }
+        case Stage::Connecting: {
+            wendle_fs::Synced* synced = m_app->storage() ? m_app->storage()->as_synced() : nullptr;
+            bool const connecting = synced && m_app->vault_path() == record()
+                && synced->state() == wendle_fs::SyncState(wendle_fs::sync_state::Connecting {});
+            bool const open = drawn_at(ctx, gui::id::make(wendle_ui::sidebar::VAULT_POPOVER)).has_value();
+            if (connecting && !c && !open && !m_switcher_asked) {
+                m_switcher_asked = click(ctx, gui::id::make("sb-vault"));
+                return;
+            }
+            if (waiting_for(connecting && open && !m_hands.busy()))
+                return;
+            check(connecting, "the vault opens connecting while the server holds its first answer");
+            check(open, "the vault switcher opens");
+            std::string const words = synced ? wendle_ui::sidebar::sync_words(synced->state(), synced->kept()) : "";
+            check(words == "Connecting", "and says \"Connecting\": " + words);
+            screenshot(ctx, "connecting");
+            m_switcher_asked = false;
+            next(Stage::Released);
+            return;
+        }
+        case Stage::Released: {
+            // Let go only once the vault asked: a fault left waiting would
+            // hold a later request instead.
+            nlohmann::json const held = ask_the_server(m_server->address(), "held", nlohmann::json::object());
+            bool const asked = held.is_object() && held.value("held", 0) == 1;
+            if (waiting_for(asked))
+                return;
+            check(asked, "the vault's first look at its changes is what the server holds");
+            nlohmann::json const released = ask_the_server(m_server->address(), "release", nlohmann::json::object());
+            check(released.is_object() && released.value("released", 0) == 1, "the server lets it go");
+            m_hands.run({ focus(), "key Escape", "sleep 0.3" });
             next(Stage::Written);
             return;
         }
         case Stage::Written:
-            if (waiting_for(m_app->vault_path() == record()))
+            if (waiting_for(m_app->vault_path() == record() && !m_hands.busy()
+                    && !drawn_at(ctx, gui::id::make(wendle_ui::sidebar::VAULT_POPOVER))))
                 return;
             if (!m_writer.joinable()) {
                 check(m_app->vault_path() == record(), "the vault opens in the window");
@@ -725,10 +774,8 @@ private:
             screenshot(ctx, "live");
             // The server cuts every live socket; the window types on.
             m_connections = m_peer->connections();
-            wendle_remote::client::Client raw(m_server->address(), std::make_shared<NoKeep>());
-            auto cut = raw.raw("POST", "/../../_test/live_drop",
-                wendle_remote::client::Body::json(R"({"vault":")" + m_team_id + R"("})"), std::nullopt);
-            check(cut && cut->status == 200, "the server cuts the live sockets");
+            check(ask_the_server(m_server->address(), "live_drop", { { "vault", m_team_id } }).is_object(),
+                "the server cuts the live sockets");
             m_hands.run({ focus(), std::string("type --delay 15 '") + AFTER_CUT + "'" });
             next(Stage::Cut);
             return;

@@ -78,6 +78,9 @@ struct Noticing {
     std::optional<std::filesystem::path> watched;
     bool watching = false;
     std::optional<wendle_perf::Instant> last_rescan;
+    /// A change heard that no rescan started since has looked at: one was
+    /// under way, or one had just been made, when it came.
+    bool rescan_owed = false;
     /// The watch of the vault's folder; none when it couldn't be watched.
     std::unique_ptr<watch::Watch> watch;
 

@@ -10,6 +10,7 @@
 
 #include "gui/headless.hpp"
 #include "home.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/history/history.hpp"
@@ -143,6 +144,44 @@ TEST(Rescans, TheWindowComingBackRescansAtMostOnceInTwoSeconds)
     d.now += 500ms;
     away_and_back();
     EXPECT_EQ(d.count("background rescan"), 2u);
+}
+
+// Another program's change heard while a walk that missed it is taken in,
+// or within two seconds of that, is walked once the two seconds are over.
+TEST(Rescans, AChangeHeardJustAfterARescanIsWalkedLater)
+{
+    TempDir vault;
+    (void)vault.write("a.md", "a\n");
+    Driven d;
+    d.app->switch_vault(vault.path());
+    d.run_jobs();
+    auto frame = [&] {
+        gui::input::RawInput raw;
+        raw.focused = true;
+        d.headless.run(raw, [&](gui::Context& ctx) { d.app->update(ctx); });
+    };
+    frame();
+    ASSERT_TRUE(d.app->noticing().watching);
+    d.heard.clear();
+
+    d.now += 5s;
+    d.app->rescan_in_background();
+    ASSERT_TRUE(d.app->rescanning());
+    d.run_jobs(); // walks a.md alone
+    (void)vault.write("c.md", "c\n");
+    ASSERT_TRUE(wendle_test::eventually([&] { return d.app->noticing().rescan_owed; }, frame));
+    EXPECT_EQ(d.count("background rescan taken in"), 1u);
+    EXPECT_EQ(d.count("background rescan"), 1u) << "two seconds hadn't passed";
+    EXPECT_EQ(d.app->index().notes().size(), 1u);
+
+    d.now += 2s;
+    frame();
+    EXPECT_EQ(d.count("background rescan"), 2u);
+    d.run_jobs();
+    frame();
+    EXPECT_EQ(d.count("background rescan taken in"), 2u);
+    EXPECT_EQ(d.app->index().notes().size(), 2u) << "the change was walked";
+    EXPECT_FALSE(d.app->noticing().rescan_owed);
 }
 
 TEST(Rescans, ASynchronousRescanMeanwhileDiscardsTheBackgroundResult)

@@ -174,6 +174,9 @@ void WendleApp::draw(gui::Context& ctx)
     {
         auto timed = wendle_perf::span("watch_the_folder");
         watch_the_folder();
+        // A change no rescan could take yet is looked at again shortly.
+        if (m_noticing.rescan_owed)
+            ctx.request_repaint_after(0.5);
     }
     step(26);
     {

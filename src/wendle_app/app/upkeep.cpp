@@ -230,13 +230,24 @@ void WendleApp::watch_the_folder()
         WENDLE_INFO("wendle_app::app", std::string(text), { logging::text("path", heard.unwatchable->string()) });
         trace(text);
     }
-    if (!heard.changed)
+    if (heard.changed)
+        m_noticing.rescan_owed = true;
+    if (!m_noticing.rescan_owed)
         return;
     auto timed = wendle_perf::span("watch: rescan");
-    if (m_fs && m_fs->shared())
+    if (m_fs && m_fs->shared()) {
+        // A rescan under way may have listed the folder before the change,
+        // and one just made holds the next off: the change waits for a
+        // rescan that starts after it, or it would stay unseen until the
+        // next one.
+        bool const running = m_rescan.has_value();
         rescan_in_background();
-    else
+        if (running || !m_rescan)
+            return;
+    } else {
         folder_changed();
+    }
+    m_noticing.rescan_owed = false;
 }
 
 void UpkeepSteps::keep_look_current(WendleApp& app, gui::Context& ctx)

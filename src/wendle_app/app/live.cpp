@@ -1,9 +1,10 @@
 // A remote vault kept in sync, once a frame: each open note is edited live
 // with the others who have it open (its text sent when it changed here,
 // their edits and carets taken in), and the sync engine's state is followed:
-// its notices passed on, a rescan started when it took in changes, the user
-// told when the server signed out or took the vault away, and the notes made
-// read-only while the user may only read.
+// its notices passed on and logged, what the switcher would say logged as it
+// changes, a rescan started when it took in changes, the user told when the
+// server signed out or took the vault away, and the notes made read-only
+// while the user may only read.
 
 #include <fmt/format.h>
 
@@ -15,6 +16,7 @@
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_ui/sidebar/switcher.hpp"
 #include "wendle_ui/theme/color.hpp"
 
 namespace wendle_app::app {
@@ -174,8 +176,18 @@ void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
             notice.life = NOTICE_LIFE;
         (void)app.m_notices->notifier().notify(std::move(notice));
     };
-    for (std::string const& text : notices)
+    for (std::string const& text : notices) {
+        WENDLE_INFO("wendle::remote", "Sync notice", { logging::text("text", text) });
         post(Kind::Info, {}, text, false);
+    }
+
+    // What the vault switcher would say goes to the log as it changes, so
+    // a sync that stalls can be followed afterwards.
+    std::size_t const kept = synced->kept();
+    if (state != app.m_remotes.state_seen || kept != app.m_remotes.kept_seen) {
+        WENDLE_INFO("wendle::remote", fmt::format("Sync: {}", wendle_ui::sidebar::sync_words(state, kept)));
+        app.m_remotes.kept_seen = kept;
+    }
 
     if (state != app.m_remotes.state_seen) {
         // Only a change names the server: a steady frame copies no text.

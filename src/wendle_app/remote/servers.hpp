@@ -93,6 +93,8 @@ struct Remotes {
     /// The synced vault's state as last seen; none while the open vault
     /// isn't synced, so one opened later that is signed out says so again.
     std::optional<wendle_fs::SyncState> state_seen;
+    /// The count of notes kept here unsent as last logged with the state.
+    std::size_t kept_seen = 0;
     bool read_only_seen = false;
     /// The count of changes taken in from the server that last started a
     /// rescan.

@@ -73,6 +73,13 @@ struct Driven {
         for (auto& job : waiting)
             job();
     }
+    /// One frame of the window, focused or not.
+    void frame(bool focused)
+    {
+        gui::input::RawInput raw;
+        raw.focused = focused;
+        headless.run(raw, [&](gui::Context& ctx) { app->update(ctx); });
+    }
     size_t count(std::string_view line) const { return static_cast<size_t>(std::ranges::count(heard, line)); }
 };
 
@@ -123,11 +130,7 @@ TEST(Rescans, TheWindowComingBackRescansAtMostOnceInTwoSeconds)
     d.app->switch_vault(vault.path());
     d.run_jobs();
     d.heard.clear();
-    auto frame = [&](bool focused) {
-        gui::input::RawInput raw;
-        raw.focused = focused;
-        d.headless.run(raw, [&](gui::Context& ctx) { d.app->update(ctx); });
-    };
+    auto frame = [&](bool focused) { d.frame(focused); };
     auto away_and_back = [&] {
         frame(false);
         frame(true);
@@ -155,11 +158,7 @@ TEST(Rescans, AChangeHeardJustAfterARescanIsWalkedLater)
     Driven d;
     d.app->switch_vault(vault.path());
     d.run_jobs();
-    auto frame = [&] {
-        gui::input::RawInput raw;
-        raw.focused = true;
-        d.headless.run(raw, [&](gui::Context& ctx) { d.app->update(ctx); });
-    };
+    auto frame = [&] { d.frame(true); };
     frame();
     ASSERT_TRUE(d.app->noticing().watching);
     d.heard.clear();

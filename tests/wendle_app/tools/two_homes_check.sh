@@ -11,11 +11,22 @@
 #   the aim, a loaded machine may take longer) and the texts end equal;
 # - the server cuts every live socket, both type on, both connect again and
 #   the texts end equal with everything typed; after quitting, both mirrors
-#   hold every sentence.
+#   hold every sentence;
+# - the server goes down (it keeps what it holds in a folder); with wendle
+#   closed, each paints over the picture Ann's vault folder held from the
+#   start, with a program of their own, and starts wendle again: both say
+#   they are offline, and Ann saves a new note, which the vault switcher
+#   counts as kept;
+# - the server comes back on its port with what it kept: both switchers say
+#   "Up to date", Ann's note arrives in Bea's window, and the picture ends
+#   the same on both computers, one version under its name and the other
+#   beside it, told of once.
 # What a window holds is read as a person would copy it: Ctrl+A, Ctrl+C and
 # the clipboard (xclip).
 #   two_homes_check.sh WENDLE SERVER-PROGRAM dark|light OUT-PREFIX
-# Leaves OUT-PREFIX_{ann,bea}_live.png and OUT-PREFIX_{ann,bea}_cut.png.
+# Leaves OUT-PREFIX_{ann,bea}_live.png, OUT-PREFIX_{ann,bea}_cut.png,
+# OUT-PREFIX_ann_offline.png, OUT-PREFIX_bea_arrived.png,
+# OUT-PREFIX_{ann,bea}_pictures.png and OUT-PREFIX_{ann,bea}_back.png.
 # Exits 77 (a skip for CTest) without a display or a program it needs.
 set -uo pipefail
 source "${BASH_SOURCE[0]%/*}/window_checks.sh"
@@ -93,13 +104,59 @@ holds() {
   done
 }
 
+# A picture of one colour ($4, hex), $2 by $3, written to $1 as a paint
+# program would.
+paint() {
+  python3 - "$@" <<'PY'
+import struct, sys, zlib
+path, w, h, rgb = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), bytes.fromhex(sys.argv[4])
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+rows = b"".join(b"\0" + rgb * w for _ in range(h))
+open(path + ".part", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0))
+                                 + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PY
+  mv "$1.part" "$1"
+}
+
+# The window of $1 as it is drawn, in raw pixels to $2.
+pixels() { import -window "${window[$1]}" "rgb:$2" 2>/dev/null; }
+# Whether the window of $1 is drawn as in the last look and unlike
+# $scratch/before.rgb (when that is there): a change come to rest.
+changed_and_still() {
+  pixels "$1" "$scratch/now.rgb" || return 1
+  [[ -f "$scratch/before.rgb" ]] && cmp -s "$scratch/now.rgb" "$scratch/before.rgb" && return 1
+  cmp -s "$scratch/now.rgb" "$scratch/last.rgb" && return 0
+  cp "$scratch/now.rgb" "$scratch/last.rgb"
+  return 1
+}
+# Waits up to $2 tenths for the window of $1 to hold still.
+await_still() {
+  rm -f "$scratch/before.rgb" "$scratch/last.rgb"
+  await "$2" changed_and_still "$1"
+}
+# Clicks the window of $1 at $2 $3 and waits for it to change and come to
+# rest.
+click_and_wait() {
+  rm -f "$scratch/last.rgb"
+  pixels "$1" "$scratch/before.rgb"
+  xdotool mousemove --window "${window[$1]}" "$2" "$3" click 1
+  await 300 changed_and_still "$1"
+}
+
 now() { date +%s.%N; }
 since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 
 # The service, with one vault every signed-in person edits.
-"$server_program" --name "Team server" --auth password --vault "Team notes=editor" --idle-minutes 5 \
-  >"$scratch/server.out" 2>&1 &
-server=$!
+# It keeps what it holds in a folder, so that it can be stopped and started
+# again as a server going down and coming back would.
+serve() {
+  "$server_program" --name "Team server" --auth password --vault "Team notes=editor" --idle-minutes 5 \
+    --state "$scratch/service" "$@" >"$scratch/server.out" 2>&1 &
+  server=$!
+}
+mkdir -p "$scratch/service"
+serve
 await 600 grep -q "^listening on " "$scratch/server.out"
 check $? "the test server says where it listens"
 address="http://$(sed -n 's/^listening on //p' "$scratch/server.out")"
@@ -117,7 +174,6 @@ check $? "the server has the vault and the two people"
 
 # Each home holds the vault's record, as "Open" in "Connect to a server"
 # leaves it, but no sign-in: the window asks for one.
-x=0
 for who in ann bea; do
   home[$who]="$scratch/$who"
   mkdir -p "${home[$who]}/.config/wendle"
@@ -127,15 +183,28 @@ for who in ann bea; do
   python3 -c 'import json, sys; open(sys.argv[1], "w").write(json.dumps(
     {"server": sys.argv[2], "vault": sys.argv[3], "name": "Team notes", "user": sys.argv[4]}, indent=2))' \
     "${place[$who]}/Team notes.wremote" "$address" "$vault" "${who^}"
-  log[$who]="${home[$who]}/out.log"
+done
+# A picture Ann had in her vault folder before she first opened it there.
+mkdir -p "${place[ann]}/vault"
+paint "${place[ann]}/vault/Photo.png" 120 80 3a9d5c
+
+# Starts the wendle of $1, logging to $2, on the vault's record.
+start_wendle() {
+  log[$1]=$2
   # No Secret Service on this display: each keeps its sign-in in its home.
-  HOME="${home[$who]}" XDG_CONFIG_HOME="" XDG_DATA_HOME="" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
-    WENDLE_LOG=1 "$wendle" "${place[$who]}/Team notes.wremote" >"${log[$who]}" 2>&1 &
-  pid[$who]=$!
-  window[$who]=$(window_of "${pid[$who]}")
-  await 1200 grep -q "to first frame" "${log[$who]}"
-  xdotool windowmove --sync "${window[$who]}" $x 0
-  x=1200
+  HOME="${home[$1]}" XDG_CONFIG_HOME="" XDG_DATA_HOME="" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
+    WENDLE_LOG=1 "$wendle" "${place[$1]}/Team notes.wremote" >"${log[$1]}" 2>&1 &
+  pid[$1]=$!
+  window[$1]=$(window_of "${pid[$1]}")
+  await 1200 grep -q "to first frame" "${log[$1]}"
+  if [[ $1 == ann ]]; then
+    xdotool windowmove --sync "${window[$1]}" 0 0
+  else
+    xdotool windowmove --sync "${window[$1]}" 1200 0
+  fi
+}
+for who in ann bea; do
+  start_wendle $who "${home[$who]}/out.log"
 done
 
 # Types $2 into what has the keyboard in the window of $1 until it holds
@@ -163,6 +232,8 @@ for who in ann bea; do
   await 1200 grep -q "Opened vault Team notes.wremote" "${log[$who]}"
   check $? "${who^} signs in and the vault opens"
 done
+await 600 cmp -s "${place[ann]}/vault/Photo.png" "${place[bea]}/vault/Photo.png"
+check $? "the picture in Ann's vault folder arrives in Bea's"
 
 # Ann makes the note; Bea's vault has it once her pull takes it in.
 ANN_FIRST="Ann writes here."
@@ -177,15 +248,20 @@ await 1200 grep -q "$ANN_FIRST" "${place[bea]}/vault/Untitled.md" 2>/dev/null
 check $? "the note arrives in Bea's vault"
 echo "the note was in Bea's vault $(since "$saved_at") s after Ann saved it (3 s the aim)"
 
-focus_on "${window[bea]}"
-opened=1
-for _ in $(seq 1 10); do
-  xdotool key --window "${window[bea]}" ctrl+p
-  type_until bea "Untitled" && xdotool key --window "${window[bea]}" Return
-  if await 100 holds bea "$ANN_FIRST"; then opened=0; break; fi
-  xdotool key --window "${window[bea]}" Escape
-done
-check $opened "Bea opens the note by quick open"
+# Opens the note $2 in the window of $1 by quick open, until the window
+# holds $3.
+quick_open() {
+  focus_on "${window[$1]}"
+  for _ in $(seq 1 10); do
+    xdotool key --window "${window[$1]}" ctrl+p
+    type_until "$1" "$2" && xdotool key --window "${window[$1]}" Return
+    await 100 holds "$1" "$3" && return 0
+    xdotool key --window "${window[$1]}" Escape
+  done
+  return 1
+}
+quick_open bea "Untitled" "$ANN_FIRST"
+check $? "Bea opens the note by quick open"
 await 600 grep -q "In the page's room" "${log[ann]}"
 check $? "Ann's window edits the note live"
 await 600 grep -q "In the page's room" "${log[bea]}"
@@ -278,5 +354,120 @@ sys.exit(0 if any(n["name"] == "Untitled.md" and n["kind"] == "page" and n["on_s
                   for n in nodes) else 1)
 PY
   check $? "${who^}'s state.json holds the note's record, on the server and nothing waiting"
+done
+
+# The server goes down; meanwhile each paints over the picture, wendle
+# closed, and opens wendle again.
+kill -TERM "$server"
+wait "$server"
+server=""
+paint "${place[ann]}/vault/Photo.png" 120 80 c0392b
+paint "${place[bea]}/vault/Photo.png" 80 120 2e6fd6
+cp "${place[ann]}/vault/Photo.png" "$scratch/ann.png"
+cp "${place[bea]}/vault/Photo.png" "$scratch/bea.png"
+for who in ann bea; do
+  start_wendle $who "${home[$who]}/again.log"
+  await 1200 grep -q "Opened vault Team notes.wremote" "${log[$who]}"
+  check $? "${who^}'s wendle opens the vault again, without asking who signs in"
+  await 600 grep -q "Sync: .*Offline" "${log[$who]}"
+  check $? "and says it is offline"
+done
+
+# Ann saves a new note while the server is down.
+OFFLINE_WORDS="Ann wrote this while the server was down."
+notes_of() { (cd "${place[$1]}/vault" && ls -- *.md 2>/dev/null); }
+before=$(notes_of ann)
+new_note() {
+  offline_note=$(notes_of ann | grep -vxF -- "$before" | head -n 1)
+  [[ -n "$offline_note" ]]
+}
+focus_on "${window[ann]}"
+xdotool key --window "${window[ann]}" ctrl+n
+await 300 new_note
+check $? "Ctrl+N makes a note in Ann's vault while the server is down"
+xdotool type --window "${window[ann]}" --delay 30 "$OFFLINE_WORDS"
+xdotool key --window "${window[ann]}" ctrl+s
+await 300 grep -q "$OFFLINE_WORDS" "${place[ann]}/vault/$offline_note"
+check $? "the note is saved in Ann's vault"
+# The switcher counts the notes the vault keeps here, sent or not.
+kept=$(notes_of ann | wc -l)
+await 300 grep -q "Sync: Offline.*· *$kept pages kept" "${log[ann]}"
+check $? "Ann's switcher counts the new note among those kept: Offline · $kept pages kept"
+# The vault button, at the top of the sidebar.
+click_and_wait ann 60 52
+check $? "Ann's vault switcher opens"
+import -window "${window[ann]}" "${out}_ann_offline.png"
+click_and_wait ann 700 400
+check $? "and a click beside it closes it"
+
+# The server comes back on its port, with what it kept.
+serve --port "$port"
+back_at=$(now)
+await 600 grep -q "^listening on 127.0.0.1:$port" "$scratch/server.out"
+check $? "the server comes back on port $port"
+for who in ann bea; do
+  await 1200 grep -q "Sync: .*Up to date" "${log[$who]}"
+  check $? "${who^}'s vault is up to date again"
+done
+await 600 grep -q "$OFFLINE_WORDS" "${place[bea]}/vault/$offline_note" 2>/dev/null
+check $? "the note Ann saved offline arrives in Bea's vault"
+echo "Ann's offline note was in Bea's vault $(since "$back_at") s after the server came back"
+
+# The picture: one version keeps the name on both computers, the other is
+# beside it on both, and whoever's write came second is told once.
+COPY="Photo (this computer).png"
+pictures_settle() {
+  local a="${place[ann]}/vault" b="${place[bea]}/vault"
+  cmp -s "$a/Photo.png" "$b/Photo.png" && cmp -s "$a/$COPY" "$b/$COPY" || return 1
+  { cmp -s "$a/Photo.png" "$scratch/ann.png" && cmp -s "$a/$COPY" "$scratch/bea.png"; } ||
+    { cmp -s "$a/Photo.png" "$scratch/bea.png" && cmp -s "$a/$COPY" "$scratch/ann.png"; }
+}
+await 600 pictures_settle
+check $? "both computers hold both pictures: one as Photo.png, the other as \"$COPY\""
+told() { cat "${log[ann]}" "${log[bea]}" | grep -c "was changed by someone else too"; }
+await 300 test "$(told)" -ge 1
+check $? "the conflict is told of"
+up_to_date() { grep "Sync: " "${log[$1]}" | tail -n 1 | grep -q "Sync: Up to date"; }
+for who in ann bea; do
+  await 300 up_to_date $who
+  check $? "${who^}'s vault is up to date once the picture is sent"
+done
+[[ "$(told)" == 1 ]]
+check $? "once, on one computer: $(grep -h "was changed by someone else too" "${log[ann]}" "${log[bea]}" | head -n 3)"
+
+# Bea opens Ann's note by quick open.
+quick_open bea "${offline_note%.md}" "$OFFLINE_WORDS"
+check $? "Bea's window opens the note Ann saved offline, with its text"
+# Copying took the caret to the end; the shot waits for the window to be
+# still.
+await_still bea 100
+import -window "${window[bea]}" "${out}_bea_arrived.png"
+
+for who in ann bea; do
+  focus_on "${window[$who]}"
+  # The vault button, at the top of the sidebar.
+  click_and_wait $who 60 52
+  check $? "${who^}'s vault switcher opens"
+  import -window "${window[$who]}" "${out}_${who}_back.png"
+  # A press elsewhere closes it.
+  click_and_wait $who 700 400
+  check $? "and a click beside it closes it"
+done
+# Each clicks the picture set beside Photo.png, the sidebar's first row
+# ("Photo (this computer).png" sorts before "Photo.png" and the notes): the
+# sidebar lists both, and the picture shows whose version it is.
+for who in ann bea; do
+  focus_on "${window[$who]}"
+  click_and_wait $who 120 122
+  check $? "${who^}'s window shows the picture set beside Photo.png"
+  import -window "${window[$who]}" "${out}_${who}_pictures.png"
+done
+# The picture stays open over the window; quitting closes it with the rest.
+for who in ann bea; do
+  focus_on "${window[$who]}"
+  xdotool key --window "${window[$who]}" ctrl+q
+  wait "${pid[$who]}"
+  check $? "${who^}'s wendle quits with status 0"
+  pid[$who]=""
 done
 exit $((failures > 0))

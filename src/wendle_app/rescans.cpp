@@ -45,6 +45,9 @@ void WendleApp::rescan_from(std::optional<Walk> walk, std::optional<Resolver> re
     ++m_vault.rescans;
     m_images.rescanned();
     m_noticing.last_rescan = m_clocks.now();
+    // A walk made now sees whatever changed before it.
+    if (!walk)
+        m_noticing.rescan_owed = false;
     if (!m_vault_path || !m_fs) {
         vault_walked({});
         return;
@@ -70,7 +73,12 @@ void WendleApp::rescan_from(std::optional<Walk> walk, std::optional<Resolver> re
 /// Starts a rescan on a worker unless one runs or one ran under 2 s ago.
 void WendleApp::rescan_in_background()
 {
-    if (!m_vault_path || !m_fs || m_rescan)
+    if (!m_vault_path || !m_fs) {
+        // Nothing to walk: no change is owed a walk either.
+        m_noticing.rescan_owed = false;
+        return;
+    }
+    if (m_rescan)
         return;
     auto const now = m_clocks.now();
     if (m_noticing.last_rescan) {
@@ -93,6 +101,7 @@ void WendleApp::rescan_in_background()
         return;
     m_rescan.emplace(std::move(receiver));
     m_rescan_started = m_vault.rescans;
+    m_noticing.rescan_owed = false;
     trace("background rescan");
 }
 

@@ -235,19 +235,15 @@ void WendleApp::watch_the_folder()
     if (!m_noticing.rescan_owed)
         return;
     auto timed = wendle_perf::span("watch: rescan");
+    // A rescan under way may have listed the folder before the change, and
+    // one just made holds the next off: the change stays owed until a walk
+    // starts after it, or it would go unseen until the next change.
     if (m_fs && m_fs->shared()) {
-        // A rescan under way may have listed the folder before the change,
-        // and one just made holds the next off: the change waits for a
-        // rescan that starts after it, or it would stay unseen until the
-        // next one.
-        bool const running = m_rescan.has_value();
         rescan_in_background();
-        if (running || !m_rescan)
-            return;
     } else {
+        m_noticing.rescan_owed = false;
         folder_changed();
     }
-    m_noticing.rescan_owed = false;
 }
 
 void UpkeepSteps::keep_look_current(WendleApp& app, gui::Context& ctx)

@@ -47,7 +47,8 @@ struct Fault {
     std::optional<size_t> cut_after = std::nullopt;
     bool hang_up = false;
     /// Kept unanswered until `release`, then answered as the service
-    /// answers it then (a test that must see the client waiting).
+    /// answers it then (a test that must see the client waiting); one made
+    /// through `call` is answered at once.
     bool hold = false;
     /// Runs while the request is held, before the service answers it (a
     /// test's change landing during a request); it must not call the service.

@@ -327,14 +327,18 @@ for who in ann bea; do
   import -window "${window[$who]}" "${out}_${who}_cut.png"
 done
 
+# Each quits by Ctrl+Q.
+quit_both() {
+  for who in ann bea; do
+    focus_on "${window[$who]}"
+    xdotool key --window "${window[$who]}" ctrl+q
+    wait "${pid[$who]}"
+    check $? "${who^}'s wendle quits with status 0"
+    pid[$who]=""
+  done
+}
 # Quitting writes each window's text into its mirror.
-for who in ann bea; do
-  focus_on "${window[$who]}"
-  xdotool key --window "${window[$who]}" ctrl+q
-  wait "${pid[$who]}"
-  check $? "${who^}'s wendle quits with status 0"
-  pid[$who]=""
-done
+quit_both
 # Each quits with a last save that may stamp the note's "updated" anew: the
 # sentences are what must be there.
 for who in ann bea; do
@@ -463,11 +467,5 @@ for who in ann bea; do
   import -window "${window[$who]}" "${out}_${who}_pictures.png"
 done
 # The picture stays open over the window; quitting closes it with the rest.
-for who in ann bea; do
-  focus_on "${window[$who]}"
-  xdotool key --window "${window[$who]}" ctrl+q
-  wait "${pid[$who]}"
-  check $? "${who^}'s wendle quits with status 0"
-  pid[$who]=""
-done
+quit_both
 exit $((failures > 0))

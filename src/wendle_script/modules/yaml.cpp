@@ -1,5 +1,6 @@
 #include "wendle_script/formats/yaml.hpp"
 #include "wendle_script/formats/front_matter.hpp"
+#include "wendle_script/host/formats.hpp"
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/host/modules.hpp"
 #include "wendle_script/values.hpp"

@@ -164,6 +164,7 @@ int main(int argc, char** argv)
         }
         std::string line;
         tagged(value, line);
-        std::cout << json->dump() << '\n' << line << '\n';
+        // Written as `json::text` writes it for scripts.
+        std::cout << wendle_core::json::compact(*json) << '\n' << line << '\n';
     }
 }

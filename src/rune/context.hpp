@@ -203,6 +203,11 @@ public:
     {
         return typed(name, std::array<Arg, 3> { a, b, c }, std::move(adapter));
     }
+    template<typename F>
+    Result<void, ContextError> function(std::string_view name, Arg a, Arg b, Arg c, Arg d, F adapter)
+    {
+        return typed(name, std::array<Arg, 4> { a, b, c, d }, std::move(adapter));
+    }
     /// A method of values tagged `receiver` (the interpreter's own kinds),
     /// also reachable by path as `{type_path}::{name}` with the receiver
     /// first (`Vec::sort(v)`).

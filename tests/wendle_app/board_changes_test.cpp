@@ -109,6 +109,15 @@ TEST(BoardChanges, WrongChangesAreAnsweredAndLeaveTheFileAsItWas)
             "an arrow goes from one card on the board to another" },
         { "an arrow without ends", bc::Connect { R"({"fromNode": "c1"})" }, "an arrow needs fromNode and toNode" },
         { "a malformed arrow", bc::Connect { "{" }, "an arrow needs fromNode and toNode" },
+        // Ids are one namespace: update and remove reach the first item of an id.
+        { "an arrow taking a card's id", bc::Connect { R"({"id": "c2", "fromNode": "c1", "toNode": "c2"})" },
+            "the board has a card \u201cc2\u201d already" },
+        { "an arrow taking an arrow's id", bc::Connect { R"({"id": "a1", "fromNode": "c2", "toNode": "c1"})" },
+            "the board has an arrow \u201ca1\u201d already" },
+        { "a card taking an arrow's id", bc::Add { R"({"id": "a2"})" },
+            "the board has an arrow \u201ca2\u201d already" },
+        { "an arrow to an arrow", bc::Connect { R"({"fromNode": "c1", "toNode": "a1"})" },
+            "an arrow goes from one card on the board to another" },
     };
     for (Case const& c : cases) {
         EXPECT_EQ(failure(t.change(c.change)), c.answer) << c.what;

@@ -163,12 +163,19 @@ tl::expected<std::optional<std::string>, std::string> apply_change(
     using wendle_core::board::Node;
     using Outcome = tl::expected<std::optional<std::string>, std::string>;
     auto card_at = [&](std::string_view id) { return std::ranges::find(board.nodes, id, &Node::id); };
+    auto taken_by = [&](std::string_view id) -> std::optional<std::string> {
+        if (card_at(id) != board.nodes.end())
+            return fmt::format("the board has a card \u201c{}\u201d already", id);
+        if (std::ranges::find(board.edges, id, &Edge::id) != board.edges.end())
+            return fmt::format("the board has an arrow \u201c{}\u201d already", id);
+        return std::nullopt;
+    };
     return std::visit(
         [&](auto const& ready) -> Outcome {
             using R = std::decay_t<decltype(ready)>;
             if constexpr (std::is_same_v<R, Node>) {
-                if (card_at(ready.id) != board.nodes.end())
-                    return tl::unexpected(fmt::format("the board has a card \u201c{}\u201d already", ready.id));
+                if (auto taken = taken_by(ready.id))
+                    return tl::unexpected(std::move(*taken));
                 board.nodes.push_back(ready);
                 return ready.id;
             } else if constexpr (std::is_same_v<R, ready::Update>) {
@@ -203,6 +210,10 @@ tl::expected<std::optional<std::string>, std::string> apply_change(
                 static_assert(std::is_same_v<R, Edge>);
                 if (card_at(ready.from_node) == board.nodes.end() || card_at(ready.to_node) == board.nodes.end())
                     return tl::unexpected(std::string("an arrow goes from one card on the board to another"));
+                // An id that two items share would send a later update or
+                // remove to the wrong one.
+                if (auto taken = taken_by(ready.id))
+                    return tl::unexpected(std::move(*taken));
                 board.edges.push_back(ready);
                 return ready.id;
             }

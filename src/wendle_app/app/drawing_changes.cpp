@@ -101,6 +101,9 @@ DrawingOutcome apply_drawing_change(ex::Drawing& drawing, ReadyDrawingChange con
                 for (ex::Element const& element : ready.elements)
                     ids.emplace_back(element.id);
                 drawing.elements.insert(drawing.elements.end(), ready.elements.begin(), ready.elements.end());
+                // A label added with its box, or into a box already there,
+                // sits inside it as a label written in the view does.
+                drawing.place_labels();
                 if (!ready.list)
                     return std::optional<wendle_plugin::store::Value>(std::move(ids.front()));
                 return std::optional<wendle_plugin::store::Value>(std::move(ids));

@@ -22,6 +22,13 @@ namespace ex = wendle_core::excalidraw;
 
 namespace {
 
+    // Alike once written: a drawing a script read and wrote back holds the
+    // keys the writer adds as kept keys of its own, which write the same.
+    bool alike(ex::Drawing const& a, ex::Drawing const& b)
+    {
+        return a == b || a.to_json() == b.to_json();
+    }
+
     wendle_script::Answer answer(DrawingOutcome const& done)
     {
         if (!done)
@@ -41,7 +48,7 @@ wendle_script::Answer BoardsSteps::drawing_changed(
         // tab's own saving writes it.
         ex::Drawing copy = tab.view->drawing;
         DrawingOutcome const done = edit.run(copy);
-        if (done && copy != tab.view->drawing)
+        if (done && !alike(copy, tab.view->drawing))
             tab.view->edit(std::move(copy));
         return answer(done);
     }
@@ -60,7 +67,7 @@ wendle_script::Answer BoardsSteps::drawing_changed(
     }
     ex::Drawing const before = read ? drawing : ex::Drawing {};
     DrawingOutcome const done = edit.run(drawing);
-    if (!done || (read && drawing == before))
+    if (!done || (read && alike(drawing, before)))
         return answer(done);
     bool const existed = app.taken_in_vault(path);
     if (path.has_parent_path())

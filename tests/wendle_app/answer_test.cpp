@@ -62,9 +62,7 @@ TEST(AnswerTable, EveryQuestionHasOneRowWithItsPermissionOrIsListedAsNotYetAnswe
 {
     // The kinds the script modules don't answer yet; each module's rows
     // take theirs off this list.
-    std::set<std::string> const unanswered { "boards::read", "boards::current", "boards::open", "boards::write",
-        "boards::add", "drawings::read", "drawings::current", "drawings::open", "drawings::pick", "drawings::write",
-        "drawings::add" };
+    std::set<std::string> const unanswered {};
     std::vector<wendle_script::Question> const questions
         = every_question(std::make_index_sequence<std::variant_size_v<wendle_script::Question::Kind>> {});
     std::set<std::string> names;

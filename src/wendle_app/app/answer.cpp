@@ -28,7 +28,7 @@ namespace answers {
         static std::vector<Row> const all = [] {
             std::vector<Row> out;
             for (std::span<Row const> const module : { clipboard_rows(), files_rows(), zones_rows(), notes_rows(),
-                     editor_rows(), hidden_rows(), vault_rows() })
+                     editor_rows(), hidden_rows(), vault_rows(), boards_rows(), drawings_rows() })
                 out.insert(out.end(), module.begin(), module.end());
             return out;
         }();

@@ -81,6 +81,10 @@ namespace answers {
     /// The rows of `hidden` and `vault` (app/answer_hidden.cpp, app/answer_vault.cpp).
     std::span<Row const> hidden_rows();
     std::span<Row const> vault_rows();
+    /// The rows of `boards` (app/answer_boards.cpp).
+    std::span<Row const> boards_rows();
+    /// The rows of `drawings` (app/answer_drawings.cpp).
+    std::span<Row const> drawings_rows();
 
     /// The row that answers `module::function` in `rows`; none when none does.
     Row const* find(std::span<Row const> rows, std::string_view module, std::string_view function);

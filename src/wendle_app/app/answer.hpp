@@ -89,6 +89,11 @@ namespace answers {
     /// The row that answers `module::function` in `rows`; none when none does.
     Row const* find(std::span<Row const> rows, std::string_view module, std::string_view function);
 
+    /// The board or drawing in front as a script reads it: its `path` from
+    /// the vault's top and the ids `selected` in its view.
+    wendle_plugin::store::Value in_front(std::filesystem::path const& path, std::span<std::string const> selected,
+        std::optional<std::filesystem::path> const& vault);
+
     /// The rows that name no permission or no handler: a table that holds
     /// one lets a question past the gate unchecked, or answers nothing.
     std::vector<Row const*> unguarded(std::span<Row const> rows);

@@ -103,15 +103,8 @@ namespace board_answers {
         if (!at)
             return Answer::done();
         BoardTab const& tab = app.tabs().boards[*at];
-        Value::List selected;
-        if (tab.view) {
-            for (std::string const& id : tab.view->selected)
-                selected.emplace_back(id);
-        }
-        std::optional<std::string> const folder
-            = question.vault ? std::optional(question.vault->string()) : std::nullopt;
-        return Answer::value(Value(Value::Table { { "path", Value(wendle_script::values::relative(tab.path, folder)) },
-            { "selected", Value(std::move(selected)) } }));
+        std::vector<std::string> const none;
+        return Answer::value(answers::in_front(tab.path, tab.view ? tab.view->selected : none, question.vault));
     }
 
     answers::Reply open(WendleApp& app, answers::Question const& question)
@@ -162,6 +155,16 @@ namespace board_answers {
 } // namespace board_answers
 
 namespace answers {
+
+    wendle_plugin::store::Value in_front(std::filesystem::path const& path, std::span<std::string const> selected,
+        std::optional<std::filesystem::path> const& vault)
+    {
+        using wendle_plugin::store::Value;
+        Value::List ids(selected.begin(), selected.end());
+        std::optional<std::string> const folder = vault ? std::optional(vault->string()) : std::nullopt;
+        return Value(Value::Table {
+            { "path", Value(wendle_script::values::relative(path, folder)) }, { "selected", Value(std::move(ids)) } });
+    }
 
     std::span<Row const> boards_rows()
     {

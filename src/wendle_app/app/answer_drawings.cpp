@@ -67,15 +67,8 @@ namespace drawing_answers {
         if (!at)
             return Answer::done();
         DrawingTab const& tab = app.tabs().drawings[*at];
-        Value::List selected;
-        if (tab.view) {
-            for (std::string const& id : tab.view->selected)
-                selected.emplace_back(id);
-        }
-        std::optional<std::string> const folder
-            = question.vault ? std::optional(question.vault->string()) : std::nullopt;
-        return Answer::value(Value(Value::Table { { "path", Value(wendle_script::values::relative(tab.path, folder)) },
-            { "selected", Value(std::move(selected)) } }));
+        std::vector<std::string> const none;
+        return Answer::value(answers::in_front(tab.path, tab.view ? tab.view->selected : none, question.vault));
     }
 
     answers::Reply open(WendleApp& app, answers::Question const& question)

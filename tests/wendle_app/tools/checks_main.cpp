@@ -51,6 +51,7 @@ Check const CHECKS[] = {
     { "plugin_looks", wendle_check::plugin_looks_main },
     { "plugin_review", wendle_check::plugin_review_main },
     { "plugin_notices", wendle_check::plugin_notices_main },
+    { "plugin_boards", wendle_check::plugin_boards_main },
     { "plugin_files", wendle_check::plugin_files_main },
     { "plugin_sections", wendle_check::plugin_sections_main },
     { "plugin_notes", wendle_check::plugin_notes_main },

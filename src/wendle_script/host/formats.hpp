@@ -7,6 +7,7 @@
 
 #include "rune/result.hpp"
 #include "rune/value.hpp"
+#include "wendle_plugin/store.hpp"
 
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ namespace wendle_script::host {
 /// 64 deep stops the call; it is only read that deep, so a megabyte of "["
 /// costs no more than its reading.
 rune::Result<rune::Value, std::string> json_parse(std::string_view text);
+
+/// The compact JSON of a plain value: no white space, keys in ascending
+/// order, integers and floats kept apart, a float that isn't finite as null.
+/// Written straight from the value, with no JSON tree between.
+std::string compact_json(wendle_plugin::store::Value const& value);
 
 /// The compact JSON of `value` (no white space, keys in ascending order,
 /// integers and floats kept apart, a float that isn't finite as null);

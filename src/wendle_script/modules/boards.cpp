@@ -4,12 +4,11 @@
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/host/modules.hpp"
 
-#include "wendle_core/json.hpp"
 #include "wendle_script/values.hpp"
 
 namespace wendle_script::host {
 
-namespace {
+namespace board_values {
 
     using wendle_plugin::store::Value;
 
@@ -21,10 +20,11 @@ namespace {
         return std::move(*made);
     }
 
-} // namespace
+} // namespace board_values
 
 rune::Result<rune::Value, std::string> listed_by_id(Question question, std::string_view list, std::string_view id)
 {
+    using wendle_plugin::store::Value;
     Answer const answer = ask(std::move(question));
     if (auto const* failed = answer.get<Answer::Failed>())
         return fail<rune::Value>(failed->text);
@@ -45,7 +45,7 @@ rune::Result<rune::Value, std::string> listed_by_id(Question question, std::stri
         auto converted = values::to_rune_at(item, 0);
         if (!converted)
             return fail<rune::Value>(std::move(converted).error());
-        return some(std::move(*converted));
+        return board_values::some(std::move(*converted));
     }
     return rune::Value::none();
 }
@@ -92,6 +92,7 @@ rune::Result<void, std::string> boards_remove(std::string_view path, rune::Value
 rune::Result<std::string, std::string> boards_connect(
     std::string_view path, std::string_view from, std::string_view to, rune::Value const& options)
 {
+    using wendle_plugin::store::Value;
     auto plain = values::from_rune_at(options, 0);
     if (!plain)
         return fail<std::string>(std::move(plain).error());
@@ -100,11 +101,8 @@ rune::Result<std::string, std::string> boards_connect(
         arrow = std::move(*table);
     arrow.insert_or_assign("fromNode", Value(std::string(from)));
     arrow.insert_or_assign("toNode", Value(std::string(to)));
-    auto json = values::to_json_at(Value(std::move(arrow)), 0);
-    if (!json)
-        return fail<std::string>(std::move(json).error());
     return id_of(
-        question::ChangeBoard { std::string(path), board_change::Connect { wendle_core::json::compact(*json) } },
+        question::ChangeBoard { std::string(path), board_change::Connect { compact_json(Value(std::move(arrow))) } },
         "the board");
 }
 

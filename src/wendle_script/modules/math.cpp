@@ -6,7 +6,7 @@
 
 namespace wendle_script::host {
 
-namespace {
+namespace math_module_parts {
 
     using Real = rune::Result<double, std::string>;
     using Whole = rune::Result<std::int64_t, std::string>;
@@ -154,11 +154,12 @@ namespace {
         return std::fabs(x);
     }
 
-} // namespace
+} // namespace math_module_parts
 
 Built math_module(Permissions)
 {
     using rune::Arg;
+    using namespace math_module_parts;
     rune::Module module({ "wendle", "math" });
     WENDLE_REGISTER(module.function("pi", [](rune::NativeCall&) -> Real { return 3.141592653589793; }));
     WENDLE_REGISTER(one<sine>(module, "sin"));

@@ -9,6 +9,7 @@
 //   l<count>     a list, its items after it
 //   o<count>     an object, each key (as s) followed by its value
 
+#include "wendle_script/host/formats.hpp"
 #include "wendle_script/values.hpp"
 
 #include <fmt/format.h>
@@ -164,7 +165,8 @@ int main(int argc, char** argv)
         }
         std::string line;
         tagged(value, line);
-        // Written as `json::text` writes it for scripts.
-        std::cout << wendle_core::json::compact(*json) << '\n' << line << '\n';
+        // Written as `json::text` writes it for scripts; the tree is only
+        // the conversion's check of depth.
+        std::cout << wendle_script::host::compact_json(value) << '\n' << line << '\n';
     }
 }

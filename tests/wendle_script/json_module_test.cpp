@@ -114,5 +114,25 @@ pub fn round_trip() { wendle::json::parse(wendle::json::text(#{ k: [1, 2.5, "x",
             EXPECT_EQ(script.outcome(row.function), row.outcome) << row.function;
     }
 
+    TEST_F(HostTest, NetEncodeKeepsOnlyTheUnreservedCharacters)
+    {
+        Loaded script(R"(pub fn encode(t) { wendle::net::encode(t) })", { wendle_plugin::permission::Permission::Net });
+        struct Row {
+            char const* text;
+            char const* encoded;
+        };
+        Row const rows[] = {
+            { "a b/\u00e9~", "a%20b%2F%C3%A9~" },
+            { "", "" },
+            { "AZaz09-._~", "AZaz09-._~" },
+            { "100%+?&=#", "100%25%2B%3F%26%3D%23" },
+        };
+        for (Row const& row : rows) {
+            auto got = script.call("encode", { rune::Value::string(row.text).value() });
+            ASSERT_TRUE(got) << row.text;
+            EXPECT_EQ(rune::testkit::show(*got), "\"" + std::string(row.encoded) + "\"") << row.text;
+        }
+    }
+
 } // namespace json_module_tests
 } // namespace wendle_script::host

@@ -1,5 +1,7 @@
 #include "wendle_script/host/modules.hpp"
 
+#include "wendle_plugin/oauth.hpp"
+
 namespace wendle_script::host {
 
 Built net_module(Permissions)
@@ -7,7 +9,10 @@ Built net_module(Permissions)
     using rune::Arg;
     rune::Module module({ "wendle", "net" });
     WENDLE_REGISTER(unbuilt(module, "fetch", { Arg::Any, Arg::Function }));
-    WENDLE_REGISTER(unbuilt(module, "encode", { Arg::Text }));
+    WENDLE_REGISTER(module.function(
+        "encode", Arg::Text, [](rune::NativeCall&, std::string_view text) -> rune::Result<std::string, std::string> {
+            return wendle_plugin::oauth::encode(text);
+        }));
     return module;
 }
 

@@ -46,30 +46,7 @@ pub fn d_remove() { wendle::drawings::remove("Sketch", "e1") }
 pub fn d_remove_bad() { wendle::drawings::remove("Sketch", [None]) }
 )";
 
-    class BoardsModule : public HostTest {
-    protected:
-        // Calls `function`, `answer` ready for the question it asks (none: it
-        // is to ask nothing); gives the outcome and the question sent.
-        std::pair<std::string, std::optional<Question>> call(
-            Loaded& script, char const* function, std::vector<std::string> const& texts, std::optional<Answer> answer)
-        {
-            if (answer) {
-                EXPECT_TRUE(m_answers->send({ ++m_asked, *answer }));
-            }
-            std::vector<rune::Value> args;
-            for (std::string const& text : texts)
-                args.push_back(rune::Value::string(text).value());
-            auto result = script.call(function, std::move(args));
-            std::string const shown = result ? rune::testkit::show(*result) : result.error().describe();
-            std::vector<FromScript> out = sent();
-            if (out.empty())
-                return { shown, std::nullopt };
-            EXPECT_EQ(out.size(), 1u) << function;
-            return { shown, std::optional<Question>(std::move(std::get<from_script::Ask>(out[0]).question)) };
-        }
-
-        std::uint64_t m_asked = 0;
-    };
+    using BoardsModule = AskingTest;
 
     Value table(Value::Table fields)
     {

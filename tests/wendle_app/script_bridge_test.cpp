@@ -61,7 +61,7 @@ struct Bridge : Opened {
     bool running(std::string const& id) { return app->plugins_mut().scripts->running.contains(id); }
 };
 
-TEST(ScriptBridge, AQuestionGetsOneAnswerUnderItsIdAndAFunctionWithoutARowSaysSo)
+TEST(ScriptBridge, AQuestionGetsOneAnswerUnderItsId)
 {
     Bridge b;
     b.install("acme.reader", "Reader", "", "\"notes.read\"");
@@ -72,7 +72,7 @@ TEST(ScriptBridge, AQuestionGetsOneAnswerUnderItsIdAndAFunctionWithoutARowSaysSo
     auto const answered = scripts.answered("acme.reader");
     ASSERT_EQ(answered.size(), 1u);
     EXPECT_EQ(answered[0].first, 7u);
-    EXPECT_EQ(answered[0].second, wendle_script::Answer::failed("wendle doesn't answer boards::read yet"));
+    EXPECT_EQ(answered[0].second, wendle_script::Answer::failed("there's no board \u201cProjects\u201d"));
 }
 
 TEST(ScriptBridge, SubscriptionsFollowTheScriptWithinItsPermissionsAndQueuedEventsGoOutFirst)

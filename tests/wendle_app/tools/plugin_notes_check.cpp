@@ -15,6 +15,7 @@
 
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/highlight_steps.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_editor/editor.hpp"
@@ -70,12 +71,15 @@ private:
             bool const json = front && front->path == m_notes / "data/c.json";
             bool const told = logged("Garden is hidden") || logged("Garden is shown");
             bool const hidden = m_app->vault().hidden_paths.contains(m_notes / "Garden");
-            if (waiting_for(steady(json && told && hidden)))
+            // Shot once its colouring is back from the highlighting thread.
+            bool const coloured = json && wendle_app::app::HighlightSteps::coloured(*m_app, *front);
+            if (waiting_for(steady(json && told && hidden && coloured)))
                 return;
             check(json, "the script's open_as puts data/c.json in front");
             check(json && front->read_only, "its tab is only to read");
             check(json && front->editor && front->editor->code_lang == std::optional<std::string>("json"),
                 "its tab shows it as JSON code");
+            check(coloured, "its JSON is coloured");
             check(logged("Garden is hidden"), "the script learns that a note inside the hidden folder is hidden");
             check(hidden, "the sidebar leaves the hidden folder out");
             screenshot(ctx, "open_as");

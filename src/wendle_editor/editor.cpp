@@ -461,9 +461,13 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
         // An animated picture in view shows its next frame by laying its
         // line out again once the frame is due.
         bool const picture_due = m_picture_due && ctx.input().time >= *m_picture_due;
-        if (m_placed != key || m_placed_selections != document.selections() || picture_due) {
+        // So do code lines laid out before their colours came: the
+        // highlighter drops a colouring nobody asked for in the last frame.
+        if (m_placed != key || m_placed_selections != document.selections() || picture_due || m_colours_due) {
             place_lines(lay, rect.min.y, rect.max.y, visible);
             m_picture_due.reset();
+            m_colours_due
+                = std::ranges::any_of(visible, [](layout::Visible const& v) { return v.layout.colours_waiting; });
             for (layout::Visible const& v : visible) {
                 if (v.layout.image && v.layout.image->next_frame) {
                     double const due = ctx.input().time + *v.layout.image->next_frame;
@@ -478,6 +482,10 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
             m_placed = key;
             m_placed_selections = document.selections();
         }
+        // Frames go on while it waits, each asking again, so the colouring
+        // isn't dropped as unwanted before it is done.
+        if (m_colours_due)
+            ctx.request_repaint();
     }
     // 18. The pointer's shape.
     pointer_shape(ctx, area, column, env);

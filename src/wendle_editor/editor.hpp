@@ -736,6 +736,8 @@ private:
     /// When the next frame of an animated picture in view is due (input
     /// time); its line is laid out again then.
     std::optional<double> m_picture_due;
+    /// Lines in view were laid out before their code's colouring was done.
+    bool m_colours_due = false;
 
     // Vertical walks over many lines.
 

@@ -3,11 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "editor_support.hpp"
+#include "support/eventually.hpp"
 #include "support/fake_renderer.hpp"
 #include "wendle_editor/blocks.hpp"
 #include "wendle_editor/paint.hpp"
@@ -378,6 +380,46 @@ namespace blocks_tests {
         EXPECT_TRUE(code.footnote_defs.empty());
         ASSERT_EQ(code.code_blocks->size(), 1u);
         EXPECT_EQ(code.code_blocks->front().line_count, code.line_count());
+    }
+
+    // Laid out while the highlighting thread still works on them, a code
+    // file's lines are laid out again once their colours are done, with no
+    // edit or scroll to prompt it.
+    TEST(Refresh, ACodeFileShowsItsColoursOnceTheyAreDone)
+    {
+        auto released = std::make_shared<std::promise<void>>();
+        std::shared_future<void> const release = released->get_future().share();
+        auto made = highlight::Highlighter::create(
+            std::shared_ptr<gui::RepaintSignal>(), [release](highlight::Lang, std::string_view text) {
+                release.wait();
+                std::vector<highlight::Span> out;
+                if (std::size_t const at = text.find("def"); at != std::string_view::npos)
+                    out.push_back({ at, at + 3, wendle_ui::theme::Token::Keyword });
+                return std::optional(out);
+            });
+        ASSERT_TRUE(made);
+        Editor e = editor_on("def f():\n    return 1\n");
+        e.set_code("python");
+        testing::Screen s;
+        s.highlighter = &*made;
+        auto keyword = [&] {
+            if (e.visible.empty() || !e.visible[0].layout.text)
+                return false;
+            for (gui::galley::LayoutSection const& section : e.visible[0].layout.text->job.sections)
+                if (section.format.color == s.frame.theme.syntax_keyword)
+                    return true;
+            return false;
+        };
+        double clock = 1.0;
+        made->poll();
+        s.run(e, {}, clock);
+        ASSERT_FALSE(e.visible.empty());
+        EXPECT_FALSE(keyword()) << "laid out before its colours";
+        released->set_value();
+        EXPECT_TRUE(wendle_test::eventually(keyword, [&] {
+            made->poll();
+            s.run(e, {}, clock += 0.1);
+        }));
     }
 
     TEST(Refresh, AgreesWithAFreshEditorOverRandomEdits)

@@ -44,6 +44,7 @@ struct Screen {
             .read_only = read_only,
             .speller = speller,
             .commands = commands,
+            .highlighter = highlighter,
             .embeds = embeds,
             .tree = tree,
             .index = index,
@@ -97,6 +98,7 @@ struct Screen {
     media::PlayerState const* player = nullptr;
     /// The slash menu's commands (the built-in ones without) and what link completion offers.
     wendle_ui::commands::CommandRegistry const* commands = nullptr;
+    highlight::Highlighter* highlighter = nullptr;
     std::vector<wendle_core::vault::Node> const* tree = nullptr;
     wendle_core::vault::NoteIndex const* index = nullptr;
     std::filesystem::path const* vault_root = nullptr;

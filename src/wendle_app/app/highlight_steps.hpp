@@ -6,6 +6,8 @@
 // Stateless steps on the application, a friend of it; the entry points
 // other parts call stay on `WendleApp`.
 
+#include <algorithm>
+
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/steps.hpp"
 #include "wendle_editor/editor.hpp"
@@ -14,13 +16,14 @@
 namespace wendle_app::app {
 
 struct Steps::HighlightSteps {
-    /// Whether the highlighter holds the finished colouring of the code file
-    /// `tab` shows; never asks for one.
+    /// Whether the highlighter holds a finished colouring of the code file
+    /// `tab` shows that colours something; never asks for one.
     static bool coloured(WendleApp& app, Tab const& tab)
     {
         if (!app.m_highlighter || !tab.editor || !tab.editor->code_blocks || tab.editor->code_blocks->empty())
             return false;
-        return app.m_highlighter->ready(tab.editor->code_blocks->front().key) != nullptr;
+        wendle_ui::theme::SharedLineSpans const lines = app.m_highlighter->ready(tab.editor->code_blocks->front().key);
+        return lines && std::ranges::any_of(*lines, [](auto const& line) { return !line.empty(); });
     }
 };
 using HighlightSteps = Steps::HighlightSteps;

@@ -177,6 +177,12 @@ SharedLineSpans Highlighter::ready(uint64_t key)
     return found->second.state == SlotState::Done ? found->second.lines : nullptr;
 }
 
+bool Highlighter::waiting(uint64_t key) const
+{
+    auto const found = m_cache.find(key);
+    return found != m_cache.end() && found->second.state == SlotState::Waiting;
+}
+
 void Highlighter::poll()
 {
     ++m_tick;

@@ -118,6 +118,9 @@ public:
     /// The colouring under `key` if it is done; never queues a job and never
     /// makes a slot.
     SharedLineSpans ready(uint64_t key);
+    /// Whether the colouring under `key` is queued or being made: what is
+    /// laid out without it is to be laid out again once it is done.
+    bool waiting(uint64_t key) const;
     /// Once per frame: takes in the worker's results, cancels jobs nobody
     /// asked for during the last frame, and trims the cache.
     void poll();

@@ -213,6 +213,7 @@ CodeTokens code_tokens(Layouter const& lay, std::size_t line)
     // An edited block keeps its older colours until the new ones are done.
     if (!out.result && block.shown)
         out.result = lay.highlighter->ready(*block.shown);
+    out.waiting = lay.highlighter->waiting(block.key);
     std::size_t const at = line - block.first_line;
     if (out.result && at < out.result->size())
         out.line = &(*out.result)[at];

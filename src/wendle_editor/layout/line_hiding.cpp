@@ -546,6 +546,7 @@ LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo 
     if (walk.maps())
         out.col_map = walk.take_maps();
     out.code_fills = walk.take_code_fills();
+    out.colours_waiting = tokens.waiting;
     out.text = ctx.layout_job(std::move(job));
     out.row_height = ctx.fonts().row_height(base.font_id);
     if (!walk.rooms().empty() || !walk.math_errors().empty())

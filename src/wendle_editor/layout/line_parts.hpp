@@ -73,6 +73,8 @@ namespace parts {
     struct CodeTokens {
         wendle_ui::theme::SharedLineSpans result;
         std::vector<wendle_ui::theme::TokenSpan> const* line = nullptr;
+        /// The block's colouring is still being made.
+        bool waiting = false;
     };
     CodeTokens code_tokens(Layouter const& lay, std::size_t line);
     /// Appends bytes [start, end) of a code line cut at its tokens; token text

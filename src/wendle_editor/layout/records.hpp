@@ -201,6 +201,9 @@ struct LineLayout {
     std::optional<Widget> widget;
     /// A background colour for a section of `text` set in the code face.
     std::vector<std::pair<gui::Color32, std::size_t>> code_fills;
+    /// Laid out before its code's colouring was done: laid out again until
+    /// it is.
+    bool colours_waiting = false;
     std::vector<Formula> formulas;
     std::optional<ImageBlock> image;
     std::optional<PdfBlock> pdf;

@@ -35,15 +35,25 @@ namespace audio_alloc_tests {
 
 using namespace wendle_app::sound;
 
-TEST(AudioHeap, TheCallbackAllocatesNothing)
-{
+// A stereo 48 kHz mixer and the voices a plugin's sounds play in.
+struct Mixing {
     Mixer mixer = make_mixer(2, 48000);
-    auto master = std::make_shared<Cell>(0.5f);
-    auto heard = std::make_shared<HeardList>();
-    auto voice = [&](std::unique_ptr<Source> source) {
+    std::shared_ptr<Cell> master = std::make_shared<Cell>(0.5f);
+    std::shared_ptr<HeardList> heard = std::make_shared<HeardList>();
+
+    std::unique_ptr<Voice> voice(std::unique_ptr<Source> source) const
+    {
         return std::make_unique<Voice>(
             EndReport { "acme", nullptr, 1, heard }, std::move(source), master, std::make_shared<Flag>(false), 1.0f);
-    };
+    }
+};
+
+TEST(AudioHeap, TheCallbackAllocatesNothing)
+{
+    Mixing mixing;
+    Mixer& mixer = mixing.mixer;
+    auto const& heard = mixing.heard;
+    auto voice = [&](std::unique_ptr<Source> source) { return mixing.voice(std::move(source)); };
     mixer.input->add(voice(std::make_unique<Note>(wendle_script::sound::Note { .hz = 440.0f, .ms = 2000 })));
     mixer.input->add(voice(std::make_unique<Note>(wendle_script::sound::Note { .hz = 220.0f, .ms = 2000, .wave = 4 })));
     mixer.input->add(voice(std::make_unique<SamplesSource>(std::vector<float>(96000, 0.1f), 22050, 1)));
@@ -66,13 +76,9 @@ TEST(AudioHeap, TheCallbackAllocatesNothing)
 
 TEST(AudioLocks, TheCallbackLocksOnceABuffer)
 {
-    Mixer mixer = make_mixer(2, 48000);
-    auto master = std::make_shared<Cell>(0.5f);
-    auto heard = std::make_shared<HeardList>();
-    auto voice = [&](std::unique_ptr<Source> source) {
-        return std::make_unique<Voice>(
-            EndReport { "acme", nullptr, 1, heard }, std::move(source), master, std::make_shared<Flag>(false), 1.0f);
-    };
+    Mixing mixing;
+    Mixer& mixer = mixing.mixer;
+    auto voice = [&](std::unique_ptr<Source> source) { return mixing.voice(std::move(source)); };
     mixer.input->add(voice(std::make_unique<Note>(wendle_script::sound::Note { .hz = 440.0f, .ms = 4000 })));
     mixer.input->add(voice(std::make_unique<SamplesSource>(std::vector<float>(192000, 0.1f), 22050, 1)));
     Slot slot;

@@ -148,6 +148,28 @@ private:
 
     fs::path attached(std::string const& name) const { return m_notes / "attachments" / name; }
 
+    // Presses Escape until the settings have closed: the first may only take
+    // the keyboard from the switch. True once they have.
+    bool settings_closed()
+    {
+        if (m_app->modals().blocks_keys() && !m_hands.busy() && m_escapes < 8) {
+            ++m_escapes;
+            m_hands.run({ "key Escape", "sleep 0.4" });
+        }
+        return !m_app->modals().blocks_keys() && !m_hands.busy();
+    }
+
+    // The settings open again on the page last shown: back to General by the
+    // list's first row. True once General shows.
+    bool on_general(gui::Context& ctx)
+    {
+        if (overlay() && open_id() != "general" && !m_hands.busy() && m_nav_clicks < 3) {
+            ++m_nav_clicks;
+            (void)click(ctx, gui::id::child(gui::id::make("settings-nav-row"), std::size_t(0)));
+        }
+        return open_id() == "general" && !m_hands.busy();
+    }
+
     // Presses Tab, one key at a time, until `id` has the keyboard; true once
     // it has. Notes whether each stop on the page lay at or below the last.
     bool tab_to(gui::Context& ctx, gui::Id id, std::string const& what, bool back = false)
@@ -353,13 +375,7 @@ private:
             next(Stage::DropLinked);
             return;
         case Stage::DropLinked:
-            // The first Escape may only take the keyboard from the switch:
-            // pressed again until the settings have closed.
-            if (m_app->modals().blocks_keys() && !m_hands.busy() && m_escapes < 8) {
-                ++m_escapes;
-                m_hands.run({ "key Escape", "sleep 0.4" });
-            }
-            if (waiting_for(!m_app->modals().blocks_keys() && !m_hands.busy()))
+            if (waiting_for(settings_closed()))
                 return;
             m_escapes = 0;
             drop(m_outside.path() / "linked.bin");
@@ -373,13 +389,7 @@ private:
             next(Stage::Reopened);
             return;
         case Stage::Reopened:
-            // They open again on the page last shown: back to General by
-            // the list's first row.
-            if (overlay() && open_id() != "general" && !m_hands.busy() && m_nav_clicks < 3) {
-                ++m_nav_clicks;
-                (void)click(ctx, gui::id::child(gui::id::make("settings-nav-row"), std::size_t(0)));
-            }
-            if (waiting_for(open_id() == "general" && !m_hands.busy()))
+            if (waiting_for(on_general(ctx)))
                 return;
             if (open_id() != "general")
                 return give_up(ctx, "the settings open again, on General by the list (" + open_id() + ")");
@@ -400,13 +410,7 @@ private:
             next(Stage::DropCopied);
             return;
         case Stage::DropCopied:
-            // The first Escape may only take the keyboard from the switch:
-            // pressed again until the settings have closed.
-            if (m_app->modals().blocks_keys() && !m_hands.busy() && m_escapes < 8) {
-                ++m_escapes;
-                m_hands.run({ "key Escape", "sleep 0.4" });
-            }
-            if (waiting_for(!m_app->modals().blocks_keys() && !m_hands.busy()))
+            if (waiting_for(settings_closed()))
                 return;
             m_escapes = 0;
             drop(m_outside.path() / "copied.bin");
@@ -421,12 +425,9 @@ private:
             next(Stage::TourShown);
             return;
         case Stage::TourShown:
-            if (overlay() && open_id() != "general" && !m_hands.busy() && m_nav_clicks < 3) {
-                ++m_nav_clicks;
-                (void)click(ctx, gui::id::child(gui::id::make("settings-nav-row"), std::size_t(0)));
-            }
-            if (waiting_for(open_id() == "general" && !m_hands.busy()))
+            if (waiting_for(on_general(ctx)))
                 return;
+            m_nav_clicks = 0;
             if (!click(ctx, gui::id::child(gui::id::make("button-row"), "Welcome tour"), { "sleep 0.8" }))
                 return give_up(ctx, "the Welcome tour's button is drawn");
             next(Stage::Tour);

@@ -34,45 +34,39 @@ namespace {
     constexpr Takes ANY = Takes::Any;
 
     // In the order the module offers them. `progress` is the one whose two
-    // numbers make one entry; it is built on its own. Made once and never
-    // destroyed: a script thread still compiling while the program exits
-    // reads it after static destructors have run.
-    std::array<ViewFunction, 30> const& view_functions()
-    {
-        static auto const* const functions = new std::array<ViewFunction, 30> { {
-            { "column", "column", { { "items", ANY } } },
-            { "columns", "columns", { { "items", ANY } } },
-            { "caption", "caption", { { "text", TEXT } } },
-            { "note", "note", { { "text", TEXT } } },
-            { "header", "header", { { "icon", ANY }, { "title", TEXT }, { "subtitle", TEXT } } },
-            { "fact", "fact", { { "icon", ANY }, { "name", TEXT }, { "value", ANY } } },
-            { "stats", "stats", { { "items", ANY } } },
-            { "chips", "chips", { { "chips", ANY } } },
-            { "row", "row", { { "icon", ANY }, { "text", TEXT } } },
-            { "block", "block", { { "icon", ANY }, { "title", TEXT }, { "lines", ANY } } },
-            { "button", "button", { { "label", TEXT } } },
-            { "empty", "empty", { { "icon", ANY }, { "title", TEXT }, { "body", TEXT } } },
-            { "divider", "divider", {} },
-            { "switch", "switch", { { "label", TEXT }, { "on", Takes::Boolean } } },
-            { "check", "check", { { "text", TEXT }, { "done", Takes::Boolean } } },
-            { "input", "input", { { "hint", TEXT } } },
-            { "dropdown", "select", { { "options", ANY }, { "selected", ANY } } },
-            { "segmented", "segmented", { { "options", ANY }, { "selected", ANY } } },
-            { "pill", "pill", { { "text", TEXT } } },
-            { "sparkline", "sparkline", { { "values", ANY } } },
-            { "tiles", "tiles", { { "items", ANY } } },
-            { "fold", "fold", { { "title", TEXT }, { "items", ANY } } },
-            { "bars", "bars", { { "values", ANY } } },
-            { "metrics", "metrics", { { "items", ANY } } },
-            { "range", "range", { { "label", TEXT }, { "low", Takes::Number }, { "high", Takes::Number } } },
-            { "markdown", "markdown", { { "text", TEXT } } },
-            { "code", "code", { { "text", TEXT } } },
-            { "lanes", "lanes", { { "lanes", ANY } } },
-            { "space", "space", { { "size", Takes::Number } } },
-            { "page", "page", { { "title", TEXT }, { "view", ANY } } },
-        } };
-        return *functions;
-    }
+    // numbers make one entry; it is built on its own.
+    std::array<ViewFunction, 30> const VIEW_FUNCTIONS { {
+        { "column", "column", { { "items", ANY } } },
+        { "columns", "columns", { { "items", ANY } } },
+        { "caption", "caption", { { "text", TEXT } } },
+        { "note", "note", { { "text", TEXT } } },
+        { "header", "header", { { "icon", ANY }, { "title", TEXT }, { "subtitle", TEXT } } },
+        { "fact", "fact", { { "icon", ANY }, { "name", TEXT }, { "value", ANY } } },
+        { "stats", "stats", { { "items", ANY } } },
+        { "chips", "chips", { { "chips", ANY } } },
+        { "row", "row", { { "icon", ANY }, { "text", TEXT } } },
+        { "block", "block", { { "icon", ANY }, { "title", TEXT }, { "lines", ANY } } },
+        { "button", "button", { { "label", TEXT } } },
+        { "empty", "empty", { { "icon", ANY }, { "title", TEXT }, { "body", TEXT } } },
+        { "divider", "divider", {} },
+        { "switch", "switch", { { "label", TEXT }, { "on", Takes::Boolean } } },
+        { "check", "check", { { "text", TEXT }, { "done", Takes::Boolean } } },
+        { "input", "input", { { "hint", TEXT } } },
+        { "dropdown", "select", { { "options", ANY }, { "selected", ANY } } },
+        { "segmented", "segmented", { { "options", ANY }, { "selected", ANY } } },
+        { "pill", "pill", { { "text", TEXT } } },
+        { "sparkline", "sparkline", { { "values", ANY } } },
+        { "tiles", "tiles", { { "items", ANY } } },
+        { "fold", "fold", { { "title", TEXT }, { "items", ANY } } },
+        { "bars", "bars", { { "values", ANY } } },
+        { "metrics", "metrics", { { "items", ANY } } },
+        { "range", "range", { { "label", TEXT }, { "low", Takes::Number }, { "high", Takes::Number } } },
+        { "markdown", "markdown", { { "text", TEXT } } },
+        { "code", "code", { { "text", TEXT } } },
+        { "lanes", "lanes", { { "lanes", ANY } } },
+        { "space", "space", { { "size", Takes::Number } } },
+        { "page", "page", { { "title", TEXT }, { "view", ANY } } },
+    } };
 
     // Never fails: only a float passes unchanged (NaN too), an integer as the
     // nearest float, and everything else, refused or not, counts as 0.
@@ -173,7 +167,7 @@ rune::Result<rune::Value, std::string> node(std::string_view kind, std::vector<N
 rune::Result<rune::Module, rune::ContextError> view_module()
 {
     rune::Module view({ "wendle", "view" });
-    for (ViewFunction const& function : view_functions()) {
+    for (ViewFunction const& function : VIEW_FUNCTIONS) {
         // `progress` stands between `block` and `button`.
         if (function.name == "button") {
             if (auto made = view.function("progress", &view_progress); !made)

@@ -17,12 +17,26 @@
 #include "wendle_app/logging.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_plugin/installed.hpp"
+#include "wendle_script/script.hpp"
 #include "wendle_ui/notices.hpp"
 
 #include <filesystem>
 #include <string>
 
 namespace script_bridge_tests {
+
+/// The script threads this program's tests let go of end before the program
+/// does: a straggler still compiling while the program's static data is
+/// destroyed would read freed memory.
+class ScriptThreadsEnd : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        EXPECT_TRUE(wendle_script::wait_for_ended(wendle_test::HUNG)) << "a script thread still runs as the tests end";
+    }
+};
+[[maybe_unused]] ::testing::Environment* const SCRIPT_THREADS_END
+    = ::testing::AddGlobalTestEnvironment(new ScriptThreadsEnd);
 
 namespace fs = std::filesystem;
 namespace from = wendle_script::from_script;

@@ -6,6 +6,15 @@
 
 namespace gui::texture_manager {
 
+namespace {
+
+    std::size_t bytes_of(std::array<std::size_t, 2> size)
+    {
+        return size[0] * size[1] * sizeof(color::Color32);
+    }
+
+} // namespace
+
 TextureId TextureManager::alloc(std::string name, ColorImage const& image, TextureOptions options)
 {
     TextureId id = TextureId::managed(m_next_number++);
@@ -17,7 +26,9 @@ void TextureManager::set_whole(TextureId id, std::string name, ColorImage const&
 {
     assert(id.kind == texture::TextureKind::Managed && "only managed textures are uploaded by the toolkit");
     auto fitted = std::make_shared<const ColorImage>(image.fit_to_max_side(m_max_side));
-    m_metas[id.number] = TextureMeta { std::move(name), fitted->size, options };
+    TextureMeta& meta = m_metas[id.number];
+    m_bytes = m_bytes - bytes_of(meta.size) + bytes_of(fitted->size);
+    meta = TextureMeta { std::move(name), fitted->size, options };
     m_delta.set.push_back({ id, ImageDelta { std::move(fitted), options, std::nullopt } });
 }
 
@@ -35,8 +46,13 @@ bool TextureManager::set_part(TextureId id, std::array<std::size_t, 2> pos, Colo
 
 void TextureManager::free(TextureId id)
 {
-    if (id.kind != texture::TextureKind::Managed || m_metas.erase(id.number) == 0)
+    if (id.kind != texture::TextureKind::Managed)
         return;
+    auto it = m_metas.find(id.number);
+    if (it == m_metas.end())
+        return;
+    m_bytes -= bytes_of(it->second.size);
+    m_metas.erase(it);
     m_delta.free.push_back(id);
 }
 

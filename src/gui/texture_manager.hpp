@@ -38,6 +38,9 @@ public:
 
     TextureMeta const* meta(TextureId id) const;
     std::size_t count() const { return m_metas.size(); }
+    /// The bytes the held textures take on the GPU (width × height × 4 each),
+    /// kept as they come and go so reading it costs nothing.
+    std::size_t bytes() const { return m_bytes; }
 
     /// The largest side allowed, 2048 or less.
     std::size_t max_texture_side() const { return m_max_side; }
@@ -49,6 +52,7 @@ public:
 private:
     std::unordered_map<std::uint64_t, TextureMeta> m_metas;
     std::uint64_t m_next_number = 1; // managed 0 is the font atlas
+    std::size_t m_bytes = 0;
     std::size_t m_max_side = texture::MAX_TEXTURE_SIDE;
     texture::TexturesDelta m_delta;
 };

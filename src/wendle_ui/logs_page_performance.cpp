@@ -207,7 +207,7 @@ void LogsPage::performance(gui::ui::Ui& ui, settings_page::PageContext& context)
 
         gui::TextureManager const& textures = ctx.tex_manager();
         section(column, kit, "THE GPU",
-            { { Icon::Image, fmt::format("{} textures held", textures.count()), {} },
+            { { Icon::Image, fmt::format("{} textures held", textures.count()), bytes_text(textures.bytes()) },
                 { Icon::List, "Draw calls a frame, typically", fmt::format("{}", s.median_draw_calls) },
                 { Icon::ArrowUp, "Textures sent, the last minute", bytes_text(s.texture_bytes) } });
 

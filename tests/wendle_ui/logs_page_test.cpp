@@ -519,4 +519,36 @@ TEST(PerformanceView, ColumnsStackBelowSixHundredTwenty)
     }
 }
 
+TEST(PerformanceView, TheGpuLineGivesTheTexturesCountAndBytes)
+{
+    PerfScreen p;
+    p.page.open_item("performance");
+    p.screen.run();
+    gui::TextureManager const& textures = p.screen.frames.ctx().tex_manager();
+    // The value of the GPU card's first line, on the row of its title.
+    auto held = [&](std::size_t count) -> std::optional<std::string> {
+        gui::FullOutput const& out = p.screen.run();
+        auto title = kit_test::text_starting(out, fmt::format("{} textures held", count));
+        if (!title)
+            return std::nullopt;
+        float const middle = kit_test::text_rect(*title).center().y;
+        for (auto const& text : kit_test::texts_of(out)) {
+            gui::Rect const r = kit_test::text_rect(text);
+            if (r.min.x > kit_test::text_rect(*title).max.x && r.min.y < middle && r.max.y > middle)
+                return text.galley->job.text;
+        }
+        return std::string();
+    };
+    std::size_t const count = textures.count();
+    std::size_t const bytes = textures.bytes();
+    EXPECT_GT(bytes, 0u) << "the font atlas is held";
+    EXPECT_EQ(held(count), lp::bytes_text(bytes));
+
+    std::optional<gui::TextureHandle> picture
+        = p.screen.frames.ctx().load_texture_handle("picture", gui::ColorImage(300, 200));
+    EXPECT_EQ(held(count + 1), lp::bytes_text(bytes + 300 * 200 * 4));
+    picture.reset();
+    EXPECT_EQ(held(count), lp::bytes_text(bytes)) << "a freed texture leaves the sum";
+}
+
 } // namespace logs_page_tests

@@ -33,11 +33,20 @@ namespace {
     "SOFTWARE.\n"
 
     // The font isn't a Debian package: the Typst compiler's module carries it
-    // inside its binary, and Typst sets formulas in it.
+    // inside its binary, and Typst sets formulas in it. Each of its three
+    // faces names its licence in its own copyright notice, quoted word for
+    // word; the licence itself is on no file here, so its published text
+    // follows.
     constexpr std::string_view FONT_TEXT
-        = "The fonts NewCMMath-Regular.otf, NewCMMath-Book.otf and NewCMMath-Bold.otf, built into the Typst\n"
-          "compiler module @myriaddreamin/typst-ts-node-compiler-linux-x64-gnu 0.7.0 that draws Typst blocks,\n"
-          "are New Computer Modern Math by Antonis Tsolomitis, under the GUST Font License 1.0:\n"
+        = "The fonts NewComputerModernMath-Regular, NewComputerModernMath-Book and NewComputerModernMath-Bold,\n"
+          "built into the Typst compiler module @myriaddreamin/typst-ts-node-compiler-linux-x64-gnu 0.7.0 that\n"
+          "draws Typst blocks, are New Computer Modern Math. Each font's own notice reads:\n"
+          "\n"
+          "(C) 2019-2021 Antonis Tsolomitis. \n"
+          "This work is released under the GUST Font License -- see "
+          "http://tug.org/fonts/licenses/GUST-FONT-LICENSE.txt for details.\n"
+          "\n"
+          "The GUST Font License 1.0, which the notice names:\n"
           "\n"
           "This is version 1.0, dated 22 June 2009, of the GUST Font License.\n"
           "(GUST is the Polish TeX Users Group, http://www.gust.org.pl)\n"

@@ -7,16 +7,21 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/sfnt.hpp"
 #include "support/skips.hpp"
 #include "support/source_root.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_shared/utf8.hpp"
+#include "wendle_ui/helpers/tools.hpp"
 #include "wendle_ui/open_source.hpp"
 
 namespace open_source_tests {
@@ -152,6 +157,77 @@ TEST(Licenses, FamilyCountsAndNamed)
     EXPECT_EQ(
         os::family_counts(), (std::vector<std::pair<std::string, std::size_t>> { { "MIT", 8 }, { "LPPL-1.3c", 1 } }));
     EXPECT_EQ(table.back().kind, os::Kind::Font);
+}
+
+// The copyright notice (name 0) of each face in `blob` whose full name
+// (name 4) starts with `family`, by full name: the Windows names, UTF-16.
+std::map<std::string, std::string> notices_in(std::span<std::uint8_t const> blob, std::string_view family)
+{
+    using wendle_test::sfnt::get16;
+    using wendle_test::sfnt::get32;
+    auto utf8_of = [&](std::size_t at, std::size_t length) {
+        std::string text;
+        for (std::size_t i = 0; i + 1 < length; i += 2)
+            wendle_shared::utf8::append(text, static_cast<char32_t>(get16(blob, at + i)));
+        return text;
+    };
+    std::map<std::string, std::string> found;
+    std::string_view const bytes(reinterpret_cast<char const*>(blob.data()), blob.size());
+    for (std::size_t font = bytes.find("OTTO"); font != std::string_view::npos; font = bytes.find("OTTO", font + 4)) {
+        if (font + 12 > blob.size())
+            break;
+        std::uint32_t const tables = get16(blob, font + 4);
+        if (tables == 0 || tables > 64 || font + 12 + 16 * std::size_t(tables) > blob.size())
+            continue;
+        std::optional<std::size_t> name;
+        for (std::uint32_t i = 0; i < tables; ++i) {
+            std::size_t const record = font + 12 + 16 * std::size_t(i);
+            if (bytes.substr(record, 4) == "name")
+                name = font + get32(blob, record + 8);
+        }
+        if (!name || *name + 6 > blob.size())
+            continue;
+        std::uint32_t const count = get16(blob, *name + 2);
+        std::size_t const strings = *name + get16(blob, *name + 4);
+        std::map<std::uint32_t, std::string> names;
+        for (std::uint32_t i = 0; i < count && *name + 18 + 12 * std::size_t(i) <= blob.size(); ++i) {
+            std::size_t const record = *name + 6 + 12 * std::size_t(i);
+            std::size_t const at = strings + get16(blob, record + 10);
+            std::size_t const length = get16(blob, record + 8);
+            if (get16(blob, record) == 3 && at + length <= blob.size() && !names.contains(get16(blob, record + 6)))
+                names[get16(blob, record + 6)] = utf8_of(at, length);
+        }
+        if (names[4].starts_with(family))
+            found[names[4]] = names[0];
+    }
+    return found;
+}
+
+TEST(Licenses, TheFontRowQuotesTheNoticeOfEachFace)
+{
+    std::filesystem::path const module = std::filesystem::path(wendle_ui::helpers::modules_folder())
+        / "@myriaddreamin/typst-ts-node-compiler-linux-x64-gnu/typst-ts-node-compiler.linux-x64-gnu.node";
+    if (!std::filesystem::exists(module))
+        WENDLE_MISSING("the Typst compiler module", "scripts/setup");
+    std::map<std::string, std::string> const notices
+        = notices_in(wendle_test::sfnt::read_file(module), "NewComputerModernMath");
+    std::set<std::string> faces;
+    for (auto const& [face, notice] : notices)
+        faces.insert(face);
+    EXPECT_EQ(faces,
+        (std::set<std::string> {
+            "NewComputerModernMath-Bold", "NewComputerModernMath-Book", "NewComputerModernMath-Regular" }));
+
+    os::Work const& font = os::fixed_works().back();
+    ASSERT_EQ(font.kind, os::Kind::Font);
+    ASSERT_EQ(font.files.size(), 1u);
+    std::string_view const text = os::fixed_texts()[font.files[0].text];
+    for (auto const& [face, notice] : notices) {
+        EXPECT_FALSE(notice.empty()) << face;
+        EXPECT_NE(text.find(notice), std::string_view::npos) << face << " carries:\n" << notice;
+        EXPECT_NE(text.find(face), std::string_view::npos) << "the text names " << face;
+    }
+    EXPECT_NE(text.find("GUST Font License"), std::string_view::npos);
 }
 
 TEST(Licenses, FamiliesAreElectedOnceForEveryThread)

@@ -16,11 +16,16 @@
 // - Link dropped files turned on ("link_attachments\ttrue") makes a file
 //   dropped on the note a link to it in the attachment folder; turned off
 //   again, the next one dropped is copied there;
-// - "Show" on the Welcome tour closes the settings and opens the tour.
+// - "Show" on the Welcome tour closes the settings and opens the tour;
+// - started again with Screen reader off and no tree made for the check, a
+//   screen reader that asks is told nothing; the switch, found by Tab alone,
+//   turned on with Space ("screen_reader\ttrue") builds the tree again, where
+//   the check finds the switch on and its row saying a reader listens.
 //   wendle_app_checks general OUT_PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT_PREFIX_general.png (as the page opens), OUT_PREFIX_updates.png
-// (scrolled to its update rows) and OUT_PREFIX_channels.png (the channel list
-// open) to look at. Takes a display of its own
+// (scrolled to its update rows), OUT_PREFIX_channels.png (the channel list
+// open) and OUT_PREFIX_screen_reader.png (the switch turned on by keyboard,
+// its row saying a reader listens) to look at. Takes a display of its own
 // (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
@@ -459,6 +464,146 @@ private:
     wendle_test::TempDir m_outside;
 };
 
+enum class ReaderStage { Opening, Asked, Open, ToGeneral, Walking, Flipped, Published, Scrolling, Done };
+
+// The window as a screen reader's user finds it with Screen reader off: a
+// reader asked for the tree at the start and was told nothing. The switch is
+// reached by keyboard alone (nothing can be found through the tree yet), and
+// Space turns it on: the tree is built again, for the check as for the reader.
+class ReaderDriver final : public Staged<ReaderStage> {
+public:
+    ReaderDriver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, fs::path settings)
+        : Staged(std::move(inner), window, std::move(setup))
+        , m_settings_file(std::move(settings))
+    {
+    }
+
+private:
+    bool on_general() const
+    {
+        auto const& page = m_app->settings_screen().page;
+        return m_app->modals().settings && page && page->open < page->pages.size()
+            && page->pages[page->open]->id() == "general";
+    }
+
+    void give_up(gui::Context& ctx, std::string const& what)
+    {
+        check(false, what);
+        ctx.send_viewport_cmd(gui::output::command::Close {});
+        next(ReaderStage::Done);
+    }
+
+    // Presses Tab, one key at a time, until `id` has the keyboard: only the
+    // keyboard's focus says where Tab has got to. True once it has.
+    bool tab_to(gui::Context& ctx, gui::Id id, std::string const& what)
+    {
+        if (gui::focused_id(ctx) == std::optional<gui::Id>(id)) {
+            m_tabs = 0;
+            return true;
+        }
+        if (++m_tabs > 80)
+            give_up(ctx, what);
+        else
+            m_hands.run({ "key Tab", "sleep 0.2" });
+        return false;
+    }
+
+    void step(gui::Context& ctx) override
+    {
+        gui::Id const reader = switch_of("Screen reader");
+        switch (m_stage) {
+        case ReaderStage::Opening:
+            if (!opened())
+                return;
+            check(!gui::accessibility_listening(ctx), "the window opens without an accessibility tree");
+            // What the platform does when a screen reader asks for the tree.
+            gui::set_accessibility(ctx, true);
+            next(ReaderStage::Asked);
+            return;
+        case ReaderStage::Asked:
+            // The frame since has begun with the tree and seen the reader.
+            check(!gui::accessibility_listening(ctx), "with Screen reader off, the reader that asked is told nothing");
+            m_hands.run({ focus(), "key ctrl+comma", "sleep 0.5" });
+            next(ReaderStage::Open);
+            return;
+        case ReaderStage::Open:
+            if (waiting_for(m_app->modals().settings))
+                return;
+            if (!m_app->modals().settings)
+                return give_up(ctx, "Ctrl+comma opens the settings");
+            next(ReaderStage::ToGeneral);
+            return;
+        case ReaderStage::ToGeneral:
+            // They open on the page last shown: General is the list's first
+            // row, reached by Tab and opened with Return.
+            if (on_general()) {
+                next(ReaderStage::Walking);
+                return;
+            }
+            if (m_returned) {
+                if (!waiting_for(false))
+                    give_up(ctx, "Return on the list's first row opens General");
+                return;
+            }
+            if (!tab_to(ctx, gui::id::child(gui::id::make("settings-nav-row"), std::size_t(0)),
+                    "Tab reaches the list's first row"))
+                return;
+            m_returned = true;
+            m_hands.run({ "key Return", "sleep 0.5" });
+            return;
+        case ReaderStage::Walking:
+            if (!tab_to(ctx, reader, "Tab reaches the Screen reader switch"))
+                return;
+            check(!gui::accessibility_listening(ctx), "no tree while the switch is off");
+            check(!m_app->settings().screen_reader, "the switch starts off");
+            next(ReaderStage::Flipped);
+            return;
+        case ReaderStage::Flipped:
+            m_hands.run({ "key space", "sleep 0.3" });
+            next(ReaderStage::Published);
+            return;
+        case ReaderStage::Published: {
+            bool const kept = read_file(m_settings_file).find("screen_reader\ttrue\n") != std::string::npos;
+            gui::accessibility::Node const* node = gui::access_node(ctx, reader);
+            if (waiting_for(kept && node && drawn_at(ctx, reader).has_value()))
+                return;
+            check(m_app->settings().screen_reader, "Space turns Screen reader on");
+            check(kept, "and the settings file keeps it (\"screen_reader\\ttrue\")");
+            check(gui::accessibility_listening(ctx), "the accessibility tree is built again");
+            check(node && node->selected == std::optional<bool>(true), "the tree knows the switch, and that it is on");
+            check(node && node->description.ends_with("One is listening now."),
+                "the row tells a reader is listening: " + (node ? node->description : std::string("no node")));
+            // Tab doesn't scroll the page: the wheel brings the row into sight.
+            std::optional<gui::Rect> const field = drawn_at(ctx, gui::id::make("greeting-name"));
+            gui::Pos2 const over
+                = field ? gui::Pos2 { field->min.x - 200.0f, field->center().y } : gui::Pos2 { 700.0f, 400.0f };
+            m_hands.run({ at(over), "click 5", "click 5", "click 5", "click 5", "sleep 0.6" });
+            next(ReaderStage::Scrolling);
+            return;
+        }
+        case ReaderStage::Scrolling: {
+            std::optional<gui::Rect> const shown = drawn_at(ctx, reader);
+            bool const resting = !m_hands.busy() && shown && shown == m_resting;
+            m_resting = shown;
+            if (waiting_for(steady(resting)))
+                return;
+            check(shown && shown->max.y < ctx.screen_rect().max.y, "the switch is in sight");
+            screenshot(ctx, "screen_reader");
+            next(ReaderStage::Done);
+            return;
+        }
+        case ReaderStage::Done:
+            ctx.send_viewport_cmd(gui::output::command::Close {});
+            return;
+        }
+    }
+
+    fs::path m_settings_file;
+    std::optional<gui::Rect> m_resting;
+    int m_tabs = 0;
+    bool m_returned = false;
+};
+
 int run_check(Arguments const& args)
 {
     // Not a new user's very first start: the tour would cover the overlay.
@@ -474,6 +619,21 @@ int run_check(Arguments const& args)
         = in_own_process([&] { return run_checks(driven_by<Driver>(setup, settings), TOP_LEFT); }).value_or(1);
     if (code != 0)
         return code == SKIP ? SKIP : 1;
+
+    // Started as a screen reader's user would find it: the setting off, and
+    // no tree made for the check.
+    Home const off(
+        args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\nscreen_reader\tfalse\n");
+    fs::path const kept = off.dir.path() / ".config" / "wendle" / "settings";
+    Stepped::Setup const plain {
+        .notes = off.notes,
+        .out = args.get("OUT_PREFIX"),
+        .give_up = 150.0,
+    };
+    int const read
+        = in_own_process([&] { return run_checks(driven_by<ReaderDriver>(plain, kept), TOP_LEFT); }).value_or(1);
+    if (read != 0)
+        return read == SKIP ? SKIP : 1;
     return outcome();
 }
 

@@ -34,7 +34,8 @@
 // own works table, filtered to "lgpl", the first work opened and its source link followed by
 // keyboard alone, leaving OUT_PREFIX_logs.png, OUT_PREFIX_logs_expanded.png,
 // OUT_PREFIX_open_source_table.png, OUT_PREFIX_open_source.png and, in developer mode, OUT_PREFIX_performance.png and
-// OUT_PREFIX_performance_narrow.png (the card at its least width, the columns stacked). Takes a display of its own
+// OUT_PREFIX_performance_narrow.png with OUT_PREFIX_performance_narrow_below.png (the page 600 wide, the columns
+// stacked, and scrolled down to the second). Takes a display of its own
 // (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <fstream>
@@ -600,6 +601,7 @@ enum class LogsStage {
     Url,
     Performance,
     Narrow,
+    Below,
     Done
 };
 
@@ -848,14 +850,30 @@ private:
             check(open_id() == "logs" && wendle_perf::DEV.load(),
                 "in developer mode the Logs page opens on its performance view");
             screenshot(ctx, "performance");
-            // The card at its least width: the page's columns stack.
-            m_app->settings_mut().settings_size = gui::Vec2 { 640.0f, 680.0f };
+            // The page 600 wide, below the 620 its two columns need side by
+            // side, so they stack: the card keeps 232 points left of the page
+            // for its list and 36 right of it.
+            m_app->settings_mut().settings_size = gui::Vec2 { 600.0f + 232.0f + 36.0f, 680.0f };
             next(LogsStage::Narrow);
             return;
         case LogsStage::Narrow:
             if (waiting_for(waited(1.0)))
                 return;
             screenshot(ctx, "performance_narrow");
+            // Further down, the right column's cards follow the left's.
+            // The wheel turns over the page's middle, left of and below the
+            // card's close button.
+            if (std::optional<gui::Rect> const close = drawn_at(ctx, gui::id::make("settings-close")))
+                m_hands.run({ focus(), at({ close->center().x - 300.0f, close->center().y + 400.0f }), "click 5",
+                    "click 5", "click 5", "click 5", "click 5", "click 5", "click 5", "click 5", "sleep 0.6" });
+            else
+                check(false, "the card's close button is drawn");
+            next(LogsStage::Below);
+            return;
+        case LogsStage::Below:
+            if (waiting_for(waited(1.0)))
+                return;
+            screenshot(ctx, "performance_narrow_below");
             next(LogsStage::Done);
             return;
         case LogsStage::Done:

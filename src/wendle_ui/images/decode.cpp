@@ -363,6 +363,85 @@ namespace {
         }
     }
 
+    // A box of one or two pixels each way, as every box is when the picture
+    // is less than twice its frame: a sum of 1, 2 or 4 values, so the floor
+    // of the mean is a shift. A box's first and last pixel summed twice
+    // over counts a one-pixel box double and divides it by the same two,
+    // which makes every box the same two reads.
+    void small_boxes_across(
+        std::uint8_t const* row, std::vector<Span> const& columns, unsigned channels, std::uint8_t* __restrict to)
+    {
+        if (channels == 4) {
+            for (Span const& column : columns) {
+                std::uint32_t a = 0;
+                std::uint32_t b = 0;
+                std::memcpy(&a, row + static_cast<std::size_t>(column.start) * 4, 4);
+                std::memcpy(&b, row + static_cast<std::size_t>(column.end - 1) * 4, 4);
+                // Four bytes' ⌊(a + b) / 2⌋ at once, no carry between them.
+                std::uint32_t const mean = (a & b) + (((a ^ b) >> 1) & 0x7f7f7f7fu);
+                std::memcpy(to, &mean, 4);
+                to += 4;
+            }
+            return;
+        }
+        for (Span const& column : columns) {
+            std::uint8_t const* a = row + static_cast<std::size_t>(column.start) * channels;
+            std::uint8_t const* b = row + static_cast<std::size_t>(column.end - 1) * channels;
+            for (unsigned c = 0; c < channels; ++c)
+                *to++ = static_cast<std::uint8_t>((a[c] + b[c]) >> 1);
+        }
+    }
+
+    // The same over a band of two rows, given as their 16-bit column sums.
+    void small_boxes_across(
+        std::uint16_t const* pairs, std::vector<Span> const& columns, unsigned channels, std::uint8_t* __restrict to)
+    {
+        if (channels == 4) {
+            for (Span const& column : columns) {
+                std::uint64_t a = 0;
+                std::uint64_t b = 0;
+                std::memcpy(&a, pairs + static_cast<std::size_t>(column.start) * 4, 8);
+                std::memcpy(&b, pairs + static_cast<std::size_t>(column.end - 1) * 4, 8);
+                // Four 16-bit sums of at most 1020: none carries into the
+                // next, and the mask drops what the shift moved across.
+                std::uint64_t packed = ((a + b) >> 2) & 0x00ff00ff00ff00ffu;
+                packed = (packed | packed >> 8) & 0x0000ffff0000ffffu;
+                auto const mean = static_cast<std::uint32_t>(packed | packed >> 16);
+                std::memcpy(to, &mean, 4);
+                to += 4;
+            }
+            return;
+        }
+        for (Span const& column : columns) {
+            std::uint16_t const* a = pairs + static_cast<std::size_t>(column.start) * channels;
+            std::uint16_t const* b = pairs + static_cast<std::size_t>(column.end - 1) * channels;
+            for (unsigned c = 0; c < channels; ++c)
+                *to++ = static_cast<std::uint8_t>((a[c] + b[c]) >> 2);
+        }
+    }
+
+    template<typename Emit>
+    void small_box_rows(std::uint8_t const* pixels, std::size_t source_row, std::vector<Span> const& columns,
+        std::vector<Span> const& rows, unsigned channels, std::vector<std::uint8_t>& means, Emit&& emit)
+    {
+        std::vector<std::uint16_t> pairs;
+        for (std::uint32_t y = 0; y < rows.size(); ++y) {
+            std::uint8_t const* first = pixels + rows[y].start * source_row;
+            if (rows[y].end - rows[y].start == 1) {
+                small_boxes_across(first, columns, channels, means.data());
+            } else {
+                pairs.resize(source_row);
+                std::uint8_t const* __restrict a = first;
+                std::uint8_t const* __restrict b = first + source_row;
+                std::uint16_t* __restrict sum = pairs.data();
+                for (std::size_t i = 0; i < source_row; ++i)
+                    sum[i] = static_cast<std::uint16_t>(a[i] + b[i]);
+                small_boxes_across(pairs.data(), columns, channels, means.data());
+            }
+            emit(y, means.data());
+        }
+    }
+
     // The box filter, one target row at a time: `emit(y, row)` gets
     // target_width × channels 8-bit means. Rows of a band are first summed
     // down their columns, which runs over whole rows at once, then across.
@@ -380,6 +459,10 @@ namespace {
             tallest = std::max<std::uint64_t>(tallest, row.end - row.start);
         std::size_t const source_row = static_cast<std::size_t>(width) * channels;
         std::vector<std::uint8_t> means(static_cast<std::size_t>(target_width) * channels);
+        if (widest <= 2 && tallest <= 2) {
+            small_box_rows(pixels, source_row, columns, rows, channels, means, emit);
+            return;
+        }
         if (widest * tallest > QUICK_BOX || channels > 4) {
             // Far past what a fitted picture needs: plain 64-bit sums.
             std::vector<std::uint64_t> sums(means.size());

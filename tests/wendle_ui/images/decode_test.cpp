@@ -341,7 +341,10 @@ TEST(PictureBoxDown, EveryPathMatchesThePlainFilter)
         std::uint32_t w, h, tw, th;
     };
     std::vector<Case> cases
-        = { { 1920, 9, 1600, 7 }, { 7, 3000, 1, 1600 }, { 300, 300, 2, 1 }, { 5, 5, 5, 5 }, { 129, 65, 64, 64 } };
+        = { { 1920, 9, 1600, 7 }, { 7, 3000, 1, 1600 }, { 300, 300, 2, 1 }, { 5, 5, 5, 5 }, { 129, 65, 64, 64 },
+              // Boxes of one and two pixels each way only, as a picture less
+              // than twice its frame has.
+              { 1920, 1080, 1600, 900 }, { 3, 2, 2, 1 }, { 2, 2, 1, 1 }, { 1601, 3, 1600, 2 } };
     std::mt19937 random(19);
     for (int i = 0; i < 40; ++i) {
         std::uint32_t const w = 1 + random() % 200;

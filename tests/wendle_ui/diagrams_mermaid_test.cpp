@@ -214,6 +214,11 @@ TEST(MermaidHelper, StartsOnTheFirstDiagramAndDrawsEveryKindInTheTheme)
     dia::Rendered const light = mermaid.render("flowchart LR\n  A --> B\n", args);
     ASSERT_TRUE(dark && light);
     EXPECT_NE(*dark, *light);
+    // The page's library is set up again only when the colours change:
+    // back in the dark theme, the same block draws as it did.
+    args.colors = theme(true);
+    EXPECT_EQ(mermaid.render("flowchart LR\n  A --> B\n", args), dark);
+    args.colors = theme(false);
     EXPECT_NE(light->find(dia::hex(args.colors.raised)), std::string::npos) << "nodes in the theme's raised colour";
     EXPECT_NE(dark->find(dia::hex(theme(true).raised)), std::string::npos);
     EXPECT_NE(dia::key("mermaid", 0, "a", theme(true), 1, 1, std::nullopt, false),
@@ -227,10 +232,16 @@ TEST(MermaidHelper, AnswersOneTextForWhatItCantDraw)
     dia::Mermaid const mermaid;
     dia::RenderArgs args;
     args.colors = theme(true);
+    std::string const drawable = "flowchart TD\n  A --> B\n";
+    dia::Rendered const before = mermaid.render(drawable, args);
+    ASSERT_TRUE(before) << before.error();
     for (char const* source :
-        { "", "hello world", "notADiagram\n  a --> b", "flowchart TD\n  A -->", "graph TD\n  A[" })
+        { "", "hello world", "notADiagram\n  a --> b", "flowchart TD\n  A -->", "graph TD\n  A[" }) {
         EXPECT_EQ(mermaid.render(source, args), dia::Rendered(tl::unexpected(std::string(dia::NOT_A_DIAGRAM))))
             << source;
+        // A source that failed leaves nothing behind in the page.
+        EXPECT_EQ(mermaid.render(drawable, args), before) << "after " << source;
+    }
     std::string huge = "flowchart TD\n";
     while (huge.size() <= (1u << 20))
         huge += "  A --> B\n";

@@ -16,14 +16,52 @@ const readline = require('readline');
 
 const [modules, browserProgram, profile, sandbox] = process.argv.slice(2);
 const puppeteer = require(path.join(modules, 'puppeteer-core'));
-const mermaidScript = fs.readFileSync(path.join(modules, 'mermaid', 'dist', 'mermaid.min.js'), 'utf8');
+const mermaidScript = quickConfigCopies(
+    fs.readFileSync(path.join(modules, 'mermaid', 'dist', 'mermaid.min.js'), 'utf8'),
+);
+
+// Mermaid hands every caller of its configuration a fresh copy (a flowchart
+// of 50 nodes asks some 450 times), made key by key through a general deep
+// merge that took half of each drawing. This is the same copy for a fresh
+// target: three levels copied, arrays without repeats, null values left
+// out, key order kept; the object spread does the copying itself. Where the
+// library's text isn't the one looked for, it is left as it is.
+function quickConfigCopies(script) {
+    const getConfig = /=([\w$]+)\(\(\)=>[\w$]+\(\{\},([\w$]+)\),"getConfig"\)/g;
+    const found = script.match(getConfig);
+    if (!found || found.length !== 1) return script;
+    const copy = `function wendleConfigCopy(source) {
+    const unique = (list) => {
+        const made = [];
+        for (const item of list) if (!made.includes(item)) made.push(item);
+        return made;
+    };
+    const level = (from, deeper) => {
+        const made = { ...from };
+        for (const key of Object.keys(from)) {
+            const value = from[key];
+            if (typeof value !== 'object') continue;
+            if (value === null) delete made[key];
+            else if (Array.isArray(value)) made[key] = unique(value);
+            else made[key] = deeper ? level(value, false) : Object.assign({}, value);
+        }
+        return made;
+    };
+    return level(source, true);
+}
+`;
+    return copy + script.replace(getConfig, (_whole, name, current) => `=${name}(()=>wendleConfigCopy(${current}),"getConfig")`);
+}
 
 let browser = null;
 let page = null;
+// The settings the page's library was last set up with.
+let initialized = null;
 
 async function openPage() {
     if (page && browser && browser.connected) return page;
     await closeBrowser();
+    initialized = null;
     const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--no-default-browser-check', '--disable-extensions', '--mute-audio'];
     // The browser's own sandbox stays on except where it can't run (as root).
     if (sandbox !== '1') args.push('--no-sandbox');
@@ -83,6 +121,7 @@ async function draw(request) {
     const config = {
         startOnLoad: false,
         securityLevel: 'strict',
+        suppressErrorRendering: true,
         theme: request.theme === 'dark' ? 'dark' : 'default',
         themeVariables: request.variables || {},
         htmlLabels: false,
@@ -107,16 +146,23 @@ async function draw(request) {
         radar: { useMaxWidth: false },
         kanban: { useMaxWidth: false },
     };
-    return shown.evaluate(
-        async (source, config) => {
+    // The library is set up again only when the theme or its colours change.
+    const settings = JSON.stringify(config);
+    const fresh = settings !== initialized;
+    initialized = null;
+    const answer = await shown.evaluate(
+        async (source, config, fresh) => {
             const mermaid = globalThis.mermaid;
-            mermaid.initialize(config);
-            // Its own console messages have no reader.
-            mermaid.setParseErrorHandler && mermaid.setParseErrorHandler(() => {});
+            if (fresh) {
+                mermaid.initialize(config);
+                // Its own console messages have no reader.
+                mermaid.setParseErrorHandler && mermaid.setParseErrorHandler(() => {});
+            }
             const out = document.getElementById('out');
             out.innerHTML = '';
             try {
-                await mermaid.parse(source);
+                // A source it can't read throws here, with no error picture
+                // drawn first (suppressErrorRendering).
                 const { svg } = await mermaid.render('block', source, out);
                 return { svg };
             } catch (error) {
@@ -128,7 +174,10 @@ async function draw(request) {
         },
         String(request.source),
         config,
+        fresh,
     );
+    initialized = settings;
+    return answer;
 }
 
 let queue = Promise.resolve();

@@ -131,6 +131,45 @@ namespace {
         return true;
     }
 
+    // A picture less than twice its frame is converted a band of rows at a
+    // time into a buffer that stays in the cache, each band reduced into the
+    // picture before the next: the full-size picture never exists. A band
+    // is converted with two more rows each way, starting on an even row, so
+    // the chroma rows between its edges are interpolated from the same
+    // neighbours as across the whole picture, and only those rows are kept.
+    std::optional<gui::ColorImage> banded_image(
+        Planes const& colour, SmallBoxes const& boxes, std::uint32_t width, std::uint32_t height)
+    {
+        constexpr std::uint32_t BAND = 32;
+        constexpr std::uint32_t MARGIN = 2;
+        unsigned const chroma_shift = colour.chroma == Chroma::Yuv420 ? 1 : 0;
+        // Filled band by band: a picture made at its size would first be
+        // filled for nothing.
+        gui::ColorImage image;
+        image.size = { width, height };
+        image.pixels.reserve(static_cast<std::size_t>(width) * height);
+        thread_local std::vector<std::uint8_t> converted;
+        thread_local std::vector<gui::Color32> reduced;
+        for (std::uint32_t from = 0; from < height; from += BAND) {
+            std::uint32_t const to = std::min(height, from + BAND);
+            auto const [first, last] = boxes.source_rows(from, to);
+            std::uint32_t const top = first > MARGIN ? (first - MARGIN) & ~1u : 0;
+            std::uint32_t const bottom = std::min(colour.height, last + MARGIN);
+            Planes band = colour;
+            band.height = bottom - top;
+            band.planes[0] += static_cast<std::size_t>(top) * colour.strides[0];
+            for (std::size_t i = 1; i < 3; ++i)
+                band.planes[i] += static_cast<std::size_t>(top >> chroma_shift) * colour.strides[i];
+            converted.resize(static_cast<std::size_t>(colour.width) * band.height * 4);
+            if (!convert(band, converted.data()))
+                return std::nullopt;
+            reduced.resize(static_cast<std::size_t>(width) * (to - from));
+            boxes.opaque_rows(converted.data(), top, from, to, reduced.data());
+            image.pixels.insert(image.pixels.end(), reduced.begin(), reduced.end());
+        }
+        return image;
+    }
+
     // An opaque colour picture is converted into a buffer the decoding
     // thread keeps from one picture to the next, and from there reduced or
     // copied into the picture the cache holds; one that keeps its size is
@@ -149,6 +188,8 @@ namespace {
                 return std::nullopt;
             return image;
         }
+        if (std::optional<SmallBoxes> const boxes = SmallBoxes::of(colour.width, colour.height, width, height))
+            return banded_image(colour, *boxes, width, height);
         // Kept only up to a 2048 x 2048 picture's: each decoding thread holds
         // its own, and a phone photo's would hold 48 MB for good.
         constexpr std::size_t KEPT = std::size_t { 16 } << 20;

@@ -269,10 +269,7 @@ namespace {
         return 4;
     }
 
-    struct Span {
-        std::uint32_t start = 0;
-        std::uint32_t end = 0;
-    };
+    using Span = BoxSpan;
 
     // Where each target pixel's box begins and ends along one side; at least
     // one source pixel each, positions worked out in 64 bits.
@@ -420,26 +417,22 @@ namespace {
         }
     }
 
-    template<typename Emit>
-    void small_box_rows(std::uint8_t const* pixels, std::size_t source_row, std::vector<Span> const& columns,
-        std::vector<Span> const& rows, unsigned channels, std::vector<std::uint8_t>& means, Emit&& emit)
+    // One target row of small boxes into `to`, from the first of the one or
+    // two source rows it covers.
+    void small_box_row(std::uint8_t const* first, bool two_rows, std::size_t source_row,
+        std::vector<Span> const& columns, unsigned channels, std::vector<std::uint16_t>& pairs, std::uint8_t* to)
     {
-        std::vector<std::uint16_t> pairs;
-        for (std::uint32_t y = 0; y < rows.size(); ++y) {
-            std::uint8_t const* first = pixels + rows[y].start * source_row;
-            if (rows[y].end - rows[y].start == 1) {
-                small_boxes_across(first, columns, channels, means.data());
-            } else {
-                pairs.resize(source_row);
-                std::uint8_t const* __restrict a = first;
-                std::uint8_t const* __restrict b = first + source_row;
-                std::uint16_t* __restrict sum = pairs.data();
-                for (std::size_t i = 0; i < source_row; ++i)
-                    sum[i] = static_cast<std::uint16_t>(a[i] + b[i]);
-                small_boxes_across(pairs.data(), columns, channels, means.data());
-            }
-            emit(y, means.data());
+        if (!two_rows) {
+            small_boxes_across(first, columns, channels, to);
+            return;
         }
+        pairs.resize(source_row);
+        std::uint8_t const* __restrict a = first;
+        std::uint8_t const* __restrict b = first + source_row;
+        std::uint16_t* __restrict sum = pairs.data();
+        for (std::size_t i = 0; i < source_row; ++i)
+            sum[i] = static_cast<std::uint16_t>(a[i] + b[i]);
+        small_boxes_across(pairs.data(), columns, channels, to);
     }
 
     // The box filter, one target row at a time: `emit(y, row)` gets
@@ -460,7 +453,12 @@ namespace {
         std::size_t const source_row = static_cast<std::size_t>(width) * channels;
         std::vector<std::uint8_t> means(static_cast<std::size_t>(target_width) * channels);
         if (widest <= 2 && tallest <= 2) {
-            small_box_rows(pixels, source_row, columns, rows, channels, means, emit);
+            std::vector<std::uint16_t> pairs;
+            for (std::uint32_t y = 0; y < target_height; ++y) {
+                small_box_row(pixels + rows[y].start * source_row, rows[y].end - rows[y].start == 2, source_row,
+                    columns, channels, pairs, means.data());
+                emit(y, means.data());
+            }
             return;
         }
         if (widest * tallest > QUICK_BOX || channels > 4) {
@@ -604,6 +602,41 @@ std::vector<std::uint8_t> box_down(std::span<std::uint8_t const> pixels, std::ui
     box_rows(pixels.data(), width, height, target_width, target_height, channels,
         [&](std::uint32_t y, std::uint8_t const* row) { std::copy_n(row, row_bytes, out.data() + y * row_bytes); });
     return out;
+}
+
+std::optional<SmallBoxes> SmallBoxes::of(
+    std::uint32_t width, std::uint32_t height, std::uint32_t target_width, std::uint32_t target_height)
+{
+    if (target_width == 0 || target_height == 0 || target_width > width || target_height > height)
+        return std::nullopt;
+    SmallBoxes boxes;
+    boxes.m_width = width;
+    boxes.m_columns = box_spans(width, target_width);
+    boxes.m_rows = box_spans(height, target_height);
+    auto small = [](std::vector<Span> const& spans) {
+        return std::ranges::all_of(spans, [](Span const& span) { return span.end - span.start <= 2; });
+    };
+    if (!small(boxes.m_columns) || !small(boxes.m_rows))
+        return std::nullopt;
+    return boxes;
+}
+
+std::array<std::uint32_t, 2> SmallBoxes::source_rows(std::uint32_t from, std::uint32_t to) const
+{
+    return { m_rows[from].start, m_rows[to - 1].end };
+}
+
+void SmallBoxes::opaque_rows(
+    std::uint8_t const* band, std::uint32_t top, std::uint32_t from, std::uint32_t to, gui::Color32* out) const
+{
+    static_assert(sizeof(gui::Color32) == 4);
+    std::size_t const source_row = static_cast<std::size_t>(m_width) * 4;
+    thread_local std::vector<std::uint16_t> pairs;
+    for (std::uint32_t y = from; y < to; ++y, out += m_columns.size()) {
+        // Opaque means are their own premultiplied colours.
+        small_box_row(band + (m_rows[y].start - top) * source_row, m_rows[y].end - m_rows[y].start == 2, source_row,
+            m_columns, 4, pairs, reinterpret_cast<std::uint8_t*>(out));
+    }
 }
 
 std::vector<std::uint8_t> straight_rgba(Raster const& raster)

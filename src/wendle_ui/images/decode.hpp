@@ -119,6 +119,35 @@ gui::ColorImage color_image_at(Raster const& raster, std::uint32_t width, std::u
 std::vector<std::uint8_t> box_down(std::span<std::uint8_t const> pixels, std::uint32_t width, std::uint32_t height,
     std::uint32_t target_width, std::uint32_t target_height, unsigned channels = 4);
 
+/// Where one target pixel's box begins and ends along one side.
+struct BoxSpan {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+
+/// The box filter of a picture less than twice its target size each way
+/// (every box one or two pixels a side), fed a band of source rows at a
+/// time, so that a decoder making its rows in bands never holds the whole
+/// picture. The same means as `box_down`.
+class SmallBoxes {
+public:
+    /// None when some box would be larger, or the target larger than the source.
+    static std::optional<SmallBoxes> of(
+        std::uint32_t width, std::uint32_t height, std::uint32_t target_width, std::uint32_t target_height);
+    /// The source rows [first, last) that target rows [from, to) cover.
+    std::array<std::uint32_t, 2> source_rows(std::uint32_t from, std::uint32_t to) const;
+    /// Target rows [from, to), one after another at `out`, from opaque 8-bit
+    /// RGBA rows, the first of which, at `band`, is source row `top`.
+    void opaque_rows(
+        std::uint8_t const* band, std::uint32_t top, std::uint32_t from, std::uint32_t to, gui::Color32* out) const;
+
+private:
+    SmallBoxes() = default;
+    std::uint32_t m_width = 0;
+    std::vector<BoxSpan> m_columns;
+    std::vector<BoxSpan> m_rows;
+};
+
 /// SVG text drawn as a picture of at most LONGEST_SIDE a side, never enlarged
 /// more than twice; none when it can't be drawn. Nothing it names by a path
 /// or an address is loaded.

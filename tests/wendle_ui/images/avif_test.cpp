@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <avif/avif.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -244,6 +246,67 @@ TEST(AvifDecode, EveryLayoutAndMatrixReadsTrue)
             EXPECT_LT(total / static_cast<double>(ours.size()), 1.0) << c.options;
         else
             EXPECT_LE(worst, c.against == Against::Reference ? 2 : 3) << c.options;
+    }
+}
+
+// The picture made the plain way: the whole file converted at its size by
+// `avif::rgba` over libavif's planes, then reduced by the box filter.
+std::optional<gui::ColorImage> converted_whole_then_reduced(std::string const& avif)
+{
+    avifDecoder* decoder = avifDecoderCreate();
+    avifImage* image = avifImageCreateEmpty();
+    std::optional<gui::ColorImage> picture;
+    if (avifDecoderReadMemory(decoder, image, reinterpret_cast<std::uint8_t const*>(avif.data()), avif.size())
+        == AVIF_RESULT_OK) {
+        avif::Planes p;
+        p.width = image->width;
+        p.height = image->height;
+        p.depth = image->depth;
+        p.chroma = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV420 ? avif::Chroma::Yuv420
+            : image->yuvFormat == AVIF_PIXEL_FORMAT_YUV422      ? avif::Chroma::Yuv422
+                                                                : avif::Chroma::Yuv444;
+        p.full_range = image->yuvRange == AVIF_RANGE_FULL;
+        p.matrix = static_cast<unsigned>(image->matrixCoefficients);
+        for (std::size_t i = 0; i < 3; ++i) {
+            p.planes[i] = image->yuvPlanes[i];
+            p.strides[i] = image->yuvRowBytes[i];
+        }
+        if (auto whole = avif::rgba(p, std::nullopt, false))
+            picture = color_image(*whole);
+    }
+    avifImageDestroy(image);
+    avifDecoderDestroy(decoder);
+    return picture;
+}
+
+TEST(AvifDecode, PicturesReducedAsTheyAreConvertedMatchTheWholeConversion)
+{
+    // Under twice the frame, a picture is converted and reduced a band of
+    // rows at a time; bands must not show, whatever the layout, range,
+    // depth or an odd size.
+    AvifFiles files;
+    struct Case {
+        std::uint32_t w, h;
+        std::string options;
+    };
+    std::vector<Case> const cases = {
+        { 1920, 1080, "-d 8 -r full --yuv 420" },
+        { 1920, 1080, "-d 8 -r limited --yuv 420" },
+        { 2001, 1203, "-d 8 -r full --yuv 420" },
+        { 2001, 1203, "-d 10 -r limited --yuv 420" },
+        { 1999, 77, "-d 8 -r full --yuv 422" },
+        { 1700, 1650, "-d 12 -r full --yuv 444 --cicp 1/13/9" },
+    };
+    for (Case const& c : cases) {
+        std::string const avif = files.encode({ colourful(c.w, c.h) }, c.options);
+        ASSERT_FALSE(avif.empty()) << c.options;
+        std::vector<Frame> const frames = frames_of(avif);
+        ASSERT_EQ(frames.size(), 1u) << c.options;
+        std::optional<gui::ColorImage> const expected = converted_whole_then_reduced(avif);
+        ASSERT_TRUE(expected) << c.options;
+        auto const [w, h] = fitted_size(c.w, c.h);
+        ASSERT_EQ(frames[0].image.size, (std::array<std::size_t, 2> { w, h })) << c.options;
+        EXPECT_TRUE(frames[0].image.pixels == expected->pixels) << c.w << "x" << c.h << " " << c.options;
     }
 }
 

@@ -218,6 +218,14 @@ TEST(MermaidHelper, StartsOnTheFirstDiagramAndDrawsEveryKindInTheTheme)
     // back in the dark theme, the same block draws as it did.
     args.colors = theme(true);
     EXPECT_EQ(mermaid.render("flowchart LR\n  A --> B\n", args), dark);
+    // A block's own settings are its own: the next block is drawn without them.
+    dia::Rendered const own
+        = mermaid.render("%%{init: {\"theme\": \"forest\", \"themeVariables\": {\"primaryColor\": \"#ff0000\"}}}%%\n"
+                         "flowchart LR\n  A --> B\n",
+            args);
+    ASSERT_TRUE(own) << own.error();
+    EXPECT_NE(*own, *dark);
+    EXPECT_EQ(mermaid.render("flowchart LR\n  A --> B\n", args), dark);
     args.colors = theme(false);
     EXPECT_NE(light->find(dia::hex(args.colors.raised)), std::string::npos) << "nodes in the theme's raised colour";
     EXPECT_NE(dark->find(dia::hex(theme(true).raised)), std::string::npos);

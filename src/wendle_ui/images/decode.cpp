@@ -10,6 +10,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -360,60 +361,51 @@ namespace {
         }
     }
 
+    // Four bytes' ⌊(a + b) / 2⌋ at once, no carry between them.
+    std::uint32_t mean_of(std::uint32_t a, std::uint32_t b)
+    {
+        return (a & b) + (((a ^ b) >> 1) & 0x7f7f7f7fu);
+    }
+
+    // Four 16-bit sums of two rows, ⌊(a + b) / 4⌋ packed in bytes: sums of at
+    // most 1020 carry into no neighbour, and the mask drops what the shift
+    // moved across.
+    std::uint32_t mean_of(std::uint64_t a, std::uint64_t b)
+    {
+        std::uint64_t packed = ((a + b) >> 2) & 0x00ff00ff00ff00ffu;
+        packed = (packed | packed >> 8) & 0x0000ffff0000ffffu;
+        return static_cast<std::uint32_t>(packed | packed >> 16);
+    }
+
     // A box of one or two pixels each way, as every box is when the picture
     // is less than twice its frame: a sum of 1, 2 or 4 values, so the floor
     // of the mean is a shift. A box's first and last pixel summed twice
     // over counts a one-pixel box double and divides it by the same two,
-    // which makes every box the same two reads.
+    // which makes every box the same two reads. `row` is 8-bit pixels, or
+    // the 16-bit column sums of a band of two rows.
+    template<typename Value>
     void small_boxes_across(
-        std::uint8_t const* row, std::vector<Span> const& columns, unsigned channels, std::uint8_t* __restrict to)
+        Value const* row, std::vector<Span> const& columns, unsigned channels, std::uint8_t* __restrict to)
     {
         if (channels == 4) {
+            using Pixel = std::conditional_t<sizeof(Value) == 1, std::uint32_t, std::uint64_t>;
             for (Span const& column : columns) {
-                std::uint32_t a = 0;
-                std::uint32_t b = 0;
-                std::memcpy(&a, row + static_cast<std::size_t>(column.start) * 4, 4);
-                std::memcpy(&b, row + static_cast<std::size_t>(column.end - 1) * 4, 4);
-                // Four bytes' ⌊(a + b) / 2⌋ at once, no carry between them.
-                std::uint32_t const mean = (a & b) + (((a ^ b) >> 1) & 0x7f7f7f7fu);
+                Pixel a = 0;
+                Pixel b = 0;
+                std::memcpy(&a, row + static_cast<std::size_t>(column.start) * 4, sizeof a);
+                std::memcpy(&b, row + static_cast<std::size_t>(column.end - 1) * 4, sizeof b);
+                std::uint32_t const mean = mean_of(a, b);
                 std::memcpy(to, &mean, 4);
                 to += 4;
             }
             return;
         }
+        constexpr unsigned SHIFT = sizeof(Value) == 1 ? 1 : 2;
         for (Span const& column : columns) {
-            std::uint8_t const* a = row + static_cast<std::size_t>(column.start) * channels;
-            std::uint8_t const* b = row + static_cast<std::size_t>(column.end - 1) * channels;
+            Value const* a = row + static_cast<std::size_t>(column.start) * channels;
+            Value const* b = row + static_cast<std::size_t>(column.end - 1) * channels;
             for (unsigned c = 0; c < channels; ++c)
-                *to++ = static_cast<std::uint8_t>((a[c] + b[c]) >> 1);
-        }
-    }
-
-    // The same over a band of two rows, given as their 16-bit column sums.
-    void small_boxes_across(
-        std::uint16_t const* pairs, std::vector<Span> const& columns, unsigned channels, std::uint8_t* __restrict to)
-    {
-        if (channels == 4) {
-            for (Span const& column : columns) {
-                std::uint64_t a = 0;
-                std::uint64_t b = 0;
-                std::memcpy(&a, pairs + static_cast<std::size_t>(column.start) * 4, 8);
-                std::memcpy(&b, pairs + static_cast<std::size_t>(column.end - 1) * 4, 8);
-                // Four 16-bit sums of at most 1020: none carries into the
-                // next, and the mask drops what the shift moved across.
-                std::uint64_t packed = ((a + b) >> 2) & 0x00ff00ff00ff00ffu;
-                packed = (packed | packed >> 8) & 0x0000ffff0000ffffu;
-                auto const mean = static_cast<std::uint32_t>(packed | packed >> 16);
-                std::memcpy(to, &mean, 4);
-                to += 4;
-            }
-            return;
-        }
-        for (Span const& column : columns) {
-            std::uint16_t const* a = pairs + static_cast<std::size_t>(column.start) * channels;
-            std::uint16_t const* b = pairs + static_cast<std::size_t>(column.end - 1) * channels;
-            for (unsigned c = 0; c < channels; ++c)
-                *to++ = static_cast<std::uint8_t>((a[c] + b[c]) >> 2);
+                *to++ = static_cast<std::uint8_t>((a[c] + b[c]) >> SHIFT);
         }
     }
 

@@ -177,18 +177,6 @@ namespace {
 
     using rune::Arg;
 
-    /// A stand-in type with its instance functions.
-    rune::Result<void, rune::ContextError> handle_type(
-        rune::Module& module, std::string_view name, std::initializer_list<std::string_view> methods)
-    {
-        auto type = host::unbuilt_type(module, name);
-        if (!type)
-            return rune::fail(std::move(type).error());
-        for (std::string_view const method : methods)
-            WENDLE_REGISTER(host::unbuilt_method(module, **type, method));
-        return {};
-    }
-
     /// What `commands::add` was given, read in the order its errors are told.
     rune::Result<CommandInfo, std::string> command_info(rune::Value const& options)
     {
@@ -274,12 +262,6 @@ rune::Result<rune::Module, rune::ContextError> commands_module()
     WENDLE_REGISTER(module.function("run", Arg::Any, &run_command));
     WENDLE_REGISTER(Command::declare(module));
     return module;
-}
-
-rune::Result<void, rune::ContextError> board_cards_into(rune::Module& boards)
-{
-    WENDLE_REGISTER(handle_type(boards, "BoardCard", { "refresh", "set", "remove", "id" }));
-    return host::unbuilt(boards, "card", { Arg::Text, Arg::Any, Arg::Function });
 }
 
 } // namespace wendle_script::handles

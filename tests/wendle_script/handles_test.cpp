@@ -894,10 +894,25 @@ TEST(UiModules, SevenModulesTypesThenFunctionsThenMethodsWithTheirWords)
             "would hear one of wendle's own places. The owner decides what a press on what it drew means, so "
             "nothing runs behind its back.",
             "OwnZone::close(self) | Takes the place away, with whatever others put in it." },
-        { "wendle::dialogs [Dialog]", "confirm", "prompt", "open", "Dialog::on_button", "Dialog::on_click",
-            "Dialog::on_change", "Dialog::refresh", "Dialog::close" },
-        { "wendle::wizards [Wizard]", "open", "Wizard::on_done", "Wizard::on_close", "Wizard::on_click",
-            "Wizard::on_change", "Wizard::refresh", "Wizard::close" },
+        { "wendle::dialogs [Dialog]", "confirm", "prompt", "open",
+            "Dialog::on_button(self, handler) | `handler(button)` when a button's picked, by its label: the last one "
+            "for Esc or a click outside. Any button puts it away.",
+            "Dialog::on_click(self, handler) | `handler(target)` when something in it with a `target` is clicked.",
+            "Dialog::on_change(self, handler) | `handler(target, value)` when a switch, box, field or choice in it "
+            "with a `target` changes; it's built again after.",
+            "Dialog::refresh(self) | Builds it again: after what it shows changed.",
+            "Dialog::close(self) | Puts it away, unanswered." },
+        { "wendle::wizards [Wizard]", "open",
+            "Wizard::on_done(self, handler) | `handler()` when it's gone through to its end and its last way on "
+            "taken.",
+            "Wizard::on_close(self, handler) | `handler(page)` when it's put away before its end (its skip, its "
+            "\u00d7, | or Esc), on `page`, from 0.",
+            "Wizard::on_click(self, handler) | `handler(target)` when something on a page with a `target` is "
+            "clicked.",
+            "Wizard::on_change(self, handler) | `handler(target, value)` when a switch, box, field or choice on a | "
+            "page with a `target` changes; the page is built again after.",
+            "Wizard::refresh(self) | Builds its pages again: after what they show changed.",
+            "Wizard::close(self) | Puts it away, unanswered." },
     };
     EXPECT_EQ(got, expected);
 }

@@ -122,8 +122,8 @@ namespace script_modules_tests {
                     "wendle::wizards [Wizard] open Wizard::on_done Wizard::on_close Wizard::on_click Wizard::on_change "
                     "Wizard::refresh Wizard::close",
                     "wendle::hidden [] hide show list is_hidden", "wendle::vault [] is_sealed",
-                    "wendle::boards [BoardCard] BoardCard::refresh BoardCard::set BoardCard::remove BoardCard::id "
-                    "card" } },
+                    "wendle::boards [BoardCard] card BoardCard::on_click BoardCard::on_change BoardCard::refresh "
+                    "BoardCard::remove" } },
             { "notes.write alone", { Permission::NotesWrite },
                 { "wendle::notes [] write create rename delete", "wendle::boards [] write add update remove connect",
                     "wendle::drawings [] write add update remove" } },

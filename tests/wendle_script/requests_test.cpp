@@ -407,6 +407,80 @@ pub fn unlisted(name) { wendle::preview::on(name, || 1) }
         }
     }
 
+    /// A plugin that asks through the real modules; each answer function
+    /// fails with what it heard, so the failure text shows it.
+    constexpr char const* ASKING = R"(
+use wendle::dialogs;
+use wendle::wizards;
+use wendle::boards;
+fn opt(p) { match p { Some(x) => x, None => "none" } }
+pub fn confirm() { dialogs::confirm("Sure?", |yes| Err([yes])); }
+pub fn prompt() { dialogs::prompt("Name", |text| Err(opt(text))); }
+pub fn open() {
+    let d = dialogs::open("ask", #{ title: "Now?", buttons: ["Yes", "No", "Later"] }, |n| 1);
+    d.on_button(|label| Err([label]));
+}
+pub fn closed() { let d = dialogs::open("gone", "Gone", |n| 1); d.on_button(|label| Err(["late"])); d.close(); }
+pub fn wizard() {
+    let w = wizards::open("setup", #{ pages: 3 }, |page| [`page ${page}`]);
+    w.on_done(|| Err("through"));
+    w.on_close(|page| Err([page]));
+}
+pub fn kind() { boards::card("tasks", "Tasks", |card| [card.id]).on_click(|target, card| Err([target, card])); }
+)";
+
+    TEST_F(Requests, AnswersReachTheScriptsOwnDialogsWizardsAndCardsOnce)
+    {
+        load(ASKING, "ui\", \"notes.read");
+        // The id the call's dialog waits under, from what it sent.
+        auto const asked = [&](char const* function) -> std::uint64_t {
+            Outcome const called = m_runner->call(fn(function), {}, CALL_BUDGET);
+            EXPECT_TRUE(called) << called.error();
+            std::uint64_t id = 0;
+            for (FromScript const& message : said()) {
+                if (auto const* shown = std::get_if<from_script::ShowDialog>(&message))
+                    id = shown->id;
+            }
+            EXPECT_NE(id, 0u) << function;
+            return id;
+        };
+        struct Row {
+            char const* function;
+            std::optional<std::size_t> button;
+            std::optional<std::string> text;
+            std::optional<std::string> failure;
+        };
+        Row const rows[] = {
+            { "confirm", 0, std::nullopt, "dialog: [true]" },
+            { "confirm", 1, std::nullopt, "dialog: [false]" },
+            { "confirm", std::nullopt, std::nullopt, "dialog: [false]" },
+            { "prompt", 0, "abc", "dialog: abc" },
+            { "prompt", 1, "abc", "dialog: none" },
+            { "open", 2, std::nullopt, R"(dialog: ["Later"])" },
+            { "open", 3, std::nullopt, std::nullopt },
+            { "closed", 0, std::nullopt, std::nullopt },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(fmt::format("{} {}", row.function, row.button ? std::to_string(*row.button) : "none"));
+            std::uint64_t const id = asked(row.function);
+            EXPECT_EQ(m_runner->serve(to_script::DialogAnswer { row.button, row.text, id }), row.failure);
+            // A second answer, as one crossing a close would, calls nothing.
+            EXPECT_EQ(m_runner->serve(to_script::DialogAnswer { row.button, row.text, id }), std::nullopt);
+        }
+
+        std::uint64_t const through = asked("wizard");
+        EXPECT_EQ(m_runner->serve(to_script::WizardAnswer { through, 2, true }), "wizard: through");
+        std::uint64_t const closed = asked("wizard");
+        EXPECT_EQ(m_runner->serve(to_script::WizardAnswer { closed, 1, false }), "wizard: [1]");
+        EXPECT_EQ(m_runner->serve(to_script::WizardAnswer { closed, 1, false }), std::nullopt);
+
+        Outcome const kind = m_runner->call(fn("kind"), {}, CALL_BUDGET);
+        ASSERT_TRUE(kind) << kind.error();
+        (void)said();
+        EXPECT_EQ(m_runner->serve(to_script::Click { "board/tasks/a1", "open", "/v/Boards/plan.canvas" }),
+            R"(board/tasks/a1: ["open",{"id":"a1","path":"Boards/plan.canvas"}])");
+    }
+
     TEST_F(Requests, TemplateFunctionsAnswerWithTextNowLaterOrWithoutTextOnFailure)
     {
         load(SCRIPT);

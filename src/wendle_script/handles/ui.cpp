@@ -4,6 +4,8 @@
 #include "rune/identity.hpp"
 #include "rune/native.hpp"
 #include "wendle_script/handles.hpp"
+#include "wendle_script/handles/calls.hpp"
+#include "wendle_script/handles/dialogs.hpp"
 #include "wendle_script/handles/options.hpp"
 #include "wendle_script/handles/surfaces.hpp"
 #include "wendle_script/host/host.hpp"
@@ -28,62 +30,7 @@ namespace {
 
     using rune::Arg;
     using Built = rune::Result<rune::Module, rune::ContextError>;
-    using Registered = rune::Result<void, rune::ContextError>;
     using wendle_plugin::store::Value;
-
-    rune::TypeDesc make_desc(std::string_view module, std::string_view name, bool (*write)(rune::TextSink&))
-    {
-        rune::ItemPath const path { "wendle", std::string(module), std::string(name) };
-        return rune::TypeDesc { rune::hash_of(rune::HashDomain::Type, path), path, write };
-    }
-
-    /// The handle `self` holds, copied out: a handle is a few short texts.
-    template<typename T> rune::Result<T, std::string> self_of(rune::Value const& self)
-    {
-        auto held = self.borrow_ref<T>(T::type());
-        if (!held)
-            return rune::fail(held.error().describe());
-        return T(**held);
-    }
-
-    template<typename T> rune::Result<rune::Value, std::string> handle(rune::NativeCall& cx, T made)
-    {
-        auto value = cx.make_native(T::type(), std::move(made));
-        if (!value)
-            return rune::fail(value.error().describe());
-        return std::move(*value);
-    }
-
-    /// A function of `kinds` whose body is `f`, taking the script's
-    /// arguments as the adapter gives them.
-    template<std::size_t N, typename F>
-    Registered function(rune::Module& module, std::string_view name, std::array<Arg, N> kinds, F f)
-    {
-        auto raw = rune::adapter::build(kinds, std::move(f));
-        if (!raw)
-            return rune::fail(rune::ContextError { std::string(name) + ": " + raw.error() });
-        return module.function(name, std::move(*raw));
-    }
-
-    /// A method of `type` with its argument names (the receiver's first)
-    /// and its documentation lines.
-    template<std::size_t N, typename F>
-    Registered method(rune::Module& module, rune::TypeDesc const& type, std::string_view name, std::array<Arg, N> kinds,
-        F f, rune::ArgNames args, rune::DocLines docs)
-    {
-        auto raw = rune::adapter::build(kinds, std::move(f));
-        if (!raw)
-            return rune::fail(rune::ContextError { std::string(name) + ": " + raw.error() });
-        return module.instance_function(type, name, std::move(*raw), std::move(args), std::move(docs));
-    }
-
-    Registered unbuilt_methods(
-        rune::Module& module, rune::TypeDesc const& type, std::initializer_list<std::string_view> names)
-    {
-        for (std::string_view const name : names)
-            WENDLE_REGISTER(host::unbuilt_method(module, type, name));
-        return {};
-    }
 
     /// The title of something whose options take a title alone, after its
     /// key passed the key rule.
@@ -654,28 +601,6 @@ namespace {
         return module;
     }
 
-    // --- The families still to come -------------------------------------------
-
-    struct UiFunction {
-        std::string_view name;
-        std::initializer_list<Arg> kinds;
-    };
-
-    /// A module of one stand-in type: the type, its functions, then its
-    /// methods.
-    Built stand_in_module(std::string_view name, std::string_view type, std::initializer_list<UiFunction> functions,
-        std::initializer_list<std::string_view> methods)
-    {
-        rune::Module module({ "wendle", name });
-        auto desc = host::unbuilt_type(module, type);
-        if (!desc)
-            return rune::fail(std::move(desc).error());
-        for (UiFunction const& one : functions)
-            WENDLE_REGISTER(host::unbuilt(module, one.name, one.kinds));
-        WENDLE_REGISTER(unbuilt_methods(module, **desc, methods));
-        return module;
-    }
-
 } // namespace
 
 rune::TypeDesc const& Panel::type()
@@ -839,12 +764,8 @@ rune::Result<std::vector<rune::Module>, rune::ContextError> ui_modules()
             "leave a hundred between them, so 205 sits between bold and italic." },
         { " Takes it out of the bar; `set` puts it back." })));
     WENDLE_REGISTER(add(zones_module()));
-    WENDLE_REGISTER(add(stand_in_module("dialogs", "Dialog",
-        { { "confirm", { Arg::Any, Arg::Function } }, { "prompt", { Arg::Any, Arg::Function } },
-            { "open", { Arg::Text, Arg::Any, Arg::Function } } },
-        { "on_button", "on_click", "on_change", "refresh", "close" })));
-    WENDLE_REGISTER(add(stand_in_module("wizards", "Wizard", { { "open", { Arg::Text, Arg::Any, Arg::Function } } },
-        { "on_done", "on_close", "on_click", "on_change", "refresh", "close" })));
+    WENDLE_REGISTER(add(dialogs_module()));
+    WENDLE_REGISTER(add(wizards_module()));
     return out;
 }
 

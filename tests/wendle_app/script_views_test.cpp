@@ -245,6 +245,42 @@ TEST(ScriptCommands, AddingRemovingAndRunningThroughTheMessageTable)
     EXPECT_FALSE(commands.get("plugin.acme.tasks.add"));
 }
 
+TEST(ScriptCommands, AnIdAnotherPluginOwnsIsNeitherTakenOverNorRemoved)
+{
+    Window w;
+    std::vector<std::pair<std::string, std::string>> lines;
+    w.app->plugins_mut().log_sink
+        = [&](std::string_view plugin, std::int64_t, std::string_view text) { lines.emplace_back(plugin, text); };
+    wendle_test::install_plugin(w, "a.b", "Short", "", "\"commands\"");
+    wendle_test::install_plugin(w, "a.b.c", "Long", "", "\"commands\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "a.b");
+    scripts.run(w.app->plugins_mut(), "a.b.c");
+    wendle_script::CommandInfo owned;
+    owned.title = "Long's own";
+    scripts.say("a.b.c", from::AddCommand { "x", owned });
+    w.frame();
+    // "a.b" with the key "c.x" names the same full id.
+    wendle_script::CommandInfo taking;
+    taking.title = "Taken over";
+    scripts.say("a.b", from::AddCommand { "c.x", taking });
+    scripts.say("a.b", from::RemoveCommand { "c.x" });
+    w.frame();
+    auto const* kept = w.app->registries().commands.get("plugin.a.b.c.x");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->title, "Long's own");
+    EXPECT_EQ(kept->owner, "a.b.c");
+    EXPECT_EQ(std::ranges::count(lines,
+                  std::pair<std::string, std::string>(
+                      "a.b", "Command c.x: \u201cplugin.a.b.c.x\u201d is Long's command, so it isn't added")),
+        1);
+    // Its owner still replaces it.
+    owned.title = "Long's, again";
+    scripts.say("a.b.c", from::AddCommand { "x", owned });
+    w.frame();
+    EXPECT_EQ(w.app->registries().commands.get("plugin.a.b.c.x")->title, "Long's, again");
+}
+
 constexpr char const* TASKS = R"(use wendle::views;
 pub fn load() {
     views::panel("inbox", #{ title: "Tasks", icon: "list" }, inbox);
@@ -423,6 +459,9 @@ TEST(ScriptViews, AClickAndTheScriptsOwnCommandReachItsScriptWhichCountsAndRefre
     // The palette's command runs the script's own handler, which counts too.
     ASSERT_TRUE(w.app->run_id(w.headless.ctx(), "plugin.acme.lists.add", w.clock));
     EXPECT_TRUE(shown("4 open tasks"));
+    // It ran, so nothing says it couldn't.
+    auto const toast = w.app->toast();
+    EXPECT_FALSE(toast && toast->first.find("can't be run here yet") != std::string::npos) << toast->first;
 }
 
 } // namespace script_views_tests

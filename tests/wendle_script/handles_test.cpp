@@ -917,6 +917,17 @@ TEST(UiModules, SevenModulesTypesThenFunctionsThenMethodsWithTheirWords)
     EXPECT_EQ(got, expected);
 }
 
+TEST(UiModules, CommandsTheTypeThenAddAndRunThenTheMethodsWithTheirWords)
+{
+    auto built = handles::commands_module();
+    ASSERT_TRUE(built);
+    EXPECT_EQ(described(*built),
+        (std::vector<std::string> { "wendle::commands [Command]", "add", "run",
+            "Command::id(self) | Its full id, `plugin.<plugin id>.<key>`: what a row's, a status item's or a "
+            "section item's `command` takes.",
+            "Command::remove(self) | Takes it out of the palette, the keybindings and the `/` menu." }));
+}
+
 TEST(UiModules, WithoutTheUiPermissionNoneOfThemExists)
 {
     for (bool const ui : { true, false }) {

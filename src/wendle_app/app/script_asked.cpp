@@ -275,6 +275,15 @@ namespace {
         Plugins& plugins = app.plugins_mut();
         auto& commands = app.registries_mut().commands;
         auto [spec, warning] = script_command(plugin, plugins.display_name(plugin), said.key, said.info);
+        // Ids and keys both hold dots, so "a.b" adding "c.x" names the id of
+        // "a.b.c"'s "x": the registry would hand one plugin's command to
+        // another.
+        if (wendle_ui::commands::CommandSpec const* held = commands.get(spec.id); held && held->owner != plugin) {
+            plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+                fmt::format("Command {}: \u201c{}\u201d is {}'s command, so it isn't added", said.key, spec.id,
+                    held->owner ? plugins.display_name(*held->owner) : std::string("wendle")));
+            return;
+        }
         if (!commands.get(spec.id)) {
             std::size_t const own = static_cast<std::size_t>(
                 std::ranges::count_if(commands.specs(), [&](auto const& other) { return other.owner == plugin; }));

@@ -41,6 +41,22 @@ struct Window : wendle_test::Opened {
     wendle_ui::plugin_view::HubCell::Borrow hub() { return app->plugins_mut().views->borrow(); }
 };
 
+/// The lines written to plugins' logs while it lives, in order.
+struct Logs {
+    std::vector<std::pair<std::string, std::string>> lines;
+
+    explicit Logs(Window& w)
+    {
+        w.app->plugins_mut().log_sink = [this](std::string_view plugin, std::int64_t, std::string_view text) {
+            lines.emplace_back(plugin, text);
+        };
+    }
+    std::ptrdiff_t count(std::string const& plugin, std::string const& message) const
+    {
+        return std::ranges::count(lines, std::pair(plugin, message));
+    }
+};
+
 TEST(ScriptViews, SurfacesGoByTheirNamesAndCommands)
 {
     struct Case {
@@ -198,12 +214,10 @@ TEST(ScriptCommands, TheSpecAScriptsDescriptionMakes)
 TEST(ScriptCommands, AddingRemovingAndRunningThroughTheMessageTable)
 {
     Window w;
-    std::vector<std::pair<std::string, std::string>> lines;
-    w.app->plugins_mut().log_sink
-        = [&](std::string_view plugin, std::int64_t, std::string_view text) { lines.emplace_back(plugin, text); };
-    auto const logged = [&](std::string const& plugin, std::string const& message) {
-        return std::ranges::count(lines, std::pair(plugin, message));
-    };
+    Logs logs(w);
+    std::vector<std::pair<std::string, std::string>> const& lines = logs.lines;
+    auto const logged
+        = [&](std::string const& plugin, std::string const& message) { return logs.count(plugin, message); };
     wendle_test::install_plugin(w, "acme.tasks", "Tasks", "", "\"commands\"");
     wendle_test::install_plugin(w, "acme.bare", "Bare", "", "\"ui\"");
     wendle_test::FakeScripts scripts;
@@ -248,9 +262,7 @@ TEST(ScriptCommands, AddingRemovingAndRunningThroughTheMessageTable)
 TEST(ScriptCommands, AnIdAnotherPluginOwnsIsNeitherTakenOverNorRemoved)
 {
     Window w;
-    std::vector<std::pair<std::string, std::string>> lines;
-    w.app->plugins_mut().log_sink
-        = [&](std::string_view plugin, std::int64_t, std::string_view text) { lines.emplace_back(plugin, text); };
+    Logs logs(w);
     wendle_test::install_plugin(w, "a.b", "Short", "", "\"commands\"");
     wendle_test::install_plugin(w, "a.b.c", "Long", "", "\"commands\"");
     wendle_test::FakeScripts scripts;
@@ -270,10 +282,7 @@ TEST(ScriptCommands, AnIdAnotherPluginOwnsIsNeitherTakenOverNorRemoved)
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->title, "Long's own");
     EXPECT_EQ(kept->owner, "a.b.c");
-    EXPECT_EQ(std::ranges::count(lines,
-                  std::pair<std::string, std::string>(
-                      "a.b", "Command c.x: \u201cplugin.a.b.c.x\u201d is Long's command, so it isn't added")),
-        1);
+    EXPECT_EQ(logs.count("a.b", "Command c.x: \u201cplugin.a.b.c.x\u201d is Long's command, so it isn't added"), 1);
     // Its owner still replaces it.
     owned.title = "Long's, again";
     scripts.say("a.b.c", from::AddCommand { "x", owned });

@@ -197,7 +197,8 @@ TEST_F(Dialogs, WizardsOneTableOfPagesLabelsAndTheirOrder)
     rows.push_back({ R"(wizards::open("w", #{ pages: 3, skip: false }, render); 0)", "0", wizard(3, std::nullopt) });
     rows.push_back({ R"(wizards::open("w", #{ pages: 3, skip: true }, render); 0)", "0", wizard(3, "Skip") });
     rows.push_back({ R"(wizards::open("w", #{ pages: 3, skip: "Later" }, render); 0)", "0", wizard(3, "Later") });
-    rows.push_back({ R"(wizards::open("w", #{ pages: 3, icon: "star", done: "Finish" }, render); 0)", "0", std::move(with_icon) });
+    rows.push_back(
+        { R"(wizards::open("w", #{ pages: 3, icon: "star", done: "Finish" }, render); 0)", "0", std::move(with_icon) });
     // Skip, then icon, then done.
     rows.push_back(
         { R"(wizards::open("w", #{ pages: 3, skip: 1, icon: 2, done: 3 }, render))", panicked("its skip is text") });
@@ -300,12 +301,6 @@ TEST_F(Dialogs, ATitleOfAHundredThousandCharactersIsSentWhole)
     EXPECT_EQ(std::get<from_script::ShowDialog>(told[0]).spec.title, title);
 }
 
-/// Gives the Host's gate `granted`, less what a preview `withheld`.
-void gate(wendle_plugin::permission::Set granted, wendle_plugin::permission::Set withheld = {})
-{
-    host::with([&](host::Host& h) { h.gate = wendle_plugin::grants::Gate("a.b", "A B", {}, {}, granted, withheld); });
-}
-
 std::vector<FromScript> kind(std::string title, float width = 260, float height = 160, Value data = Value::Table {})
 {
     BoardCardInfo info;
@@ -345,7 +340,8 @@ TEST_F(Dialogs, BoardCardKindsOneTableOfSizesDataAndTheirOrder)
     rows.push_back(
         { R"(boards::card("tasks", #{ title: "  ", icon: 3 }, render))", panicked("a board card needs a title") });
     rows.push_back({ R"(boards::card("tasks", #{ title: "T", icon: 3 }, render))", panicked("its icon is text") });
-    rows.push_back({ R"(boards::card("tasks", #{ title: " My tasks ", icon: "list" }, render); 0)", "0", std::move(with_icon) });
+    rows.push_back(
+        { R"(boards::card("tasks", #{ title: " My tasks ", icon: "list" }, render); 0)", "0", std::move(with_icon) });
     rows.push_back({ R"(boards::card("tasks", #{ title: "Tasks", size: 1 }, render))",
         panicked("a board card has no option \u201csize\u201d") });
     rows.push_back({ R"(boards::card("tasks", #{ title: "Tasks", data: 5 }, render); 0)", "0",

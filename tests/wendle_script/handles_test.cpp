@@ -307,12 +307,6 @@ TEST_F(Handles, PanelsAndTabsKeepTheirRendererBeforeTheySayAndNeverClash)
     });
 }
 
-/// Gives the Host's gate `granted`, less what a preview `withheld`.
-void gate(wendle_plugin::permission::Set granted, wendle_plugin::permission::Set withheld = {})
-{
-    host::with([&](host::Host& h) { h.gate = wendle_plugin::grants::Gate("a.b", "A B", {}, {}, granted, withheld); });
-}
-
 TEST_F(Handles, APanelsAndATabsMembersActOnTheirKeyEvenAfterTheyWentAway)
 {
     Cases cases(
@@ -992,6 +986,9 @@ TEST_F(Handles, CommandsAreCheckedWholeBeforeTheyAreKeptAndRunsSendWhatTheyName)
     rows.push_back({ R"(commands::add("go", #{ title: "T", like: 1 }, run))", true,
         "Panicked: a command has no option \u201clike\u201d", {} });
     rows.push_back({ R"(commands::add("Go", "T", run))", true, "Panicked: " + refused_key("Go"), {} });
+    rows.push_back({ R"(commands::add("x/../y", "T", run))", true, "Panicked: " + refused_key("x/../y"), {} });
+    rows.push_back({ fmt::format(R"(commands::add("{}", "T", run))", std::string(41, 'k')), true,
+        "Panicked: " + refused_key(std::string(41, 'k')), {} });
     rows.push_back({ R"(commands::add("go", "Archive", run).id())", true, "\"plugin.a.b.go\"",
         said(AddCommand { "go", archive }) });
     rows.push_back(

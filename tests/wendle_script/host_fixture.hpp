@@ -86,6 +86,13 @@ inline wendle_script::Setup setup()
     };
 }
 
+/// Gives the installed Host's gate `granted`, less what a preview
+/// `withheld`.
+inline void gate(wendle_plugin::permission::Set granted, wendle_plugin::permission::Set withheld = {})
+{
+    with([&](Host& h) { h.gate = wendle_plugin::grants::Gate("a.b", "A B", {}, {}, granted, withheld); });
+}
+
 /// A Host installed on the test's thread, with the application's ends of
 /// its channels.
 class HostTest : public ::testing::Test {

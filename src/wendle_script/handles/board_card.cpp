@@ -51,12 +51,8 @@ namespace {
     rune::Result<rune::Value, std::string> add_card_kind(
         rune::NativeCall& cx, std::string_view key, rune::Value const& options, rune::Value builder)
     {
-        // Before the key: a kind is refused to a plugin that can't read notes
-        // whatever else it got wrong.
-        if (!host::held(wendle_plugin::permission::Permission::NotesRead))
-            return rune::fail(
-                std::string("boards::card takes the notes.read permission too: a card is on a board in the vault"));
-        if (std::optional<std::string> refused = checked(key))
+        if (std::optional<std::string> refused = reading_notes_refused(
+                "boards::card takes the notes.read permission too: a card is on a board in the vault", key))
             return rune::fail(std::move(*refused));
         auto info = board_card_info(options);
         if (!info)

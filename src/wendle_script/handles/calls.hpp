@@ -10,10 +10,12 @@
 #include "rune/native.hpp"
 #include "rune/result.hpp"
 #include "rune/value.hpp"
+#include "wendle_script/handles/options.hpp"
 #include "wendle_script/host/host.hpp"
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -85,6 +87,16 @@ Registered keeping(
             return {};
         },
         { "self", "handler" }, std::move(docs));
+}
+
+/// Why a plugin's call that adds `key` and shows what's in the vault is
+/// refused: `refusal` without the `notes.read` permission, whatever else is
+/// wrong, then the key rule's text; none when it may go on.
+inline std::optional<std::string> reading_notes_refused(std::string_view refusal, std::string_view key)
+{
+    if (!host::held(wendle_plugin::permission::Permission::NotesRead))
+        return std::string(refusal);
+    return checked(key);
 }
 
 /// A method of the handle alone, whose body `f` is given the handle.

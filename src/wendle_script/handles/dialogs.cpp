@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -55,17 +56,26 @@ namespace {
         return true;
     }
 
-    /// A confirming label, "OK" unless given, then a cancelling one,
-    /// "Cancel" unless given.
-    rune::Result<std::vector<std::string>, std::string> two_buttons(Options const& read)
+    /// The options of a confirmation or a prompt, read under `known`, with
+    /// its title, message and icon, then its confirming label ("OK" unless
+    /// given) and its cancelling one ("Cancel" unless given).
+    rune::Result<std::pair<Options, DialogSpec>, std::string> two_button_dialog(
+        rune::Value const& options, std::initializer_list<std::string_view> known)
     {
-        auto confirm = read.text("confirm");
+        auto read = Options::read(DIALOG_NOUN, options, known);
+        if (!read)
+            return rune::fail(std::move(read).error());
+        DialogSpec spec;
+        if (auto head = dialog_heading(*read, spec); !head)
+            return rune::fail(std::move(head).error());
+        auto confirm = read->text("confirm");
         if (!confirm)
             return rune::fail(std::move(confirm).error());
-        auto cancel = read.text("cancel");
+        auto cancel = read->text("cancel");
         if (!cancel)
             return rune::fail(std::move(cancel).error());
-        return std::vector<std::string> { confirm->value_or("OK"), cancel->value_or("Cancel") };
+        spec.buttons = { confirm->value_or("OK"), cancel->value_or("Cancel") };
+        return std::pair { std::move(*read), std::move(spec) };
     }
 
     /// `danger`, then `lines`, then `note`, into `spec`.
@@ -116,18 +126,12 @@ namespace {
 
     rune::Result<void, std::string> confirm_dialog(rune::Value const& options, rune::Value answer)
     {
-        auto read = Options::read(
-            DIALOG_NOUN, options, { "title", "message", "icon", "confirm", "cancel", "danger", "lines", "note" });
-        if (!read)
-            return rune::fail(std::move(read).error());
-        DialogSpec spec;
-        if (auto head = dialog_heading(*read, spec); !head)
-            return rune::fail(std::move(head).error());
-        auto buttons = two_buttons(*read);
-        if (!buttons)
-            return rune::fail(std::move(buttons).error());
-        spec.buttons = std::move(*buttons);
-        if (auto more = dialog_details(*read, spec); !more)
+        auto asked = two_button_dialog(
+            options, { "title", "message", "icon", "confirm", "cancel", "danger", "lines", "note" });
+        if (!asked)
+            return rune::fail(std::move(asked).error());
+        auto& [read, spec] = *asked;
+        if (auto more = dialog_details(read, spec); !more)
             return rune::fail(std::move(more).error());
         if (auto id = put_up_dialog({ Waiting::Confirm { std::move(answer) } }, std::move(spec)); !id)
             return rune::fail(std::move(id).error());
@@ -136,21 +140,15 @@ namespace {
 
     rune::Result<void, std::string> prompt_dialog(rune::Value const& options, rune::Value answer)
     {
-        auto read = Options::read(
-            DIALOG_NOUN, options, { "title", "message", "icon", "value", "placeholder", "confirm", "cancel" });
-        if (!read)
-            return rune::fail(std::move(read).error());
-        DialogSpec spec;
-        if (auto head = dialog_heading(*read, spec); !head)
-            return rune::fail(std::move(head).error());
-        auto buttons = two_buttons(*read);
-        if (!buttons)
-            return rune::fail(std::move(buttons).error());
-        spec.buttons = std::move(*buttons);
+        auto asked
+            = two_button_dialog(options, { "title", "message", "icon", "value", "placeholder", "confirm", "cancel" });
+        if (!asked)
+            return rune::fail(std::move(asked).error());
+        auto& [read, spec] = *asked;
         DialogSpec::Prompt field;
         for (auto [key, text] :
             { std::pair { "value", &field.value }, std::pair { "placeholder", &field.placeholder } }) {
-            auto read_text = read->text(key);
+            auto read_text = read.text(key);
             if (!read_text)
                 return rune::fail(std::move(read_text).error());
             *text = read_text->value_or(std::string());

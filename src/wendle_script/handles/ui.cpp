@@ -165,12 +165,8 @@ namespace {
     rune::Result<rune::Value, std::string> add_card(
         rune::NativeCall& cx, std::string_view key, rune::Value const& options, rune::Value render)
     {
-        // Before the key: a card is refused to a plugin that can't read notes
-        // whatever else it got wrong.
-        if (!host::held(wendle_plugin::permission::Permission::NotesRead))
-            return rune::fail(
-                std::string("cards::add takes the notes.read permission too: a card is about what's in the vault"));
-        if (std::optional<std::string> refused = checked(key))
+        if (std::optional<std::string> refused = reading_notes_refused(
+                "cards::add takes the notes.read permission too: a card is about what's in the vault", key))
             return rune::fail(std::move(*refused));
         auto read = Options::read("a card", options, { "on" });
         if (!read)

@@ -200,6 +200,7 @@ int pictures_main(int argc, char** argv);
 int plugin_review_main(int argc, char** argv);
 int plugin_notices_main(int argc, char** argv);
 int plugin_boards_main(int argc, char** argv);
+int plugin_commands_main(int argc, char** argv);
 int plugin_files_main(int argc, char** argv);
 int plugin_sections_main(int argc, char** argv);
 int plugin_notes_main(int argc, char** argv);

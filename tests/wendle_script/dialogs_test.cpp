@@ -252,14 +252,7 @@ pub fn wizard() {
 }
 )",
         { Permission::Ui });
-    auto const keys = [](host::Keyed host::Host::*list) {
-        return host::with([&](host::Host& h) {
-            std::vector<std::string> out;
-            for (auto const& [key, callback] : h.*list)
-                out.push_back(key);
-            return out;
-        });
-    };
+    auto const keys = [](host::Keyed host::Host::*list) { return keys_of(list); };
     using Keys = std::vector<std::string>;
     EXPECT_EQ(script.outcome("dialog"), "0");
     DialogSpec yes_no = dialog("T", { "Yes", "No" });

@@ -323,14 +323,7 @@ TEST_F(Handles, APanelsAndATabsMembersActOnTheirKeyEvenAfterTheyWentAway)
             items); 0)",
         },
         "fn first(t, p) { 1 }\nfn second(t, p) { 2 }\n");
-    auto const keys = [](host::Keyed host::Host::*list) {
-        return host::with([&](host::Host& h) {
-            std::vector<std::string> out;
-            for (auto const& [key, callback] : h.*list)
-                out.push_back(key);
-            return out;
-        });
-    };
+    auto const keys = [](host::Keyed host::Host::*list) { return keys_of(list); };
     using from_script::AddSurface;
     using from_script::RemoveSurface;
     using V = std::vector<std::string>;

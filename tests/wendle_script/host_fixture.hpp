@@ -93,6 +93,17 @@ inline void gate(wendle_plugin::permission::Set granted, wendle_plugin::permissi
     with([&](Host& h) { h.gate = wendle_plugin::grants::Gate("a.b", "A B", {}, {}, granted, withheld); });
 }
 
+/// The keys the installed Host keeps in the registry `list`, in order.
+inline std::vector<std::string> keys_of(Keyed Host::*list)
+{
+    return with([&](Host& h) {
+        std::vector<std::string> out;
+        for (auto const& [key, callback] : h.*list)
+            out.push_back(key);
+        return out;
+    });
+}
+
 /// A Host installed on the test's thread, with the application's ends of
 /// its channels.
 class HostTest : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fetch_fixture.hpp"
 #include "support/source_root.hpp"
 #include <atomic>
 #include <chrono>
@@ -151,6 +152,7 @@ TEST_F(PageTitles, ARunRefusesThisComputerAndTheLocalNetwork)
     Case const cases[] = {
         { server->at("/title"), {}, "failed: 127.0.0.1 is this computer or the local network" },
         { server->at("/title", "localhost"), {}, "failed: localhost is this computer or the local network" },
+        { "https://localhost/x", {}, "failed: localhost is this computer or the local network" },
         { "http://10.0.0.1/", {}, "failed: 10.0.0.1 is this computer or the local network" },
         { "http://[::1]/", {},
             "failed: \u201chttp://[::1]/\u201d can't be fetched: its host is written in a way that could be read "
@@ -174,6 +176,49 @@ TEST_F(PageTitles, ARunRefusesThisComputerAndTheLocalNetwork)
     loopback.loopback = true;
     EXPECT_EQ(shown(page_title("https://kettle.example/", loopback)),
         "failed: kettle.example is this computer or the local network");
+}
+
+TEST(PageTitleAnswers, ANotModifiedPageIsNoTitle)
+{
+    auto& servers = fetch_fixture::servers();
+    ASSERT_TRUE(servers.up());
+    Reach loopback;
+    loopback.loopback = true;
+    EXPECT_EQ(shown(page_title(servers.at("/304"), loopback)), "failed: 127.0.0.1 answered 304");
+    EXPECT_EQ(shown(page_title(servers.at("/page"), loopback)), "title: Kettle notes");
+}
+
+TEST(PictureBytes, OnlyFromTheListedHostsOverHttps)
+{
+    auto& servers = fetch_fixture::servers();
+    ASSERT_TRUE(servers.up());
+    Reach const reach = servers.reach();
+    std::string_view const hosts[] = { "pics.example", "i.ytimg.com" };
+    auto const got = [&](std::string const& address) {
+        auto bytes = picture_bytes(address, hosts, reach);
+        return bytes ? "bytes: " + std::to_string(bytes->size()) : "failed: " + bytes.error().message();
+    };
+    std::string const port = ":" + std::to_string(servers.secure);
+    std::pair<std::string, std::string> const cases[] = {
+        { servers.secured("/picture?n=16", "pics.example"), "bytes: 16" },
+        { servers.secured("/picture?n=5000000", "pics.example"), "bytes: 4194304" },
+        { servers.secured("/to?status=302&loc=/picture", "pics.example"), "failed: pics.example answered 302" },
+        { servers.secured("/status/404", "i.ytimg.com"), "failed: i.ytimg.com answered 404" },
+        { "http://pics.example" + port + "/picture", "failed: pictures aren't fetched from pics.example" },
+        { servers.secured("/picture", "pics.examplf"), "failed: pictures aren't fetched from pics.examplf" },
+        { servers.secured("/picture", "other.example"), "failed: pictures aren't fetched from other.example" },
+        { servers.secured("/picture", "localhost"), "failed: pictures aren't fetched from localhost" },
+        { "https://127.0.0.1" + port + "/picture", "failed: pictures aren't fetched from 127.0.0.1" },
+        { "picture", "failed: \u201cpicture\u201d can't be fetched: it isn't an https:// address" },
+    };
+    for (auto const& [address, want] : cases)
+        EXPECT_EQ(got(address), want) << address;
+
+    // Listed, yet resolving inside: refused, never dialled.
+    Reach inside = reach;
+    inside.loopback = false;
+    EXPECT_EQ(picture_bytes(servers.secured("/picture", "pics.example"), hosts, inside).error().message(),
+        "pictures aren't fetched from pics.example");
 }
 
 TEST(PublicAddresses, ClosedRangesAndTheIpv4InsideIpv6)

@@ -110,6 +110,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
 
     AppBuildSteps::trace_step(*this, 8, "members");
     m_images = wendle_ui::images::Images(ctx);
+    m_images.set_fetcher(app::picture_fetcher());
     wendle_ui::images::PERF_LOG.store(
         +[](std::string_view message) { WENDLE_DEBUG("wendle::perf", std::string(message)); });
     m_diagrams = wendle_ui::diagrams::Diagrams(ctx);

@@ -3,6 +3,7 @@
 #include <crdt/log.hpp>
 #include <wendle_core/journal.hpp>
 #include <wendle_remote/log.hpp>
+#include <wendle_script/net.hpp>
 
 #include <SDL.h>
 
@@ -481,6 +482,14 @@ Guard install(std::optional<fs::path> log_folder)
             : level == wendle_remote::log::Level::Info                     ? Level::Info
                                                                            : Level::Debug;
         emit(ours_level, target, std::move(message), std::move(ours));
+    });
+    wendle_script::net::set_log([](wendle_script::net::Level level, std::string message, std::string plugin) {
+        using Net = wendle_script::net::Level;
+        Level const ours = level == Net::Error ? Level::Error
+            : level == Net::Warn               ? Level::Warn
+            : level == Net::Info               ? Level::Info
+                                               : Level::Debug;
+        emit(ours, "wendle::plugins", std::move(message), { text("plugin", std::move(plugin)) });
     });
     return Guard { logger.release() }; // never deleted: see g_logger
 }

@@ -14,10 +14,25 @@ import tempfile
 import threading
 import time
 import urllib.parse
+import zlib
+import struct
 
 COUNTS = {"connections": 0, "requests": 0, "tokens": 0}
 LOCK = threading.Lock()
 NAMES = ["localhost", "hub.example", "api.example", "pics.example", "other.example", "i.ytimg.com"]
+
+
+def still_picture(width=320, height=180):
+    """A PNG of diagonal bands, standing in for a video's still picture."""
+    rows = b"".join(
+        b"\x00" + b"".join(bytes((40 + (x + y) % 160, 90, 200 - (x + y) % 120)) for x in range(width))
+        for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -108,6 +123,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(200, b"<html><head><title>Kettle notes</title></head></html>", kind="text/html")
         elif path == "/picture":
             self.send(200, b"P" * int(query.get("n", "16")), kind="image/png")
+        elif path.startswith("/vi/"):
+            self.send(200, still_picture(), kind="image/png")
         elif path == "/304":
             self.send(304, length=False)
         else:

@@ -8,8 +8,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <future>
 #include <limits>
 
+#include "gui/repaint_signal.hpp"
 #include "rope/rope.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_core/document/document.hpp"
@@ -18,6 +20,7 @@
 #include "wendle_plugin/net.hpp"
 #include "wendle_script/net.hpp"
 #include "wendle_shared/utf8.hpp"
+#include "wendle_ui/images.hpp"
 
 namespace wendle_app::app {
 
@@ -71,6 +74,41 @@ std::optional<std::size_t> address_near(rope::Rope const& text, std::string_view
         }
     }
     return nearest;
+}
+
+TitleFetch network_titles(
+    std::shared_ptr<wendle_script::net::Reach const> reach, std::shared_ptr<gui::RepaintSignal> repaint)
+{
+    return [reach = std::move(reach), repaint = std::move(repaint)](TitleAsk ask, TitleSender sender) {
+        wendle_script::net::spawn([ask = std::move(ask), sender = std::move(sender), reach, repaint]() mutable {
+            wendle_script::net::PageTitle got
+                = wendle_script::net::page_title(ask.address, reach ? *reach : wendle_script::net::Reach {});
+            TitleOutcome outcome = !got ? TitleOutcome(title_outcome::Failed { got.error().message() })
+                : *got                  ? TitleOutcome(title_outcome::Titled { std::move(**got) })
+                                        : TitleOutcome(title_outcome::Untitled {});
+            (void)sender->send(
+                PageTitle { std::move(outcome), std::move(ask.address), ask.tab, ask.position, ask.tell });
+            if (repaint)
+                repaint->request();
+        });
+    };
+}
+
+std::function<tl::expected<std::string, std::string>(std::string_view url)> picture_fetcher(
+    std::shared_ptr<wendle_script::net::Reach const> reach)
+{
+    return [reach = std::move(reach)](std::string_view url) -> tl::expected<std::string, std::string> {
+        auto done = std::make_shared<std::promise<wendle_shared::Result<std::string>>>();
+        std::future<wendle_shared::Result<std::string>> bytes = done->get_future();
+        wendle_script::net::spawn([done, reach, url = std::string(url)] {
+            done->set_value(wendle_script::net::picture_bytes(
+                url, wendle_ui::images::THUMBNAIL_HOSTS, reach ? *reach : wendle_script::net::Reach {}));
+        });
+        wendle_shared::Result<std::string> got = bytes.get();
+        if (!got)
+            return tl::unexpected(got.error().message());
+        return std::move(*got);
+    };
 }
 
 /// Asks for the title of the page behind the bare web address that began
@@ -132,15 +170,7 @@ void WendleApp::fetch_page_title(TitleAsk ask)
         m_titles.fetch(std::move(ask), m_titles.sender);
         return;
     }
-    wendle_script::net::spawn([ask = std::move(ask), sender = m_titles.sender, repaint = m_repaint]() mutable {
-        wendle_script::net::PageTitle got = wendle_script::net::page_title(ask.address);
-        TitleOutcome outcome = !got ? TitleOutcome(title_outcome::Failed { got.error().message() })
-            : *got                  ? TitleOutcome(title_outcome::Titled { std::move(**got) })
-                                    : TitleOutcome(title_outcome::Untitled {});
-        (void)sender->send(PageTitle { std::move(outcome), std::move(ask.address), ask.tab, ask.position, ask.tell });
-        if (repaint)
-            repaint->request();
-    });
+    network_titles(nullptr, m_repaint)(std::move(ask), m_titles.sender);
 }
 
 /// Who fetches page titles from now on in place of the network (none:

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 #include "wendle_shared/channel.hpp"
 
 namespace wendle_plugin::net {
@@ -24,6 +26,14 @@ struct Target;
 namespace rope {
 class Rope;
 } // namespace rope
+
+namespace wendle_script::net {
+struct Reach;
+} // namespace wendle_script::net
+
+namespace gui {
+class RepaintSignal;
+} // namespace gui
 
 namespace wendle_app::app {
 
@@ -124,5 +134,18 @@ inline constexpr std::size_t TITLE_REACH = 4000;
 /// "[", and ends the text's window or is followed by white space or one of
 /// ! ) * , . : ; > ? _ . None when no copy counts.
 std::optional<std::size_t> address_near(rope::Rope const& text, std::string_view address, std::size_t position);
+
+/// The built-in fetch of page titles: the page read on the network threads
+/// through `reach` (none: the network as a run reaches it), its answer sent
+/// and the window woken.
+TitleFetch network_titles(
+    std::shared_ptr<wendle_script::net::Reach const> reach, std::shared_ptr<gui::RepaintSignal> repaint);
+
+/// The picture cache's way to download a linked video's still picture: a
+/// job on the network threads, so pictures count among the four requests
+/// at once, from the video service's two picture hosts only, through
+/// `reach` (none: the network as a run reaches it).
+std::function<tl::expected<std::string, std::string>(std::string_view url)> picture_fetcher(
+    std::shared_ptr<wendle_script::net::Reach const> reach = nullptr);
 
 } // namespace wendle_app::app

@@ -70,6 +70,7 @@ Check const CHECKS[] = {
     { "properties", wendle_check::properties_main },
     { "sidepanels", wendle_check::sidepanels_main },
     { "sound", wendle_check::sound_main },
+    { "fetched", wendle_check::fetched_main },
     { "lightbox", wendle_check::lightbox_main },
     { "spelling", wendle_check::spelling_main },
     { "seams", wendle_check::seams_main },

@@ -22,15 +22,17 @@
 
 namespace fetch_fixture {
 
-class Servers {
+/// A python3 server script of this folder, alive until the object goes or
+/// the test program ends; gives the line it prints first.
+class Process {
 public:
-    Servers()
+    explicit Process(std::string_view name)
     {
         int in[2];
         int out[2];
         if (::pipe(in) != 0 || ::pipe(out) != 0)
             return;
-        std::string const script = (wendle_test::source_root() / "tests/wendle_script/fetch_server.py").string();
+        std::string const script = (wendle_test::source_root() / "tests/wendle_script" / name).string();
         m_pid = ::fork();
         if (m_pid == 0) {
             ::dup2(in[0], STDIN_FILENO);
@@ -43,14 +45,12 @@ public:
         ::close(in[0]);
         ::close(out[1]);
         m_stdin = in[1];
-        std::string line;
         char c = 0;
         while (::read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
+            first_line += c;
         ::close(out[0]);
-        std::istringstream(line) >> plain >> other >> secure >> certificate;
     }
-    ~Servers()
+    ~Process()
     {
         if (m_stdin >= 0)
             ::close(m_stdin);
@@ -59,8 +59,23 @@ public:
             ::waitpid(m_pid, &status, 0);
         }
     }
-    Servers(Servers const&) = delete;
-    Servers& operator=(Servers const&) = delete;
+    Process(Process const&) = delete;
+    Process& operator=(Process const&) = delete;
+
+    std::string first_line;
+
+private:
+    pid_t m_pid = -1;
+    int m_stdin = -1;
+};
+
+class Servers {
+public:
+    Servers()
+        : m_process("fetch_server.py")
+    {
+        std::istringstream(m_process.first_line) >> plain >> other >> secure >> certificate;
+    }
 
     bool up() const { return plain > 0 && other > 0 && secure > 0; }
 
@@ -117,8 +132,7 @@ public:
     std::string certificate;
 
 private:
-    pid_t m_pid = -1;
-    int m_stdin = -1;
+    Process m_process;
 };
 
 /// The run's one set of servers, started on first use.

@@ -6,10 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "fetch_fixture.hpp"
 #include "support/source_root.hpp"
 #include <atomic>
@@ -25,48 +21,13 @@ namespace net_tests {
 
 using namespace wendle_script::net;
 
-std::filesystem::path source_dir()
-{
-    return wendle_test::source_root();
-}
-
 // The Python server of title_server.py, alive for the whole suite.
 class Server {
 public:
     Server()
+        : m_process("title_server.py")
+        , m_port(std::atoi(m_process.first_line.c_str()))
     {
-        int in[2];
-        int out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return;
-        std::string const script = (source_dir() / "tests/wendle_script/title_server.py").string();
-        m_pid = ::fork();
-        if (m_pid == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(in[1]);
-            ::close(out[0]);
-            ::execlp("python3", "python3", script.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        m_stdin = in[1];
-        std::string line;
-        char c = 0;
-        while (::read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        ::close(out[0]);
-        m_port = std::atoi(line.c_str());
-    }
-    ~Server()
-    {
-        if (m_stdin >= 0)
-            ::close(m_stdin);
-        if (m_pid > 0) {
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
     }
     int port() const { return m_port; }
     std::string at(std::string_view path, std::string_view host = "127.0.0.1") const
@@ -75,8 +36,7 @@ public:
     }
 
 private:
-    pid_t m_pid = -1;
-    int m_stdin = -1;
+    fetch_fixture::Process m_process;
     int m_port = 0;
 };
 

@@ -32,6 +32,23 @@ namespace {
         return wendle_shared::Error(kind, fmt::format("{}: {}", host, failed(failure.failure)));
     }
 
+    /// The public addresses of `host`, which the application's own look-ups
+    /// may reach; `closed` when it has none.
+    wendle_shared::Result<std::vector<Ip>> outside(
+        std::string const& host, Reach const& reach, std::string const& closed)
+    {
+        auto found = resolved(host, reach);
+        if (!found)
+            return fail(found.error().kind(), fmt::format("{}: {}", host, found.error().message()));
+        std::vector<Ip> open;
+        for (Ip const& ip : *found)
+            if ((is_public(ip) || (reach.loopback && ip.loopback())) && open.size() < 16)
+                open.push_back(ip);
+        if (open.empty())
+            return fail(ErrorKind::PermissionDenied, closed);
+        return open;
+    }
+
 } // namespace
 
 PageTitle page_title(std::string_view address, Reach const& reach)
@@ -47,15 +64,11 @@ PageTitle page_title(std::string_view address, Reach const& reach)
         if (wendle_plugin::net::is_local(target->host) && !loopback_asked)
             return fail(ErrorKind::PermissionDenied, closed);
 
-        auto found = resolved(target->host, reach);
-        if (!found)
-            return fail(found.error().kind(), fmt::format("{}: {}", target->host, found.error().message()));
         HopRequest request;
-        for (Ip const& ip : *found)
-            if ((is_public(ip) || (reach.loopback && ip.loopback())) && request.pinned.size() < 16)
-                request.pinned.push_back(ip);
-        if (request.pinned.empty())
-            return fail(ErrorKind::PermissionDenied, closed);
+        auto pinned = outside(target->host, reach, closed);
+        if (!pinned)
+            return fail(std::move(pinned.error()));
+        request.pinned = std::move(*pinned);
         request.target = &*target;
         request.headers = { { "accept", "text/html,application/xhtml+xml" } };
         request.cap = PAGE_CAP;
@@ -95,15 +108,11 @@ wendle_shared::Result<std::string> picture_bytes(
     bool const listed = std::ranges::find(hosts, std::string_view(target->host)) != hosts.end();
     if (target->plain || !listed || wendle_plugin::net::is_local(target->host))
         return fail(ErrorKind::PermissionDenied, refused);
-    auto found = resolved(target->host, reach);
-    if (!found)
-        return fail(found.error().kind(), fmt::format("{}: {}", target->host, found.error().message()));
     HopRequest request;
-    for (Ip const& ip : *found)
-        if ((is_public(ip) || (reach.loopback && ip.loopback())) && request.pinned.size() < 16)
-            request.pinned.push_back(ip);
-    if (request.pinned.empty())
-        return fail(ErrorKind::PermissionDenied, refused);
+    auto pinned = outside(target->host, reach, refused);
+    if (!pinned)
+        return fail(std::move(pinned.error()));
+    request.pinned = std::move(*pinned);
     request.target = &*target;
     request.headers = { { "accept", "image/*" } };
     request.cap = PICTURE_CAP;

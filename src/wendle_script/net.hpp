@@ -35,6 +35,9 @@ class Gate;
 namespace wendle_plugin::net {
 struct Target;
 }
+namespace wendle_plugin::store {
+struct Value;
+}
 
 namespace wendle_script::net {
 
@@ -101,6 +104,13 @@ struct Request {
     /// One of the plugin's accounts; its caller turns it into an
     /// Authorization value, `fetch` never looks at it.
     std::optional<std::string> account;
+
+    /// A script's request: an address, or a table of "url", "method",
+    /// "headers", "body", "json", "form" and "account". The failure is the
+    /// script's error, in its own words.
+    static tl::expected<Request, std::string> from_value(wendle_plugin::store::Value const& value);
+
+    friend bool operator==(Request const&, Request const&) = default;
 };
 
 /// The answer of the last hop.
@@ -112,6 +122,9 @@ struct Response {
     /// Lower-case names; a repeated header's values joined by ", ".
     std::map<std::string, std::string> headers;
     std::uint16_t status = 0;
+
+    /// The script's answer table: "status", "ok", "url", "headers", "text".
+    wendle_plugin::store::Value to_value() const;
 };
 
 /// What went wrong in one exchange, before any answer could be used.

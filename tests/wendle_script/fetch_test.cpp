@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include "fetch_fixture.hpp"
 #include "support/eventually.hpp"
 #include "wendle_plugin/oauth.hpp"
+#include "wendle_plugin/store.hpp"
 #include "wendle_script/net.hpp"
 
 namespace fetch_tests {
@@ -390,6 +392,136 @@ TEST(FetchParts, FailureWording)
     };
     for (auto const& [failure, want] : cases)
         EXPECT_EQ(failed(failure), want);
+}
+
+TEST(ScriptRequests, AreReadOrRefusedInTheScriptsWords)
+{
+    using wendle_plugin::store::Value;
+    using Table = Value::Table;
+    Value const url("https://a.x/");
+    struct Case {
+        std::string name;
+        Value value;
+        std::string want;
+    };
+    std::vector<Case> const cases = {
+        { "a number", Value(std::int64_t(5)), "a request is an address, or an object with its url" },
+        { "a list", Value(Value::List {}), "a request is an address, or an object with its url" },
+        { "unknown key first", Value(Table { { "timeout", Value(std::int64_t(1)) } }),
+            "a request has no field \u201ctimeout\u201d" },
+        { "no url", Value(Table { { "method", "GET" } }), "a request needs its url" },
+        { "url a number", Value(Table { { "url", Value(std::int64_t(1)) } }), "a request's url is text" },
+        { "headers a list", Value(Table { { "url", url }, { "headers", Value(Value::List {}) } }),
+            "a request's headers are an object of text" },
+        { "header a number",
+            Value(Table { { "url", url }, { "headers", Value(Table { { "X", Value(std::int64_t(5)) } }) } }),
+            "header \u201cX\u201d is text" },
+        { "body a number", Value(Table { { "url", url }, { "body", Value(std::int64_t(5)) } }),
+            "a request's body is text" },
+        { "body and json", Value(Table { { "url", url }, { "body", "b" }, { "json", Value(true) } }),
+            "a request has one of body, json and form" },
+        { "json and form", Value(Table { { "url", url }, { "form", Value(Table {}) }, { "json", Value(true) } }),
+            "a request has one of body, json and form" },
+        { "form a text", Value(Table { { "url", url }, { "form", "a=b" } }), "a request's form is an object" },
+        { "form value a list",
+            Value(Table { { "url", url }, { "form", Value(Table { { "k", Value(Value::List {}) } }) } }),
+            "form field \u201ck\u201d is text or a number" },
+        { "trace", Value(Table { { "url", url }, { "method", "TRACE" } }), "there's no method \u201cTRACE\u201d" },
+        { "empty method", Value(Table { { "url", url }, { "method", "" } }), "there's no method \u201c\u201d" },
+        { "method a flag", Value(Table { { "url", url }, { "method", Value(true) } }), "a request's method is text" },
+        { "account a number", Value(Table { { "url", url }, { "account", Value(std::int64_t(1)) } }),
+            "a request's account is text" },
+        { "too big", Value(Table { { "url", url }, { "body", Value(std::string(ANSWER_CAP + 1, 'x')) } }),
+            "a request's body is at most 10 MB" },
+    };
+    for (Case const& c : cases) {
+        auto const got = Request::from_value(c.value);
+        EXPECT_EQ(got ? std::string("(read)") : got.error(), c.want) << c.name;
+    }
+    // Every name wendle sets itself, in any case, named as written.
+    for (std::string const name : { "te", "Host", "UPGRADE", "Trailer", "connection", "Keep-Alive", "content-length",
+             "Proxy-Connection", "transfer-encoding", "Proxy-Authorization" }) {
+        auto const got
+            = Request::from_value(Value(Table { { "url", url }, { "headers", Value(Table { { name, "v" } }) } }));
+        EXPECT_EQ(got ? std::string("(read)") : got.error(), "header \u201c" + name + "\u201d is wendle's to set");
+    }
+}
+
+TEST(ScriptRequests, WhatIsReadIsWhatGoesOut)
+{
+    using wendle_plugin::store::Value;
+    using Table = Value::Table;
+    Value const url("https://a.x/");
+    struct Case {
+        std::string name;
+        Value value;
+        Request want;
+    };
+    std::vector<Case> const cases = {
+        { "an address", url, { "GET", "https://a.x/", {}, {}, {} } },
+        { "lower-case method", Value(Table { { "url", url }, { "method", "patch" } }),
+            { "PATCH", "https://a.x/", {}, {}, {} } },
+        { "a body makes a post", Value(Table { { "url", url }, { "body", "" } }),
+            { "POST", "https://a.x/", {}, std::string(), {} } },
+        { "json",
+            Value(Table { { "url", url },
+                { "json",
+                    Value(Table { { "b", Value(std::int64_t(1)) }, { "a", Value(Value::List { Value(true) }) } }) },
+                { "headers", Value(Table { { "X-B", "2" }, { "A", "1" } }) } }),
+            { "POST", "https://a.x/", { { "a", "1" }, { "x-b", "2" }, { "content-type", "application/json" } },
+                std::string(R"({"a":[true],"b":1})"), {} } },
+        { "its own type",
+            Value(Table { { "url", url }, { "json", Value(true) },
+                { "headers", Value(Table { { "Content-Type", "text/x" } }) } }),
+            { "POST", "https://a.x/", { { "content-type", "text/x" } }, std::string("true"), {} } },
+        { "form",
+            Value(Table { { "url", url }, { "method", "PUT" },
+                { "form",
+                    Value(Table { { "a b", "c&d" }, { "n", Value(1.5) }, { "ok", Value(true) },
+                        { "i", Value(std::int64_t(-3)) } }) } }),
+            { "PUT", "https://a.x/", { { "content-type", "application/x-www-form-urlencoded" } },
+                std::string("a%20b=c%26d&i=-3&n=1.5&ok=true"), {} } },
+        { "floats",
+            Value(Table { { "url", url },
+                { "form",
+                    Value(Table { { "a", Value(1e21) }, { "b", Value(2.0) }, { "c", Value(1e-7) },
+                        { "d", Value(std::nan("")) }, { "e", Value(-HUGE_VAL) } }) } }),
+            { "POST", "https://a.x/", { { "content-type", "application/x-www-form-urlencoded" } },
+                std::string("a=1000000000000000000000&b=2&c=0.0000001&d=NaN&e=-inf"), {} } },
+        { "an empty form", Value(Table { { "url", url }, { "form", Value(Table {}) } }),
+            { "POST", "https://a.x/", { { "content-type", "application/x-www-form-urlencoded" } }, std::string(),
+                {} } },
+        { "an account", Value(Table { { "url", url }, { "account", "hub" } }),
+            { "GET", "https://a.x/", {}, {}, std::string("hub") } },
+        { "the largest body", Value(Table { { "url", url }, { "body", Value(std::string(ANSWER_CAP, 'x')) } }),
+            { "POST", "https://a.x/", {}, std::string(ANSWER_CAP, 'x'), {} } },
+    };
+    for (Case const& c : cases) {
+        auto const got = Request::from_value(c.value);
+        ASSERT_TRUE(got) << c.name << ": " << got.error();
+        EXPECT_EQ(got->method, c.want.method) << c.name;
+        EXPECT_EQ(got->headers, c.want.headers) << c.name;
+        EXPECT_EQ(got->body, c.want.body) << c.name;
+        EXPECT_EQ(got->account, c.want.account) << c.name;
+        EXPECT_EQ(got->url, c.want.url) << c.name;
+    }
+}
+
+TEST(ScriptRequests, TheAnswerTable)
+{
+    using wendle_plugin::store::Value;
+    Response const answer { "https://a.x/p", "text", { { "set-cookie", "a, b" } }, 404 };
+    Value const want(Value::Table {
+        { "headers", Value(Value::Table { { "set-cookie", "a, b" } }) },
+        { "ok", Value(false) },
+        { "status", Value(std::int64_t(404)) },
+        { "text", "text" },
+        { "url", "https://a.x/p" },
+    });
+    EXPECT_EQ(answer.to_value(), want);
+    Response ok = answer;
+    ok.status = 204;
+    EXPECT_EQ(std::get<bool>(std::get<Value::Table>(ok.to_value().value).at("ok").value), true);
 }
 
 TEST(FetchPool, FourRunAtOnceInTheOrderQueued)

@@ -5,11 +5,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 
 #include "wendle_plugin/grants.hpp"
 #include "wendle_plugin/oauth.hpp"
+#include "wendle_plugin/store.hpp"
 #include "wendle_script/net/agent.hpp"
+#include "wendle_script/values.hpp"
 
 namespace wendle_script::net {
 
@@ -36,7 +40,178 @@ namespace {
             wendle_plugin::net::Sites::global().record(gate.id(), *rule, seconds_now(), failed);
     }
 
+    using wendle_plugin::store::Value;
+
+    constexpr std::string_view METHODS[] = { "GET", "PUT", "HEAD", "POST", "PATCH", "DELETE", "OPTIONS" };
+    constexpr std::string_view FIELDS[] = { "url", "method", "headers", "body", "json", "form", "account" };
+    // What the client or the connection decides, never a script.
+    constexpr std::string_view RESERVED[] = { "te", "host", "upgrade", "trailer", "connection", "keep-alive",
+        "content-length", "proxy-connection", "transfer-encoding", "proxy-authorization" };
+
+    std::string lower(std::string_view text)
+    {
+        std::string out(text);
+        std::ranges::transform(out, out.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; });
+        return out;
+    }
+
+    std::string upper(std::string_view text)
+    {
+        std::string out(text);
+        std::ranges::transform(out, out.begin(), [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
+        return out;
+    }
+
+    /// Fixed digits, the fewest that read back the same, no ".0".
+    std::string decimal(double value)
+    {
+        if (std::isnan(value))
+            return "NaN";
+        if (std::isinf(value))
+            return value < 0 ? "-inf" : "inf";
+        char out[400];
+        auto const [end, error] = std::to_chars(out, out + sizeof out, value, std::chars_format::fixed);
+        return error == std::errc {} ? std::string(out, end) : std::string();
+    }
+
+    std::optional<std::string> form_text(Value const& value)
+    {
+        return std::visit(
+            [](auto const& held) -> std::optional<std::string> {
+                using T = std::decay_t<decltype(held)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    return held ? "true" : "false";
+                else if constexpr (std::is_same_v<T, std::int64_t>)
+                    return std::to_string(held);
+                else if constexpr (std::is_same_v<T, double>)
+                    return decimal(held);
+                else if constexpr (std::is_same_v<T, std::string>)
+                    return held;
+                else
+                    return std::nullopt;
+            },
+            value.value);
+    }
+
+    bool has_type(std::vector<std::pair<std::string, std::string>> const& headers)
+    {
+        return std::ranges::any_of(headers, [](auto const& header) { return header.first == "content-type"; });
+    }
+
 } // namespace
+
+tl::expected<Request, std::string> Request::from_value(Value const& value)
+{
+    auto const no = [](std::string text) { return tl::unexpected(std::move(text)); };
+    if (auto const* address = std::get_if<std::string>(&value.value))
+        return Request { "GET", *address, {}, {}, {} };
+    auto const* table = std::get_if<Value::Table>(&value.value);
+    if (!table)
+        return no("a request is an address, or an object with its url");
+    for (auto const& [key, _] : *table)
+        if (std::ranges::find(FIELDS, key) == std::end(FIELDS))
+            return no(fmt::format("a request has no field \u201c{}\u201d", key));
+    auto const field = [&](std::string_view key) -> Value const* {
+        auto const at = table->find(std::string(key));
+        return at == table->end() ? nullptr : &at->second;
+    };
+    auto const text_of = [&](std::string_view key) -> tl::expected<std::optional<std::string>, std::string> {
+        Value const* held = field(key);
+        if (!held)
+            return std::nullopt;
+        if (auto const* text = std::get_if<std::string>(&held->value))
+            return *text;
+        return tl::unexpected(fmt::format("a request's {} is text", key));
+    };
+
+    Request request;
+    auto url = text_of("url");
+    if (!url)
+        return no(url.error());
+    if (!*url)
+        return no("a request needs its url");
+    request.url = std::move(**url);
+
+    if (Value const* headers = field("headers")) {
+        auto const* entries = std::get_if<Value::Table>(&headers->value);
+        if (!entries)
+            return no("a request's headers are an object of text");
+        for (auto const& [name, held] : *entries) {
+            auto const* text = std::get_if<std::string>(&held.value);
+            if (!text)
+                return no(fmt::format("header \u201c{}\u201d is text", name));
+            std::string lowered = lower(name);
+            if (std::ranges::find(RESERVED, lowered) != std::end(RESERVED))
+                return no(fmt::format("header \u201c{}\u201d is wendle's to set", name));
+            request.headers.emplace_back(std::move(lowered), *text);
+        }
+    }
+
+    auto body = text_of("body");
+    if (!body)
+        return no(body.error());
+    Value const* json = field("json");
+    Value const* form_value = field("form");
+    if (int(body->has_value()) + int(json != nullptr) + int(form_value != nullptr) > 1)
+        return no("a request has one of body, json and form");
+    request.body = std::move(*body);
+    if (json) {
+        auto converted = values::to_json_at(*json, 0);
+        if (!converted)
+            return no(converted.error());
+        if (!has_type(request.headers))
+            request.headers.emplace_back("content-type", "application/json");
+        request.body = wendle_core::json::compact(*converted);
+    }
+    if (form_value) {
+        auto const* entries = std::get_if<Value::Table>(&form_value->value);
+        if (!entries)
+            return no("a request's form is an object");
+        if (!has_type(request.headers))
+            request.headers.emplace_back("content-type", "application/x-www-form-urlencoded");
+        std::vector<std::pair<std::string, std::string>> pairs;
+        for (auto const& [key, held] : *entries) {
+            std::optional<std::string> text = form_text(held);
+            if (!text)
+                return no(fmt::format("form field \u201c{}\u201d is text or a number", key));
+            pairs.emplace_back(key, std::move(*text));
+        }
+        request.body = form(pairs);
+    }
+    if (request.body && request.body->size() > ANSWER_CAP)
+        return no(fmt::format("a request's body is at most {} MB", ANSWER_CAP / (1024 * 1024)));
+
+    auto method = text_of("method");
+    if (!method)
+        return no(method.error());
+    if (*method) {
+        request.method = upper(**method);
+        if (std::ranges::find(METHODS, request.method) == std::end(METHODS))
+            return no(fmt::format("there's no method \u201c{}\u201d", request.method));
+    } else {
+        request.method = request.body ? "POST" : "GET";
+    }
+
+    auto account = text_of("account");
+    if (!account)
+        return no(account.error());
+    request.account = std::move(*account);
+    return request;
+}
+
+Value Response::to_value() const
+{
+    Value::Table heads;
+    for (auto const& [name, text] : headers)
+        heads.emplace(name, Value(text));
+    return Value(Value::Table {
+        { "headers", Value(std::move(heads)) },
+        { "ok", Value(status >= 200 && status <= 299) },
+        { "status", Value(std::int64_t(status)) },
+        { "text", Value(text) },
+        { "url", Value(url) },
+    });
+}
 
 std::string joined(Target const& target, std::string_view location)
 {

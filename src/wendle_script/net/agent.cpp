@@ -312,9 +312,15 @@ tl::expected<HopAnswer, HopFailure> send(HopRequest const& request)
     for (std::size_t i = 0; i < request.pinned.size(); ++i)
         pinned += (i ? "," : "") + request.pinned[i].text(true);
     Slist resolve(nullptr, curl_slist_free_all);
-    // What an earlier hop pinned for the same place is forgotten first.
-    append(resolve, "-" + place.substr(0, place.size() - 1));
-    append(resolve, pinned);
+    // The handle's cache keeps what was pinned last; only a change is told,
+    // what an earlier hop pinned for the same place forgotten first. The
+    // socket callback holds every connection to this hop's pins either way.
+    thread_local std::string last_pinned;
+    if (pinned != last_pinned) {
+        append(resolve, "-" + place.substr(0, place.size() - 1));
+        append(resolve, pinned);
+        last_pinned = pinned;
+    }
     Slist headers(nullptr, curl_slist_free_all);
     for (auto const& [name, value] : request.headers)
         append(headers, value.empty() ? name + ";" : name + ": " + value);
@@ -344,7 +350,8 @@ tl::expected<HopAnswer, HopFailure> send(HopRequest const& request)
             curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_RESOLVE, resolve.get());
+    if (resolve)
+        curl_easy_setopt(c, CURLOPT_RESOLVE, resolve.get());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(c, CURLOPT_PROXY, "");

@@ -252,7 +252,8 @@ tl::expected<Response, std::string> fetch(wendle_plugin::grants::Gate const& gat
     std::optional<std::string> body = request.body;
 
     for (int hop = 0;; ++hop) {
-        auto const target = gate.check_url(url);
+        // The first hop's address was judged just now.
+        auto const target = hop == 0 ? first : gate.check_url(url);
         if (!target) {
             say(Level::Warn, fmt::format("{} refused: {}", method, target.error()), plugin);
             return tl::unexpected(target.error());

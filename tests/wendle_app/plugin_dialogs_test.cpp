@@ -6,8 +6,16 @@
 
 #include <set>
 
+#include <fmt/format.h>
+
 #include "fake_scripts.hpp"
+#include "gui/interact.hpp"
+#include "installed_plugin.hpp"
 #include "screen.hpp"
+#include "wendle_app/app/plugin_dialogs.hpp"
+#include "wendle_app/app/scripts.hpp"
+#include "wendle_plugin/view.hpp"
+#include "wendle_ui/plugin_view.hpp"
 
 namespace plugin_dialogs_tests {
 
@@ -158,6 +166,105 @@ TEST(PluginDialogs, AWizardTellsWhetherItWasFinished)
         EXPECT_TRUE(w.queue().empty());
         EXPECT_EQ(w.sent(), (std::vector<Sent> { { "author.calendar-sync", WizardAnswer { 9, 0, c.finished } } }));
     }
+}
+
+/// Plugins whose scripts open their dialogs as messages, one of them
+/// without `ui`.
+struct Scripted : Screen {
+    wendle_test::FakeScripts scripts;
+
+    Scripted()
+        : Screen(Files {})
+    {
+        (void)wendle_test::install_plugin(*this, "acme.tasks", "Tasks", "", "\"ui\"");
+        (void)wendle_test::install_plugin(*this, "acme.quiet", "Quiet", "", "");
+        for (char const* plugin : { "acme.tasks", "acme.quiet" })
+            scripts.run(app->plugins_mut(), plugin);
+    }
+    void said(std::string const& plugin, wendle_script::FromScript message)
+    {
+        wendle_app::app::script_asked(*app, headless.ctx(), plugin, std::move(message));
+    }
+    void open(std::string const& plugin, std::uint64_t id, wendle_script::DialogSpec spec = {})
+    {
+        if (spec.title.empty())
+            spec.title = fmt::format("Dialog {}", id);
+        said(plugin, wendle_script::from_script::ShowDialog { std::move(spec), id });
+    }
+    std::vector<std::string> queued() const
+    {
+        std::vector<std::string> out;
+        for (app::PluginDialog const& dialog : app->modals().plugin_dialogs)
+            out.push_back(fmt::format("{} {}", dialog.plugin, dialog.id));
+        return out;
+    }
+    std::vector<Sent> sent_of(std::size_t kind)
+    {
+        std::vector<Sent> out;
+        for (Sent const& one : scripts.sent())
+            if (one.message.index() == kind)
+                out.push_back(one);
+        return out;
+    }
+};
+
+TEST(PluginDialogs, AScriptQueuesThreeAtMostAndClosesThemByTheirIds)
+{
+    Scripted w;
+    for (std::uint64_t id = 1; id <= 4; ++id)
+        w.open("acme.tasks", id);
+    w.open("acme.quiet", 1);
+    EXPECT_EQ(w.queued(), (std::vector<std::string> { "acme.tasks 1", "acme.tasks 2", "acme.tasks 3" }))
+        << "the fourth and the one without ui are dropped";
+
+    w.said("acme.tasks", wendle_script::from_script::CloseDialog { 2 });
+    w.said("acme.quiet", wendle_script::from_script::CloseDialog { 3 });
+    EXPECT_EQ(w.queued(), (std::vector<std::string> { "acme.tasks 1", "acme.tasks 3" }))
+        << "only its own dialog of that id goes";
+    w.open("acme.tasks", 5);
+    EXPECT_EQ(w.queued(), (std::vector<std::string> { "acme.tasks 1", "acme.tasks 3", "acme.tasks 5" }))
+        << "one closed makes room";
+
+    // Stopped, its dialogs go unanswered, even the one on screen.
+    w.settled();
+    w.app->stop_plugin("acme.tasks");
+    w.frame({ key(input::Key::Escape) });
+    EXPECT_TRUE(w.queued().empty());
+    EXPECT_TRUE(w.sent_of(wendle_script::ToScript(DialogAnswer {}).index()).empty());
+}
+
+TEST(PluginDialogs, APromptTakesTheKeyboardOnceAndItsViewComesFromTheHub)
+{
+    Scripted w;
+    wendle_script::DialogSpec spec;
+    spec.title = "Name the list";
+    spec.buttons = { "Make it", "Cancel" };
+    spec.prompt = wendle_script::DialogSpec::Prompt { "Errands", "A list's name" };
+    spec.view = "dialog/lists";
+    w.open("acme.tasks", 8, spec);
+    w.settled();
+    EXPECT_EQ(w.sent_of(wendle_script::ToScript(wendle_script::to_script::Render {}).index()),
+        (std::vector<Sent> { { "acme.tasks", wendle_script::to_script::Render { std::nullopt, "dialog/lists", {} } } }))
+        << "its script is asked for the view once";
+    w.app->plugins_mut().views->borrow()->put(wendle_ui::plugin_view::ViewKey("acme.tasks", "dialog/lists"),
+        std::nullopt, wendle_plugin::view::Node::caption("Three lists so far"));
+    gui::FullOutput const& shown = w.frame();
+    EXPECT_TRUE(painted(shown, "Three lists so far"));
+    EXPECT_TRUE(painted(shown, "From Tasks, a plugin"));
+
+    // The field had the keyboard from its first frame, with the value in it;
+    // clicking away, it isn't taken back on later frames.
+    w.frame({ key(input::Key::End) });
+    w.frame({ input::TextEvent { " and chores" } });
+    EXPECT_EQ(w.app->modals().plugin_dialogs.front().fields.front().value, "Errands and chores");
+    ASSERT_TRUE(gui::focused_id(w.headless.ctx()));
+    gui::surrender_focus(w.headless.ctx(), *gui::focused_id(w.headless.ctx()));
+    w.frame();
+    w.frame({ input::TextEvent { "x" } });
+    EXPECT_EQ(w.app->modals().plugin_dialogs.front().fields.front().value, "Errands and chores");
+    w.frame({ key(input::Key::Enter) });
+    EXPECT_EQ(w.sent_of(wendle_script::ToScript(DialogAnswer {}).index()),
+        (std::vector<Sent> { { "acme.tasks", DialogAnswer { 0, "Errands and chores", 8 } } }));
 }
 
 } // namespace plugin_dialogs_tests

@@ -440,9 +440,10 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
                 return from::AddBoardCard { "tasks", info };
             },
             "\"ui\", \"notes.read\"", said_unhandled },
-        { "sound.push",
+        { "sound.tone",
             [] {
-                wendle_script::sound::SoundCall call { wendle_script::sound::call::Push {} };
+                wendle_script::sound::SoundCall call { wendle_script::sound::call::Play {
+                    wendle_script::sound::Note { .ms = 10 } } };
                 return from::Sound { call };
             },
             "\"sound\"", [](Pump& p) { return p.app->sound_record() != nullptr; } },

@@ -6,6 +6,7 @@
 #include "wendle_app/app/answer.hpp"
 #include "wendle_app/app/answer_clipboard_steps.hpp"
 #include "wendle_app/app/system.hpp"
+#include "wendle_app/logging.hpp"
 #include "wendle_script/question.hpp"
 
 #include <chrono>
@@ -27,8 +28,13 @@ namespace {
         if (!question.later)
             return wendle_script::Answer::failed("the clipboard can't be read: it is read for scripts only");
         std::function<void(wendle_script::Answer)> const later = question.later;
-        bool const started = AnswerClipboardSteps::read_clipboard_aside(
-            app, [later](ClipboardText read) { later(clipboard_answer(read)); });
+        // Written to the process's log, not the plugin's record: the answer
+        // comes on another thread, which may not touch the application.
+        bool const started
+            = AnswerClipboardSteps::read_clipboard_aside(app, [later, plugin = question.plugin](ClipboardText read) {
+                  logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Info), "Read the clipboard");
+                  later(clipboard_answer(read));
+              });
         if (!started)
             return wendle_script::Answer::failed("the clipboard can't be read: no thread could start to read it");
         return std::nullopt;

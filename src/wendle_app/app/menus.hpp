@@ -312,6 +312,11 @@ struct PluginDialog {
     std::string icon {};
     /// Set for a wizard, which is drawn instead of the dialog.
     std::optional<PluginWizard> wizard {};
+    /// The plugin's view it shows from the hub: "dialog/…", or for a
+    /// wizard the prefix of its pages' views, "wizard/…".
+    std::optional<std::string> view {};
+    /// The frame time it was queued at.
+    double opened = 0.0;
 };
 
 /// The welcome tour while it is open: its page, time and pause.

@@ -1,13 +1,19 @@
 // Plugins' own dialogs and wizards, shown one at a time from the front of
 // their queue, and their answers handed back to a script that still runs.
 
+#include <algorithm>
+#include <memory>
+
 #include <fmt/format.h>
 
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugin_dialogs.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
+#include "wendle_plugin/view.hpp"
 #include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/dialog.hpp"
+#include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/widgets/field.hpp"
 
 namespace wendle_app::app {
@@ -24,16 +30,66 @@ namespace {
         }
     };
 
-    gui::Id field_id(std::uint64_t dialog, std::size_t index)
+    /// A script's wizard pages: each the plugin's view "{prefix}/{page}",
+    /// asked of its script while the hub has none.
+    struct HubPages final : wendle_ui::wizard::Pages {
+        std::shared_ptr<wendle_ui::plugin_view::HubCell> hub;
+        std::string plugin;
+        std::string prefix;
+        std::size_t pages = 1;
+
+        HubPages(std::shared_ptr<wendle_ui::plugin_view::HubCell> hub_, std::string plugin_, std::string prefix_,
+            std::size_t pages_)
+            : hub(std::move(hub_))
+            , plugin(std::move(plugin_))
+            , prefix(std::move(prefix_))
+            , pages(std::max<std::size_t>(1, pages_))
+        {
+        }
+        std::size_t count() const override { return pages; }
+        void draw(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, gui::Rect const& rect, std::size_t page, double,
+            wendle_ui::wizard::ShortcutLabel const&) const override
+        {
+            wendle_ui::plugin_view::ViewKey const key = page_key(page);
+            gui::ui::Ui column = ui.child(rect);
+            hub->borrow()->show(column, kit, key, std::nullopt);
+        }
+        wendle_ui::plugin_view::ViewKey page_key(std::size_t page) const
+        {
+            return wendle_ui::plugin_view::ViewKey(plugin, fmt::format("{}/{}", prefix, page));
+        }
+    };
+
+    /// What the page's view says of itself: whether it may be left forward,
+    /// and after how long it moves on by itself. A page the script hasn't
+    /// drawn yet is ready and stays.
+    struct PageState {
+        bool ready = true;
+        std::optional<double> advance;
+    };
+    PageState page_state(HubPages const& pages, std::size_t page)
     {
-        return gui::id::child(gui::id::child(gui::id::make("plugin-dialog-field"), dialog), std::uint64_t { index });
+        auto hub = pages.hub->borrow();
+        auto const found = hub->shown.find(pages.page_key(page));
+        if (found == hub->shown.end())
+            return {};
+        auto const* root = std::get_if<wendle_plugin::view::node::Page>(&found->second.node.kind);
+        if (!root)
+            return {};
+        return { root->ready, root->every ? std::optional<double>(*root->every) : std::nullopt };
+    }
+
+    gui::Id field_id(std::string const& plugin, std::uint64_t dialog, std::size_t index)
+    {
+        return gui::id::child(gui::id::child(gui::id::child(gui::id::make("plugin-dialog-field"), plugin), dialog),
+            std::uint64_t { index });
     }
 
     void show_fields(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, PluginDialog& dialog)
     {
         for (std::size_t i = 0; i < dialog.fields.size(); ++i) {
             ui.add_space(i == 0 ? 4.0f : 8.0f);
-            gui::Id const id = field_id(dialog.id, i);
+            gui::Id const id = field_id(dialog.plugin, dialog.id, i);
             if (i == 0) {
                 bool& shown = gui::memory_of(ui.ctx()).get_temp_or_insert<bool>(gui::id::child(id, "shown"), false);
                 if (!shown) {
@@ -47,7 +103,66 @@ namespace {
         }
     }
 
+    std::size_t queued_of(Modals const& modals, std::string const& plugin)
+    {
+        return static_cast<std::size_t>(std::ranges::count_if(
+            modals.plugin_dialogs, [&](PluginDialog const& dialog) { return dialog.plugin == plugin; }));
+    }
+
 } // namespace
+
+namespace plugin_dialogs {
+
+    void queue(WendleApp& app, std::string const& plugin, wendle_script::from_script::ShowDialog said, double now)
+    {
+        Modals& modals = app.modals_mut();
+        if (queued_of(modals, plugin) >= QUEUED_MAX)
+            return;
+        wendle_script::DialogSpec& spec = said.spec;
+        PluginDialog dialog { .plugin = plugin,
+            .id = said.id,
+            .title = std::move(spec.title),
+            .body = spec.message.empty() ? std::nullopt : std::optional(std::move(spec.message)),
+            .buttons = std::move(spec.buttons),
+            .dangerous = spec.danger,
+            .lines = std::move(spec.lines),
+            .fields = {},
+            .icon = spec.icon.value_or(""),
+            .wizard = std::nullopt,
+            .view = std::move(spec.view),
+            .opened = now };
+        if (spec.note) {
+            if (dialog.body)
+                *dialog.body += "\n\n" + *spec.note;
+            else
+                dialog.body = std::move(*spec.note);
+        }
+        if (spec.prompt)
+            dialog.fields.push_back({ std::move(spec.prompt->placeholder), std::move(spec.prompt->value) });
+        if (spec.wizard) {
+            PluginWizard wizard;
+            wizard.finish = spec.wizard->done.empty() ? std::string("Done") : std::move(spec.wizard->done);
+            wizard.skip = spec.wizard->skip.value_or("");
+            if (dialog.view)
+                wizard.pages = std::make_shared<HubPages>(app.plugins_mut().views, plugin, *dialog.view, spec.pages);
+            dialog.wizard = std::move(wizard);
+        }
+        modals.plugin_dialogs.push_back(std::move(dialog));
+    }
+
+    void close(WendleApp& app, std::string const& plugin, std::uint64_t id)
+    {
+        std::erase_if(app.modals_mut().plugin_dialogs,
+            [&](PluginDialog const& dialog) { return dialog.plugin == plugin && dialog.id == id; });
+    }
+
+    void forget(WendleApp& app, std::string const& plugin)
+    {
+        std::erase_if(
+            app.modals_mut().plugin_dialogs, [&](PluginDialog const& dialog) { return dialog.plugin == plugin; });
+    }
+
+} // namespace plugin_dialogs
 
 /// The plugin dialog or wizard at the front of the queue; once answered
 /// it leaves, and a script still running hears the answer.
@@ -63,15 +178,18 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
         PluginWizard& wizard = *first.wizard;
         static NoPages const none;
         wendle_ui::wizard::Pages const& pages = wizard.pages ? *wizard.pages : none;
+        PageState page;
+        if (auto const* hub_pages = dynamic_cast<HubPages const*>(&pages))
+            page = page_state(*hub_pages, wizard.state.page);
         wendle_ui::wizard::Plan const plan {
-            .advance = std::nullopt,
+            .advance = page.advance,
             .badge = wendle_ui::wizard::Badge { wendle_ui::icons::Icon::Builtin::Plugin, from },
             .title = "plugin-wizard",
             .finish = wizard.finish,
             .pages = std::max<std::size_t>(1, pages.count()),
-            .skip = std::string_view(wizard.skip),
+            .skip = wizard.skip.empty() ? std::nullopt : std::optional<std::string_view>(wizard.skip),
             .skip_tip = {},
-            .ready = true,
+            .ready = page.ready,
             .still = wendle_ui::anim::SETTING.load(std::memory_order_relaxed) == 0,
         };
         wendle_ui::wizard::Wizard& state = wizard.state;
@@ -100,8 +218,15 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
         for (std::string const& line : first.lines)
             dialog.rows.push_back({ wendle_ui::icons::Icon::Builtin::ChevronRight, line, {} });
         dialog.footnote = from;
-        if (!first.fields.empty())
-            dialog.body = [&](gui::ui::Ui& ui) { show_fields(ui, kit, first); };
+        if (!first.fields.empty() || first.view)
+            dialog.body = [&](gui::ui::Ui& ui) {
+                show_fields(ui, kit, first);
+                if (first.view) {
+                    ui.add_space(first.fields.empty() ? 4.0f : 10.0f);
+                    m_plugins.views->borrow()->show(
+                        ui, kit, wendle_ui::plugin_view::ViewKey(first.plugin, *first.view), std::nullopt);
+                }
+            };
         dialog.enter = !first.dangerous;
         if (std::optional<std::size_t> const button = wendle_ui::dialog::show(ctx, m_theme, m_fonts, dialog)) {
             // A script's dialog asks for one text at most, its prompt's.

@@ -15,6 +15,7 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/plugin_dialogs.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/script_views.hpp"
@@ -754,12 +755,21 @@ void WendleApp::forget_script_ui(std::string const& plugin)
     trace("forget_script_ui " + plugin);
     script_ui::forget(m_plugins, m_registries, plugin);
     script_views::forget(*this, plugin);
+    plugin_dialogs::forget(*this, plugin);
 }
 
 /// Closes the tabs that show the plugin's own files.
 void WendleApp::close_plugin_files(std::string const& plugin)
 {
     trace("close_plugin_files " + plugin);
+    std::vector<std::uint64_t> owned;
+    for (Tab const& tab : m_tabs.notes)
+        if (tab.owner == plugin)
+            owned.push_back(tab.id);
+    // Each by its id: closing one moves the others along.
+    for (std::uint64_t const id : owned)
+        if (std::optional<std::size_t> const at = m_tabs.note_index(id))
+            close(*at, m_now);
 }
 
 void WendleApp::save_grants()

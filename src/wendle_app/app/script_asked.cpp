@@ -4,6 +4,8 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/answer.hpp"
+#include "wendle_app/app/plugin_dialogs.hpp"
+#include "wendle_app/app/plugin_files.hpp"
 #include "wendle_app/app/script_commands.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/script_sections.hpp"
@@ -499,6 +501,14 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Info),
                     fmt::format("Copied {} characters", wendle_shared::utf8::count_chars(said.text)));
                 ctx.copy_text(std::move(said.text));
+            } else if constexpr (std::is_same_v<T, from::OpenFile> || std::is_same_v<T, from::ShowFile>) {
+                plugin_files::open(app, plugin, said.path, std::is_same_v<T, from::ShowFile>);
+            } else if constexpr (std::is_same_v<T, from::ShowDialog>) {
+                plugin_dialogs::queue(app, plugin, std::move(said), now);
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::CloseDialog>) {
+                plugin_dialogs::close(app, plugin, said.id);
+                ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::Sound>) {
                 SoundsSteps::script_sound(app, ctx, plugin, std::move(said.call));
             } else if constexpr (std::is_same_v<T, from::SetStatus>) {

@@ -242,11 +242,7 @@ namespace {
         {
             here.kit.note_with(here.ui, error.text, here.kit.theme.danger, icons::Icon::Alert);
         }
-        // Coming in with a motion is drawn plainly until entrances are animated.
-        void operator()(vn::Entering const& entering) const
-        {
-            draw(here.ui, here.kit, here.plugin, *entering.node, here.out);
-        }
+        void operator()(vn::Entering const& entering) const { draw_entering(here, entering); }
 
         void operator()(vn::Button const& n) const { draw_button(here, n); }
         void operator()(vn::Switch const& n) const { draw_switch(here, n); }

@@ -56,5 +56,7 @@ void draw_row(Here const& here, vn::Row const& row);
 void draw_block(Here const& here, vn::Block const& block);
 void draw_empty(Here const& here, vn::Empty const& empty);
 void draw_fold(Here const& here, vn::Fold const& fold);
+/// A node coming in (entrance.cpp).
+void draw_entering(Here const& here, vn::Entering const& entering);
 
 } // namespace wendle_ui::plugin_view

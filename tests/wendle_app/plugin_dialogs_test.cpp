@@ -247,7 +247,7 @@ TEST(PluginDialogs, APromptTakesTheKeyboardOnceAndItsViewComesFromTheHub)
         (std::vector<Sent> { { "acme.tasks", wendle_script::to_script::Render { std::nullopt, "dialog/lists", {} } } }))
         << "its script is asked for the view once";
     w.app->plugins_mut().views->borrow()->put(wendle_ui::plugin_view::ViewKey("acme.tasks", "dialog/lists"),
-        std::nullopt, wendle_plugin::view::Node::caption("Three lists so far"));
+        std::nullopt, wendle_plugin::view::Node::note("Three lists so far"));
     gui::FullOutput const& shown = w.frame();
     EXPECT_TRUE(painted(shown, "Three lists so far"));
     EXPECT_TRUE(painted(shown, "From Tasks, a plugin"));
@@ -265,6 +265,122 @@ TEST(PluginDialogs, APromptTakesTheKeyboardOnceAndItsViewComesFromTheHub)
     w.frame({ key(input::Key::Enter) });
     EXPECT_EQ(w.sent_of(wendle_script::ToScript(DialogAnswer {}).index()),
         (std::vector<Sent> { { "acme.tasks", DialogAnswer { 0, "Errands and chores", 8 } } }));
+}
+
+/// A script's wizard of `pages` pages, its views under "wizard/setup".
+wendle_script::DialogSpec setup_wizard(std::uint32_t pages)
+{
+    wendle_script::DialogSpec spec;
+    spec.title = "Set up";
+    spec.wizard = wendle_script::WizardSpec { "Finish", "Skip for now" };
+    spec.view = "wizard/setup";
+    spec.pages = pages;
+    return spec;
+}
+
+/// A page view of the wizard above, as its script would send it.
+void page_view(Scripted& w, std::size_t page, bool ready, std::optional<float> every,
+    wendle_plugin::view::Node inner = wendle_plugin::view::Node::caption("A step"))
+{
+    namespace node = wendle_plugin::view::node;
+    w.app->plugins_mut().views->borrow()->put(
+        wendle_ui::plugin_view::ViewKey("acme.tasks", fmt::format("wizard/setup/{}", page)), std::nullopt,
+        wendle_plugin::view::Node { node::Page {
+            .icon = {}, .title = "Step", .message = {}, .ready = ready, .every = every, .view = std::move(inner) } });
+}
+
+std::size_t answer_kind()
+{
+    return wendle_script::ToScript(WizardAnswer {}).index();
+}
+
+TEST(PluginDialogs, AScriptsWizardMovesByKeysAndTellsWhereItEnded)
+{
+    struct Case {
+        char const* name;
+        std::vector<input::Key> keys;
+        std::vector<Sent> sent;
+    };
+    Case const cases[] = {
+        { "closed on page 3 of 5", { input::Key::ArrowRight, input::Key::ArrowRight, input::Key::Escape },
+            { { "acme.tasks", WizardAnswer { 4, 2, false } } } },
+        { "back and on", { input::Key::ArrowRight, input::Key::ArrowLeft, input::Key::Escape },
+            { { "acme.tasks", WizardAnswer { 4, 0, false } } } },
+        { "finished on the last",
+            { input::Key::Enter, input::Key::Enter, input::Key::Enter, input::Key::Enter, input::Key::Enter },
+            { { "acme.tasks", WizardAnswer { 4, 4, true } } } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted w;
+        w.open("acme.tasks", 4, setup_wizard(5));
+        EXPECT_TRUE(painted(w.settled(), "From Tasks, a plugin"));
+        for (input::Key const k : c.keys) {
+            w.frame({ key(k) });
+            w.frame();
+        }
+        EXPECT_EQ(w.sent_of(answer_kind()), c.sent);
+        EXPECT_TRUE(w.queued().empty());
+    }
+}
+
+TEST(PluginDialogs, APageNotReadyHoldsItAndAFieldOnThePageTakesEscapeFirst)
+{
+    Scripted w;
+    w.open("acme.tasks", 4, setup_wizard(2));
+    w.settled();
+    page_view(w, 0, false, std::nullopt,
+        wendle_plugin::view::Node { wendle_plugin::view::node::Input { .hint = "Your name", .target = "name" } });
+    w.frame();
+    for (input::Key const k : { input::Key::ArrowRight, input::Key::Enter })
+        w.frame({ key(k) });
+    EXPECT_EQ(w.app->modals().plugin_dialogs.front().wizard->state.page, 0u) << "held back";
+
+    // Escape in the page's field leaves the field; the next one closes.
+    std::optional<gui::Id> const field = [&]() -> std::optional<gui::Id> {
+        gui::FullOutput const& shown = w.frame();
+        if (!shown.accessibility)
+            return std::nullopt;
+        for (gui::accessibility::Node const& node : shown.accessibility->nodes)
+            if (node.role == gui::accessibility::Role::TextInput)
+                return gui::Id { node.id.value };
+        return std::nullopt;
+    }();
+    ASSERT_TRUE(field) << "the page's field is drawn";
+    gui::request_focus(w.headless.ctx(), *field);
+    w.frame();
+    w.frame({ key(input::Key::Escape) });
+    EXPECT_EQ(w.queued().size(), 1u) << "the field had it";
+    EXPECT_FALSE(gui::focused_id(w.headless.ctx()));
+    w.frame({ key(input::Key::Escape) });
+    EXPECT_EQ(w.sent_of(answer_kind()), (std::vector<Sent> { { "acme.tasks", WizardAnswer { 4, 0, false } } }));
+}
+
+TEST(PluginDialogs, AWizardMovesOnByItselfAtATenthOfASecondAFrameAtMost)
+{
+    Scripted w;
+    w.open("acme.tasks", 4, setup_wizard(2));
+    page_view(w, 0, true, 1.0f);
+    page_view(w, 1, true, 1.0f);
+    auto page = [&] { return w.app->modals().plugin_dialogs.front().wizard->state.page; };
+    // Frames of half a second count a tenth each.
+    for (int i = 0; i < 9; ++i)
+        w.frame({}, 0.5);
+    EXPECT_EQ(page(), 0u);
+    for (int i = 0; i < 2; ++i)
+        w.frame({}, 0.5);
+    EXPECT_EQ(page(), 1u);
+    for (int i = 0; i < 30; ++i)
+        w.frame({}, 0.5);
+    EXPECT_EQ(page(), 1u) << "never finishes by itself";
+    EXPECT_TRUE(w.sent_of(answer_kind()).empty());
+
+    w.app->settings_mut().motion = wendle_ui::settings::Motion::Off;
+    w.frame({ key(input::Key::ArrowLeft) });
+    ASSERT_EQ(page(), 0u) << "Left goes back";
+    for (int i = 0; i < 30; ++i)
+        w.frame({}, 0.5);
+    EXPECT_EQ(page(), 0u) << "motion off";
 }
 
 } // namespace plugin_dialogs_tests

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "fake_scripts.hpp"
+#include "gui/headless.hpp"
+#include "home.hpp"
 #include "installed_plugin.hpp"
 #include "opened.hpp"
 #include "wendle_app/app.hpp"
@@ -89,8 +91,9 @@ TEST(PluginFiles, OnlyItsOwnNotesOpenAsTabsItOwns)
         std::vector<std::string> const warned
             = c.owned.empty() ? std::vector<std::string> { c.plugin + ": " + REFUSED } : std::vector<std::string> {};
         EXPECT_EQ(t.lines, warned);
-        if (c.owned.empty())
+        if (c.owned.empty()) {
             EXPECT_EQ(t.app->tabs().notes.size(), 0u) << "nothing opened";
+        }
     }
 }
 
@@ -112,6 +115,82 @@ TEST(PluginFiles, TwiceBringsItForwardShowReadsOnlyAndTheyCloseWithIt)
     t.app->close_plugin_files("acme.trips");
     ASSERT_EQ(t.app->tabs().notes.size(), 1u) << "every tab it owned, and no other";
     EXPECT_EQ(t.app->tabs().notes[0].path, t.notes / "Home.md");
+}
+
+/// A preview waiting for a view or panel of "ann.tools", whose script runs.
+struct Waiting {
+    wendle_test::Home home;
+    gui::headless::Headless headless { { 800, 600 } };
+    std::unique_ptr<wendle_app::app::WendleApp> app;
+    wendle_test::FakeScripts scripts;
+
+    Waiting(wendle_app::Preview::Kind kind, std::string name)
+    {
+        wendle_app::Launch launch;
+        wendle_app::Preview preview;
+        preview.kind = kind;
+        preview.text = std::move(name);
+        launch.preview = std::move(preview);
+        app = wendle_app::app::WendleApp::new_in(headless.ctx(), std::move(launch), false, false);
+        auto manifest = wendle_plugin::manifest::Manifest::parse(
+            "id = \"ann.tools\"\nname = \"Tools\"\nversion = \"1.0.0\"\nauthor = \"Ann\"\nlicense = \"MIT\"\n"
+            "main = \"main.rn\"\npermissions = [\"ui\"]\n");
+        EXPECT_TRUE(manifest);
+        wendle_app::app::Plugins& plugins = app->plugins_mut();
+        plugins.installed.push_back({ fs::path("/plugins/ann.tools"), *manifest, std::nullopt });
+        plugins.grants.approve(*manifest);
+        scripts.run(plugins, "ann.tools");
+    }
+    ~Waiting()
+    {
+        if (app->vault_path() && app->vault_path()->parent_path().filename().string().starts_with("wendle-preview-"))
+            fs::remove_all(app->vault_path()->parent_path());
+    }
+    void adds(std::string key, wendle_script::Surface surface)
+    {
+        wendle_app::app::script_asked(*app, headless.ctx(), "ann.tools",
+            from::AddSurface { std::move(key), "Board", std::nullopt, false, surface });
+    }
+    std::size_t views(std::string const& key) const
+    {
+        return static_cast<std::size_t>(std::ranges::count(app->tabs().views, key, &wendle_app::app::ViewTab::key));
+    }
+};
+
+TEST(PluginFiles, APreviewShowsTheViewItWaitsForOnceAndOnlyThat)
+{
+    using Kind = wendle_app::Preview::Kind;
+    using wendle_script::Surface;
+    struct Case {
+        char const* name;
+        Kind kind;
+        std::string waits;
+        Surface added;
+        bool shown;
+    };
+    Case const cases[] = {
+        { "a tab view by its key", Kind::View, "board", Surface::Tab, true },
+        { "by the plugin's key", Kind::View, "ann.tools/board", Surface::Tab, true },
+        { "never by its kind", Kind::View, "plugin.ann.tools.board", Surface::Tab, false },
+        { "a panel isn't a view", Kind::View, "board", Surface::Panel, false },
+        { "a panel by its key", Kind::Panel, "board", Surface::Panel, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Waiting w(c.kind, c.waits);
+        ASSERT_TRUE(w.app->harness().pending_plugin);
+        w.adds("board", c.added);
+        EXPECT_EQ(!w.app->harness().pending_plugin, c.shown) << "the wait ends with it";
+        if (c.added == Surface::Tab)
+            EXPECT_EQ(w.views("plugin.ann.tools.board"), c.shown ? 1u : 0u);
+        else
+            EXPECT_EQ(w.app->shown_panel() == std::optional<std::string>("ann.tools/board"), c.shown);
+        if (c.shown && c.added == Surface::Tab) {
+            w.app->close_id(w.app->tabs().views.front().id, 0.0);
+            w.adds("board", c.added);
+            EXPECT_EQ(w.views("plugin.ann.tools.board"), 0u) << "once only";
+        }
+    }
 }
 
 } // namespace plugin_files_tests

@@ -430,7 +430,7 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
                 spec.title = "Hello";
                 return from::ShowDialog { spec, 1 };
             },
-            "\"ui\"", said_unhandled },
+            "\"ui\"", [](Pump& p) { return !p.app->modals().plugin_dialogs.empty(); } },
         { "templates.add", [] { return from::AddTemplate { "today" }; }, "\"templates\"",
             [](Pump& p) { return !p.app->plugins().template_spaces.empty(); } },
         { "boards.card",

@@ -11,7 +11,6 @@
 #include "wendle_app/app/plugin_dialogs.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_plugin/view.hpp"
-#include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/dialog.hpp"
 #include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/widgets/field.hpp"
@@ -190,7 +189,7 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
             .skip = wizard.skip.empty() ? std::nullopt : std::optional<std::string_view>(wizard.skip),
             .skip_tip = {},
             .ready = page.ready,
-            .still = wendle_ui::anim::SETTING.load(std::memory_order_relaxed) == 0,
+            .still = m_settings.motion == wendle_ui::settings::Motion::Off,
         };
         wendle_ui::wizard::Wizard& state = wizard.state;
         wendle_ui::wizard::Result const result = state.show(

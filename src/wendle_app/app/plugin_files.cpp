@@ -82,3 +82,26 @@ void open(WendleApp& app, std::string const& plugin, std::filesystem::path const
 }
 
 } // namespace wendle_app::app::plugin_files
+
+namespace wendle_app::app {
+
+void PluginFilesSteps::open_previewed(
+    WendleApp& app, std::string const& plugin, wendle_script::Surface surface, std::string const& key)
+{
+    std::optional<std::pair<bool, std::string>>& pending = app.m_harness.pending_plugin;
+    if (!pending || surface == wendle_script::Surface::Section)
+        return;
+    bool const view = surface == wendle_script::Surface::Tab;
+    if (pending->first != view)
+        return;
+    std::string const owned = fmt::format("{}/{}", plugin, key);
+    if (pending->second != key && pending->second != owned)
+        return;
+    pending.reset();
+    if (view)
+        app.open_view(fmt::format("plugin.{}.{}", plugin, key));
+    else
+        app.show_panel(owned);
+}
+
+} // namespace wendle_app::app

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "wendle_app/app/steps.hpp"
+#include "wendle_script/from_script.hpp"
+
 namespace wendle_app::app {
 
 class WendleApp;
@@ -26,5 +29,14 @@ namespace plugin_files {
     void open(WendleApp& app, std::string const& plugin, std::filesystem::path const& path, bool read_only);
 
 } // namespace plugin_files
+
+struct Steps::PluginFilesSteps {
+    /// Shows a panel or tab view a preview waits for, once its plugin adds
+    /// it: named by its key, or by "{plugin}/{key}". The wait ends with the
+    /// first match.
+    static void open_previewed(
+        WendleApp& app, std::string const& plugin, wendle_script::Surface surface, std::string const& key);
+};
+using PluginFilesSteps = Steps::PluginFilesSteps;
 
 } // namespace wendle_app::app

@@ -531,7 +531,10 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
             } else if constexpr (std::is_same_v<T, from::RunEntry>) {
                 script_ui::run_entry(plugins, plugin, std::move(said));
             } else if constexpr (std::is_same_v<T, from::AddSurface>) {
+                std::string const key = said.key;
+                wendle_script::Surface const surface = said.surface;
                 script_views::add_surface(app, plugin, std::move(said));
+                PluginFilesSteps::open_previewed(app, plugin, surface, key);
                 ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::RemoveSurface>) {
                 script_views::remove_surface(app, plugin, std::move(said));

@@ -41,6 +41,7 @@ struct Steps {
     struct PluginsSteps;
     struct RelocateSteps;
     struct SavingSteps;
+    struct PluginFilesSteps;
     struct SealingSteps;
     struct SettingsActionsSteps;
     struct SettingsSteps;

@@ -53,6 +53,7 @@ Check const CHECKS[] = {
     { "plugin_notices", wendle_check::plugin_notices_main },
     { "plugin_boards", wendle_check::plugin_boards_main },
     { "plugin_files", wendle_check::plugin_files_main },
+    { "plugin_dialogs", wendle_check::plugin_dialogs_main },
     { "plugin_sections", wendle_check::plugin_sections_main },
     { "plugin_notes", wendle_check::plugin_notes_main },
     { "plugin_scripts", wendle_check::plugin_scripts_main },

@@ -202,6 +202,7 @@ int plugin_notices_main(int argc, char** argv);
 int plugin_boards_main(int argc, char** argv);
 int plugin_commands_main(int argc, char** argv);
 int plugin_files_main(int argc, char** argv);
+int plugin_dialogs_main(int argc, char** argv);
 int plugin_sections_main(int argc, char** argv);
 int plugin_notes_main(int argc, char** argv);
 int plugin_scripts_main(int argc, char** argv);

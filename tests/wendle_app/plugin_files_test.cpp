@@ -17,6 +17,8 @@
 #include "wendle_app/app/plugin_files.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/tabs.hpp"
+#include "wendle_ui/notices.hpp"
+#include "wendle_ui/reveal_label.hpp"
 
 namespace plugin_files_tests {
 
@@ -112,6 +114,13 @@ TEST(PluginFiles, TwiceBringsItForwardShowReadsOnlyAndTheyCloseWithIt)
     EXPECT_EQ(
         t.owned(), (std::vector<std::string> { "acme.trips plan · Trips", "acme.trips list · Trips (read-only)" }));
 
+    using Parts = std::pair<std::string, std::string>;
+    EXPECT_EQ(wendle_app::app::plugin_files::parts(*t.app, "acme.trips", t.files / "sub" / "plan.md"),
+        (Parts { "Trips", "sub/plan.md" }))
+        << "where the status bar says it lives";
+    EXPECT_EQ(wendle_app::app::plugin_files::parts(*t.app, "acme.trips", t.notes / "Home.md"),
+        (Parts { "Trips", "Home.md" }));
+
     t.app->close_plugin_files("acme.trips");
     ASSERT_EQ(t.app->tabs().notes.size(), 1u) << "every tab it owned, and no other";
     EXPECT_EQ(t.app->tabs().notes[0].path, t.notes / "Home.md");
@@ -191,6 +200,24 @@ TEST(PluginFiles, APreviewShowsTheViewItWaitsForOnceAndOnlyThat)
             EXPECT_EQ(w.views("plugin.ann.tools.board"), 0u) << "once only";
         }
     }
+}
+
+TEST(PluginFiles, AnExportIsToldByItsFileAndFolder)
+{
+    Trips t;
+    t.app->exported("Board exported", "/home/u/out/plan.html");
+    wendle_ui::notices::Notices& notices = *t.app->notices();
+    notices.update(1.0);
+    ASSERT_EQ(notices.shown().size(), 1u);
+    wendle_ui::notices::Notice const& told = notices.shown().front().notice;
+    EXPECT_EQ(told.title, std::optional<std::string>("Board exported"));
+    EXPECT_EQ(told.text, "plan.html, in /home/u/out");
+    EXPECT_EQ(told.kind, wendle_ui::notices::Kind::Success);
+    EXPECT_EQ(told.life, std::optional<std::chrono::nanoseconds>(std::chrono::seconds(5)));
+    std::vector<std::string> labels;
+    for (auto const& [label, act] : told.actions)
+        labels.push_back(label);
+    EXPECT_EQ(labels, (std::vector<std::string> { "Open", std::string(wendle_ui::REVEAL_LABEL) }));
 }
 
 } // namespace plugin_files_tests

@@ -61,6 +61,21 @@ bool own_note(std::filesystem::path const& folder, std::filesystem::path const& 
     return !error && under(real_folder, real);
 }
 
+std::pair<std::string, std::string> parts(
+    WendleApp const& app, std::string const& plugin, std::filesystem::path const& path)
+{
+    std::string name = app.plugins().display_name(plugin);
+    std::optional<std::filesystem::path> const own = folder(app, plugin);
+    if (own && under(*own, path)) {
+        std::string place = wendle_fs::text::lossy(path.lexically_relative(*own).string());
+        std::ranges::replace(place, '\\', '/');
+        return { std::move(name), std::move(place) };
+    }
+    std::filesystem::path const last = path.filename();
+    bool const plain = !last.empty() && last != "." && last != "..";
+    return { std::move(name), plain ? wendle_fs::text::lossy(last.string()) : std::string() };
+}
+
 void open(WendleApp& app, std::string const& plugin, std::filesystem::path const& path, bool read_only)
 {
     std::optional<std::filesystem::path> const own = folder(app, plugin);

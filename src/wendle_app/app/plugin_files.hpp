@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "wendle_app/app/steps.hpp"
 #include "wendle_script/from_script.hpp"
@@ -24,6 +25,10 @@ namespace plugin_files {
     /// folder by plain names only, and still inside once every link on the
     /// way is followed.
     bool own_note(std::filesystem::path const& folder, std::filesystem::path const& path);
+    /// The plugin's name and where `path` lies in its files folder, with
+    /// forward slashes: its last part when it lies elsewhere.
+    std::pair<std::string, std::string> parts(
+        WendleApp const& app, std::string const& plugin, std::filesystem::path const& path);
     /// Opens one of the plugin's own notes in a kept tab it owns, titled
     /// "{stem} · {plugin name}"; anything else gets one warning in its log.
     void open(WendleApp& app, std::string const& plugin, std::filesystem::path const& path, bool read_only);

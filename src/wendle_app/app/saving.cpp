@@ -474,8 +474,15 @@ void WendleApp::exported(std::string text, fs::path const& path)
     trace("notice " + text + ": " + path.string());
     if (!m_notices)
         return;
+    // The file by name and where it went, under what was done.
+    std::string file = path.has_filename() ? wendle_fs::text::lossy(path.filename().string()) : path.string();
+    std::string const folder = path.has_parent_path() && path != path.root_path()
+        ? ", in " + wendle_fs::text::lossy(path.parent_path().string())
+        : std::string();
     wendle_ui::notices::Notice notice;
-    notice.text = std::move(text);
+    notice.title = std::move(text);
+    notice.text = std::move(file) + folder;
+    notice.kind = wendle_ui::notices::Kind::Success;
     notice.life = std::chrono::seconds(5);
     (void)m_notices->notifier().notify(
         std::move(notice).open("Open", path).reveal(std::string(wendle_ui::REVEAL_LABEL), path));

@@ -4,6 +4,7 @@
 
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugin_files.hpp"
 #include "wendle_app/app/statusbar_steps.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/vault/files.hpp"
@@ -80,9 +81,10 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
         if (!path_of || path_of->first != tab.id || path_of->second != tab.path) {
             if (tab.read_only && tab.read_only_label)
                 info.path = *tab.read_only_label;
-            else if (tab.owner)
-                info.path = *tab.owner + "/" + tab.path.filename().string();
-            else
+            else if (tab.owner) {
+                auto const [plugin, place] = plugin_files::parts(*this, *tab.owner, tab.path);
+                info.path = plugin + "/" + place;
+            } else
                 info.path = breadcrumb_path(tab.path, m_vault_path);
             path_of.emplace(tab.id, tab.path);
         }

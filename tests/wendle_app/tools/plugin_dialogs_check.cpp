@@ -104,19 +104,9 @@ private:
             .view = std::move(inner) } };
     }
 
-    bool settled(gui::Context& ctx)
-    {
-        if (!m_held_since)
-            m_held_since = ctx.input().time;
-        if (ctx.input().time - *m_held_since < SETTLE) {
-            ctx.request_repaint();
-            return false;
-        }
-        m_held_since.reset();
-        return true;
-    }
+    /// How long a stage's state holds before its shot: focus rings and
+    /// fades have come to rest by then.
     static constexpr double SETTLE = 0.6;
-    std::optional<double> m_held_since;
 
     wendle_app::app::Tab const* own_tab() const
     {
@@ -135,7 +125,7 @@ private:
             bool const up = opened() && asking && asking->title == "Choose a task list";
             if (waiting_for(steady(up && gui::has_focus(ctx, line))))
                 return;
-            if (up && !settled(ctx))
+            if (up && !rested(ctx, SETTLE))
                 return;
             check(up, "the script's pick puts up the in-window picker");
             if (!up)
@@ -149,7 +139,7 @@ private:
             wendle_app::app::Tab const* tab = own_tab();
             if (waiting_for(tab != nullptr && !m_app->asking()))
                 return;
-            if (tab && !settled(ctx))
+            if (tab && !rested(ctx, SETTLE))
                 return;
             check(tab != nullptr, "Escape gives the script nothing, and it opens its own plan in a tab");
             check(tab && tab->custom_title == std::optional<std::string>("plan · Tasks"),
@@ -184,7 +174,7 @@ private:
             return next(Stage::Confirm);
         }
         case Stage::Confirm: {
-            if (waiting_for(queued() == 1) || !settled(ctx))
+            if (waiting_for(queued() == 1) || !rested(ctx, SETTLE))
                 return;
             check(queued() == 1, "the confirmation is queued");
             screenshot(ctx, "confirm");
@@ -215,7 +205,7 @@ private:
                 ctx.request_repaint();
                 return;
             }
-            if (!settled(ctx))
+            if (!rested(ctx, SETTLE))
                 return;
             check(gui::focused_id(ctx).has_value(), "the prompt's field has the keys");
             screenshot(ctx, "prompt");
@@ -246,7 +236,7 @@ private:
                 ctx.request_repaint();
                 return;
             }
-            if (!settled(ctx))
+            if (!rested(ctx, SETTLE))
                 return;
             screenshot(ctx, "wizard");
             m_hands.run({ focus(), "key Right" });
@@ -264,7 +254,7 @@ private:
                 ctx.request_repaint();
                 return;
             }
-            if (!settled(ctx))
+            if (!rested(ctx, SETTLE))
                 return;
             auto const& front = m_app->modals().plugin_dialogs;
             check(!front.empty() && front.front().wizard && front.front().wizard->state.page == 1,

@@ -75,22 +75,9 @@ private:
 
     static fs::path home() { return fs::path(std::getenv("HOME")); }
 
-    /// Whether the focus rings have had their time to fade in and out since
-    /// the stage's state first held, asking for frames meanwhile.
-    bool settled(gui::Context& ctx)
-    {
-        if (!m_held_since)
-            m_held_since = ctx.input().time;
-        if (ctx.input().time - *m_held_since < SETTLE) {
-            ctx.request_repaint();
-            return false;
-        }
-        m_held_since.reset();
-        return true;
-    }
-
+    /// How long a stage's state holds before its shot: focus rings and
+    /// fades have come to rest by then.
     static constexpr double SETTLE = 0.5;
-    std::optional<double> m_held_since;
 
     void step(gui::Context& ctx) override
     {
@@ -102,7 +89,7 @@ private:
             // The keys go once the path line has had them for two frames.
             if (waiting_for(steady(ask && gui::has_focus(ctx, line))))
                 return;
-            if (ask && !settled(ctx))
+            if (ask && !rested(ctx, SETTLE))
                 return;
             check(ask != nullptr, "the script's pick puts up the picker titled “Choose a logo”");
             if (!ask)
@@ -136,7 +123,7 @@ private:
             wendle_app::app::FolderAsk const* save = picker("Save the logo");
             if (waiting_for(none && steady(save && gui::has_focus(ctx, name))))
                 return;
-            if (save && !settled(ctx))
+            if (save && !rested(ctx, SETTLE))
                 return;
             check(none, "Escape closes the picker and the script gets None");
             check(save && save->mode == wendle_app::app::FolderAsk::Mode::Save && save->name == "copy.png",

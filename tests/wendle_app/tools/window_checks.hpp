@@ -402,6 +402,20 @@ protected:
         m_since = Clock::now();
         m_steady = 0;
     }
+    /// Whether `seconds` of frame time have gone since this began to be
+    /// asked in a row, asking for frames meanwhile: a shot taken then shows
+    /// what fades in, and focus rings, at rest.
+    bool rested(gui::Context& ctx, double seconds)
+    {
+        if (!m_rest_since)
+            m_rest_since = ctx.input().time;
+        if (ctx.input().time - *m_rest_since < seconds) {
+            ctx.request_repaint();
+            return false;
+        }
+        m_rest_since.reset();
+        return true;
+    }
     /// Asks for a screenshot, saved as OUT_<name>.png before the next step.
     void screenshot(gui::Context& ctx, std::string const& name);
     /// xdotool's command that moves the pointer to `point` in the window.
@@ -430,6 +444,7 @@ private:
     Clock::time_point m_started = Clock::now();
     Clock::time_point m_since = Clock::now();
     int m_steady = 0;
+    std::optional<double> m_rest_since;
 };
 
 /// A stepped driver whose stages are the values of `Stage`, starting at its

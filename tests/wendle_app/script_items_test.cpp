@@ -280,19 +280,19 @@ TEST(ScriptItems, AKindNothingHandlesYetIsSaidOnceARun)
     auto const result = wendle_test::in_child(dir / "err", [] {
         wendle_app::logging::Guard const guard = wendle_app::logging::install(std::nullopt);
         Window w;
-        w.install("acme.early", "");
+        w.install("acme.early", "", "\"ui\", \"plugins.share\"");
         wendle_test::FakeScripts scripts;
         scripts.run(w.app->plugins_mut(), "acme.early");
         scripts.say("acme.early", from::RemoveBoardCard { "v" });
         scripts.say("acme.early", from::RemoveBoardCard { "w" });
-        scripts.say("acme.early", from::CloseDialog { 1 });
+        scripts.say("acme.early", from::Share { "status", wendle_plugin::store::Value(true) });
         w.frame();
-        std::fprintf(stderr, "removed %zu closed %zu\n",
+        std::fprintf(stderr, "removed %zu shared %zu\n",
             logged("acme.early", "Its script's RemoveBoardCard isn't handled yet: wendle passed it over"),
-            logged("acme.early", "Its script's CloseDialog isn't handled yet: wendle passed it over"));
+            logged("acme.early", "Its script's Share isn't handled yet: wendle passed it over"));
     });
     EXPECT_TRUE(result.exited_with(0)) << result.err;
-    EXPECT_NE(result.err.find("removed 1 closed 1"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("removed 1 shared 1"), std::string::npos) << result.err;
 }
 
 TEST(ScriptItems, ZonesRetitleInPlaceCloseForEveryoneRunOnlyWhatIsThereAndTellOnlyTheirOwner)

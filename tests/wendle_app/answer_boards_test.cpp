@@ -213,7 +213,12 @@ TEST(AnswerDrawings, ReadPickAndChangeADrawing)
     EXPECT_EQ(view.selected, (std::vector<std::string> { "box" }));
     EXPECT_EQ(v.drawing(q::CurrentDrawing {}, "current"),
         Answer::value(Value(Value::Table {
-            { "path", Value("art/Sketch.excalidraw") }, { "selected", Value(Value::List { Value("box") }) } })));
+            { "path", Value("art/Sketch.excalidraw") }, { "selected", Value(Value::List { Value("box") }) } })))
+        << "nothing drawn yet, so nothing visible";
+    view.visible = gui::Rect::from_min_size({ 10.0f, 20.0f }, { 300.0f, 200.0f });
+    EXPECT_EQ(table_of(v.drawing(q::CurrentDrawing {}, "current")).at("visible"),
+        Value(Value::Table {
+            { "x", Value(10.0) }, { "y", Value(20.0) }, { "width", Value(300.0) }, { "height", Value(200.0) } }));
     std::size_t const steps = view.undo.size();
     Answer const added
         = v.drawing(q::ChangeDrawing { "art/Sketch", dc::Add { R"([{"type":"ellipse","id":"new"}])" } }, "add");

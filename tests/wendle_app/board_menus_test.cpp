@@ -424,20 +424,21 @@ TEST(BoardMenus, PluginEntriesComeAfterARuleOneSubmenuAPluginWithSeveral)
 {
     Board t;
     using wendle_app::app::menu_action::PluginItem;
-    t.app->plugin_seams().entries = [](std::string const& place, std::optional<std::string> const&,
-                                        std::string const& value) {
-        std::vector<wendle_app::app::sidebar_menus::PluginEntry> out;
-        if (place != "board-arrow")
-            return out;
-        auto entry = [&](std::string plugin, std::string id, std::string label) {
-            return wendle_app::app::sidebar_menus::PluginEntry { id,
-                MenuEntry::item(std::move(label), PluginItem { std::move(plugin), id, place, { { "v", value } } }) };
-        };
-        out.push_back(entry("p.one", "a", "Trace it"));
-        out.push_back(entry("p.two", "b", "Weigh it"));
-        out.push_back(entry("p.one", "c", "Straighten it"));
-        return out;
-    };
+    t.app->plugin_seams().entries
+        = [](std::string const& place, std::optional<std::string> const&, std::string const& value) {
+              std::vector<wendle_app::app::sidebar_menus::PluginEntry> out;
+              if (place != "board-arrow")
+                  return out;
+              auto entry = [&](std::string plugin, std::string id, std::string label) {
+                  return wendle_app::app::sidebar_menus::PluginEntry { id,
+                      MenuEntry::item(std::move(label), PluginItem { plugin, id, place, { { "v", value } } }), plugin,
+                      plugin };
+              };
+              out.push_back(entry("p.one", "a", "Trace it"));
+              out.push_back(entry("p.two", "b", "Weigh it"));
+              out.push_back(entry("p.one", "c", "Straighten it"));
+              return out;
+          };
     std::vector<MenuEntry> const entries = t.menu_for(menu::Connection { "e1" });
     ASSERT_GE(entries.size(), 3u);
     MenuEntry const& last = entries.back();

@@ -275,8 +275,8 @@ TEST(BoardTabs, ATrayPressReachesTheRunningPluginWithTheBoardsPath)
         asked.emplace_back(place, value);
         std::vector<wendle_app::app::sidebar_menus::PluginEntry> out;
         if (place == "button/tray/sort")
-            out.push_back(
-                { "by-name", wendle_app::app::MenuEntry::item("By name", wendle_app::app::menu_action::Item {}) });
+            out.push_back({ "by-name",
+                wendle_app::app::MenuEntry::item("By name", wendle_app::app::menu_action::Item {}), "p", "p" });
         return out;
     };
     click(4.0, gui::PointerButton::Secondary);

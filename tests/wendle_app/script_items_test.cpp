@@ -20,6 +20,8 @@
 #include "wendle_core/journal.hpp"
 #include "wendle_plugin/installed.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -138,7 +140,7 @@ TEST(ScriptItems, TwoPluginsMeetInAZoneAndPicksReachTheirScripts)
     // The title bar's button is the title bar's item, with its icon.
     ASSERT_EQ(w.app->plugins().items.size(), 1u);
     EXPECT_EQ(
-        w.app->plugins().items[0], (wendle_app::app::PluginItem { "b.x", "titlebar/left", "go", "Go", "search" }));
+        w.app->plugins().items[0], (wendle_app::app::PluginItem { "b.x", "titlebar/left", "go", "Go", "search", 2 }));
 
     // A note menu's pick carries the note; the owner reads its zone and
     // presses the entry, which the plugin that put it there hears.
@@ -233,38 +235,245 @@ TEST(ScriptItems, StatusItemsAndToolsAreReadFromTheirDescriptions)
     auto const manifest = w.install("acme.bars", "");
     using wendle_app::app::script_status_item;
     using wendle_app::app::script_tool_item;
-    auto const item = script_status_item(manifest, "acme.bars/s", Value("Ready"));
+    auto const [item, said] = script_status_item(manifest, "acme.bars/s", Value("Ready"));
     EXPECT_EQ(item.text, "Ready");
     EXPECT_EQ(item.hint, "acme.bars plugin");
     EXPECT_EQ(item.plugin, "acme.bars");
     EXPECT_EQ(item.order, 0);
     EXPECT_EQ(item.side, wendle_ui::statusbar::Side::Right);
     EXPECT_FALSE(item.icon);
+    EXPECT_FALSE(said);
     struct Order {
         Value given;
         std::int32_t order;
     };
-    Order const orders[] = { { Value(3.9), 3 }, { Value(-1e12), INT32_MIN }, { Value(1e12), INT32_MAX },
-        { Value(std::nan("")), 0 }, { Value("12"), 0 } };
+    Order const orders[]
+        = { { Value(3.9), 3 }, { Value(-3.9), -3 }, { Value(-1e12), INT32_MIN }, { Value(1e12), INT32_MAX },
+              { Value(std::nan("")), 0 }, { Value("12"), 0 }, { Value(std::int64_t { 5'000'000'000 }), INT32_MAX } };
     for (Order const& row : orders)
-        EXPECT_EQ(script_status_item(manifest, "k", Value(Value::Table { { "order", row.given } })).order, row.order);
-    EXPECT_EQ(script_status_item(manifest, "k", Value(Value::Table { { "side", "left" } })).side,
+        EXPECT_EQ(
+            script_status_item(manifest, "k", Value(Value::Table { { "order", row.given } })).item.order, row.order);
+    EXPECT_EQ(script_status_item(manifest, "k", Value(Value::Table { { "side", "left" } })).item.side,
         wendle_ui::statusbar::Side::Left);
-    EXPECT_EQ(script_status_item(manifest, "k", Value(Value::Table { { "side", "Left" } })).side,
-        wendle_ui::statusbar::Side::Right);
+    auto const odd_side = script_status_item(manifest, "acme.bars/clock", Value(Value::Table { { "side", "Left" } }));
+    EXPECT_EQ(odd_side.item.side, wendle_ui::statusbar::Side::Right);
+    EXPECT_EQ(odd_side.warning,
+        "\u201cacme.bars/clock\u201d asked for a side \u201cLeft\u201d, which isn't one of right, left; it goes to "
+        "right");
+    // Its own colour is named under its id; a theme's stays as it is.
+    wendle_plugin::manifest::Manifest coloured = manifest;
+    coloured.colors.push_back({ "brand", "Brand", "#336699", "#336699", std::nullopt });
+    EXPECT_EQ(script_status_item(coloured, "k", Value(Value::Table { { "color", "accent" } })).item.color, "accent");
+    auto const looked = script_status_item(coloured, "k",
+        Value(Value::Table { { "text", "3 open" }, { "color", "brand" }, { "hint", std::int64_t { 4 } },
+            { "card", Value(Value::Table { { "kind", "note" }, { "text", "Due today" } }) } }))
+                            .item;
+    EXPECT_EQ(looked.text, "3 open");
+    EXPECT_EQ(looked.color, "acme.bars/brand") << "a colour is the plugin's own";
+    EXPECT_EQ(looked.hint, "acme.bars plugin") << "a hint that isn't text counts as absent";
+    ASSERT_TRUE(looked.card);
 
-    auto const tool = script_tool_item(manifest, "acme.bars/t", Value(Value::Table {}));
+    auto const [tool, quiet] = script_tool_item(manifest, "acme.bars/t", Value(Value::Table {}));
     EXPECT_EQ(tool.order, 900);
     EXPECT_EQ(tool.icon, wendle_ui::icons::Icon::Plugin);
     EXPECT_EQ(tool.group, "acme.bars");
     EXPECT_TRUE(tool.enabled);
-    auto const odd = script_tool_item(manifest, "acme.bars/t",
-        Value(Value::Table {
-            { "on", std::int64_t { 1 } }, { "enabled", "no" }, { "zone", "" }, { "order", std::int64_t { 50 } } }));
+    EXPECT_EQ(tool.zone, wendle_ui::toolbar::Zone::Left);
+    EXPECT_FALSE(quiet);
+    auto const [odd, warning] = script_tool_item(manifest, "acme.bars/t",
+        Value(Value::Table { { "on", std::int64_t { 1 } }, { "enabled", "no" }, { "zone", "" },
+            { "order", std::int64_t { 50 } }, { "icon", "no-such-icon" } }));
     EXPECT_FALSE(odd.on);
     EXPECT_TRUE(odd.enabled);
     EXPECT_EQ(odd.zone, wendle_ui::toolbar::Zone::Left);
     EXPECT_EQ(odd.order, 50);
+    EXPECT_EQ(odd.icon, wendle_ui::icons::Icon::Plugin);
+    EXPECT_EQ(warning,
+        "\u201cacme.bars/t\u201d asked for a zone \u201c\u201d, which isn't one of left, center, right; it goes to "
+        "left");
+    EXPECT_EQ(script_tool_item(manifest, "t", Value(Value::Table { { "zone", "right" } })).item.zone,
+        wendle_ui::toolbar::Zone::Right);
+}
+
+/// The lines written to plugins' logs, as "plugin: text".
+struct Logs {
+    std::vector<std::string> lines;
+
+    explicit Logs(wendle_app::app::Plugins& plugins)
+    {
+        plugins.log_sink = [this](std::string_view plugin, std::int64_t, std::string_view text) {
+            lines.push_back(std::string(plugin) + ": " + std::string(text));
+        };
+    }
+};
+
+TEST(ScriptItems, StatusAndToolWarningsGoThroughThePluginsLogAndBarsSortByZoneThenOrder)
+{
+    Window w;
+    w.install("acme.tasks", "");
+    Logs logs(w.app->plugins_mut());
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    scripts.say(
+        "acme.tasks", from::SetStatus { "clock", Value(Value::Table { { "text", "9:00" }, { "side", "Left" } }) });
+    scripts.say("acme.tasks",
+        from::SetTool { "c", Value(Value::Table { { "zone", "right" }, { "order", std::int64_t { 1 } } }) });
+    scripts.say("acme.tasks",
+        from::SetTool { "b", Value(Value::Table { { "zone", "left" }, { "order", std::int64_t { 5 } } }) });
+    scripts.say("acme.tasks", from::SetTool { "a", Value(Value::Table { { "zone", "middle" } }) });
+    w.frame();
+    EXPECT_EQ(logs.lines,
+        (std::vector<std::string> { "acme.tasks: \u201cacme.tasks/clock\u201d asked for a side \u201cLeft\u201d, "
+                                    "which isn't one of right, left; it goes to right",
+            "acme.tasks: \u201cacme.tasks/a\u201d asked for a zone \u201cmiddle\u201d, which isn't one of left, "
+            "center, right; it goes to left" }));
+    std::vector<std::string> order;
+    for (auto const& tool : w.app->registries().tools.items({}, {}))
+        if (tool.plugin == "acme.tasks")
+            order.push_back(tool.id);
+    EXPECT_EQ(order, (std::vector<std::string> { "acme.tasks/b", "acme.tasks/a", "acme.tasks/c" }));
+}
+
+TEST(ScriptItems, APluginKeepsAtMostItsCapOfItemsAndIsToldOnce)
+{
+    Window w;
+    w.install("acme.flood", "");
+    Logs logs(w.app->plugins_mut());
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.flood");
+    using wendle_app::app::script_ui::ENTRIES_MAX;
+    using wendle_app::app::script_ui::ITEMS_MAX;
+    for (std::size_t i = 0; i <= ENTRIES_MAX; ++i) {
+        std::string const key = fmt::format("k{}", i);
+        if (i <= ITEMS_MAX) {
+            scripts.say("acme.flood", from::SetStatus { key, Value(key) });
+            scripts.say("acme.flood", from::SetTool { key, Value(Value::Table {}) });
+        }
+        scripts.say("acme.flood", from::AddMenuItem { "note", key, { key, {}, {}, {}, {} } });
+    }
+    for (int i = 0; i < 40; ++i)
+        w.frame();
+    auto const status = w.app->registries().status.kept();
+    EXPECT_EQ(static_cast<std::size_t>(
+                  std::ranges::count_if(status, [](auto const& item) { return item.plugin == "acme.flood"; })),
+        ITEMS_MAX);
+    EXPECT_EQ(w.app->registries().tools.stored().size(), ITEMS_MAX);
+    EXPECT_EQ(w.app->plugins().script_items.size(), ENTRIES_MAX);
+    EXPECT_EQ(logs.lines,
+        (std::vector<std::string> {
+            fmt::format("acme.flood: acme.flood/k{}: a plugin keeps at most {} status items; no more are put up",
+                ITEMS_MAX, ITEMS_MAX),
+            fmt::format(
+                "acme.flood: acme.flood/k{}: a plugin keeps at most {} formatting bar buttons; no more are put up",
+                ITEMS_MAX, ITEMS_MAX),
+            fmt::format("acme.flood: k{}: a plugin keeps at most {} menu entries; no more are put up", ENTRIES_MAX,
+                ENTRIES_MAX) }));
+    // One it already keeps still changes.
+    scripts.say("acme.flood", from::SetStatus { "k0", Value("changed") });
+    w.frame();
+    EXPECT_EQ(w.status("acme.flood", "k0"), "changed");
+}
+
+TEST(ScriptItems, EntriesReplaceInPlaceTellTheZonesOwnerAndWarnOfAZoneNotOpen)
+{
+    Window w;
+    w.install("acme.tasks", "");
+    w.install("b.x", "");
+    Logs logs(w.app->plugins_mut());
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    scripts.run(w.app->plugins_mut(), "b.x");
+    auto entry = [](std::string title, std::optional<std::string> side = std::nullopt) {
+        return wendle_script::MenuInfo { std::move(title), {}, {}, std::move(side), {} };
+    };
+    // Nothing opened yet.
+    scripts.say("b.x", from::AddMenuItem { "zone/acme.tasks/toolbar", "sync", entry("Sync") });
+    w.frame();
+    scripts.say("acme.tasks", from::OpenZone { "sidebar", "Side" });
+    scripts.say("acme.tasks", from::OpenZone { "top", "Top" });
+    scripts.say("b.x", from::AddMenuItem { "zone/acme.tasks/toolbar", "push", entry("Push") });
+    w.frame();
+    EXPECT_EQ(logs.lines,
+        (std::vector<std::string> {
+            "b.x: acme.tasks opens no places for other plugins, so nothing will show in acme.tasks/toolbar",
+            "b.x: acme.tasks has no place called toolbar; it opens sidebar, top" }));
+    EXPECT_EQ(w.items(),
+        (std::vector<std::string> { "b.x zone/acme.tasks/toolbar sync", "b.x zone/acme.tasks/toolbar push" }))
+        << "kept, to show once the zone opens";
+    scripts.say("acme.tasks", from::OpenZone { "toolbar", "Tools" });
+    w.frame();
+    Value const shown = wendle_app::app::script_ui::zone_entries(w.app->plugins(), "acme.tasks", "toolbar");
+    ASSERT_TRUE(std::holds_alternative<Value::List>(shown.value));
+    EXPECT_EQ(std::get<Value::List>(shown.value).size(), 2u);
+
+    // Card sides, and the same key again: replaced where it stands.
+    struct Side {
+        std::optional<std::string> text;
+        wendle_ui::widgets::CardSide side;
+    };
+    using wendle_ui::widgets::CardSide;
+    Side const sides[] = { { "right", CardSide::Right }, { "left", CardSide::Left }, { "above", CardSide::Above },
+        { "below", CardSide::Below }, { "Below", CardSide::Below }, { "Right", CardSide::Below },
+        { std::nullopt, CardSide::Below } };
+    // Straight through the rows, as the frame lowers the flag it reads.
+    namespace ui = wendle_app::app::script_ui;
+    for (Side const& row : sides) {
+        SCOPED_TRACE(row.text.value_or("none"));
+        w.app->plugins_mut().menus_changed = false;
+        ui::add_item(w.app->plugins_mut(), "b.x",
+            from::AddMenuItem { "zone/acme.tasks/toolbar", "sync", entry("Sync now", row.text) });
+        auto const& first = w.app->plugins().script_items.at(0);
+        EXPECT_EQ(first.key, "sync");
+        EXPECT_EQ(first.info->title, "Sync now");
+        EXPECT_EQ(first.card_side, static_cast<std::uint8_t>(row.side));
+        EXPECT_TRUE(w.app->plugins().menus_changed);
+    }
+    // Removing one that isn't there still raises the flag.
+    w.app->plugins_mut().menus_changed = false;
+    ui::remove_item(w.app->plugins_mut(), "b.x", from::RemoveMenuItem { "zone/acme.tasks/toolbar", "nothing" });
+    EXPECT_TRUE(w.app->plugins().menus_changed);
+    EXPECT_EQ(w.items().size(), 2u);
+}
+
+TEST(ScriptItems, ContextMenusGroupEachPluginsEntriesAndLeaveOutARefusedPlugin)
+{
+    Window w;
+    w.install("acme.tasks", "");
+    w.install("b.x", "", "\"ui\", \"notes.read\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    scripts.run(w.app->plugins_mut(), "b.x");
+    scripts.say("acme.tasks", from::AddMenuItem { "note", "one", { "First", {}, {}, {}, {} } });
+    scripts.say("b.x", from::AddMenuItem { "note", "solo", { "Solo", {}, {}, {}, {} } });
+    scripts.say("acme.tasks", from::AddMenuItem { "note", "two", { "Second", {}, {}, {}, {} } });
+    w.frame();
+    auto menu_of = [&] {
+        w.app->sidebar_action(wendle_ui::sidebar::action::EntryMenu { w.notes / "a.md", { 5, 5 }, false });
+        auto const& open = w.app->modals().menu;
+        return open ? open->entries : std::vector<wendle_app::app::MenuEntry> {};
+    };
+    std::vector<wendle_app::app::MenuEntry> const entries = menu_of();
+    auto const first = std::ranges::find(entries, std::string("acme.tasks plugin"), &wendle_app::app::MenuEntry::label);
+    ASSERT_NE(first, entries.end());
+    using wendle_ui::menu::Kind;
+    EXPECT_EQ(std::prev(first)->kind, Kind::Rule);
+    EXPECT_EQ(first->kind, Kind::Submenu);
+    ASSERT_TRUE(first->icon);
+    EXPECT_EQ(first->icon->icon, wendle_ui::icons::Icon::Plugin);
+    ASSERT_EQ(first->entries.size(), 2u);
+    EXPECT_EQ(first->entries[0].label, "First");
+    EXPECT_EQ(first->entries[1].label, "Second");
+    ASSERT_NE(std::next(first), entries.end());
+    EXPECT_EQ(std::next(first)->label, "Solo");
+    EXPECT_EQ(std::get<ma::PluginItem>(*std::next(first)->action),
+        (ma::PluginItem { "b.x", "note", "solo", { { "path", "a.md" } } }));
+
+    // A vault that keeps notes from plugins: b.x offers nothing, though its
+    // entry stays.
+    w.app->plugins_mut().reach = [] { return wendle_app::app::VaultReach { "vault-other", false, false }; };
+    std::vector<wendle_app::app::MenuEntry> const kept = menu_of();
+    EXPECT_EQ(std::ranges::count(kept, std::string("Solo"), &wendle_app::app::MenuEntry::label), 0);
+    EXPECT_EQ(w.items().size(), 3u);
 }
 
 /// Whether the journal holds `message` in `plugin`'s log, and how often.
@@ -280,19 +489,18 @@ TEST(ScriptItems, AKindNothingHandlesYetIsSaidOnceARun)
     auto const result = wendle_test::in_child(dir / "err", [] {
         wendle_app::logging::Guard const guard = wendle_app::logging::install(std::nullopt);
         Window w;
-        w.install("acme.early", "", "\"ui\", \"plugins.share\"");
+        w.install("acme.early", "", "\"ui\", \"net\"");
         wendle_test::FakeScripts scripts;
         scripts.run(w.app->plugins_mut(), "acme.early");
-        scripts.say("acme.early", from::RemoveBoardCard { "v" });
-        scripts.say("acme.early", from::RemoveBoardCard { "w" });
-        scripts.say("acme.early", from::Share { "status", wendle_plugin::store::Value(true) });
+        // Link titles from a script are the one kind nothing takes yet.
+        scripts.say("acme.early", from::ProvideTitles {});
+        scripts.say("acme.early", from::ProvideTitles {});
         w.frame();
-        std::fprintf(stderr, "removed %zu shared %zu\n",
-            logged("acme.early", "Its script's RemoveBoardCard isn't handled yet: wendle passed it over"),
-            logged("acme.early", "Its script's Share isn't handled yet: wendle passed it over"));
+        std::fprintf(stderr, "passed over %zu\n",
+            logged("acme.early", "Its script's ProvideTitles isn't handled yet: wendle passed it over"));
     });
     EXPECT_TRUE(result.exited_with(0)) << result.err;
-    EXPECT_NE(result.err.find("removed 1 shared 1"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("passed over 1"), std::string::npos) << result.err;
 }
 
 TEST(ScriptItems, ZonesRetitleInPlaceCloseForEveryoneRunOnlyWhatIsThereAndTellOnlyTheirOwner)

@@ -9,6 +9,7 @@
 #include "installed_plugin.hpp"
 #include "opened.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_ui/graph.hpp"
 #include "wendle_ui/notices.hpp"
@@ -439,7 +440,8 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
                 info.title = "Tasks";
                 return from::AddBoardCard { "tasks", info };
             },
-            "\"ui\", \"notes.read\"", said_unhandled },
+            "\"ui\", \"notes.read\"",
+            [](Pump& p) { return p.app->plugin_cards_mut().find("acme.asks/tasks") != nullptr; } },
         { "sound.tone",
             [] {
                 wendle_script::sound::SoundCall call { wendle_script::sound::call::Play {

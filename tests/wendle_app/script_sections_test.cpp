@@ -15,6 +15,8 @@
 #include "wendle_ui/graph.hpp"
 #include "wendle_ui/sections.hpp"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <vector>
 
@@ -133,7 +135,7 @@ TEST(ScriptSections, WhatAHostileScriptSendsIsKeptWithinBoundsAndInsideTheVault)
     std::size_t depth = 0;
     for (Item const* at = &read.front(); at->children && !at->children->empty(); at = &at->children->front())
         ++depth;
-    EXPECT_EQ(depth, wendle_app::app::SECTION_DEPTH - 1) << "an item at depth 8 is a leaf";
+    EXPECT_EQ(depth, wendle_app::app::SECTION_DEPTH) << "nine levels kept: an item at depth 8 is a leaf";
 
     struct Row {
         char const* note;
@@ -163,6 +165,60 @@ TEST(ScriptSections, WhatAHostileScriptSendsIsKeptWithinBoundsAndInsideTheVault)
         list({ table({ { "id", "n" }, { "name", "N" }, { "drop", list({ "notes", "items", ".pdf" }) } }) }), vault,
         false);
     EXPECT_EQ(kept.at(0).accept, std::vector<Accept> { Accept::of(Accept::Kind::Items) });
+}
+
+TEST(ScriptSections, ItemsAreReadLenientlyAndTheWholeTreeIsCapped)
+{
+    std::optional<fs::path> const vault = fs::path("/v");
+    using wendle_app::app::script_section_items;
+    EXPECT_TRUE(script_section_items(table({ { "id", "a" }, { "name", "A" } }), vault, true).empty()) << "not a list";
+    std::vector<Item> const read = script_section_items(
+        list({ table({ { "id", "a" } }), table({ { "id", std::int64_t { 1 } }, { "name", "One" } }), Value("b"),
+            table({ { "id", "k" }, { "name", "Kept" }, { "icon", "no-such-icon" },
+                { "drag", Value(std::string("yes")) }, { "drop", list({ "notes", std::int64_t { 3 }, ".png" }) },
+                { "menu", list({ "x", std::int64_t { 2 } }) }, { "note", "notes/today.md" } }),
+            table({ { "id", "d" }, { "name", "Dragged" }, { "drag", true }, { "icon", "star" } }) }),
+        vault, true);
+    ASSERT_EQ(read.size(), 2u) << "entries without a text id and name are left out";
+    Item const& kept = read[0];
+    EXPECT_EQ(kept.icon, wendle_ui::icons::Icon::Plugin);
+    EXPECT_FALSE(kept.drag) << "drag counts only as true or false";
+    ASSERT_TRUE(kept.accept);
+    EXPECT_EQ(kept.accept->size(), 2u);
+    EXPECT_EQ(kept.menu, std::vector<std::string> { "x" });
+    EXPECT_EQ(kept.open, Open::of_note("/v/notes/today.md"));
+    EXPECT_TRUE(read[1].drag);
+    EXPECT_EQ(read[1].icon, wendle_ui::icons::Icon::Star);
+
+    // One folder of 10,000 children: the tree stops at the cap, and says so.
+    Value::List children;
+    for (int i = 0; i < 10'000; ++i)
+        children.push_back(table({ { "id", std::to_string(i) }, { "name", "Child" } }));
+    Value const big = list({ table({ { "id", "f" }, { "name", "Folder" }, { "children", Value(std::move(children)) } }),
+        table({ { "id", "after" }, { "name", "After" } }) });
+    bool cut = false;
+    std::vector<Item> const capped = script_section_items(big, vault, true, &cut);
+    EXPECT_TRUE(cut);
+    ASSERT_EQ(capped.size(), 1u) << "nothing after the cap is read";
+    ASSERT_TRUE(capped[0].children);
+    EXPECT_EQ(capped[0].children->size() + 1, wendle_app::app::SECTION_ITEMS_MAX);
+    cut = true;
+    (void)script_section_items(list({ table({ { "id", "a" }, { "name", "A" } }) }), vault, true, &cut);
+    EXPECT_FALSE(cut);
+
+    // In the window: a warning in its log once, however often it is sent.
+    Window w("\"ui\"");
+    std::vector<std::string> logs;
+    w.app->plugins_mut().log_sink
+        = [&](std::string_view, std::int64_t, std::string_view text) { logs.emplace_back(text); };
+    (void)w.says(from::AddSurface { "tasks", "Tasks", std::nullopt, false, wendle_script::Surface::Section });
+    (void)w.says(from::SetSection { "tasks", big });
+    (void)w.says(from::SetSection { "tasks", big });
+    ASSERT_NE(w.section(), nullptr);
+    EXPECT_EQ(w.section()->items.size(), 1u);
+    EXPECT_EQ(logs,
+        std::vector<std::string> { fmt::format("Section tasks: a section shows at most {} items; the rest are left out",
+            wendle_app::app::SECTION_ITEMS_MAX) });
 }
 
 TEST(ScriptSections, ADropReachesTheScriptOnlyForAPathInsideTheVault)

@@ -66,7 +66,8 @@ struct Plugins {
                     continue;
                 for (char const* id : { "one", "two" }) {
                     wendle_app::app::menu_action::Item const act {};
-                    out.push_back({ id, MenuEntry::item(fmt::format("{} {} {}", who, place, id), act) });
+                    out.push_back({ id, MenuEntry::item(fmt::format("{} {} {}", who, place, id), act), who,
+                        fmt::format("{} plugin", who) });
                 }
             }
             return out;
@@ -205,8 +206,9 @@ TEST(SidebarActions, EachRequestReachesItsOperation)
             [&](Opened& o, Plugins&) {
                 o.app->sidebar_action(sa::TagMenu { "garden", { 10, 20 } });
                 EXPECT_EQ(menu_labels(o),
-                    (std::vector<std::string> { "Notes tagged #garden", "Rename tag…", "author.plugin tag one",
-                        "author.plugin tag two", "someone.else tag one", "someone.else tag two" }));
+                    (std::vector<std::string> { "Notes tagged #garden", "Rename tag…", "—", "author.plugin plugin",
+                        "  author.plugin tag one", "  author.plugin tag two", "someone.else plugin",
+                        "  someone.else tag one", "  someone.else tag two" }));
                 EXPECT_EQ(o.app->modals().menu->at, (gui::Pos2 { 10, 20 }));
             } },
         { "EntryMenu",

@@ -247,11 +247,9 @@ TEST(ZoneMissing, WarnsThePluginThatAsked)
     };
     Case const cases[] = {
         { "zone/dash/top", std::nullopt },
-        { "zone/dash/bottom",
-            "plugin warn asker: dash has no place called bottom; it opens \u201cTop bar\u201d (dash/top), "
-            "\u201cSide\u201d (dash/side)" },
+        { "zone/dash/bottom", "plugin warn asker: dash has no place called bottom; it opens top, side" },
         { "zone/lonely/top",
-            "plugin warn asker: lonely opens no places for other plugins, so nothing will show in top" },
+            "plugin warn asker: lonely opens no places for other plugins, so nothing will show in lonely/top" },
         { "panel/dash/top", std::nullopt },
         { "zone/dash", std::nullopt },
     };

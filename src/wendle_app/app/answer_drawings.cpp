@@ -68,7 +68,20 @@ namespace drawing_answers {
             return Answer::done();
         DrawingTab const& tab = app.tabs().drawings[*at];
         std::vector<std::string> const none;
-        return Answer::value(answers::in_front(tab.path, tab.view ? tab.view->selected : none, question.vault));
+        wendle_plugin::store::Value front
+            = answers::in_front(tab.path, tab.view ? tab.view->selected : none, question.vault);
+        // Only once the view has been laid out does it know what it shows.
+        if (tab.view && tab.view->visible) {
+            using wendle_plugin::store::Value;
+            gui::Rect const& shown = *tab.view->visible;
+            std::get<Value::Table>(front.value)
+                .emplace("visible",
+                    Value(Value::Table { { "x", Value(static_cast<double>(shown.min.x)) },
+                        { "y", Value(static_cast<double>(shown.min.y)) },
+                        { "width", Value(static_cast<double>(shown.width())) },
+                        { "height", Value(static_cast<double>(shown.height())) } }));
+        }
+        return Answer::value(std::move(front));
     }
 
     answers::Reply open(WendleApp& app, answers::Question const& question)

@@ -227,35 +227,7 @@ void WendleApp::add_plugin_entries(std::vector<MenuEntry>& entries, std::string 
 {
     if (!m_plugins.seams.entries)
         return;
-    std::vector<sidebar_menus::PluginEntry> found = m_plugins.seams.entries(zone, std::nullopt, value);
-    if (found.empty())
-        return;
-    entries.push_back(MenuEntry::rule());
-    // One plugin's several entries share a submenu named after it, where
-    // its first entry stood.
-    auto plugin_of = [](MenuEntry const& entry) -> std::optional<std::string> {
-        auto const* item = entry.action ? std::get_if<menu_action::PluginItem>(&*entry.action) : nullptr;
-        return item ? std::optional(item->plugin) : std::nullopt;
-    };
-    std::vector<bool> taken(found.size(), false);
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        if (taken[i])
-            continue;
-        std::optional<std::string> const plugin = plugin_of(found[i].entry);
-        std::vector<MenuEntry> own;
-        for (std::size_t j = i; plugin && j < found.size(); ++j) {
-            if (!taken[j] && plugin_of(found[j].entry) == plugin) {
-                own.push_back(std::move(found[j].entry));
-                taken[j] = true;
-            }
-        }
-        if (own.size() > 1)
-            entries.push_back(MenuEntry::submenu(m_plugins.display_name(*plugin), std::move(own)));
-        else if (own.size() == 1)
-            entries.push_back(std::move(own.front()));
-        else
-            entries.push_back(std::move(found[i].entry));
-    }
+    sidebar_menus::add_grouped(entries, m_plugins.seams.entries(zone, std::nullopt, value));
 }
 
 /// The context menu a board view asked for on `tab`.

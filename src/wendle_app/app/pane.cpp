@@ -296,6 +296,7 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
         .wheel = m_settings.wheel,
         .keys_allowed = keys,
     };
+    m_plugin_cards->draw_on(m_plugins.views, m_theme, m_fonts, tab.path.string());
     wendle_editor::board::BoardOutput const out = view.show(ui, rect, context, *m_plugin_cards);
     fs::path const path = tab.path;
     std::uint64_t const tab_id = tab.id;

@@ -4,6 +4,11 @@
 
 #include "wendle_core/board/board.hpp"
 #include "wendle_script/values.hpp"
+#include "wendle_shared/hash.hpp"
+#include "wendle_ui/plugin_view.hpp"
+#include "wendle_ui/widgets/kit.hpp"
+
+#include <fmt/format.h>
 
 namespace wendle_app::app {
 
@@ -19,16 +24,28 @@ wendle_core::board::Node new_plugin_card(BoardCardKind const& kind, gui::Pos2 at
     return card;
 }
 
+wendle_core::json::Value card_json(wendle_core::board::Node const& card)
+{
+    auto read = wendle_core::json::parse(card.to_json());
+    if (!read)
+        return nullptr;
+    wendle_core::json::Value out = std::move(*read);
+    auto const own = card.extra.is_object() ? card.extra.find("wendle") : card.extra.end();
+    if (own != card.extra.end() && own->is_object() && out.is_object()) {
+        if (auto const data = own->find("data"); data != own->end())
+            out["data"] = *data;
+    }
+    return out;
+}
+
+std::uint64_t card_version(wendle_core::board::Node const& card)
+{
+    return wendle_shared::hash::fnv1a_64(card.to_json());
+}
+
 void PluginCards::add(BoardCardKind kind, CardPainter paint)
 {
-    auto const same = std::ranges::find_if(
-        m_kinds, [&](BoardCardKind const& k) { return k.plugin == kind.plugin && k.key == kind.key; });
-    if (same != m_kinds.end()) {
-        auto const at = static_cast<std::size_t>(same - m_kinds.begin());
-        m_kinds[at] = std::move(kind);
-        m_painters[at] = std::move(paint);
-        return;
-    }
+    remove(kind.name());
     m_kinds.push_back(std::move(kind));
     m_painters.push_back(std::move(paint));
 }
@@ -42,6 +59,25 @@ void PluginCards::remove(std::string_view name)
             return;
         }
     }
+}
+
+void PluginCards::forget(std::string_view plugin)
+{
+    for (std::size_t i = m_kinds.size(); i-- > 0;) {
+        if (m_kinds[i].plugin == plugin) {
+            m_kinds.erase(m_kinds.begin() + static_cast<std::ptrdiff_t>(i));
+            m_painters.erase(m_painters.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+}
+
+void PluginCards::draw_on(std::shared_ptr<wendle_ui::plugin_view::HubCell> hub, wendle_ui::theme::Theme const& theme,
+    wendle_ui::fonts::FontSet const& fonts, std::string board)
+{
+    m_hub = std::move(hub);
+    m_theme = &theme;
+    m_fonts = &fonts;
+    m_board = std::move(board);
 }
 
 BoardCardKind const* PluginCards::find(std::string_view name) const
@@ -80,6 +116,17 @@ bool PluginCards::claims(wendle_core::board::Node const& card)
     return kind && find(*kind);
 }
 
+std::optional<PluginCards::CardView> PluginCards::view_of(wendle_core::board::Node const& card) const
+{
+    std::optional<std::string> const kind = kind_of(card);
+    BoardCardKind const* found = kind ? find(*kind) : nullptr;
+    if (!found)
+        return std::nullopt;
+    return CardView { wendle_ui::plugin_view::ViewKey(found->plugin, fmt::format("board/{}/{}", found->key, card.id),
+                          std::filesystem::path(m_board)),
+        card_version(card) };
+}
+
 void PluginCards::draw(gui::ui::Ui& ui, wendle_core::board::Node const& card, gui::response::Response const& drag)
 {
     std::optional<std::string> const kind = kind_of(card);
@@ -87,8 +134,15 @@ void PluginCards::draw(gui::ui::Ui& ui, wendle_core::board::Node const& card, gu
     if (!found)
         return;
     CardPainter const& paint = m_painters[static_cast<std::size_t>(found - m_kinds.data())];
-    if (paint)
+    if (paint) {
         paint(ui, card, drag);
+        return;
+    }
+    if (!m_hub || !m_theme || !m_fonts)
+        return;
+    std::optional<CardView> const view = view_of(card);
+    wendle_ui::widgets::Kit const kit { *m_theme, *m_fonts };
+    m_hub->borrow()->show(ui, kit, view->key, view->version);
 }
 
 } // namespace wendle_app::app

@@ -265,10 +265,11 @@ std::optional<std::string> Plugins::zone_missing(std::string_view key) const
             return std::nullopt;
         if (!list.empty())
             list += ", ";
-        list += fmt::format("\u201c{}\u201d ({}/{})", zone.title, zone.owner, zone.name);
+        list += zone.name;
     }
-    return list.empty() ? fmt::format("{} opens no places for other plugins, so nothing will show in {}", owner, name)
-                        : fmt::format("{} has no place called {}; it opens {}", owner, name, list);
+    return list.empty()
+        ? fmt::format("{} opens no places for other plugins, so nothing will show in {}/{}", owner, owner, name)
+        : fmt::format("{} has no place called {}; it opens {}", owner, name, list);
 }
 
 void Plugins::upkeep(wendle_editor::highlight::Highlighter& highlighter)
@@ -754,6 +755,7 @@ void WendleApp::forget_script_ui(std::string const& plugin)
 {
     trace("forget_script_ui " + plugin);
     script_ui::forget(m_plugins, m_registries, plugin);
+    m_plugin_cards->forget(plugin);
     script_views::forget(*this, plugin);
     plugin_dialogs::forget(*this, plugin);
 }

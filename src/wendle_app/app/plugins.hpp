@@ -62,6 +62,7 @@ struct PluginItem {
     std::string id;
     std::string title;
     std::string icon;
+    std::uint8_t card_side = 2;
     friend bool operator==(PluginItem const&, PluginItem const&) = default;
 };
 
@@ -77,6 +78,8 @@ struct ScriptItem {
     /// The icon's name as the window draws it: one of the plugin's, else a
     /// built-in, else "plugin".
     std::string icon;
+    /// Where the entry's card opens: 0 right, 1 left, 2 below, 3 above.
+    std::uint8_t card_side = 2;
     friend bool operator==(ScriptItem const&, ScriptItem const&) = default;
 };
 
@@ -162,6 +165,9 @@ struct Plugins {
     /// The plugins told their commands, and their zones, reached the cap.
     std::set<std::string, std::less<>> commands_capped;
     std::set<std::string, std::less<>> zones_capped;
+    /// "{what} {plugin}" for each per-plugin cap of window items already
+    /// said in that plugin's log.
+    std::set<std::string, std::less<>> items_capped;
     /// (plugin, id) of the panels, tabs and sections scripts registered.
     std::vector<std::pair<std::string, std::string>> surfaces;
     /// The template namespaces plugins registered, by namespace.

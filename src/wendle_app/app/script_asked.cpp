@@ -549,7 +549,7 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 if (app.registries().views.get(kind))
                     app.open_view(kind);
             } else if constexpr (std::is_same_v<T, from::SetSection>) {
-                script_ui::set_section(app.registries_mut(), plugin, std::move(said), app.vault_path(),
+                script_ui::set_section(plugins, app.registries_mut(), plugin, std::move(said), app.vault_path(),
                     plugins.plugin_may(plugin, Permission::NotesRead));
                 ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::AddCommand>) {
@@ -569,8 +569,18 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 plugins.views->borrow()->offer(
                     plugin, said.view, said.field, std::move(said.query), wendle_plugin::view::suggestions(said.items));
                 ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::AddBoardCard>) {
+                script_ui::add_board_card(app.plugin_cards_mut(), plugins, plugin, std::move(said));
+                ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::RemoveBoardCard>) {
+                script_ui::remove_board_card(app.plugin_cards_mut(), plugin, said);
+                ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::Refresh>) {
-                plugins.views->borrow()->refresh(plugin, said.view);
+                // A board card kind's refresh is every card of the kind.
+                if (said.view.starts_with("board/"))
+                    plugins.views->borrow()->refresh_prefix(plugin, said.view + "/");
+                else
+                    plugins.views->borrow()->refresh(plugin, said.view);
                 ctx.request_repaint();
             } else {
                 unhandled(plugins, plugin, message.index());

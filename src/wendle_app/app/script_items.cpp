@@ -5,6 +5,7 @@
 #include "wendle_app/app/script_items.hpp"
 
 #include "wendle_app/app/menus.hpp"
+#include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/script_sections.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app_states.hpp"
@@ -12,6 +13,7 @@
 #include "wendle_plugin/view.hpp"
 #include "wendle_script/names/zone.hpp"
 #include "wendle_ui/icons/icon.hpp"
+#include "wendle_ui/widgets/hover_card.hpp"
 #include "wendle_ui/widgets/row.hpp"
 
 #include <fmt/format.h>
@@ -88,20 +90,19 @@ namespace {
         return "plugin";
     }
 
-    /// The word of `words` the script asked for, else the first, said in
-    /// its log.
+    /// The word of `words` the script asked for, else the first with the
+    /// warning to write in its log.
     template<std::size_t N>
-    std::size_t placed(wendle_plugin::manifest::Manifest const& manifest, std::string const& key,
-        std::optional<std::string> const& asked, std::string_view what, std::array<std::string_view, N> words)
+    std::size_t placed(std::string const& key, std::optional<std::string> const& asked, std::string_view what,
+        std::array<std::string_view, N> words, std::optional<std::string>& warning)
     {
         if (!asked)
             return 0;
         auto const found = std::ranges::find(words, std::string_view(*asked));
         if (found != words.end())
             return static_cast<std::size_t>(found - words.begin());
-        logging::plugin(manifest.id.text(), static_cast<std::int64_t>(logging::Level::Warn),
-            fmt::format("\u201c{}\u201d asked for {} \u201c{}\u201d, which isn't one of {}; it goes to {}", key, what,
-                *asked, fmt::join(words, ", "), words[0]));
+        warning = fmt::format("\u201c{}\u201d asked for {} \u201c{}\u201d, which isn't one of {}; it goes to {}", key,
+            what, *asked, fmt::join(words, ", "), words[0]);
         return 0;
     }
 
@@ -137,7 +138,8 @@ namespace {
         std::erase_if(plugins.menus, [](PluginMenu const& menu) { return is_button_place(menu.place); });
         for (ScriptItem const& item : plugins.script_items) {
             if (is_title_bar(item.place))
-                plugins.items.push_back({ item.plugin, item.place, item.key, item.info->title, item.icon });
+                plugins.items.push_back(
+                    { item.plugin, item.place, item.key, item.info->title, item.icon, item.card_side });
             else if (is_button_place(item.place))
                 plugins.menus.push_back(
                     { item.plugin, item.key, item.info->title, item.place, Icon::named(item.icon, Icon::Plugin) });
@@ -165,7 +167,7 @@ namespace {
 
 } // namespace
 
-wendle_ui::statusbar::StatusItem script_status_item(
+Read<wendle_ui::statusbar::StatusItem> script_status_item(
     wendle_plugin::manifest::Manifest const& manifest, std::string const& key, Value const& description)
 {
     auto item = wendle_ui::statusbar::StatusItem::make(key, "");
@@ -187,13 +189,14 @@ wendle_ui::statusbar::StatusItem script_status_item(
         item.card = wendle_plugin::view::read(*card, 0, count);
     }
     item.order = order_of(description).value_or(0);
+    std::optional<std::string> warning;
     std::size_t const side = placed(
-        manifest, key, text_of(description, "side"), "a side", std::array<std::string_view, 2> { "right", "left" });
+        key, text_of(description, "side"), "a side", std::array<std::string_view, 2> { "right", "left" }, warning);
     item.side = side == 1 ? wendle_ui::statusbar::Side::Left : wendle_ui::statusbar::Side::Right;
-    return item;
+    return { std::move(item), std::move(warning) };
 }
 
-wendle_ui::toolbar::ToolItem script_tool_item(
+Read<wendle_ui::toolbar::ToolItem> script_tool_item(
     wendle_plugin::manifest::Manifest const& manifest, std::string const& key, Value const& description)
 {
     wendle_ui::toolbar::ToolItem tool;
@@ -209,52 +212,112 @@ wendle_ui::toolbar::ToolItem script_tool_item(
     tool.order = order_of(description).value_or(900);
     tool.on = flag_of(description, "on").value_or(false);
     tool.enabled = flag_of(description, "enabled").value_or(true);
-    std::size_t const zone = placed(manifest, key, text_of(description, "zone"), "a zone",
-        std::array<std::string_view, 3> { "left", "center", "right" });
+    std::optional<std::string> warning;
+    std::size_t const zone = placed(key, text_of(description, "zone"), "a zone",
+        std::array<std::string_view, 3> { "left", "center", "right" }, warning);
     tool.zone = static_cast<wendle_ui::toolbar::Zone>(zone);
-    return tool;
+    return { std::move(tool), std::move(warning) };
 }
+
+std::uint8_t entry_card_side(std::optional<std::string> const& side)
+{
+    using wendle_ui::widgets::CardSide;
+    CardSide at = CardSide::Below;
+    if (side == "right")
+        at = CardSide::Right;
+    else if (side == "left")
+        at = CardSide::Left;
+    else if (side == "above")
+        at = CardSide::Above;
+    return static_cast<std::uint8_t>(at);
+}
+
+namespace {
+
+    /// Whether the plugin may keep one more of `what` beside the `own` it
+    /// has; past the cap it is said once in its log.
+    bool room_for(Plugins& plugins, std::string const& plugin, std::string_view what, std::size_t own, std::size_t most,
+        std::string_view key)
+    {
+        if (own < most)
+            return true;
+        if (plugins.items_capped.insert(fmt::format("{} {}", what, plugin)).second)
+            plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+                fmt::format("{}: a plugin keeps at most {} {}; no more are put up", key, most, what));
+        return false;
+    }
+
+} // namespace
 
 namespace script_ui {
 
-    void status(Plugins const& plugins, Registries& registries, std::string const& plugin,
-        wendle_script::from_script::SetStatus said)
+    void status(
+        Plugins& plugins, Registries& registries, std::string const& plugin, wendle_script::from_script::SetStatus said)
     {
         wendle_plugin::manifest::Manifest const* manifest = manifest_of(plugins, plugin);
         if (!manifest || !may_show(plugins, plugin))
             return;
         std::string const key = fmt::format("{}/{}", plugin, said.item);
-        if (!said.look)
+        if (!said.look) {
             registries.status.clear(plugin, key);
-        else
-            registries.status.set(plugin, script_status_item(*manifest, key, *said.look));
+            return;
+        }
+        std::vector<wendle_ui::statusbar::StatusItem> const kept = registries.status.kept();
+        bool const known
+            = std::ranges::any_of(kept, [&](auto const& item) { return item.plugin == plugin && item.id == key; });
+        auto const own = static_cast<std::size_t>(
+            std::ranges::count_if(kept, [&](auto const& item) { return item.plugin == plugin; }));
+        if (!known && !room_for(plugins, plugin, "status items", own, ITEMS_MAX, key))
+            return;
+        auto [item, warning] = script_status_item(*manifest, key, *said.look);
+        if (warning)
+            plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn), *warning);
+        registries.status.set(plugin, std::move(item));
     }
 
-    void tool(Plugins const& plugins, Registries& registries, std::string const& plugin,
-        wendle_script::from_script::SetTool said)
+    void tool(
+        Plugins& plugins, Registries& registries, std::string const& plugin, wendle_script::from_script::SetTool said)
     {
         wendle_plugin::manifest::Manifest const* manifest = manifest_of(plugins, plugin);
         if (!manifest || !may_show(plugins, plugin))
             return;
         std::string const key = fmt::format("{}/{}", plugin, said.button);
-        if (!said.look)
+        if (!said.look) {
             registries.tools.clear(plugin, key);
-        else
-            registries.tools.set(plugin, script_tool_item(*manifest, key, *said.look));
+            return;
+        }
+        auto const stored = registries.tools.stored();
+        bool const known = std::ranges::any_of(
+            stored, [&](auto const& kept) { return kept.first == plugin && kept.second.id == key; });
+        auto const own = static_cast<std::size_t>(
+            std::ranges::count_if(stored, [&](auto const& kept) { return kept.first == plugin; }));
+        if (!known && !room_for(plugins, plugin, "formatting bar buttons", own, ITEMS_MAX, key))
+            return;
+        auto [tool, warning] = script_tool_item(*manifest, key, *said.look);
+        if (warning)
+            plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn), *warning);
+        registries.tools.set(plugin, std::move(tool));
     }
 
     void add_item(Plugins& plugins, std::string const& plugin, wendle_script::from_script::AddMenuItem said)
     {
         if (!may_show(plugins, plugin))
             return;
+        auto const same = std::ranges::find_if(plugins.script_items, [&](ScriptItem const& kept) {
+            return kept.plugin == plugin && kept.place == said.place && kept.key == said.key;
+        });
+        if (same == plugins.script_items.end()) {
+            auto const own = static_cast<std::size_t>(std::ranges::count_if(
+                plugins.script_items, [&](ScriptItem const& kept) { return kept.plugin == plugin; }));
+            if (!room_for(plugins, plugin, "menu entries", own, ENTRIES_MAX, said.key))
+                return;
+        }
         if (std::optional<std::string> missing = plugins.zone_missing(said.place))
-            logging::plugin(plugin, static_cast<std::int64_t>(logging::Level::Warn), *missing);
+            plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn), *missing);
         ScriptItem item { plugin, said.place, said.key,
             std::make_shared<wendle_script::MenuInfo const>(std::move(said.info)), {} };
         item.icon = icon_name(plugin, item.info->icon);
-        auto const same = std::ranges::find_if(plugins.script_items, [&](ScriptItem const& kept) {
-            return kept.plugin == plugin && kept.place == item.place && kept.key == item.key;
-        });
+        item.card_side = entry_card_side(item.info->card_at);
         std::string const place = item.place;
         if (same != plugins.script_items.end())
             *same = std::move(item);
@@ -266,13 +329,46 @@ namespace script_ui {
 
     void remove_item(Plugins& plugins, std::string const& plugin, wendle_script::from_script::RemoveMenuItem said)
     {
-        std::size_t const removed = std::erase_if(plugins.script_items, [&](ScriptItem const& kept) {
+        // Raised and told even when nothing went: the owner's view of its
+        // zone is made again from the list either way.
+        std::erase_if(plugins.script_items, [&](ScriptItem const& kept) {
             return kept.plugin == plugin && kept.place == said.place && kept.key == said.key;
         });
-        if (removed == 0)
-            return;
         rebuild(plugins);
         announce(plugins, said.place);
+    }
+
+    void add_board_card(
+        PluginCards& cards, Plugins& plugins, std::string const& plugin, wendle_script::from_script::AddBoardCard said)
+    {
+        if (said.kind.empty() || said.kind.find('/') != std::string::npos) {
+            plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+                fmt::format("Board card kind \u201c{}\u201d: a kind's name is one word without \u201c/\u201d, so "
+                            "it isn't added",
+                    said.kind));
+            return;
+        }
+        std::size_t const own = static_cast<std::size_t>(
+            std::ranges::count_if(cards.kinds(), [&](BoardCardKind const& kind) { return kind.plugin == plugin; }));
+        if (!cards.find(plugin, said.kind) && !room_for(plugins, plugin, "board card kinds", own, ITEMS_MAX, said.kind))
+            return;
+        BoardCardKind kind;
+        kind.plugin = plugin;
+        kind.key = std::move(said.kind);
+        kind.label = said.info.title;
+        kind.text = std::move(said.info.title);
+        kind.icon = Icon::named(icon_name(plugin, said.info.icon), Icon::Plugin);
+        kind.data = std::move(said.info.data);
+        kind.width = said.info.width > 0 ? said.info.width : std::numeric_limits<float>::quiet_NaN();
+        kind.height = said.info.height > 0 ? said.info.height : std::numeric_limits<float>::quiet_NaN();
+        cards.add(std::move(kind));
+    }
+
+    void remove_board_card(
+        PluginCards& cards, std::string const& plugin, wendle_script::from_script::RemoveBoardCard const& said)
+    {
+        if (said.kind.find('/') == std::string::npos)
+            cards.remove(fmt::format("{}/{}", plugin, said.kind));
     }
 
     void open_zone(Plugins& plugins, std::string const& plugin, wendle_script::from_script::OpenZone said)
@@ -356,6 +452,10 @@ namespace script_ui {
         registries.status.unregister(plugin);
         registries.tools.unregister(plugin);
         plugins.zones_capped.erase(plugin);
+        std::erase_if(plugins.items_capped, [&](std::string const& said) {
+            return said.size() > plugin.size() && said.ends_with(plugin)
+                && said[said.size() - plugin.size() - 1] == ' ';
+        });
         registries.commands.unregister_owner(plugin);
         forget_sections(registries, plugin);
         std::erase_if(plugins.template_spaces, [&](auto const& space) { return space.second.plugin == plugin; });
@@ -404,10 +504,13 @@ namespace script_ui {
             for (ScriptItem const& item : plugins.script_items) {
                 if (item.place != place || (plugin && *plugin != item.plugin))
                     continue;
+                // Kept, but offered nowhere while the vault holds it back.
+                if (plugins.refused_the_vault(item.plugin))
+                    continue;
                 MenuEntry made = MenuEntry::item(item.info->title,
                     menu_action::PluginItem { item.plugin, item.place, item.key, picked(place, value) });
                 made = std::move(made).with_icon(wendle_ui::widgets::Lead::of(Icon::named(item.icon, Icon::Plugin)));
-                out.push_back({ item.key, std::move(made) });
+                out.push_back({ item.key, std::move(made), item.plugin, plugins.display_name(item.plugin) });
             }
             return out;
         };

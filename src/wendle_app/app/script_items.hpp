@@ -12,31 +12,51 @@
 #include "wendle_ui/statusbar/items.hpp"
 #include "wendle_ui/toolbar/tools.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace wendle_app::app {
 
 struct Registries;
+class PluginCards;
+
+/// What a script's description was read into, and the one warning for its
+/// log when a placement word was unknown.
+template<typename Item> struct Read {
+    Item item;
+    std::optional<std::string> warning;
+};
 
 /// The status item a plugin's script described under `key` (its id, "/" and
 /// the script's key): a text alone is the item's text; entries of the wrong
-/// kind count as absent. An unknown side is the right one, said in its log.
-wendle_ui::statusbar::StatusItem script_status_item(wendle_plugin::manifest::Manifest const& manifest,
+/// kind count as absent. An unknown side is the right one, with a warning.
+Read<wendle_ui::statusbar::StatusItem> script_status_item(wendle_plugin::manifest::Manifest const& manifest,
     std::string const& key, wendle_plugin::store::Value const& description);
 /// The formatting bar button a plugin's script described, read the same way:
 /// the plugin icon and order 900 unless it says, an unknown zone the left.
-wendle_ui::toolbar::ToolItem script_tool_item(wendle_plugin::manifest::Manifest const& manifest, std::string const& key,
-    wendle_plugin::store::Value const& description);
+Read<wendle_ui::toolbar::ToolItem> script_tool_item(wendle_plugin::manifest::Manifest const& manifest,
+    std::string const& key, wendle_plugin::store::Value const& description);
+
+/// Where an entry's card opens, as a `wendle_ui::widgets::CardSide`:
+/// "right" 0, "left" 1 and "above" 3 as named, anything else 2, below.
+std::uint8_t entry_card_side(std::optional<std::string> const& side);
 
 namespace script_ui {
 
+    /// Most status items, formatting bar buttons and menu entries one plugin
+    /// keeps of each: a script looping over fresh keys would otherwise fill
+    /// the bars and menus, and the frame with them.
+    inline constexpr std::size_t ITEMS_MAX = 64;
+    inline constexpr std::size_t ENTRIES_MAX = 256;
+
     /// Shows, changes or (with no look) takes away a plugin's status item.
-    void status(Plugins const& plugins, Registries& registries, std::string const& plugin,
+    void status(Plugins& plugins, Registries& registries, std::string const& plugin,
         wendle_script::from_script::SetStatus said);
     /// The same for a formatting bar button.
-    void tool(Plugins const& plugins, Registries& registries, std::string const& plugin,
-        wendle_script::from_script::SetTool said);
+    void tool(
+        Plugins& plugins, Registries& registries, std::string const& plugin, wendle_script::from_script::SetTool said);
 
     /// Puts a menu item or button at its place, replacing the plugin's own
     /// with the same place and key; a place that isn't there is said in its
@@ -60,6 +80,14 @@ namespace script_ui {
     /// What other plugins put in `owner`'s zone `zone`, as
     /// `[#{plugin, key, title, icon, icon_color}]` in the order they came.
     wendle_plugin::store::Value zone_entries(Plugins const& plugins, std::string_view owner, std::string_view zone);
+
+    /// Registers a kind of board card, last in the order; a kind whose name
+    /// holds a "/" is refused in its log, as card views are named
+    /// "board/{kind}/{card id}" and split at the first "/".
+    void add_board_card(
+        PluginCards& cards, Plugins& plugins, std::string const& plugin, wendle_script::from_script::AddBoardCard said);
+    void remove_board_card(
+        PluginCards& cards, std::string const& plugin, wendle_script::from_script::RemoveBoardCard const& said);
 
     /// Takes down everything the plugin's script put up through these rows.
     void forget(Plugins& plugins, Registries& registries, std::string const& plugin);

@@ -1,6 +1,7 @@
 #include "wendle_app/app/script_sections.hpp"
 
 #include "wendle_app/app_states.hpp"
+#include "wendle_app/logging.hpp"
 #include "wendle_ui/icons/icon.hpp"
 
 #include <fmt/format.h>
@@ -63,6 +64,9 @@ namespace {
     struct Reader {
         std::optional<std::filesystem::path> const& vault;
         bool notes;
+        /// Items still to be read in the whole tree.
+        std::size_t& left;
+        bool& cut;
 
         /// The item `entry` describes at `depth`; none to skip it.
         std::optional<Item> item(Value const& entry, std::size_t depth) const
@@ -73,6 +77,11 @@ namespace {
             std::string const* name = text_at(entry, "name");
             if (!id || !name)
                 return std::nullopt;
+            if (left == 0) {
+                cut = true;
+                return std::nullopt;
+            }
+            --left;
             Item made;
             made.id = *id;
             made.name = *name;
@@ -88,14 +97,18 @@ namespace {
                 made.detail = *detail;
             Value const* children = entry.at("children");
             auto const* list = children ? std::get_if<Value::List>(&children->value) : nullptr;
+            // An item at the deepest level is a leaf, whatever it holds.
+            if (depth >= SECTION_DEPTH)
+                list = nullptr;
             if (list) {
                 made.children.emplace();
-                // An item at the deepest level is a leaf, whatever it holds.
-                if (depth + 1 < SECTION_DEPTH) {
-                    for (Value const& child : *list) {
-                        if (std::optional<Item> read = item(child, depth + 1))
-                            made.children->push_back(std::move(*read));
+                for (Value const& child : *list) {
+                    if (left == 0) {
+                        cut = true;
+                        break;
                     }
+                    if (std::optional<Item> read = item(child, depth + 1))
+                        made.children->push_back(std::move(*read));
                 }
             }
             using wendle_ui::icons::Icon;
@@ -123,18 +136,22 @@ namespace {
 } // namespace
 
 std::vector<Item> script_section_items(
-    Value const& items, std::optional<std::filesystem::path> const& vault, bool notes)
+    Value const& items, std::optional<std::filesystem::path> const& vault, bool notes, bool* cut)
 {
     std::vector<Item> out;
     auto const* list = std::get_if<Value::List>(&items.value);
     if (!list)
         return out;
-    Reader const reader { vault, notes };
+    std::size_t left = SECTION_ITEMS_MAX;
+    bool was_cut = false;
+    Reader const reader { vault, notes, left, was_cut };
     std::size_t const read = std::min(list->size(), SECTION_ENTRIES);
-    for (std::size_t i = 0; i < read; ++i) {
+    for (std::size_t i = 0; i < read && !was_cut; ++i) {
         if (std::optional<Item> item = reader.item((*list)[i], 0))
             out.push_back(std::move(*item));
     }
+    if (cut)
+        *cut = was_cut;
     return out;
 }
 
@@ -145,11 +162,17 @@ namespace script_ui {
         (void)registries.sections.register_section(fmt::format("{}/{}", plugin, said.key), std::move(said.title));
     }
 
-    void set_section(Registries& registries, std::string const& plugin, wendle_script::from_script::SetSection said,
-        std::optional<std::filesystem::path> const& vault, bool notes)
+    void set_section(Plugins& plugins, Registries& registries, std::string const& plugin,
+        wendle_script::from_script::SetSection said, std::optional<std::filesystem::path> const& vault, bool notes)
     {
-        (void)registries.sections.set_items(
-            fmt::format("{}/{}", plugin, said.section), script_section_items(said.items, vault, notes));
+        bool cut = false;
+        std::string const id = fmt::format("{}/{}", plugin, said.section);
+        bool const kept = registries.sections.set_items(id, script_section_items(said.items, vault, notes, &cut));
+        // Said once a run, not at every refresh of the section.
+        if (kept && cut && plugins.items_capped.insert(fmt::format("section {}", plugin)).second)
+            plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+                fmt::format("Section {}: a section shows at most {} items; the rest are left out", said.section,
+                    SECTION_ITEMS_MAX));
     }
 
     void remove_section(Registries& registries, std::string const& plugin, std::string const& key)

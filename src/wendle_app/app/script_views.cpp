@@ -1,13 +1,18 @@
 #include "wendle_app/app/script_views.hpp"
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/script_sections.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/logging.hpp"
+#include "wendle_core/board/board.hpp"
+#include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/vault/meta.hpp"
+#include "wendle_editor/board/view.hpp"
 #include "wendle_plugin/view.hpp"
+#include "wendle_script/values.hpp"
 #include "wendle_ui/plugin_view/surfaces.hpp"
 #include "wendle_ui/sections.hpp"
 #include "wendle_ui/side_panel.hpp"
@@ -177,6 +182,38 @@ void rendered(WendleApp& app, std::string const& plugin, wendle_script::from_scr
     app.plugins_mut().views->borrow()->put(ViewKey(plugin, said.view, std::move(item)), said.stamp, std::move(node));
 }
 
+namespace {
+
+    /// Sends the script the card a board card view is of, read from the
+    /// open board the view names; an empty view when either is gone.
+    void serve_board_card(WendleApp& app, wendle_script::Script& running, wendle_ui::plugin_view::Wanted const& asked)
+    {
+        std::string_view const rest = std::string_view(asked.key.kind()).substr(std::string_view("board/").size());
+        std::size_t const slash = rest.find('/');
+        wendle_core::board::Node const* card = nullptr;
+        if (slash != std::string_view::npos && asked.key.item()) {
+            std::string_view const id = rest.substr(slash + 1);
+            for (BoardTab const& tab : app.tabs().boards) {
+                if (!tab.view || !wendle_core::vault::same_path(tab.path, *asked.key.item()))
+                    continue;
+                auto const& nodes = tab.view->doc().board.nodes;
+                auto const found = std::ranges::find(nodes, id, &wendle_core::board::Node::id);
+                if (found != nodes.end())
+                    card = &*found;
+                break;
+            }
+        }
+        if (!card) {
+            app.plugins_mut().views->borrow()->put(asked.key, asked.version, wendle_plugin::view::Node::column({}));
+            return;
+        }
+        std::optional<wendle_plugin::store::Value> value = wendle_script::values::json_to_value(card_json(*card));
+        running.board_card(rest.substr(0, slash), asked.key.item()->string(),
+            std::move(value).value_or(wendle_plugin::store::Value {}), asked.version);
+    }
+
+} // namespace
+
 void pump(WendleApp& app, gui::Context& ctx)
 {
     Plugins& plugins = app.plugins_mut();
@@ -221,6 +258,12 @@ void pump(WendleApp& app, gui::Context& ctx)
             ctx.request_repaint_after(*rest);
             deferred.push_back(std::move(asked));
             continue;
+        }
+        if (asked.key.kind().starts_with("board/")) {
+            if (wendle_script::Script* running = script(asked.key.plugin())) {
+                serve_board_card(app, *running, asked);
+                continue;
+            }
         }
         if (wendle_script::Script* running = script(asked.key.plugin())) {
             // The answer comes back under the note's path, which names the view again.

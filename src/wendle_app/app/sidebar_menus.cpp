@@ -64,6 +64,30 @@ namespace {
 
 } // namespace
 
+void add_grouped(std::vector<MenuEntry>& entries, std::vector<PluginEntry> found)
+{
+    if (found.empty())
+        return;
+    entries.push_back(MenuEntry::rule());
+    std::vector<bool> taken(found.size(), false);
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (taken[i])
+            continue;
+        std::vector<MenuEntry> own;
+        for (std::size_t j = i; j < found.size(); ++j) {
+            if (!taken[j] && found[j].plugin == found[i].plugin) {
+                own.push_back(std::move(found[j].entry));
+                taken[j] = true;
+            }
+        }
+        if (own.size() == 1)
+            entries.push_back(std::move(own.front()));
+        else
+            entries.push_back(
+                MenuEntry::submenu(found[i].plugin_name, std::move(own), wendle_ui::widgets::Lead::of(Icon::Plugin)));
+    }
+}
+
 fs::path folder_of(fs::path const& path, bool folder)
 {
     if (folder || !path.has_parent_path() || path.parent_path() == path)
@@ -144,7 +168,7 @@ std::vector<MenuEntry> item_menu(ItemFacts const& f, PluginEntries const& plugin
     else
         entries.push_back(item("Hide from sidebar", Op::Hide, f.path, Icon::EyeOff));
     ZoneName const place = f.folder ? ZoneName::FolderMenu : f.note ? ZoneName::NoteMenu : ZoneName::FileMenu;
-    append(entries, ask(plugins, place, f.relative));
+    add_grouped(entries, ask(plugins, place, f.relative));
     entries.push_back(MenuEntry::rule());
     entries.push_back(with_keys(sidebar("Delete", sa::Trash { f.path }, Icon::Trash).dangerous(), f.keys.trash));
     MenuEntry forever = MenuEntry::item("Delete permanently…", menu_action::Item { Op::DeleteForever, f.path, {}, {} });
@@ -157,7 +181,7 @@ std::vector<MenuEntry> tag_menu(std::string const& tag, PluginEntries const& plu
     std::vector<MenuEntry> entries;
     entries.push_back(sidebar(fmt::format("Notes tagged #{}", tag), sa::SearchTag { tag }, Icon::Search));
     entries.push_back(item("Rename tag…", Op::RenameTag, {}, Icon::Rename, tag));
-    append(entries, ask(plugins, ZoneName::TagMenu, tag));
+    add_grouped(entries, ask(plugins, ZoneName::TagMenu, tag));
     return entries;
 }
 
@@ -179,7 +203,7 @@ std::vector<MenuEntry> new_menu(std::optional<fs::path> const& vault, PluginEntr
         return entries;
     entries.push_back(sidebar("New note", sa::NewNote { *vault }, Icon::NewNote));
     entries.push_back(item("New note from template…", Op::NewFromTemplate, *vault, Icon::File));
-    append(entries, ask(plugins, ZoneName::NewNoteMenu, {}));
+    add_grouped(entries, ask(plugins, ZoneName::NewNoteMenu, {}));
     return entries;
 }
 

@@ -22,7 +22,15 @@ namespace wendle_app::app::sidebar_menus {
 struct PluginEntry {
     std::string id;
     MenuEntry entry;
+    /// The plugin that put it there, and the name it shows under.
+    std::string plugin;
+    std::string plugin_name;
 };
+
+/// Appends a context menu's plugin entries: a rule first, then each
+/// plugin's in the order they first come, a plugin with several in one
+/// submenu named after it.
+void add_grouped(std::vector<MenuEntry>& entries, std::vector<PluginEntry> found);
 
 /// The entries plugins allowed in the vault registered for a menu place
 /// (only those of `plugin` when given), each carrying `value`; none while

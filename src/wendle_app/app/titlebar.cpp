@@ -106,7 +106,8 @@ void TitlebarSteps::title_plugin_items(WendleApp& app)
         auto const& ids = is_left ? app.m_chrome.left_items : app.m_chrome.right_items;
         auto const& tools = is_left ? app.m_title_bar.left : app.m_title_bar.right;
         same = same && at < ids.size() && at < tools.size() && ids[at].first == item.plugin && ids[at].second == item.id
-            && tools[at].label == item.title && tools[at].icon == Icon::named(item.icon, Icon::Plugin);
+            && tools[at].label == item.title && tools[at].icon == Icon::named(item.icon, Icon::Plugin)
+            && static_cast<std::uint8_t>(tools[at].card_side) == item.card_side;
         ++at;
     }
     if (same && left == app.m_chrome.left_items.size() && right == app.m_chrome.right_items.size())
@@ -122,6 +123,7 @@ void TitlebarSteps::title_plugin_items(WendleApp& app)
         wendle_ui::titlebar::Tool tool;
         tool.label = item.title;
         tool.icon = Icon::named(item.icon, Icon::Plugin);
+        tool.card_side = static_cast<wendle_ui::widgets::CardSide>(item.card_side);
         (is_left ? app.m_title_bar.left : app.m_title_bar.right).push_back(std::move(tool));
         (is_left ? app.m_chrome.left_items : app.m_chrome.right_items).emplace_back(item.plugin, item.id);
     }

@@ -271,9 +271,10 @@ void Context::end_pass(output::FullOutput& out)
     out.layers.clear();
     // By order, sublayers right above their parents; layer opacity and transforms applied.
     m_ui->order_layers(m_layer_order, m_paint_order);
+    std::array<std::size_t, 2> const atlas = m_fonts ? m_fonts->atlas_size() : std::array<std::size_t, 2> { 1, 1 };
     for (layer::LayerId const& id : m_paint_order) {
         LayerShapes& entry = layer_shapes(id);
-        m_ui->apply_layer_effects(id, entry.shapes, m_input.pixels_per_point);
+        m_ui->apply_layer_effects(id, entry.shapes, m_input.pixels_per_point, atlas);
         auto begin = static_cast<std::uint32_t>(out.shapes.size());
         for (shape::ClippedShape& s : entry.shapes)
             out.shapes.push_back(std::move(s));

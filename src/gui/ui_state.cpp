@@ -538,7 +538,8 @@ void UiState::order_layers(std::vector<LayerId> const& base, std::vector<LayerId
     }
 }
 
-void UiState::apply_layer_effects(LayerId layer, std::vector<shape::ClippedShape>& shapes, float pixels_per_point)
+void UiState::apply_layer_effects(
+    LayerId layer, std::vector<shape::ClippedShape>& shapes, float pixels_per_point, std::array<std::size_t, 2> atlas)
 {
     LayerInfo const* info = nullptr;
     for (LayerInfo const& i : m_layers) {
@@ -564,6 +565,9 @@ void UiState::apply_layer_effects(LayerId layer, std::vector<shape::ClippedShape
         m_tessellator.emplace(pixels_per_point * t.scale);
     else
         m_tessellator->set_pixels_per_point(pixels_per_point * t.scale);
+    // Glyphs carry texel coordinates: without the atlas's size they would
+    // sample far outside it, and the layer's text would not show.
+    m_tessellator->set_font_atlas_size(atlas);
     std::size_t count = m_tessellator->tessellate_shapes(shapes, m_primitives);
     shapes.clear();
     for (std::size_t i = 0; i < count; ++i) {

@@ -76,8 +76,10 @@ public:
     /// `base` (layers bottom first within their order) in painting order:
     /// by order, with every sublayer right above its parent.
     void order_layers(std::vector<LayerId> const& base, std::vector<LayerId>& out) const;
-    /// Fades and moves the shapes of `layer` as set for this pass.
-    void apply_layer_effects(LayerId layer, std::vector<shape::ClippedShape>& shapes, float pixels_per_point);
+    /// Fades and moves the shapes of `layer` as set for this pass; a scaled
+    /// layer's text is tessellated against the font atlas of `atlas` pixels.
+    void apply_layer_effects(LayerId layer, std::vector<shape::ClippedShape>& shapes, float pixels_per_point,
+        std::array<std::size_t, 2> atlas);
 
     // --- Used by widgets.
     Response interact(context::Context& ctx, Rect rect, Id id, Sense sense, bool enabled);

@@ -184,4 +184,22 @@ TEST(Layers, AScaledLayerIsPaintedAndHitWhereItShows)
     }
 }
 
+TEST(Layers, AScaledLayersTextShows)
+{
+    for (float scale : { 1.0f, 2.0f }) {
+        Frames f({ 200, 100 });
+        LayerId zoomed { Order::Foreground, gui::id::make("zoomed") };
+        f.run({}, [&](Context& ctx) {
+            ctx.layer_painter(zoomed).text(
+                { 4, 4 }, "Hi", gui::galley::FontId { 20, gui::galley::FontFamily::proportional() }, Color32::RED);
+            gui::set_layer_transform(ctx, zoomed, TSTransform { scale, { 10, 10 } });
+        });
+        auto image = f.headless().render();
+        std::size_t red = 0;
+        for (Color32 const& c : image.pixels)
+            red += c.a > 200 && c.r > 200 && c.g < 60 && c.b < 60;
+        EXPECT_GT(red, static_cast<std::size_t>(20.0f * scale * scale)) << scale;
+    }
+}
+
 } // namespace layers_tests

@@ -272,11 +272,8 @@ int run_cards_check(Arguments const& args)
     Home const home(vault, "mode\t" + look + "\nwelcome_seen\ttrue\n");
     // The fixture's plugin and the grants that approve it, so the launch
     // itself starts its script.
-    fs::path const plugins = vault.parent_path() / "plugins";
-    for (char const* file : { "plugin.toml", "main.rn" })
-        (void)home.dir.write(
-            std::string(".config/wendle/plugins/") + TASKS + "/" + file, read_file(plugins / TASKS / file));
-    (void)home.dir.write(".config/wendle/plugins/grants.toml", read_file(plugins / "grants.toml"));
+    if (!install_fixture_plugin(vault, home.dir.path() / ".config" / "wendle", TASKS))
+        return 1;
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
     int const code = run_checks(driven_by<Driver>(setup), TOP_LEFT);
     return code != 0 ? code : outcome();

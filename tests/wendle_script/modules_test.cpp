@@ -191,8 +191,13 @@ namespace script_modules_tests {
 
     TEST_F(HostTest, ANameWithoutPermissionDoesNotCompileAndAStubSaysItIsntBuilt)
     {
-        Loaded script("pub fn get() { wendle::tex::remove(\"k\") }\npub fn none() { wendle::tex::remove() }\n");
-        EXPECT_EQ(script.outcome("get"), "Panicked: tex::remove isn't built yet");
+        // A stand-in of its own: the module functions' stand-ins are each
+        // built in their turn.
+        rune::Module later({ "wendle", "later" });
+        EXPECT_TRUE(unbuilt(later, "remove", { rune::Arg::Text }));
+        Loaded script("pub fn get() { wendle::later::remove(\"k\") }\npub fn none() { wendle::later::remove() }\n", {},
+            { later });
+        EXPECT_EQ(script.outcome("get"), "Panicked: later::remove isn't built yet");
         auto none = script.call("none");
         ASSERT_FALSE(none);
         EXPECT_EQ(none.error().kind(), rune::VmErrorKind::ArgumentCount) << none.error().describe();

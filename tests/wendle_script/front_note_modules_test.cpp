@@ -249,5 +249,119 @@ pub fn supply() { wendle::links::on_title(|id, link| wendle::links::no_title(id)
         EXPECT_TRUE(still_none.empty());
     }
 
+    constexpr char const* DRAWN = R"(
+pub fn define(name, body) { wendle::tex::define(name, body) }
+pub fn remove(name) { wendle::tex::remove(name) }
+pub fn preview(name) { wendle::preview::on(name, || ()) }
+pub fn blocks(language) { wendle::blocks::on(language, |source, options| "<svg/>") }
+pub fn refresh(language) { wendle::blocks::refresh(language) }
+)";
+
+    TEST_F(FrontNote, MacrosPreviewsAndBlocksAreCheckedBeforeAnythingIsKept)
+    {
+        Loaded script(DRAWN, { Permission::Markdown });
+        std::string const body(512, 'x');
+        std::string const letters_only = "\u201d: a name is letters only, like \\R";
+        std::string const too_long = "\u201d must stand for 1 to 512 characters";
+        struct Row {
+            char const* function;
+            std::vector<std::string> args;
+            std::optional<FromScript> message;
+            std::string outcome;
+        };
+        Row const rows[] = {
+            { "define", { "\\R", "\\mathbb{R}" }, from_script::TexMacro { "R", "\\mathbb{R}" }, "()" },
+            { "define", { "R", "\\mathbb{R}" }, from_script::TexMacro { "R", "\\mathbb{R}" }, "()" },
+            // The body goes as written; only its check trims it.
+            { "define", { "RR", " x " }, from_script::TexMacro { "RR", " x " }, "()" },
+            { "define", { "R", body }, from_script::TexMacro { "R", body }, "()" },
+            { "define", { "R2", "x" }, std::nullopt, "Panicked: math macro \u201cR2" + letters_only },
+            { "define", { "\\\\R", "x" }, std::nullopt, "Panicked: math macro \u201c\\\\R" + letters_only },
+            { "define", { "", "x" }, std::nullopt, "Panicked: math macro \u201c" + letters_only },
+            { "define", { "\\", "x" }, std::nullopt, "Panicked: math macro \u201c\\" + letters_only },
+            { "define", { "R", body + "x" }, std::nullopt, "Panicked: math macro \u201cR" + too_long },
+            { "define", { "R", "  \t" }, std::nullopt, "Panicked: math macro \u201cR" + too_long },
+            { "remove", { "\\\\R" }, from_script::TexMacro { "R", std::nullopt }, "()" },
+            { "remove", { "never" }, from_script::TexMacro { "never", std::nullopt }, "()" },
+            { "preview", { "tour" }, std::nullopt, "()" },
+            { "preview", { "Tour" }, std::nullopt,
+                "Panicked: there's no preview \u201cTour\u201d in its plugin.toml ([[previews]])" },
+            { "blocks", { "chart" }, from_script::DrawBlocks { "chart" }, "()" },
+            { "blocks", { "Chart" }, std::nullopt,
+                "Panicked: its manifest doesn't say it draws ```Chart blocks ([contributes] blocks)" },
+            { "refresh", { "plot" }, from_script::RefreshBlocks { "plot" }, "()" },
+            { "refresh", { "map" }, std::nullopt,
+                "Panicked: its manifest doesn't say it draws ```map blocks ([contributes] blocks)" },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(std::string(row.function) + " " + row.args[0]);
+            auto [outcome, messages] = run(script, row.function, row.args);
+            EXPECT_EQ(outcome, row.outcome);
+            if (row.message) {
+                ASSERT_EQ(messages.size(), 1u);
+                EXPECT_EQ(messages[0], *row.message);
+            } else {
+                EXPECT_TRUE(messages.empty());
+            }
+        }
+        // Only what passed was kept.
+        EXPECT_TRUE(previewer("tour").has_value());
+        EXPECT_FALSE(previewer("Tour").has_value());
+        EXPECT_TRUE(drawer("chart").has_value());
+        EXPECT_FALSE(drawer("Chart").has_value());
+        EXPECT_FALSE(drawer("plot").has_value());
+    }
+
+    constexpr char const* TEMPLATES = R"(
+pub fn add(name) { wendle::templates::add(name, |call| "made") }
+pub fn answer_text() { wendle::templates::answer(5, "done") }
+pub fn answer_made_up() { wendle::templates::answer(-1, "x") }
+pub fn answer_nested() { wendle::templates::answer(6, [1, [2, "x"], #{}]) }
+pub fn answer_sum() { wendle::templates::answer(7, 0.1 + 0.2) }
+pub fn answer_unit() { wendle::templates::answer(8, ()) }
+)";
+
+    TEST_F(FrontNote, TemplateFunctionsHaveNamesATemplateCanCall)
+    {
+        Loaded script(TEMPLATES, { Permission::Templates });
+        std::string const refused_tail
+            = "\u201d can't be called in a template: letters, digits and _ only, not starting with a digit";
+        struct Row {
+            char const* function;
+            std::vector<std::string> args;
+            std::optional<FromScript> message;
+            std::string outcome;
+        };
+        Row const rows[] = {
+            { "add", { "_total" }, from_script::AddTemplate { "_total" }, "()" },
+            { "add", { "Total2" }, from_script::AddTemplate { "Total2" }, "()" },
+            { "add", { "2total" }, std::nullopt, "Panicked: templates::add: \u201c2total" + refused_tail },
+            { "add", { "a-b" }, std::nullopt, "Panicked: templates::add: \u201ca-b" + refused_tail },
+            { "add", { "caf\u00e9" }, std::nullopt, "Panicked: templates::add: \u201ccaf\u00e9" + refused_tail },
+            { "add", { "" }, std::nullopt, "Panicked: templates::add: \u201c" + refused_tail },
+            { "answer_text", {}, from_script::TemplateText { "done", 5 }, "()" },
+            { "answer_made_up", {}, from_script::TemplateText { "x", 18446744073709551615u }, "()" },
+            { "answer_nested", {}, from_script::TemplateText { "1, 2, x, ", 6 }, "()" },
+            { "answer_sum", {}, from_script::TemplateText { "0.30000000000000004", 7 }, "()" },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(std::string(row.function) + (row.args.empty() ? "" : " " + row.args[0]));
+            auto [outcome, messages] = run(script, row.function, row.args);
+            EXPECT_EQ(outcome, row.outcome);
+            if (row.message) {
+                ASSERT_EQ(messages.size(), 1u);
+                EXPECT_EQ(messages[0], *row.message);
+            } else {
+                EXPECT_TRUE(messages.empty());
+            }
+        }
+        EXPECT_TRUE(templater("_total").has_value());
+        EXPECT_FALSE(templater("a-b").has_value());
+
+        auto [unit, none] = run(script, "answer_unit");
+        EXPECT_TRUE(unit.starts_with("Panicked: templates::answer: ")) << unit;
+        EXPECT_TRUE(none.empty());
+    }
+
 } // namespace front_note_modules_tests
 } // namespace wendle_script::host

@@ -511,7 +511,7 @@ pub fn kind() { boards::card("tasks", "Tasks", |card| [card.id]).on_click(|targe
     {
         struct Row {
             Value value;
-            char const* text;
+            std::string text;
         };
         Row const rows[] = {
             { Value(true), "true" },
@@ -523,9 +523,22 @@ pub fn kind() { boards::card("tasks", "Tasks", |card| [card.id]).on_click(|targe
             { Value(1e-7), "0.0000001" },
             { Value(std::numeric_limits<double>::infinity()), "inf" },
             { Value(std::nan("")), "NaN" },
+            { Value(0.1 + 0.2), "0.30000000000000004" },
+            { Value(1e16), "10000000000000000" },
+            // Fixed notation, never an exponent: the double's own digits,
+            // as python3 prints '%.0f' % 1e300.
+            { Value(1e300),
+                "100000000000000005250476025520442024870446858110815915491585411551180245798890819578637137508044786404"
+                "370444383288387817694252323536043057564479218478"
+                "670698284838720092657580373783023379478809005936895323497079994508111903896764088007465274278014249457"
+                "9258788820056842838115669472196386865459400540160" },
+            { Value(-2.5e-5), "-0.000025" },
             { Value("words"), "words" },
             { list({ Value("a"), list({ Value(std::int64_t { 1 }), Value(false) }) }), "a, 1, false" },
             { Value::List {}, "" },
+            { list({ Value(std::int64_t { 1 }), list({ Value(std::int64_t { 2 }), Value("x") }),
+                  Value(Value::Table {}) }),
+                "1, 2, x, " },
             { worker::table({ { "a", "b" } }), "" },
         };
         for (Row const& row : rows)

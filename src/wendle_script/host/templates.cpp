@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <variant>
 
@@ -16,21 +18,14 @@ std::string number_text(double number)
     // Whole numbers below 10^15 read as integers, their sign kept.
     if (std::fabs(number) < 1e15 && number == std::trunc(number))
         return fmt::format("{:.0f}", number);
-    // The shortest text that reads back the same, never with an exponent.
-    std::string const shortest = fmt::format("{}", number);
-    if (shortest.find_first_of("eE") == std::string::npos)
-        return shortest;
-    for (int digits = 1; digits <= 1074; ++digits) {
-        std::string fixed = fmt::format("{:.{}f}", number, digits);
-        if (std::stod(fixed) == number) {
-            while (fixed.ends_with('0'))
-                fixed.pop_back();
-            if (fixed.ends_with('.'))
-                fixed.pop_back();
-            return fixed;
-        }
-    }
-    return fmt::format("{:f}", number);
+    // The shortest text that reads back the same, never with an exponent;
+    // past 10^17 that is the double's own integer digits.
+    std::array<char, 400> digits {};
+    auto const [last, error]
+        = std::to_chars(digits.data(), digits.data() + digits.size(), number, std::chars_format::fixed);
+    if (error != std::errc())
+        return fmt::format("{:f}", number);
+    return std::string(digits.data(), last);
 }
 
 std::string template_text(wendle_plugin::store::Value const& value)

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ pub fn take() { wendle::editor::take_keys(true) }
 pub fn give_back() { wendle::editor::take_keys(false) }
 )";
 
+    /// A one-way call: the message it sends (none: it sends nothing) and
+    /// what the script gets back.
+    struct Sends {
+        char const* function;
+        std::vector<std::string> args;
+        std::optional<FromScript> message;
+        std::string outcome;
+    };
+
     /// Runs `function` with text arguments, the application answering its
     /// questions in turn with `answers`; gives the outcome and every message
     /// the script sent.
@@ -63,6 +73,21 @@ pub fn give_back() { wendle::editor::take_keys(false) }
                     out.push_back(std::move(ask->question));
             }
             return out;
+        }
+
+        void expect_sends(Loaded& script, std::span<Sends const> rows)
+        {
+            for (Sends const& row : rows) {
+                SCOPED_TRACE(std::string(row.function) + (row.args.empty() ? "" : " " + row.args[0]));
+                auto [outcome, messages] = run(script, row.function, row.args);
+                EXPECT_EQ(outcome, row.outcome);
+                if (row.message) {
+                    ASSERT_EQ(messages.size(), 1u);
+                    EXPECT_EQ(messages[0], *row.message);
+                } else {
+                    EXPECT_TRUE(messages.empty());
+                }
+            }
         }
 
         void grant(wendle_plugin::permission::Set granted)
@@ -186,51 +211,32 @@ pub fn supply() { wendle::links::on_title(|id, link| wendle::links::no_title(id)
         std::string long_title;
         for (int i = 0; i < 300; ++i)
             long_title += "\u00e9";
-        struct Row {
-            char const* function;
-            std::string argument;
-            std::optional<FromScript> message;
-            std::string outcome;
+        Sends const rows[] = {
+            { "open", { " https://example.org/a?b " }, from_script::OpenLink { "https://example.org/a?b" }, "()" },
+            { "open", { "HTTPS://X.ORG" }, from_script::OpenLink { "HTTPS://X.ORG" }, "()" },
+            { "open", { "http://x" }, from_script::OpenLink { "http://x" }, "()" },
+            { "open", { "mailto:a" }, from_script::OpenLink { "mailto:a" }, "()" },
+            { "open", { "\u3000mailto:a@b.org\n" }, from_script::OpenLink { "mailto:a@b.org" }, "()" },
+            { "open", { "https://" }, std::nullopt, refused("https://") },
+            { "open", { "http://" }, std::nullopt, refused("http://") },
+            { "open", { "mailto:" }, std::nullopt, refused("mailto:") },
+            { "open", { "ftp://x" }, std::nullopt, refused("ftp://x") },
+            { "open", { "file:///etc/passwd" }, std::nullopt, refused("file:///etc/passwd") },
+            { "open", { "https://a b" }, std::nullopt, refused("https://a b") },
+            { "open", { "https://a\u0085b" }, std::nullopt, refused("https://a\u0085b") },
+            { "open", { "https://a\tb" }, std::nullopt, refused("https://a\tb") },
+            { "open", { "https://a\x7f" }, std::nullopt, refused("https://a\x7f") },
+            { "open", { "  " }, std::nullopt, refused("") },
+            { "title", { "A\r\nB" }, from_script::Title { "A", 7 }, "()" },
+            { "title", { "  Page  \nmore" }, from_script::Title { "Page", 7 }, "()" },
+            { "title", { long_title }, from_script::Title { long_title.substr(0, 400), 7 }, "()" },
+            { "title", { "   " }, from_script::Title { std::nullopt, 7 }, "()" },
+            { "title", { "\nsecond line" }, from_script::Title { std::nullopt, 7 }, "()" },
+            { "title", { "" }, from_script::Title { std::nullopt, 7 }, "()" },
+            { "no_title", {}, from_script::Title { std::nullopt, -3 }, "()" },
+            { "supply", {}, from_script::ProvideTitles {}, "()" },
         };
-        Row const rows[] = {
-            { "open", " https://example.org/a?b ", from_script::OpenLink { "https://example.org/a?b" }, "()" },
-            { "open", "HTTPS://X.ORG", from_script::OpenLink { "HTTPS://X.ORG" }, "()" },
-            { "open", "http://x", from_script::OpenLink { "http://x" }, "()" },
-            { "open", "mailto:a", from_script::OpenLink { "mailto:a" }, "()" },
-            { "open", "\u3000mailto:a@b.org\n", from_script::OpenLink { "mailto:a@b.org" }, "()" },
-            { "open", "https://", std::nullopt, refused("https://") },
-            { "open", "http://", std::nullopt, refused("http://") },
-            { "open", "mailto:", std::nullopt, refused("mailto:") },
-            { "open", "ftp://x", std::nullopt, refused("ftp://x") },
-            { "open", "file:///etc/passwd", std::nullopt, refused("file:///etc/passwd") },
-            { "open", "https://a b", std::nullopt, refused("https://a b") },
-            { "open", "https://a\u0085b", std::nullopt, refused("https://a\u0085b") },
-            { "open", "https://a\tb", std::nullopt, refused("https://a\tb") },
-            { "open", "https://a\x7f", std::nullopt, refused("https://a\x7f") },
-            { "open", "  ", std::nullopt, refused("") },
-            { "title", "A\r\nB", from_script::Title { "A", 7 }, "()" },
-            { "title", "  Page  \nmore", from_script::Title { "Page", 7 }, "()" },
-            { "title", long_title, from_script::Title { long_title.substr(0, 400), 7 }, "()" },
-            { "title", "   ", from_script::Title { std::nullopt, 7 }, "()" },
-            { "title", "\nsecond line", from_script::Title { std::nullopt, 7 }, "()" },
-            { "title", "", from_script::Title { std::nullopt, 7 }, "()" },
-            { "no_title", "", from_script::Title { std::nullopt, -3 }, "()" },
-            { "supply", "", from_script::ProvideTitles {}, "()" },
-        };
-        for (Row const& row : rows) {
-            SCOPED_TRACE(std::string(row.function) + " " + row.argument);
-            std::vector<std::string> args;
-            if (std::string_view(row.function) == "open" || std::string_view(row.function) == "title")
-                args.push_back(row.argument);
-            auto [outcome, messages] = run(script, row.function, args);
-            EXPECT_EQ(outcome, row.outcome);
-            if (row.message) {
-                ASSERT_EQ(messages.size(), 1u);
-                EXPECT_EQ(messages[0], *row.message);
-            } else {
-                EXPECT_TRUE(messages.empty());
-            }
-        }
+        expect_sends(script, rows);
         EXPECT_TRUE(titler().has_value());
     }
 
@@ -263,13 +269,7 @@ pub fn refresh(language) { wendle::blocks::refresh(language) }
         std::string const body(512, 'x');
         std::string const letters_only = "\u201d: a name is letters only, like \\R";
         std::string const too_long = "\u201d must stand for 1 to 512 characters";
-        struct Row {
-            char const* function;
-            std::vector<std::string> args;
-            std::optional<FromScript> message;
-            std::string outcome;
-        };
-        Row const rows[] = {
+        Sends const rows[] = {
             { "define", { "\\R", "\\mathbb{R}" }, from_script::TexMacro { "R", "\\mathbb{R}" }, "()" },
             { "define", { "R", "\\mathbb{R}" }, from_script::TexMacro { "R", "\\mathbb{R}" }, "()" },
             // The body goes as written; only its check trims it.
@@ -293,17 +293,7 @@ pub fn refresh(language) { wendle::blocks::refresh(language) }
             { "refresh", { "map" }, std::nullopt,
                 "Panicked: its manifest doesn't say it draws ```map blocks ([contributes] blocks)" },
         };
-        for (Row const& row : rows) {
-            SCOPED_TRACE(std::string(row.function) + " " + row.args[0]);
-            auto [outcome, messages] = run(script, row.function, row.args);
-            EXPECT_EQ(outcome, row.outcome);
-            if (row.message) {
-                ASSERT_EQ(messages.size(), 1u);
-                EXPECT_EQ(messages[0], *row.message);
-            } else {
-                EXPECT_TRUE(messages.empty());
-            }
-        }
+        expect_sends(script, rows);
         // Only what passed was kept.
         EXPECT_TRUE(previewer("tour").has_value());
         EXPECT_FALSE(previewer("Tour").has_value());
@@ -326,13 +316,7 @@ pub fn answer_unit() { wendle::templates::answer(8, ()) }
         Loaded script(TEMPLATES, { Permission::Templates });
         std::string const refused_tail
             = "\u201d can't be called in a template: letters, digits and _ only, not starting with a digit";
-        struct Row {
-            char const* function;
-            std::vector<std::string> args;
-            std::optional<FromScript> message;
-            std::string outcome;
-        };
-        Row const rows[] = {
+        Sends const rows[] = {
             { "add", { "_total" }, from_script::AddTemplate { "_total" }, "()" },
             { "add", { "Total2" }, from_script::AddTemplate { "Total2" }, "()" },
             { "add", { "2total" }, std::nullopt, "Panicked: templates::add: \u201c2total" + refused_tail },
@@ -344,17 +328,7 @@ pub fn answer_unit() { wendle::templates::answer(8, ()) }
             { "answer_nested", {}, from_script::TemplateText { "1, 2, x, ", 6 }, "()" },
             { "answer_sum", {}, from_script::TemplateText { "0.30000000000000004", 7 }, "()" },
         };
-        for (Row const& row : rows) {
-            SCOPED_TRACE(std::string(row.function) + (row.args.empty() ? "" : " " + row.args[0]));
-            auto [outcome, messages] = run(script, row.function, row.args);
-            EXPECT_EQ(outcome, row.outcome);
-            if (row.message) {
-                ASSERT_EQ(messages.size(), 1u);
-                EXPECT_EQ(messages[0], *row.message);
-            } else {
-                EXPECT_TRUE(messages.empty());
-            }
-        }
+        expect_sends(script, rows);
         EXPECT_TRUE(templater("_total").has_value());
         EXPECT_FALSE(templater("a-b").has_value());
 

@@ -53,6 +53,9 @@ struct Offer {
     std::vector<wendle_plugin::view::Suggestion> suggestions;
 };
 
+/// The kind a plugin's settings page asks its script for suggestions under.
+inline constexpr std::string_view SETTINGS_KIND = "@settings";
+
 /// How long typing has to pause before an entry asks for suggestions, in seconds.
 inline constexpr double SUGGEST_PAUSE = 0.25;
 

@@ -36,6 +36,10 @@ namespace wendle_plugin::secrets {
 class Keychain;
 }
 
+namespace wendle_ui::plugin_view {
+class HubCell;
+}
+
 namespace wendle_plugin::grants {
 struct Request;
 } // namespace wendle_plugin::grants
@@ -175,11 +179,14 @@ bool shown(wendle_plugin::settings::SettingSpec const& spec,
 /// The page of one plugin's own settings, "plugin:{id}", listed under
 /// "PLUGINS"; the application builds one per enabled plugin that has
 /// settings. Every change goes through the store file's shared lock and is
-/// checked before it is kept; secret texts go to the keychain.
+/// checked before it is kept; secret texts go to the keychain. A list whose
+/// script suggests items asks it through `hub`, under (plugin, "@settings",
+/// the setting's key); without a hub it is a plain entry.
 class PluginSettingsPage : public settings_page::Page {
 public:
     PluginSettingsPage(std::string plugin, std::string name, std::vector<wendle_plugin::settings::SettingSpec> specs,
-        std::filesystem::path store, std::shared_ptr<wendle_plugin::secrets::Keychain> keychain);
+        std::filesystem::path store, std::shared_ptr<wendle_plugin::secrets::Keychain> keychain,
+        std::shared_ptr<plugin_view::HubCell> hub = nullptr);
     ~PluginSettingsPage() override;
     PluginSettingsPage(PluginSettingsPage const&) = delete;
     PluginSettingsPage& operator=(PluginSettingsPage const&) = delete;

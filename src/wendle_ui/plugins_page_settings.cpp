@@ -264,11 +264,37 @@ struct PluginSettingsPage::State {
             context, { spec.key }, [&](Store& kept) { return kept.set_setting(specs, spec.key, std::move(value)); });
     }
 
+    /// A list's entry that asks the plugin's script for items: the script's
+    /// offer for `key` comes through the hub, and what the entry asked or
+    /// put away goes back to it. A picked suggestion's value is `picked`.
+    std::optional<std::string> suggested(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Id id, std::string const& key,
+        std::string_view hint, std::optional<Value>& picked)
+    {
+        plugin_view::Out out;
+        out.base = id;
+        // Held only around the hub's own calls: the entry draws without it.
+        if (std::optional<plugin_view::Offer> offer
+            = hub->borrow()->offered(plugin, std::string(plugin_view::SETTINGS_KIND), key))
+            out.offers.emplace(key, std::move(*offer));
+        std::optional<std::string> committed = plugin_view::suggestion_entry(ui, kit, id, key, hint, plugin, out);
+        auto held = hub->borrow();
+        for (auto& [name, text] : out.typed)
+            held->type_in(plugin_view::ViewKey(plugin, std::string(plugin_view::SETTINGS_KIND)), std::move(name),
+                std::move(text));
+        for (std::string const& name : out.put_away)
+            held->put_away(plugin, std::string(plugin_view::SETTINGS_KIND), name);
+        for (auto& change : out.changes)
+            picked = std::move(change.second);
+        return committed;
+    }
+
     std::string plugin;
+    std::shared_ptr<plugin_view::HubCell> hub;
 };
 
 PluginSettingsPage::PluginSettingsPage(std::string plugin, std::string name, std::vector<SettingSpec> specs,
-    std::filesystem::path store, std::shared_ptr<wendle_plugin::secrets::Keychain> keychain)
+    std::filesystem::path store, std::shared_ptr<wendle_plugin::secrets::Keychain> keychain,
+    std::shared_ptr<plugin_view::HubCell> hub)
     : m_plugin(std::move(plugin))
     , m_id("plugin:" + m_plugin)
     , m_name(std::move(name))
@@ -277,6 +303,7 @@ PluginSettingsPage::PluginSettingsPage(std::string plugin, std::string name, std
     m_state->specs = std::move(specs);
     m_state->path = std::move(store);
     m_state->plugin = m_plugin;
+    m_state->hub = std::move(hub);
     if (auto id = wendle_plugin::manifest::PluginId::parse(m_plugin); id && keychain)
         m_state->secrets.emplace(std::move(*id), std::move(keychain));
 }
@@ -425,9 +452,12 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
             Value::List list;
             if (auto const* held = std::get_if<Value::List>(&value.value))
                 list = *held;
+            std::optional<Value> picked;
             std::optional<std::string> const added = kit.inside(ui, control_rect(area, 240.0f), [&](gui::ui::Ui& in) {
                 std::string_view const hint
                     = items->placeholder.empty() ? "Add…" : std::string_view(items->placeholder);
+                if (spec.suggest && s.hub)
+                    return s.suggested(in, kit, id, spec.key, hint, picked);
                 return kit.entry_field(in, id, hint, std::nullopt);
             });
             std::vector<std::string> texts;
@@ -442,6 +472,9 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
                 ui.add_space(6.0f);
             if (events.removed && *events.removed < list.size()) {
                 list.erase(list.begin() + static_cast<std::ptrdiff_t>(*events.removed));
+                s.set(context, spec, Value(std::move(list)));
+            } else if (picked) {
+                list.push_back(std::move(*picked));
                 s.set(context, spec, Value(std::move(list)));
             } else if (added) {
                 list.emplace_back(*added);

@@ -22,6 +22,8 @@
 #include "wendle_plugin/secrets.hpp"
 #include "wendle_plugin/settings.hpp"
 #include "wendle_plugin/store.hpp"
+#include "wendle_plugin/view.hpp"
+#include "wendle_ui/plugin_view.hpp"
 
 namespace plugin_settings_page_tests {
 
@@ -167,14 +169,16 @@ struct Page {
     std::unique_ptr<pp::PluginSettingsPage> page;
     page_test::PageScreen screen;
 
-    Page()
+    explicit Page(
+        std::string const& declared = MANIFEST, std::shared_ptr<wendle_ui::plugin_view::HubCell> hub = nullptr)
     {
-        auto manifest = wendle_plugin::manifest::Manifest::parse(MANIFEST);
+        auto manifest = wendle_plugin::manifest::Manifest::parse(declared);
         if (!manifest) {
             ADD_FAILURE() << manifest.error().front();
             std::abort();
         }
-        page = std::make_unique<pp::PluginSettingsPage>("acme.tasks", "Tasks", manifest->settings, store, keychain);
+        page = std::make_unique<pp::PluginSettingsPage>(
+            "acme.tasks", "Tasks", manifest->settings, store, keychain, std::move(hub));
         screen.body = [this](gui::Ui& ui, page_test::sp::PageContext& context) { page->show(ui, context); };
     }
     gui::Id id(std::string const& key) const
@@ -404,6 +408,68 @@ TEST(PluginSettingsPage, AHalfTypedSecretIsDroppedOnceThePageLeavesTheScreen)
     p.screen.run({ gui_test::key(gui::Key::Enter) });
     EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), std::nullopt);
     EXPECT_TRUE(p.told().empty());
+}
+
+std::string const SUGGESTED = R"(id = "acme.tasks"
+name = "Tasks"
+version = "1.0.0"
+author = "Acme"
+license = "MIT"
+main = "main.rn"
+[[settings]]
+key = "people"
+type = "list"
+label = "People"
+suggest = true
+)";
+
+wendle_plugin::view::Suggestion person(std::string text, std::string value)
+{
+    wendle_plugin::view::Suggestion one;
+    one.text = std::move(text);
+    one.value = Value(std::move(value));
+    return one;
+}
+
+TEST(PluginSettingsPage, AListAsksItsScriptThroughTheHubAndKeepsAPickedValue)
+{
+    namespace pv = wendle_ui::plugin_view;
+    auto const hub = std::make_shared<pv::HubCell>();
+    Page p(SUGGESTED, hub);
+    pv::ViewKey const settings("acme.tasks", "@settings");
+    auto asked = [&] { return hub->borrow()->typed; };
+    p.click(p.id("people"));
+    p.screen.run({ gui::input::TextEvent { "ad" } });
+    EXPECT_TRUE(asked().empty()) << "not while typing goes on";
+    p.screen.time += pv::SUGGEST_PAUSE;
+    p.screen.run();
+    p.screen.time += pv::SUGGEST_PAUSE;
+    p.screen.run();
+    EXPECT_EQ(asked(), (std::vector<pv::Typed> { { settings, "people", "ad" } })) << "once, for the text typed";
+
+    // The script's answer as the application keeps it; the second row is picked.
+    hub->borrow()->offer(
+        "acme.tasks", "@settings", "people", "ad", { person("Adam", "adam@acme"), person("Adele", "adele@acme") });
+    EXPECT_TRUE(p.screen.shown("Adele"));
+    p.screen.run({ gui_test::key(gui::Key::ArrowDown) });
+    p.screen.run({ gui_test::key(gui::Key::ArrowDown) });
+    p.screen.run({ gui_test::key(gui::Key::Enter) });
+    EXPECT_EQ(p.settings_read(), "[('people', ['adele@acme'])] []\n");
+    EXPECT_EQ(p.told(), (std::vector<sa::PluginSettingChanged> { { "acme.tasks", "people" } }));
+    EXPECT_FALSE(hub->borrow()->offered("acme.tasks", "@settings", "people")) << "put away once picked";
+    EXPECT_FALSE(p.screen.shown("Adam"));
+
+    // The entry kept the keyboard; Enter with no row lit keeps the text itself.
+    p.screen.run({ gui::input::TextEvent { " zoe " } });
+    p.screen.run({ gui_test::key(gui::Key::Enter) });
+    EXPECT_EQ(p.settings_read(), "[('people', ['adele@acme', 'zoe'])] []\n");
+}
+
+TEST(PluginSettingsPage, WithoutAHubASuggestedListIsAPlainEntry)
+{
+    Page p(SUGGESTED);
+    p.type_and_enter(p.id("people"), "zoe");
+    EXPECT_EQ(p.settings_read(), "[('people', ['zoe'])] []\n");
 }
 
 TEST(PluginSettingsPage, AScriptsWriteShowsOnTheNextFrame)

@@ -7,6 +7,7 @@
 #include "fake_scripts.hpp"
 #include "installed_plugin.hpp"
 #include "opened.hpp"
+#include "screen.hpp"
 #include "support/eventually.hpp"
 #include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
@@ -14,6 +15,7 @@
 #include "wendle_app/app/script_views.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_core/journal.hpp"
+#include "wendle_ui/widgets/kit_screen.hpp"
 
 #include <string>
 #include <vector>
@@ -356,6 +358,57 @@ TEST(ScriptViews, AScriptsSuggestionsAreOfferedToItsViewsEntryForTheTextAsked)
     ASSERT_EQ(offer->suggestions.size(), 2u);
     EXPECT_EQ(offer->suggestions[0].text, "Alice");
     EXPECT_FALSE(w.hub()->offered("acme.tasks", "board", "who"));
+}
+
+/// What `plugin`'s script was sent so far of one kind.
+template<typename T> std::vector<T> sent_of(wendle_test::FakeScripts& scripts, std::string const& plugin)
+{
+    std::vector<T> found;
+    for (wendle_test::Sent const& sent : scripts.sent())
+        if (auto const* message = std::get_if<T>(&sent.message); message && sent.plugin == plugin)
+            found.push_back(*message);
+    return found;
+}
+
+TEST(ScriptViews, TypingInATabsSuggestedFieldAsksItsScriptOnceAndAPickSendsOneChange)
+{
+    namespace to = wendle_script::to_script;
+    using wendle_plugin::store::Value;
+    wendle_test::Screen w(wendle_test::Files { { "a.md", "# A\n" } });
+    wendle_test::install_plugin(w, "acme.tasks", "Tasks", "", "\"ui\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    scripts.say("acme.tasks", from::AddSurface { "board", "Board", std::nullopt, false, Surface::Tab });
+    w.frame();
+    ASSERT_TRUE(w.app->registries().views.get("plugin.acme.tasks.board"));
+    w.app->plugins_mut().views->borrow()->put(ViewKey("acme.tasks", "board"), std::nullopt,
+        wendle_plugin::view::Node { wendle_plugin::view::node::Input { "Who takes it", "who", true, false } });
+    w.app->open_view("plugin.acme.tasks.board");
+    w.frame();
+    auto const hint = kit_test::text_starting(w.frame(), "Who takes it");
+    ASSERT_TRUE(hint);
+    w.click(kit_test::text_rect(*hint).center());
+
+    w.frame({ gui::input::TextEvent { "a" } });
+    w.frame({ gui::input::TextEvent { "d" } });
+    for (int i = 0; i < 4; ++i)
+        w.frame();
+    EXPECT_EQ(sent_of<to::Suggest>(scripts, "acme.tasks"),
+        (std::vector<to::Suggest> { { "board", "who", "ad", std::nullopt } }));
+
+    scripts.say(
+        "acme.tasks", from::Suggest { "board", "who", "ad", Value(Value::List { Value("Adam"), Value("Adele") }) });
+    w.frame();
+    EXPECT_TRUE(wendle_test::painted(w.frame(), "Adele")) << "the offer for the text typed shows";
+    w.frame({ gui::input::KeyEvent { gui::Key::ArrowDown, true, false, {} } });
+    w.frame({ gui::input::KeyEvent { gui::Key::ArrowDown, true, false, {} } });
+    w.frame({ gui::input::KeyEvent { gui::Key::Enter, true, false, {} } });
+    w.frame();
+    EXPECT_EQ(sent_of<to::Change>(scripts, "acme.tasks"),
+        (std::vector<to::Change> { { "board", "who", std::nullopt, Value("Adele") } }));
+    EXPECT_FALSE(wendle_test::painted(w.frame(), "Adam")) << "the list is put away";
+    EXPECT_FALSE(w.app->plugins_mut().views->borrow()->offered("acme.tasks", "board", "who"));
+    EXPECT_EQ(sent_of<to::Suggest>(scripts, "acme.tasks").size(), 1u) << "a pick asks nothing more";
 }
 
 /// The render requests `plugin`'s script was sent so far.

@@ -845,7 +845,8 @@ std::vector<std::unique_ptr<wendle_ui::settings_page::Page>> PluginsSteps::plugi
                     app.flash(*problem, app.m_now);
         }
         pages.push_back(std::make_unique<wendle_ui::plugins_page::PluginSettingsPage>(id, plugin.manifest->name,
-            plugin.manifest->settings, wendle_plugin::installed::store_path(base, plugin.manifest->id), keychain));
+            plugin.manifest->settings, wendle_plugin::installed::store_path(base, plugin.manifest->id), keychain,
+            app.m_plugins.views));
     }
     return pages;
 }

@@ -411,6 +411,53 @@ TEST(ScriptViews, TypingInATabsSuggestedFieldAsksItsScriptOnceAndAPickSendsOneCh
     EXPECT_EQ(sent_of<to::Suggest>(scripts, "acme.tasks").size(), 1u) << "a pick asks nothing more";
 }
 
+TEST(ScriptViews, AHoverCardsViewIsAskedOfItsHooksHandlerForTheKindOfEntry)
+{
+    namespace to = wendle_script::to_script;
+    Window w;
+    std::filesystem::create_directories(w.notes / "Plans");
+    wendle_test::install_plugin(w, "acme.tasks", "Tasks", "", "\"ui\", \"notes.read\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    for (char const* entry : { "a.md", "Plans", "pic.png" })
+        w.hub()->want(ViewKey("acme.tasks", "card/facts", w.notes / entry), std::nullopt);
+    ViewKey const gone("acme.gone", "card/facts", w.notes / "a.md");
+    w.hub()->want(gone, std::nullopt);
+    w.frame();
+    EXPECT_EQ(sent_of<to::Card>(scripts, "acme.tasks"),
+        (std::vector<to::Card> { { std::nullopt, "facts", "note", (w.notes / "a.md").string() },
+            { std::nullopt, "facts", "folder", (w.notes / "Plans").string() },
+            { std::nullopt, "facts", "file", (w.notes / "pic.png").string() } }));
+    EXPECT_TRUE(sent_of<to::Render>(scripts, "acme.tasks").empty()) << "a card is no rendering of a view";
+    ASSERT_TRUE(w.hub()->shown.contains(gone));
+    EXPECT_EQ(w.hub()->shown.at(gone).node, wendle_plugin::view::Node::column({}))
+        << "a plugin that doesn't run gets a card with nothing on it";
+}
+
+TEST(ScriptViews, ARefreshOfABoardCardKindOrAWizardReachesEachOfItsViewsOnly)
+{
+    Window w;
+    wendle_test::install_plugin(w, "acme.tasks", "Tasks", "", "\"ui\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    std::vector<std::string> const kinds { "board/tasks", "board/tasks/1", "board/tasks/2", "board/tasksx/1",
+        "wizard/setup", "wizard/setup/0", "inbox", "inbox/1" };
+    auto refreshed = [&](std::string const& view) {
+        for (std::string const& kind : kinds)
+            w.hub()->put(ViewKey("acme.tasks", kind), std::nullopt, wendle_plugin::view::Node::caption(kind));
+        scripts.say("acme.tasks", from::Refresh { view });
+        w.frame();
+        std::vector<std::string> stale;
+        for (std::string const& kind : kinds)
+            if (w.hub()->shown.at(ViewKey("acme.tasks", kind)).stale)
+                stale.push_back(kind);
+        return stale;
+    };
+    EXPECT_EQ(refreshed("board/tasks"), (std::vector<std::string> { "board/tasks/1", "board/tasks/2" }));
+    EXPECT_EQ(refreshed("wizard/setup"), (std::vector<std::string> { "wizard/setup/0" }));
+    EXPECT_EQ(refreshed("inbox"), (std::vector<std::string> { "inbox" }));
+}
+
 /// The render requests `plugin`'s script was sent so far.
 std::size_t renders(wendle_test::FakeScripts& scripts, std::string const& plugin)
 {

@@ -576,8 +576,9 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                 script_ui::remove_board_card(app.plugin_cards_mut(), plugin, said);
                 ctx.request_repaint();
             } else if constexpr (std::is_same_v<T, from::Refresh>) {
-                // A board card kind's refresh is every card of the kind.
-                if (said.view.starts_with("board/"))
+                // A board-card kind or a wizard names the views of each of
+                // its cards or pages, never a view of its own.
+                if (said.view.starts_with("board/") || said.view.starts_with("wizard/"))
                     plugins.views->borrow()->refresh_prefix(plugin, said.view + "/");
                 else
                     plugins.views->borrow()->refresh(plugin, said.view);

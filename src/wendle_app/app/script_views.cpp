@@ -10,6 +10,7 @@
 #include "wendle_core/board/board.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/vault/meta.hpp"
+#include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_plugin/view.hpp"
 #include "wendle_script/values.hpp"
@@ -54,6 +55,17 @@ namespace {
         }
         for (auto& entry : gone)
             script_ui::remove_item(plugins, plugin, std::move(entry));
+    }
+
+    constexpr std::string_view CARD = "card/";
+
+    /// What a hover card's entry is: "folder", "note" or "file".
+    std::string_view entry_kind(std::filesystem::path const& path)
+    {
+        std::error_code error;
+        if (std::filesystem::is_directory(path, error))
+            return "folder";
+        return wendle_core::vault::is_note(path) ? "note" : "file";
     }
 
     std::size_t surfaces_of(Plugins const& plugins, std::string const& plugin)
@@ -264,6 +276,17 @@ void pump(WendleApp& app, gui::Context& ctx)
                 serve_board_card(app, *running, asked);
                 continue;
             }
+        }
+        if (asked.key.kind().starts_with(CARD)) {
+            // A hover card's view is built by the hook's own handler, told
+            // what kind of entry it is about.
+            wendle_script::Script* running = script(asked.key.plugin());
+            if (running && asked.key.item())
+                running->card(std::string_view(asked.key.kind()).substr(CARD.size()), entry_kind(*asked.key.item()),
+                    asked.key.item()->string(), asked.version);
+            else
+                plugins.views->borrow()->put(asked.key, asked.version, wendle_plugin::view::Node::column({}));
+            continue;
         }
         if (wendle_script::Script* running = script(asked.key.plugin())) {
             // The answer comes back under the note's path, which names the view again.

@@ -170,9 +170,13 @@ void ViewHub::take(ViewKey const& key, Out& out)
 
 void ViewHub::show_built(gui::ui::Ui& ui, widgets::Kit const& kit, ViewKey const& key)
 {
+    // Asked for while the card shows; the pump sends it to the hook's handler.
+    want(key, std::nullopt);
+    ++clock;
     auto found = shown.find(key);
     if (found == shown.end())
         return;
+    found->second.stamp = clock;
     wendle_plugin::view::Node const& node = found->second.node;
     if (auto const* column = std::get_if<wendle_plugin::view::node::Column>(&node.kind);
         column && column->items.empty())

@@ -350,9 +350,15 @@ TEST(CardHook, KeysAndTheCardsItDraws)
         return h.out->shapes.size();
     };
     std::size_t const nothing = card();
-    EXPECT_TRUE(h.hub.wanted.empty()) << "cards are asked for by the pump, not here";
+    card();
+    EXPECT_EQ(h.hub.wanted, (std::vector<Wanted> { { key, std::nullopt } })) << "a missing card asks once";
+    h.hub.wanted.clear();
     h.hub.put(key, std::nullopt, Node::column({}));
     EXPECT_EQ(card(), nothing) << "an empty tree draws nothing";
+    EXPECT_TRUE(h.hub.wanted.empty()) << "nor asks again";
+    h.hub.refresh("acme.tasks", "card/facts");
+    card();
+    EXPECT_EQ(h.hub.wanted.size(), 1u) << "a stale card asks again";
     h.hub.put(key, std::nullopt, Node::column({ button("Open", "open"), code("print(1)") }));
     EXPECT_GT(card(), nothing);
     EXPECT_TRUE(h.painted("Open"));

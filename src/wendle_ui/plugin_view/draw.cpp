@@ -288,7 +288,8 @@ void draw_card(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view plugin
     Out out;
     out.base = gui::id::child(gui::id::make("plugin-card"), plugin);
     out.read_only = true;
-    gui::ui::Ui area = ui.child(ui.max_rect(), gui::ui::Direction::TopDown);
+    // From where `ui` has got to: a card below other rows starts under them.
+    gui::ui::Ui area = ui.child(gui::Rect::from_min_max(ui.cursor(), ui.max_rect().max), gui::ui::Direction::TopDown);
     draw(area, kit, plugin, tree, out);
     ui.advance_cursor_after_rect(area.min_rect());
 }

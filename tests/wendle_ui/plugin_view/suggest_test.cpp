@@ -223,6 +223,28 @@ TEST(SuggestionEntry, TheTextsOfOneListLineUp)
     EXPECT_FLOAT_EQ(unknown[0], one[0]);
 }
 
+TEST(SuggestionEntry, ASuggestionsOwnViewIsDrawnBelowTheRowsBeforeIt)
+{
+    Entry e;
+    e.focus();
+    e.type("ad");
+    e.frame({}, 0.3);
+    wendle_plugin::view::Suggestion drawn;
+    drawn.view = wendle_plugin::view::Box<wendle_plugin::view::Node>(wendle_plugin::view::Node::note("Adrian's own"));
+    drawn.value = Value("adrian");
+    e.offers["tag"] = Offer { "ad", { offered("Adam"), offered("Adele"), drawn } };
+    e.frame();
+    std::optional<gui::shape::TextShape> const above = kit_test::text_starting(*e.shown, "Adele");
+    std::optional<gui::shape::TextShape> const own = kit_test::text_starting(*e.shown, "Adrian's own");
+    ASSERT_TRUE(above && own);
+    EXPECT_GE(kit_test::text_rect(*own).min.y, kit_test::text_rect(*above).max.y) << "not over the rows before it";
+    // It picks like any row.
+    for (int i = 0; i < 3; ++i)
+        e.frame({ gui_test::key(gui::Key::ArrowDown) });
+    e.frame({ gui_test::key(gui::Key::Enter) });
+    EXPECT_EQ(e.changes, (std::vector<std::pair<std::string, Value>> { { "tag", Value("adrian") } }));
+}
+
 TEST(SuggestionEntry, ALitRowBeyondAShrunkenListIsDropped)
 {
     Entry e;

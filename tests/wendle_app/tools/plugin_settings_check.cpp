@@ -6,13 +6,17 @@
 // - flipping "Sync tasks" keeps true in its store file (read back) and shows
 //   the token row it hides while off;
 // - a list title typed and committed is kept;
+// - typing into the tag list's field asks the script, whose three
+//   suggestions (one with an icon, one plain, one drawn by its own view)
+//   show under it; Down lights the first and Enter keeps its value;
 // - a token typed into the secret field is hidden, shows while revealed,
 //   and Enter keeps it in the keychain, never in the store file;
 // - a store file made unreadable while the page is open brings the note
 //   that nothing there is saved.
 //   wendle_app_checks plugin_settings OUT-PREFIX --theme LOOK --vault FIXTURE
 // The plugin is read from "plugins" beside FIXTURE. Leaves OUT-PREFIX_page,
-// _secret_hidden, _secret_shown, _secret_saved, _page_end and _unreadable.png
+// _secret_hidden, _secret_shown, _secret_saved, _suggestions, _page_end and
+// _unreadable.png
 // to look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
 // without a display or xdotool, 1 when a check fails.
 
@@ -28,6 +32,7 @@
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_plugin/secrets.hpp"
 #include "wendle_plugin/store.hpp"
+#include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/plugins_page.hpp"
 #include "wendle_ui/settings_page.hpp"
 #include "window_checks.hpp"
@@ -44,6 +49,9 @@ constexpr std::size_t PLUGINS_LIST_ROW = 8;
 /// Spaces inside on purpose: a secret is kept as typed.
 constexpr char const* TOKEN = "acme_s3cret token";
 constexpr char const* TITLE = "Chores";
+constexpr char const* TAG_TYPED = "w";
+/// What the three suggestions take under their field.
+constexpr float SUGGESTIONS_ROOM = 200.0f;
 gui::Id const DEFAULTS = gui::id::child(gui::id::make("button-row"), "Defaults");
 
 enum class Stage {
@@ -58,6 +66,10 @@ enum class Stage {
     Shown,
     Kept,
     Titled,
+    Tags,
+    Offered,
+    Lit,
+    Picked,
     End,
     Unreadable,
     Done
@@ -80,6 +92,8 @@ private:
     {
         return gui::id::child(gui::id::child(gui::id::make("plugin-setting"), TASKS), key);
     }
+
+    static gui::Id suggestion(std::uint64_t row) { return gui::id::child(gui::id::child(setting("tags"), "row"), row); }
 
     static gui::Id plugin_button(std::string const& label)
     {
@@ -200,7 +214,7 @@ private:
             std::optional<wendle_plugin::store::Store> const store = kept();
             bool const listed = store && store->secrets.contains("setting.token");
             // Steady: the frame that took Enter still drew what it held.
-            if (waiting_for(!steady(saved && listed && !m_hands.busy())))
+            if (waiting_for(steady(saved && listed && !m_hands.busy())))
                 return;
             check(saved, "Enter keeps the token, spaces and all, in the keychain as setting.token");
             check(listed, "and lists its name in the store file");
@@ -220,6 +234,58 @@ private:
                 return;
             check(titled, "a title typed and committed is kept");
             check(kept_setting("sync") == wendle_plugin::store::Value(true), "beside the switch kept before");
+            next(Stage::Tags);
+            return;
+        }
+        case Stage::Tags: {
+            // The wheel over the body until the field is in view with room
+            // below it for its suggestions.
+            std::optional<gui::Rect> const field = drawn_at(ctx, setting("tags"));
+            if (m_hands.busy())
+                return;
+            if (!field || field->min.y < BODY_TOP || field->max.y > BODY_BOTTOM - SUGGESTIONS_ROOM) {
+                if (++m_turns > 40)
+                    return give_up(ctx, "the tag list's field comes into view");
+                bool const down = !field || field->max.y > BODY_BOTTOM - SUGGESTIONS_ROOM;
+                m_hands.run({ at(BODY_MIDDLE), down ? "click 5" : "click 4", "sleep 0.2" });
+                return;
+            }
+            m_turns = 0;
+            if (!type_into(ctx, setting("tags"), { "type --delay 40 '" + std::string(TAG_TYPED) + "'", "sleep 0.3" }))
+                return give_up(ctx, "the tag list's field is drawn");
+            next(Stage::Offered);
+            return;
+        }
+        case Stage::Offered: {
+            std::optional<wendle_ui::plugin_view::Offer> const offer
+                = m_app->plugins_mut().views->borrow()->offered(TASKS, "@settings", "tags");
+            bool const asked = offer && offer->asked == TAG_TYPED && offer->suggestions.size() == 3;
+            bool const listed = drawn_at(ctx, suggestion(0)).has_value();
+            if (waiting_for(asked && listed && !m_hands.busy()))
+                return;
+            check(asked, "typing into the tag list's field asks the script, which offers three tags");
+            check(listed, "and they show under the field");
+            m_hands.run({ "key Down", "sleep 0.3" });
+            next(Stage::Lit);
+            return;
+        }
+        case Stage::Lit:
+            if (waiting_for(steady(!m_hands.busy())))
+                return;
+            screenshot(ctx, "suggestions");
+            m_hands.run({ "key Return", "sleep 0.3" });
+            next(Stage::Picked);
+            return;
+        case Stage::Picked: {
+            wendle_plugin::store::Value const picked(
+                wendle_plugin::store::Value::List { wendle_plugin::store::Value(std::string("work")) });
+            bool const kept_tag = kept_setting("tags") == picked;
+            if (waiting_for(kept_tag && !drawn_at(ctx, suggestion(0)) && !m_hands.busy()))
+                return;
+            check(kept_tag, "Down lights the first suggestion and Enter keeps its value");
+            check(!drawn_at(ctx, suggestion(0)), "and the list goes away");
+            check(!m_app->plugins_mut().views->borrow()->offered(TASKS, "@settings", "tags"), "its offer put away");
+            check(gui::has_focus(ctx, setting("tags")), "the field keeps the keys");
             next(Stage::End);
             return;
         }
@@ -234,7 +300,7 @@ private:
                 m_hands.run({ at(BODY_MIDDLE), "click 5", "sleep 0.2" });
                 return;
             }
-            if (waiting_for(!steady(true)))
+            if (waiting_for(steady(true)))
                 return;
             screenshot(ctx, "page_end");
             std::ofstream(m_store, std::ios::binary) << "settings = [ \"half written\n";

@@ -331,6 +331,10 @@ std::optional<std::string> secret_entry(gui::ui::Ui& ui, widgets::Kit const& kit
 std::optional<std::string> suggestion_entry(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Id id,
     std::string const& name, std::string_view hint, std::string_view plugin, Out& out);
 
+/// Whether the suggestion entry `id` listed suggestions when it was last
+/// drawn: its owner leaves it the keys of the list meanwhile.
+bool suggestions_listed(gui::Context& ctx, gui::Id id);
+
 /// Draws `node`, a plugin's card, into `ui` for reading only: its controls
 /// show but record nothing, and its code is never coloured. `plugin` is the
 /// card's owner, empty when it has none.

@@ -197,6 +197,9 @@ public:
     std::string_view title() const override { return m_name; }
     icons::Icon icon() const override { return icons::Icon::Plugin; }
     void show(gui::ui::Ui& ui, settings_page::PageContext& context) override;
+    /// While a list's suggestions show, Escape puts them away instead of
+    /// closing the overlay.
+    bool wants_keys() const override;
 
     /// The plugin's id.
     std::string const& plugin() const { return m_plugin; }

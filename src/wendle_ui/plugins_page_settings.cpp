@@ -290,6 +290,8 @@ struct PluginSettingsPage::State {
 
     std::string plugin;
     std::shared_ptr<plugin_view::HubCell> hub;
+    /// A list's suggestions showed in the last frame.
+    bool listing = false;
 };
 
 PluginSettingsPage::PluginSettingsPage(std::string plugin, std::string name, std::vector<SettingSpec> specs,
@@ -315,10 +317,16 @@ std::optional<std::string> PluginSettingsPage::problem() const
     return m_state->unreadable;
 }
 
+bool PluginSettingsPage::wants_keys() const
+{
+    return m_state->listing;
+}
+
 void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& context)
 {
     State& s = *m_state;
     widgets::Kit const& kit = context.kit;
+    s.listing = false;
     s.reread();
     if (s.unreadable)
         kit.callout(ui, unreadable_note(*s.unreadable), kit.theme.danger);
@@ -456,8 +464,11 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
             std::optional<std::string> const added = kit.inside(ui, control_rect(area, 240.0f), [&](gui::ui::Ui& in) {
                 std::string_view const hint
                     = items->placeholder.empty() ? "Add…" : std::string_view(items->placeholder);
-                if (spec.suggest && s.hub)
-                    return s.suggested(in, kit, id, spec.key, hint, picked);
+                if (spec.suggest && s.hub) {
+                    std::optional<std::string> committed = s.suggested(in, kit, id, spec.key, hint, picked);
+                    s.listing = s.listing || plugin_view::suggestions_listed(in.ctx(), id);
+                    return committed;
+                }
                 return kit.entry_field(in, id, hint, std::nullopt);
             });
             std::vector<std::string> texts;

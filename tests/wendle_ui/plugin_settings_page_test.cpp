@@ -62,13 +62,15 @@ TEST(PluginSettingNumbers, RoundingFieldTextsAndColours)
         "80");
 }
 
-std::string const MANIFEST = R"(id = "acme.tasks"
+std::string const MANIFEST_HEAD = R"(id = "acme.tasks"
 name = "Tasks"
 version = "1.0.0"
 author = "Acme"
 license = "MIT"
 main = "main.rn"
-[[settings]]
+)";
+
+std::string const MANIFEST = MANIFEST_HEAD + R"([[settings]]
 key = "sync"
 type = "switch"
 label = "Sync tasks"
@@ -410,13 +412,7 @@ TEST(PluginSettingsPage, AHalfTypedSecretIsDroppedOnceThePageLeavesTheScreen)
     EXPECT_TRUE(p.told().empty());
 }
 
-std::string const SUGGESTED = R"(id = "acme.tasks"
-name = "Tasks"
-version = "1.0.0"
-author = "Acme"
-license = "MIT"
-main = "main.rn"
-[[settings]]
+std::string const SUGGESTED = MANIFEST_HEAD + R"([[settings]]
 key = "people"
 type = "list"
 label = "People"
@@ -451,6 +447,7 @@ TEST(PluginSettingsPage, AListAsksItsScriptThroughTheHubAndKeepsAPickedValue)
     hub->borrow()->offer(
         "acme.tasks", "@settings", "people", "ad", { person("Adam", "adam@acme"), person("Adele", "adele@acme") });
     EXPECT_TRUE(p.screen.shown("Adele"));
+    EXPECT_TRUE(p.page->wants_keys()) << "the list's keys are its own, not the overlay's";
     p.screen.run({ gui_test::key(gui::Key::ArrowDown) });
     p.screen.run({ gui_test::key(gui::Key::ArrowDown) });
     p.screen.run({ gui_test::key(gui::Key::Enter) });
@@ -463,6 +460,17 @@ TEST(PluginSettingsPage, AListAsksItsScriptThroughTheHubAndKeepsAPickedValue)
     p.screen.run({ gui::input::TextEvent { " zoe " } });
     p.screen.run({ gui_test::key(gui::Key::Enter) });
     EXPECT_EQ(p.settings_read(), "[('people', ['adele@acme', 'zoe'])] []\n");
+    EXPECT_FALSE(p.page->wants_keys()) << "with no list, Escape is the overlay's again";
+
+    // Escape puts a list away, and the overlay then has Escape back.
+    p.screen.run({ gui::input::TextEvent { "x" } });
+    p.screen.time += pv::SUGGEST_PAUSE;
+    p.screen.run();
+    hub->borrow()->offer("acme.tasks", "@settings", "people", "x", { person("Xena", "xena@acme") });
+    EXPECT_TRUE(p.screen.shown("Xena"));
+    p.screen.run({ gui_test::key(gui::Key::Escape) });
+    EXPECT_FALSE(p.screen.shown("Xena"));
+    EXPECT_FALSE(p.page->wants_keys());
 }
 
 TEST(PluginSettingsPage, WithoutAHubASuggestedListIsAPlainEntry)

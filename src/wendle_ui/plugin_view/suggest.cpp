@@ -159,7 +159,14 @@ std::optional<std::string> suggestion_entry(gui::ui::Ui& ui, widgets::Kit const&
         s = State {};
         gui::request_focus(ctx, id);
     }
+    gui::memory_of(ctx).insert_temp<bool>(
+        gui::id::child(id, "listed"), suggest_entry::shown_offer(out, name, s) != nullptr);
     return committed;
+}
+
+bool suggestions_listed(gui::Context& ctx, gui::Id id)
+{
+    return gui::memory_of(ctx).get_copy<bool>(gui::id::child(id, "listed")).value_or(false);
 }
 
 } // namespace wendle_ui::plugin_view

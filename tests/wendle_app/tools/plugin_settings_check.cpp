@@ -8,7 +8,9 @@
 // - a list title typed and committed is kept;
 // - typing into the tag list's field asks the script, whose three
 //   suggestions (one with an icon, one plain, one drawn by its own view)
-//   show under it; Down lights the first and Enter keeps its value;
+//   show under it; Escape puts them away and leaves the settings open, a
+//   letter more brings them back, Down lights the first and Enter keeps
+//   its value;
 // - a token typed into the secret field is hidden, shows while revealed,
 //   and Enter keeps it in the keychain, never in the store file;
 // - a store file made unreadable while the page is open brings the note
@@ -50,6 +52,7 @@ constexpr std::size_t PLUGINS_LIST_ROW = 8;
 constexpr char const* TOKEN = "acme_s3cret token";
 constexpr char const* TITLE = "Chores";
 constexpr char const* TAG_TYPED = "w";
+constexpr char const* TAG_MORE = "o";
 /// What the three suggestions take under their field.
 constexpr float SUGGESTIONS_ROOM = 200.0f;
 gui::Id const DEFAULTS = gui::id::child(gui::id::make("button-row"), "Defaults");
@@ -68,6 +71,8 @@ enum class Stage {
     Titled,
     Tags,
     Offered,
+    Escaped,
+    Reoffered,
     Lit,
     Picked,
     End,
@@ -265,6 +270,30 @@ private:
                 return;
             check(asked, "typing into the tag list's field asks the script, which offers three tags");
             check(listed, "and they show under the field");
+            m_hands.run({ "key Escape", "sleep 0.3" });
+            next(Stage::Escaped);
+            return;
+        }
+        case Stage::Escaped: {
+            bool const listed = drawn_at(ctx, suggestion(0)).has_value();
+            if (waiting_for(steady(!listed && !m_hands.busy())))
+                return;
+            check(!listed, "Escape puts the suggestions away");
+            check(open_id() == "plugin:acme.tasks", "and leaves the settings open");
+            check(gui::has_focus(ctx, setting("tags")), "with the field keeping the keys");
+            m_hands.run({ "type --delay 40 '" + std::string(TAG_MORE) + "'", "sleep 0.3" });
+            next(Stage::Reoffered);
+            return;
+        }
+        case Stage::Reoffered: {
+            std::optional<wendle_ui::plugin_view::Offer> const offer
+                = m_app->plugins_mut().views->borrow()->offered(TASKS, "@settings", "tags");
+            std::string const typed = std::string(TAG_TYPED) + TAG_MORE;
+            bool const asked = offer && offer->asked == typed;
+            bool const listed = drawn_at(ctx, suggestion(0)).has_value();
+            if (waiting_for(asked && listed && !m_hands.busy()))
+                return;
+            check(asked && listed, "a letter more asks again and the suggestions show again");
             m_hands.run({ "key Down", "sleep 0.3" });
             next(Stage::Lit);
             return;

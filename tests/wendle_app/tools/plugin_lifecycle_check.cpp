@@ -102,7 +102,9 @@ private:
                 next(LifecycleStage::Logs);
             return;
         case LifecycleStage::Logs:
-            if (waiting_for(open_id() == "logs" && drawn_at(ctx, gui::id::make("logs-detail"))))
+            // Steady frames of the page, whatever its list of lines pushes
+            // out of sight below.
+            if (waiting_for(steady(open_id() == "logs" && !m_hands.busy())))
                 return;
             check(open_id() == "logs", "Settings opens on Logs");
             screenshot(ctx, "log");

@@ -282,9 +282,20 @@ void Script::suggest(std::string_view view, std::string_view field, std::string_
     (void)send(to_script::Suggest { std::string(view), std::string(field), std::string(query), text_of(path) });
 }
 
-void Script::heard(std::string_view plugin, std::string_view name, wendle_plugin::store::Value value)
+Script::Hearing Script::heard(std::string_view plugin, std::string_view name, wendle_plugin::store::Value value)
 {
-    (void)send(to_script::Heard { std::string(plugin), std::string(name), std::move(value) });
+    if (m_heard->count.load(std::memory_order_acquire) >= HEARD_WAITING) {
+        bool const first = !std::exchange(m_heard->dropping, true);
+        return first ? Hearing::FirstDropped : Hearing::Dropped;
+    }
+    m_heard->dropping = false;
+    m_heard->count.fetch_add(1, std::memory_order_acq_rel);
+    // Counted off when the message goes, delivered or dropped with the
+    // thread's inbox.
+    std::shared_ptr<void> token(
+        m_heard.get(), [heard = m_heard](void*) { heard->count.fetch_sub(1, std::memory_order_acq_rel); });
+    (void)send(to_script::Heard { std::string(plugin), std::string(name), std::move(value), { std::move(token) } });
+    return Hearing::Queued;
 }
 
 void Script::menu(std::string_view place, std::string_view item, wendle_plugin::store::Value context)

@@ -16,6 +16,7 @@
 #include "wendle_script/to_script.hpp"
 #include "wendle_shared/channel.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -232,7 +233,14 @@ public:
         std::optional<std::filesystem::path> const& path);
     void suggest(std::string_view view, std::string_view field, std::string_view query,
         std::optional<std::filesystem::path> const& path);
-    void heard(std::string_view plugin, std::string_view name, wendle_plugin::store::Value value);
+    /// What became of a relayed share.
+    enum class Hearing : std::uint8_t { Queued, Dropped, FirstDropped };
+    /// Most relayed shares waiting for one hearer: a script held up (in a
+    /// file picker, say) would gather them without end.
+    static constexpr std::size_t HEARD_WAITING = 1024;
+    /// Queues what `plugin` shared, unless 1024 of them wait already; the
+    /// first of a run of drops says so, for one line in the log.
+    Hearing heard(std::string_view plugin, std::string_view name, wendle_plugin::store::Value value);
     void menu(std::string_view place, std::string_view item, wendle_plugin::store::Value context);
     /// Runs a template function for the template run's call `id`.
     void run_template(std::uint64_t id, std::string_view function, wendle_plugin::store::Value argument);
@@ -264,6 +272,11 @@ private:
     wendle_shared::channel::Sender<Answered> m_answers;
     std::optional<ScriptThread> m_thread;
     std::shared_ptr<SharedTime> m_time;
+    struct HeardWaiting {
+        std::atomic<std::size_t> count { 0 };
+        bool dropping = false;
+    };
+    std::shared_ptr<HeardWaiting> m_heard = std::make_shared<HeardWaiting>();
 };
 
 /// Whether a script of the plugin `gate` stands for may run the command

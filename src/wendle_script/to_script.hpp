@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -112,11 +113,18 @@ namespace to_script {
         wendle_plugin::store::Value value;
         friend bool operator==(Channel const&, Channel const&) = default;
     };
+    /// Held by a message while it waits: the last copy to go counts it
+    /// as taken. Equal to any other, as it says nothing of the message.
+    struct Waiting {
+        std::shared_ptr<void> token;
+        friend bool operator==(Waiting const&, Waiting const&) { return true; }
+    };
     /// An event another plugin shared.
     struct Heard {
         std::string plugin;
         std::string name;
         wendle_plugin::store::Value value;
+        Waiting waiting = {};
         friend bool operator==(Heard const&, Heard const&) = default;
     };
     /// A menu item, zone entry or drop of the script's was chosen.

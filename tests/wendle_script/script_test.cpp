@@ -129,7 +129,7 @@ namespace script_tests {
         rows.push_back({ "suggest", [](Script& s) { s.suggest("v", "field", "qu", std::filesystem::path("b.canvas")); },
             to_script::Suggest { "v", "field", "qu", "b.canvas" } });
         rows.push_back({ "heard", [&](Script& s) { s.heard("c.d", "shared", table); },
-            to_script::Heard { "c.d", "shared", table } });
+            to_script::Heard { "c.d", "shared", table, {} } });
         rows.push_back(
             { "menu", [&](Script& s) { s.menu("file", "item", table); }, to_script::Menu { "file", "item", table } });
         rows.push_back({ "template", [&](Script& s) { s.run_template(9, "date", table); },

@@ -319,7 +319,7 @@ pub fn grow() { let s = "ab"; loop { s = s + s; } }
         EXPECT_EQ(run_name(loaded()), "load");
         EXPECT_EQ(run_name(saved()), "note.saved");
         EXPECT_EQ(run_name(to_script::Render { std::nullopt, "v", std::nullopt }), "render v");
-        EXPECT_EQ(run_name(to_script::Heard { "c.d", "x.y", {} }), "hearing c.d x.y");
+        EXPECT_EQ(run_name(to_script::Heard { "c.d", "x.y", {}, {} }), "hearing c.d x.y");
         EXPECT_EQ(run_name(to_script::Menu { "note", "copy", {} }), "menu note copy");
         EXPECT_EQ(run_name(to_script::Template { "fill", {}, 1 }), "template function fill");
         EXPECT_EQ(run_name(to_script::Stop {}), std::nullopt);

@@ -330,6 +330,27 @@ namespace {
         (void)app.run_id(ctx, id, now);
     }
 
+    /// Hands what `sender` shared to every other running plugin that names
+    /// it among those it hears and may hear plugins; each gets its own copy.
+    void relay_share(Plugins& plugins, std::string const& sender, wendle_script::from_script::Share said)
+    {
+        for (auto& [plugin, script] : plugins.scripts->running) {
+            if (plugin == sender || !plugins.plugin_may(plugin, Permission::PluginsHear))
+                continue;
+            wendle_plugin::installed::Installed const* installed = plugins.find(plugin);
+            if (!installed || !installed->manifest)
+                continue;
+            auto const& hears = installed->manifest->hears;
+            if (std::ranges::none_of(hears, [&](auto const& id) { return id.text() == sender; }))
+                continue;
+            using Hearing = wendle_script::Script::Hearing;
+            if (script.heard(sender, said.name, said.value) == Hearing::FirstDropped)
+                plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+                    fmt::format("{} shares waited unheard: what {} shares is dropped until its script catches up",
+                        wendle_script::Script::HEARD_WAITING, sender));
+        }
+    }
+
 } // namespace
 
 void serve_scripts(WendleApp& app, gui::Context& ctx)
@@ -575,6 +596,8 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
             } else if constexpr (std::is_same_v<T, from::RemoveBoardCard>) {
                 script_ui::remove_board_card(app.plugin_cards_mut(), plugin, said);
                 ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::Share>) {
+                relay_share(plugins, plugin, std::move(said));
             } else if constexpr (std::is_same_v<T, from::Refresh>) {
                 // A board-card kind or a wizard names the views of each of
                 // its cards or pages, never a view of its own.

@@ -1,3 +1,4 @@
+#include "wendle_script/handles/flow.hpp"
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/host/modules.hpp"
 
@@ -6,7 +7,6 @@ namespace wendle_script::host {
 Built events_module(Permissions permissions)
 {
     using rune::Arg;
-    using wendle_plugin::permission::Permission;
     rune::Module module({ "wendle", "events" });
     WENDLE_REGISTER(module.function("on", Arg::Any, Arg::Function,
         [](rune::NativeCall&, rune::Value pattern, rune::Value handler) -> rune::Result<void, std::string> {
@@ -24,28 +24,7 @@ Built events_module(Permissions permissions)
             return {};
         }));
 
-    auto channel = unbuilt_type(module, "Channel");
-    if (!channel)
-        return rune::fail(std::move(channel).error());
-    WENDLE_REGISTER(unbuilt(module, "channel", { Arg::Text }));
-    for (std::string_view const method : { "on", "emit", "off" })
-        WENDLE_REGISTER(unbuilt_method(module, **channel, method));
-
-    if (permissions.contains(Permission::PluginsShare)) {
-        auto share = unbuilt_type(module, "Share");
-        if (!share)
-            return rune::fail(std::move(share).error());
-        WENDLE_REGISTER(unbuilt(module, "share", { Arg::Text }));
-        WENDLE_REGISTER(unbuilt_method(module, **share, "emit"));
-    }
-    if (permissions.contains(Permission::PluginsHear)) {
-        auto heard = unbuilt_type(module, "Heard");
-        if (!heard)
-            return rune::fail(std::move(heard).error());
-        WENDLE_REGISTER(unbuilt(module, "from", { Arg::Text, Arg::Text }));
-        for (std::string_view const method : { "on", "off" })
-            WENDLE_REGISTER(unbuilt_method(module, **heard, method));
-    }
+    WENDLE_REGISTER(handles::channels_into(module, permissions));
     return module;
 }
 

@@ -1,3 +1,4 @@
+#include "wendle_script/handles/flow.hpp"
 #include "wendle_script/host/modules.hpp"
 
 namespace wendle_script::host {
@@ -5,11 +6,7 @@ namespace wendle_script::host {
 Built perf_module(Permissions)
 {
     rune::Module module({ "wendle", "perf" });
-    auto timer = unbuilt_type(module, "Timer");
-    if (!timer)
-        return rune::fail(std::move(timer).error());
-    WENDLE_REGISTER(unbuilt(module, "start", { rune::Arg::Text }));
-    WENDLE_REGISTER(unbuilt_method(module, **timer, "stop"));
+    WENDLE_REGISTER(handles::timers_into(module));
     return module;
 }
 

@@ -31,6 +31,7 @@
 #include "wendle_app/start.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/text.hpp"
+#include "wendle_script/ipc/socket.hpp"
 #include "wendle_ui/app_mark.hpp"
 
 namespace wendle_app {
@@ -265,7 +266,12 @@ void Outside::read_ahead(std::filesystem::path const& vault)
 
 std::shared_ptr<void> Outside::set_up_logging(std::optional<std::filesystem::path> const& logs)
 {
-    return std::make_shared<logging::Guard>(logging::install(logs));
+    auto guard = std::make_shared<logging::Guard>(logging::install(logs));
+    // Socket threads log under the plugin they carry for; 0 is their debug.
+    wendle_script::ipc::log_to(+[](int level, std::string_view plugin, std::string_view text) {
+        logging::plugin(plugin, 3 - std::clamp(level, 0, 3), text);
+    });
+    return guard;
 }
 
 std::function<std::optional<gui::platform::sdl::NativeOptions::Icon>()> Outside::draw_mark()

@@ -3,6 +3,7 @@
 #include "rune/identity.hpp"
 #include "rune/native.hpp"
 #include "wendle_script/handles/options.hpp"
+#include "wendle_script/handles/sockets.hpp"
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/host/modules.hpp"
 #include "wendle_script/values.hpp"
@@ -77,15 +78,28 @@ namespace {
         if (!self)
             return rune::fail(std::move(self).error());
         Happening const& happened = **self->borrow_ref<Happening>(Happening::type());
-        if constexpr (Field == 0)
-            return out.put(cx, rune::Value::unsigned_integer(happened.socket));
-        else if constexpr (Field == 1)
-            return out.put(cx, rune::Value::integer(happened.kind));
-        else if constexpr (Field == 2)
-            return out.put(cx, happened.bytes);
-        else if constexpr (Field == 3)
-            return out.put(cx, rune::Value::integer(happened.why));
-        else {
+        if constexpr (Field == 0) {
+            auto made = cx.make_native(Socket::type(), Socket { happened.socket });
+            if (!made)
+                return rune::fail(std::move(made).error());
+            return out.put(cx, std::move(*made));
+        } else if constexpr (Field == 1 || Field == 3) {
+            auto made = Field == 1 ? IpcEnum<SocketEvent>::make(cx, happened.kind)
+                                   : IpcEnum<SocketClosed>::make(cx, happened.why);
+            if (!made)
+                return rune::fail(std::move(made).error());
+            return out.put(cx, std::move(*made));
+        } else if constexpr (Field == 2) {
+            // A fresh list each time: a script changing one leaves the
+            // happening as it came.
+            auto held = happened.bytes.bytes_view();
+            if (!held)
+                return rune::fail(std::move(held).error());
+            auto copy = cx.bytes(**held);
+            if (!copy)
+                return rune::fail(std::move(copy).error());
+            return out.put(cx, std::move(*copy));
+        } else {
             std::string_view const says = happened.kind == 0 ? "open"
                 : happened.kind == 1                         ? "data"
                                                              : closed_text(static_cast<SocketClosed>(happened.why));

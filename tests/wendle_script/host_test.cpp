@@ -113,7 +113,7 @@ namespace host_tests {
         with([](Host& host) {
             host.title_handler = mark(7);
             host.socket_handlers = { { 4, mark(1) }, { 5, mark(2) } };
-            host.connections = { { 4 }, { 5 } };
+            host.connections = { { 4, "run:a", {}, {} }, { 5, "run:b", {}, {} } };
         });
         EXPECT_EQ(mark_of(titler()), 7);
         EXPECT_EQ(mark_of(socket_handler(5)), 2);

@@ -41,7 +41,7 @@ pub fn svg(source, options) { `<svg>${source}${options.size}</svg>` }
 pub fn text(a) { "made" }
 pub fn spin() { loop {} }
 pub fn command_id(c) { Err(c.id()) }
-pub fn socket(h) { Err([h.socket, h.kind, h.why, h.says, h.bytes.len()]) }
+pub fn socket(h) { Err([h.says, h.bytes.len()]) }
 pub fn ok(a) { Ok(a) }
 pub fn result(r) { match r { Ok(v) => Err(["ok", v]), Err(e) => Err(["err", e]) } }
 pub fn fine(a) { }
@@ -554,9 +554,9 @@ pub fn kind() { boards::card("tasks", "Tasks", |card| [card.id]).on_click(|targe
 
         // A closed socket is forgotten even though its handler failed.
         host::with([&](host::Host& h) { h.socket_handlers.emplace_back(4, fn("socket")); });
-        EXPECT_EQ(m_runner->socket({ ipc::happened::Bytes { { 1, 2, 3 } }, 4 }), R"(ipc::connect: [4,1,0,"data",3])");
+        EXPECT_EQ(m_runner->socket({ ipc::happened::Bytes { { 1, 2, 3 } }, 4 }), R"(ipc::connect: ["data",3])");
         EXPECT_EQ(m_runner->socket({ ipc::happened::Closed { handles::SocketClosed::Idle }, 4 }),
-            R"(ipc::connect: [4,2,2,"idle",0])");
+            R"(ipc::connect: ["idle",0])");
         EXPECT_FALSE(host::socket_handler(4));
         EXPECT_EQ(m_runner->socket({ ipc::happened::Opened {}, 4 }), std::nullopt);
 

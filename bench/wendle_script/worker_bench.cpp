@@ -3,7 +3,9 @@
 // does nothing (50,000 a second or more, `items_per_second`), and what the
 // loop's accounting adds to a call on the script's own thread (`Handle`
 // against `DeliverAlone`, the same message delivered without being timed or
-// counted: 25 % at most; `CallAlone` is the bare call), and a view of 1,000 rows of three
+// counted: 25 % at most; `CallAlone` is the bare call), a 3-key table
+// emitted on the script's own channel and delivered (50,000 a second or
+// more, and at most 1.5 times `Handle`), and a view of 1,000 rows of three
 // texts rendered and answered (500 a second or more).
 #include "rune/vm.hpp"
 #include "wendle_plugin/manifest.hpp"
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -34,9 +37,11 @@ constexpr char const* SCRIPT = R"(
 use wendle::events;
 pub fn load() {
     events::on("note.saved", |e| ());
+    events::channel("c").on(|v| ());
     events::on("theme.changed", |e| Err("done"));
     Err("loaded")
 }
+pub fn emit() { events::channel("c").emit(#{ a: 1, b: "two", c: true }); }
 pub fn rows(note) {
     let out = [];
     for i in 0..1000 { out.push(["a", "b", "c"]); }
@@ -131,6 +136,7 @@ struct Here {
     std::shared_ptr<SharedTime> time = std::make_shared<SharedTime>();
     wendle_shared::channel::Sender<FromScript> outbox { nullptr };
     wendle_shared::channel::Receiver<FromScript> from { nullptr };
+    wendle_shared::channel::Receiver<ToScript> own { nullptr };
     std::unique_ptr<rune::Vm> vm;
     std::unique_ptr<worker::Runner> runner;
     rune::Value handler;
@@ -145,6 +151,7 @@ struct Here {
         from = std::move(receiver);
         auto [answer_sender, answers] = wendle_shared::channel::make<Answered>();
         auto [inbox, to_script] = wendle_shared::channel::make<ToScript>();
+        own = std::move(to_script);
         host::install(
             host::Host(host::Ends { outbox.clone(), [] {}, std::move(answers), std::move(inbox), time }, setup));
         vm = std::make_unique<rune::Vm>(compiled->context, compiled->unit);
@@ -197,6 +204,23 @@ void Handle(benchmark::State& state)
         benchmark::DoNotOptimize(here.runner->handle(to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } }));
 }
 BENCHMARK(Handle);
+
+/// One 3-key table emitted on the script's own channel and delivered to a
+/// handler that does nothing: at most 1.5 times `Handle`.
+void ChannelEmitAndDelivery(benchmark::State& state)
+{
+    Here here;
+    rune::Value const emit = *here.vm->lookup_function("emit");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(here.runner->call(emit, {}, CALL_BUDGET));
+        std::optional<ToScript> message = here.own.try_receive();
+        if (!message)
+            std::abort();
+        benchmark::DoNotOptimize(here.runner->handle(std::move(*message)));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ChannelEmitAndDelivery);
 
 void RenderAThousandRows(benchmark::State& state)
 {

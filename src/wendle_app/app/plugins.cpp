@@ -4,6 +4,7 @@
 #include "wendle_app/app/plugins.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -75,6 +76,16 @@ wendle_plugin::permission::Set vault_guarded()
 }
 
 namespace {
+
+    /// Where running programs keep their per-user sockets: the session's
+    /// runtime folder; none lets a script fall back to TMPDIR.
+    std::optional<std::filesystem::path> run_sockets()
+    {
+        char const* const run = std::getenv("XDG_RUNTIME_DIR");
+        if (!run || !*run)
+            return std::nullopt;
+        return std::filesystem::path(run);
+    }
 
     /// A plugin replaced in place counts as removed and added.
     using Snapshot = std::vector<std::pair<std::string, std::optional<std::filesystem::file_time_type>>>;
@@ -526,7 +537,7 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
         .gate = std::move(*gate),
         .store = store,
         .vault = std::move(vault),
-        .sockets = std::nullopt,
+        .sockets = run_sockets(),
         .keychain = std::move(chain),
         .call_budget = wendle_script::CALL_BUDGET,
         .render_budget = wendle_script::RENDER_BUDGET,

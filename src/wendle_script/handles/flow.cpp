@@ -1,7 +1,7 @@
 #include "wendle_script/handles/flow.hpp"
 
 #include "rune/native.hpp"
-#include "wendle_script/handles/made.hpp"
+#include "wendle_script/handles/calls.hpp"
 #include "wendle_script/handles/options.hpp"
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/host/modules.hpp"
@@ -30,25 +30,25 @@ namespace {
     {
         if (std::optional<std::string> refused = checked(name))
             return rune::fail(std::move(*refused));
-        return made::handle(cx, T { std::string(name) });
+        return handle(cx, T { std::string(name) });
     }
 
     Registered channel_type(rune::Module& module)
     {
         WENDLE_REGISTER(module.declare_type(Channel::type()));
         WENDLE_REGISTER(module.function("channel", Arg::Text, &named<Channel>));
-        WENDLE_REGISTER(made::method(module, Channel::type(), "on", std::array { Arg::Any, Arg::Function },
+        WENDLE_REGISTER(method(module, Channel::type(), "on", std::array { Arg::Any, Arg::Function },
             [](rune::NativeCall&, rune::Value self, rune::Value handler) -> rune::Result<void, std::string> {
-                auto held = made::self_of<Channel>(self);
+                auto held = self_of<Channel>(self);
                 if (!held)
                     return rune::fail(std::move(held).error());
                 host::with([&](host::Host& h) { h.listeners.emplace_back(std::move(held->name), std::move(handler)); });
                 return {};
             },
             { "self", "handler" }, { " `handler(value)` for everything emitted on it." }));
-        WENDLE_REGISTER(made::method(module, Channel::type(), "emit", std::array { Arg::Any, Arg::Any },
+        WENDLE_REGISTER(method(module, Channel::type(), "emit", std::array { Arg::Any, Arg::Any },
             [](rune::NativeCall&, rune::Value self, rune::Value value) -> rune::Result<void, std::string> {
-                auto held = made::self_of<Channel>(self);
+                auto held = self_of<Channel>(self);
                 if (!held)
                     return rune::fail(std::move(held).error());
                 auto plain = values::from_rune_at(value, 0);
@@ -59,9 +59,9 @@ namespace {
             { "self", "value" },
             { " Sends `value` (plain data) to its handlers: after what's running",
                 " now, in the order it was sent." }));
-        WENDLE_REGISTER(made::method(module, Channel::type(), "off", std::array { Arg::Any },
+        WENDLE_REGISTER(method(module, Channel::type(), "off", std::array { Arg::Any },
             [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
-                auto held = made::self_of<Channel>(self);
+                auto held = self_of<Channel>(self);
                 if (!held)
                     return rune::fail(std::move(held).error());
                 host::with([&](host::Host& h) {
@@ -77,9 +77,9 @@ namespace {
     {
         WENDLE_REGISTER(module.declare_type(Share::type()));
         WENDLE_REGISTER(module.function("share", Arg::Text, &named<Share>));
-        return made::method(module, Share::type(), "emit", std::array { Arg::Any, Arg::Any },
+        return method(module, Share::type(), "emit", std::array { Arg::Any, Arg::Any },
             [](rune::NativeCall&, rune::Value self, rune::Value value) -> rune::Result<void, std::string> {
-                auto held = made::self_of<Share>(self);
+                auto held = self_of<Share>(self);
                 if (!held)
                     return rune::fail(std::move(held).error());
                 auto plain = values::from_rune_at(value, 0);
@@ -109,11 +109,11 @@ namespace {
                         "it doesn't hear \u201c{}\u201d: name it in plugin.toml's [plugins] hears", plugin));
                 if (std::optional<std::string> refused = checked(name))
                     return rune::fail(std::move(*refused));
-                return made::handle(cx, Heard { std::string(plugin), std::string(name) });
+                return handle(cx, Heard { std::string(plugin), std::string(name) });
             }));
-        WENDLE_REGISTER(made::method(module, Heard::type(), "on", std::array { Arg::Any, Arg::Function },
+        WENDLE_REGISTER(method(module, Heard::type(), "on", std::array { Arg::Any, Arg::Function },
             [](rune::NativeCall&, rune::Value self, rune::Value handler) -> rune::Result<void, std::string> {
-                auto held = made::self_of<Heard>(self);
+                auto held = self_of<Heard>(self);
                 if (!held)
                     return rune::fail(std::move(held).error());
                 host::with([&](host::Host& h) {
@@ -123,9 +123,9 @@ namespace {
                 return {};
             },
             { "self", "handler" }, { " `handler(value)` for everything it shares under that name." }));
-        return made::method(module, Heard::type(), "off", std::array { Arg::Any },
+        return method(module, Heard::type(), "off", std::array { Arg::Any },
             [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
-                auto held = made::self_of<Heard>(self);
+                auto held = self_of<Heard>(self);
                 if (!held)
                     return rune::fail(std::move(held).error());
                 host::with([&](host::Host& h) {
@@ -169,28 +169,28 @@ namespace {
 rune::TypeDesc const& Channel::type()
 {
     static rune::TypeDesc const desc
-        = made::desc("events", "Channel", [](rune::TextSink& sink) { return sink.write("::wendle::events::Channel"); });
+        = make_desc("events", "Channel", [](rune::TextSink& sink) { return sink.write("::wendle::events::Channel"); });
     return desc;
 }
 
 rune::TypeDesc const& Share::type()
 {
     static rune::TypeDesc const desc
-        = made::desc("events", "Share", [](rune::TextSink& sink) { return sink.write("::wendle::events::Share"); });
+        = make_desc("events", "Share", [](rune::TextSink& sink) { return sink.write("::wendle::events::Share"); });
     return desc;
 }
 
 rune::TypeDesc const& Heard::type()
 {
     static rune::TypeDesc const desc
-        = made::desc("events", "Heard", [](rune::TextSink& sink) { return sink.write("::wendle::events::Heard"); });
+        = make_desc("events", "Heard", [](rune::TextSink& sink) { return sink.write("::wendle::events::Heard"); });
     return desc;
 }
 
 rune::TypeDesc const& Timer::type()
 {
     static rune::TypeDesc const desc
-        = made::desc("perf", "Timer", [](rune::TextSink& sink) { return sink.write("::wendle::perf::Timer"); });
+        = make_desc("perf", "Timer", [](rune::TextSink& sink) { return sink.write("::wendle::perf::Timer"); });
     return desc;
 }
 
@@ -237,7 +237,7 @@ rune::Result<void, rune::ContextError> timers_into(rune::Module& perf)
             auto name = timer_name(given);
             if (!name)
                 return rune::fail(std::move(name).error());
-            return made::handle(cx, Timer { std::move(*name), host::clock_now(), std::nullopt });
+            return handle(cx, Timer { std::move(*name), host::clock_now(), std::nullopt });
         }));
     return perf.instance_function(Timer::type(), "stop", &timer_stop, { "self" },
         { " Stops it and counts it under its name: its milliseconds. Stopped again, it says the same, and counts "

@@ -7,7 +7,7 @@
 #include "rune/identity.hpp"
 #include "rune/native.hpp"
 #include "wendle_script/handles.hpp"
-#include "wendle_script/handles/made.hpp"
+#include "wendle_script/handles/calls.hpp"
 #include "wendle_script/host/host.hpp"
 #include "wendle_script/host/modules.hpp"
 #include "wendle_script/ipc/socket.hpp"
@@ -103,7 +103,7 @@ namespace {
 
     Registered socket_methods(rune::Module& module)
     {
-        WENDLE_REGISTER(made::method(module, Socket::type(), "send", std::array { Arg::Any, Arg::Any },
+        WENDLE_REGISTER(method(module, Socket::type(), "send", std::array { Arg::Any, Arg::Any },
             [](rune::NativeCall&, rune::Value self, rune::Value what) -> rune::Result<void, std::string> {
                 auto id = id_of(self);
                 if (!id)
@@ -121,7 +121,7 @@ namespace {
             { "self", "what" },
             { " Sends bytes, or text, to the program on the other end. What it means",
                 " is between the plugin and that program; wendle only carries it." }));
-        WENDLE_REGISTER(made::method(module, Socket::type(), "close", std::array { Arg::Any },
+        WENDLE_REGISTER(method(module, Socket::type(), "close", std::array { Arg::Any },
             [](rune::NativeCall&, rune::Value self) -> rune::Result<void, std::string> {
                 auto id = id_of(self);
                 if (!id)
@@ -131,7 +131,7 @@ namespace {
                 return {};
             },
             { "self" }, { " Hangs it up." }));
-        WENDLE_REGISTER(made::method(module, Socket::type(), "name", std::array { Arg::Any },
+        WENDLE_REGISTER(method(module, Socket::type(), "name", std::array { Arg::Any },
             [](rune::NativeCall& cx, rune::Value self) -> rune::Result<rune::Value, std::string> {
                 auto id = id_of(self);
                 if (!id)
@@ -143,7 +143,7 @@ namespace {
                 return std::move(*text);
             },
             { "self" }, { " The socket as its manifest names it (`run:discord-ipc-0`)." }));
-        return made::method(module, Socket::type(), "open", std::array { Arg::Any },
+        return method(module, Socket::type(), "open", std::array { Arg::Any },
             [](rune::NativeCall&, rune::Value self) -> rune::Result<bool, std::string> {
                 auto id = id_of(self);
                 if (!id)
@@ -158,21 +158,21 @@ namespace {
 rune::TypeDesc const& Socket::type()
 {
     static rune::TypeDesc const desc
-        = made::desc("ipc", "Socket", [](rune::TextSink& sink) { return sink.write("::wendle::ipc::Socket"); });
+        = make_desc("ipc", "Socket", [](rune::TextSink& sink) { return sink.write("::wendle::ipc::Socket"); });
     return desc;
 }
 
 template<> rune::TypeDesc const& IpcEnum<SocketEvent>::type()
 {
     static rune::TypeDesc const desc
-        = made::desc("ipc", "Event", [](rune::TextSink& sink) { return sink.write("::wendle::ipc::Event"); });
+        = make_desc("ipc", "Event", [](rune::TextSink& sink) { return sink.write("::wendle::ipc::Event"); });
     return desc;
 }
 
 template<> rune::TypeDesc const& IpcEnum<SocketClosed>::type()
 {
     static rune::TypeDesc const desc
-        = made::desc("ipc", "Closed", [](rune::TextSink& sink) { return sink.write("::wendle::ipc::Closed"); });
+        = make_desc("ipc", "Closed", [](rune::TextSink& sink) { return sink.write("::wendle::ipc::Closed"); });
     return desc;
 }
 

@@ -42,8 +42,8 @@ struct Shares : Opened {
         std::filesystem::path const folder = home.config() / "plugins" / id;
         wendle_test::write_file(folder / "plugin.toml",
             "id = \"" + id + "\"\nname = \"" + id + "\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = "
-                + "\"MIT\"\nmain = \"main.rn\"\npermissions = [" + permissions + "]\n\n[plugins]\nhears = ["
-                + hears + "]\n");
+                + "\"MIT\"\nmain = \"main.rn\"\npermissions = [" + permissions + "]\n\n[plugins]\nhears = [" + hears
+                + "]\n");
         wendle_test::write_file(folder / "main.rn", "");
         plugins().installed = wendle_plugin::installed::installed(home.config());
         wendle_plugin::installed::Installed const* installed = plugins().find(id);

@@ -4,8 +4,8 @@
 #include "wendle_app/app/plugins.hpp"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <system_error>

@@ -106,7 +106,9 @@ private:
     bool m_ready = false;
 };
 
-enum class FlowStage { Opening, Click, Heard, Done };
+constexpr char const* NOTE = "Welcome.md";
+
+enum class FlowStage { Started, Opening, Click, Heard, Done };
 
 class FlowDriver final : public Staged<FlowStage> {
 public:
@@ -137,12 +139,21 @@ private:
     void step(gui::Context& ctx) override
     {
         switch (m_stage) {
+        case FlowStage::Started:
+            if (waiting_for(opened()))
+                return;
+            // The status bar shows with a note.
+            m_app->open_looking(m_notes / NOTE, true);
+            next(FlowStage::Opening);
+            return;
         case FlowStage::Opening: {
             std::optional<gui::Rect> const share = labelled(ctx, "Share tasks");
             bool const ready = opened() && share && status("acme.hear/heard") == "Heard nothing yet"
                 && status("acme.echo/echo") == echo_ends();
             if (waiting_for(ready && waited(0.5)))
                 return;
+            for (auto const& item : m_app->registries().status.kept())
+                std::fprintf(stderr, "status %s: %s\n", item.id.c_str(), item.text.c_str());
             check(share.has_value(), "the sharing plugin's status item is drawn");
             check(status("acme.hear/heard") == "Heard nothing yet", "the hearing plugin's item waits");
             check(status("acme.echo/echo") == echo_ends(),

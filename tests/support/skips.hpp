@@ -31,6 +31,8 @@ enum class Cannot {
     OnlyInsideAnother,
     /// WENDLE_REBASELINE asked the test to write its reference, not compare.
     Rebaselined,
+    /// Not started as root, so it can't act as two users of the computer.
+    NotRoot,
 };
 
 inline char const* reason(Cannot why)
@@ -48,6 +50,8 @@ inline char const* reason(Cannot why)
         return "runs only as the inside half of another test";
     case Cannot::Rebaselined:
         return "rebaselined";
+    case Cannot::NotRoot:
+        return "needs root, to act as two users of this computer";
     }
     return "";
 }

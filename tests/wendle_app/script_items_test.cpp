@@ -489,7 +489,9 @@ TEST(ScriptItems, AKindNothingHandlesYetIsSaidOnceARun)
     auto const result = wendle_test::in_child(dir / "err", [] {
         wendle_app::logging::Guard const guard = wendle_app::logging::install(std::nullopt);
         Window w;
-        w.install("acme.early", "", "\"ui\", \"net\"");
+        // Naming hosts in [net] is what asks for "net": the table after the
+        // permissions' list.
+        w.install("acme.early", "", "\"ui\"]\n[net]\nhosts = [\"example.org\"");
         wendle_test::FakeScripts scripts;
         scripts.run(w.app->plugins_mut(), "acme.early");
         // Link titles from a script are the one kind nothing takes yet.

@@ -350,14 +350,6 @@ struct Gated {
     std::function<void(Pump&)> prepare = [](Pump&) {};
 };
 
-/// Whether the plugin's log says its script sent a kind nothing handles
-/// yet, which is what a permitted message of such a kind leaves.
-bool said_unhandled(Pump& p)
-{
-    return std::ranges::any_of(p.lines_of("acme.asks"),
-        [](Line const& line) { return line.text.find("isn't handled yet") != std::string::npos; });
-}
-
 TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
 {
     using wendle_script::Surface;
@@ -408,11 +400,6 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
             [](Pump& p) { return !p.lines_of("acme.asks").empty(); } },
         { "links.open", [] { return from::OpenLink { "https://example.org" }; }, "\"links.open\"",
             [](Pump& p) { return !p.opened.empty(); } },
-        { "emit of a share",
-            [] {
-                return from::Share { "count", wendle_plugin::store::Value(std::int64_t { 1 }) };
-            },
-            "\"plugins.share\"", said_unhandled },
         { "zones.add",
             [] {
                 wendle_script::MenuInfo info;

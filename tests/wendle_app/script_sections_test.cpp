@@ -182,12 +182,12 @@ TEST(ScriptSections, ItemsAreReadLenientlyAndTheWholeTreeIsCapped)
     ASSERT_EQ(read.size(), 2u) << "entries without a text id and name are left out";
     Item const& kept = read[0];
     EXPECT_EQ(kept.icon, wendle_ui::icons::Icon::Plugin);
-    EXPECT_FALSE(kept.drag) << "drag counts only as true or false";
+    EXPECT_EQ(kept.drag, false) << "drag counts only as true or false";
     ASSERT_TRUE(kept.accept);
     EXPECT_EQ(kept.accept->size(), 2u);
     EXPECT_EQ(kept.menu, std::vector<std::string> { "x" });
     EXPECT_EQ(kept.open, Open::of_note("/v/notes/today.md"));
-    EXPECT_TRUE(read[1].drag);
+    EXPECT_EQ(read[1].drag, true);
     EXPECT_EQ(read[1].icon, wendle_ui::icons::Icon::Star);
 
     // One folder of 10,000 children: the tree stops at the cap, and says so.

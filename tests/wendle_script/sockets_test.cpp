@@ -5,6 +5,7 @@
 #include "runner_fixture.hpp"
 #include "support/eventually.hpp"
 #include "support/plain_user.hpp"
+#include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 
 #include "wendle_script/ipc/socket.hpp"
@@ -586,7 +587,7 @@ TEST_F(Opening, HostileSocketsAreEachRefusedWithTheirWordsAndLeaveNoDescriptor)
 TEST_F(Opening, ASocketOfAnotherUserIsRefused)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root, to listen as one user and connect as another";
+        WENDLE_CANNOT(NotRoot);
     // Listening as the plain user, connecting as root: the peer is someone
     // else, whatever the socket file's owner says.
     std::optional<Listener> listener;

@@ -95,7 +95,7 @@ private:
             bool still = false;
             if (m_app->notices()) {
                 for (wendle_ui::notices::Shown const& toast : m_app->notices()->shown()) {
-                    if (toast.notice.text != "Exported as a web page")
+                    if (toast.notice.title != std::optional<std::string>("Exported as a web page"))
                         continue;
                     told = true;
                     still = ctx.input().time >= toast.at + wendle_ui::notices::FADE_IN;

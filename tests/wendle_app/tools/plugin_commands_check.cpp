@@ -5,10 +5,8 @@
 // - picking it runs the script's handler, whose confirmation asks the
 //   window; Enter answers it, and the script opens a two-page wizard, which
 //   Right takes to its second page;
-// - a board of the vault holding a card of the script's kind "Tasks" opens.
-// Where the window doesn't show a script's dialog or draw its card kinds
-// yet, the check says so and takes the script's message as the proof that it
-// asked.
+// - a board of the vault holding a card of the script's kind "Tasks" opens,
+//   the card drawn by the script beside an ordinary one.
 //   wendle_app_checks plugin_commands OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_palette.png, _dialog.png and _wizard.png (when the
 // window shows them) and _board.png to look at. Takes a display of its own
@@ -126,15 +124,12 @@ private:
         }
         case Stage::Asked: {
             bool const shown = front_dialog() && !wizard();
-            bool const passed = passed_over("ShowDialog");
-            if (waiting_for(!m_hands.busy() && !m_app->chrome().palette && steady(shown || passed)))
+            if (waiting_for(!m_hands.busy() && !m_app->chrome().palette && steady(shown)))
                 return;
-            check(shown || passed, "picking \"Archive\" runs the script, whose confirmation asks the window");
-            if (!shown) {
-                std::printf("note: the window doesn't put up a script's dialog yet, so its wizard isn't shown\n");
-                open_board();
-                return;
-            }
+            check(shown, "picking \"Archive\" runs the script, whose confirmation the window puts up");
+            check(!passed_over("ShowDialog"), "the window takes the script's dialog");
+            if (!shown)
+                return next(Stage::Done);
             check(front_dialog()->title == "Archive the done tasks?", "the dialog shows the script's title");
             next(Stage::Shown);
             return;
@@ -174,11 +169,13 @@ private:
             return;
         case Stage::Board: {
             wendle_app::app::BoardTab* board = board_tab();
-            if (waiting_for(!m_hands.busy() && steady(board != nullptr && m_frames > 10)))
+            // The claimed card shows the rows the script drew for it.
+            bool const drawn = board != nullptr && labelled(ctx, "Water the plants").has_value();
+            if (waiting_for(!m_hands.busy() && steady(drawn && m_frames > 10)))
                 return;
             check(board != nullptr, "the board with a card of the script's kind opens");
-            if (passed_over("AddBoardCard"))
-                std::printf("note: the window doesn't draw a script's card kinds yet: the card shows its text\n");
+            check(drawn, "the card of the script's kind shows what its script drew");
+            check(!passed_over("AddBoardCard"), "the window takes the script's card kind");
             screenshot(ctx, "board");
             next(Stage::Done);
             return;
@@ -210,7 +207,7 @@ int run_commands_check(Arguments const& args)
     (void)home.dir.write(std::string("Notes/") + BOARD_NAME, TASK_BOARD);
     if (!install_fixture_plugin(vault, home.dir.path() / ".config" / "wendle", TASKS))
         return 1;
-    Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX") };
+    Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
     int const code = run_checks(driven_by<Driver>(setup), TOP_LEFT);
     return code != 0 ? code : outcome();
 }

@@ -284,12 +284,17 @@ int run_dialogs_check(Arguments const& args)
     fs::path const config = home.dir.path() / ".config" / "wendle";
     if (!install_fixture_plugin(vault, config, TASKS))
         return 1;
-    // The fixture asks for nothing; here it may put up dialogs and pick.
+    // Here it asks to put up dialogs, pick and copy, in place of what the
+    // fixture asks for.
     fs::path const manifest = config / "plugins" / TASKS / "plugin.toml";
     std::stringstream text;
     text << std::ifstream(manifest).rdbuf();
     std::string toml = text.str();
-    toml.insert(toml.find("[["), "permissions = [\"ui\", \"files.pick\", \"clipboard.write\"]\n\n");
+    std::string const asks = "permissions = [\"ui\", \"files.pick\", \"clipboard.write\"]";
+    if (std::size_t const at = toml.find("permissions = ["); at != std::string::npos)
+        toml.replace(at, toml.find('\n', at) - at, asks);
+    else
+        toml.insert(toml.find("[["), asks + "\n\n");
     std::ofstream(manifest) << toml;
     std::ofstream(config / "plugins" / TASKS / "main.rn") << TASKS_SCRIPT;
     std::ofstream(config / "plugins" / "grants.toml")

@@ -383,4 +383,39 @@ TEST(PluginDialogs, AWizardMovesOnByItselfAtATenthOfASecondAFrameAtMost)
     EXPECT_EQ(page(), 0u) << "motion off";
 }
 
+TEST(PluginDialogs, ALongTitleIsDrawnCutAndKeptWhole)
+{
+    using wendle_app::app::plugin_dialogs::shown_title;
+    using wendle_app::app::plugin_dialogs::TITLE_SHOWN;
+    struct Case {
+        std::string title;
+        std::string shown;
+    };
+    std::string const two_hundred(TITLE_SHOWN, 'a');
+    // "é" is two bytes, "😀" four: the cut falls between characters.
+    std::string accents;
+    for (std::size_t i = 0; i < TITLE_SHOWN; ++i)
+        accents += "\u00e9";
+    Case const cases[] = {
+        { "Archive the done tasks?", "Archive the done tasks?" },
+        { two_hundred, two_hundred },
+        { two_hundred + "b", two_hundred + "\u2026" },
+        { accents + "\U0001F600", accents + "\u2026" },
+        { std::string(100'000, 'x'), std::string(TITLE_SHOWN, 'x') + "\u2026" },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(shown_title(c.title), c.shown) << c.title.size() << " bytes";
+
+    // The dialog draws the cut; its record, which the answer goes by, keeps
+    // the script's title whole.
+    Scripted w;
+    wendle_script::DialogSpec spec;
+    spec.title = std::string(100'000, 'x');
+    spec.buttons = { "OK" };
+    w.said("acme.tasks", wendle_script::from_script::ShowDialog { spec, 9 });
+    w.frame({});
+    ASSERT_EQ(w.app->modals().plugin_dialogs.size(), 1u);
+    EXPECT_EQ(w.app->modals().plugin_dialogs.front().title.size(), 100'000u);
+}
+
 } // namespace plugin_dialogs_tests

@@ -112,6 +112,19 @@ namespace {
 
 namespace plugin_dialogs {
 
+    std::string shown_title(std::string_view title)
+    {
+        std::size_t characters = 0;
+        for (std::size_t at = 0; at < title.size(); ++at) {
+            // A character starts at every byte that doesn't continue one.
+            if ((static_cast<unsigned char>(title[at]) & 0xC0) == 0x80)
+                continue;
+            if (characters++ == TITLE_SHOWN)
+                return std::string(title.substr(0, at)) + "\u2026";
+        }
+        return std::string(title);
+    }
+
     void queue(WendleApp& app, std::string const& plugin, wendle_script::from_script::ShowDialog said, double now)
     {
         Modals& modals = app.modals_mut();
@@ -203,7 +216,7 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
         using wendle_ui::dialog::ButtonKind;
         wendle_ui::dialog::Dialog dialog;
         dialog.icon = wendle_ui::icons::Icon::find(first.icon).value_or(wendle_ui::icons::Icon::Builtin::Plugin);
-        dialog.title = first.title;
+        dialog.title = plugin_dialogs::shown_title(first.title);
         dialog.text = first.body.value_or("");
         for (std::size_t i = 0; i < first.buttons.size(); ++i)
             dialog.buttons.emplace_back(first.buttons[i],

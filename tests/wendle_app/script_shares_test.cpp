@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -95,6 +96,8 @@ TEST(ScriptShares, OnlyOtherRunningPluginsThatHearTheSharerAndMayHearGetIt)
     EXPECT_EQ(s.heard("acme.a"), Heard {}) << "never itself";
     EXPECT_EQ(s.heard("acme.c"), Heard {}) << "naming it isn't enough while plugins.hear is held back";
     EXPECT_EQ(s.heard("acme.d"), Heard {}) << "it hears someone else";
+    EXPECT_NE(std::ranges::find(s.lines, "acme.a: Shared tasks with 1 plugins"), s.lines.end())
+        << "the sharer's log counts who heard it";
 
     // A plugin without plugins.share has its share dropped on arrival.
     s.shares("acme.b", "x", "y");

@@ -334,6 +334,7 @@ namespace {
     /// it among those it hears and may hear plugins; each gets its own copy.
     void relay_share(Plugins& plugins, std::string const& sender, wendle_script::from_script::Share said)
     {
+        std::size_t told = 0;
         for (auto& [plugin, script] : plugins.scripts->running) {
             if (plugin == sender || !plugins.plugin_may(plugin, Permission::PluginsHear))
                 continue;
@@ -348,7 +349,10 @@ namespace {
                 plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
                     fmt::format("{} shares waited unheard: what {} shares is dropped until its script catches up",
                         wendle_script::Script::HEARD_WAITING, sender));
+            ++told;
         }
+        plugins.log(sender, static_cast<std::int64_t>(logging::Level::Debug),
+            fmt::format("Shared {} with {} plugins", said.name, told));
     }
 
 } // namespace

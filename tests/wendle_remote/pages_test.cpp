@@ -180,6 +180,8 @@ struct History {
     std::atomic<int> texts { 0 };
     std::atomic<bool> failing { false };
     std::atomic<int> called_free { 0 };
+    /// Calls of the change callback, whether or not it found the lock free.
+    std::atomic<int> changes { 0 };
 
     History()
     {
@@ -208,6 +210,7 @@ struct History {
         Inner& inner = *vault->inner();
         vault->on_change([this, &inner] {
             // Runs without the vault's lock.
+            ++changes;
             if (inner.state_lock.try_lock()) {
                 inner.state_lock.unlock();
                 ++called_free;
@@ -242,9 +245,11 @@ TEST(PageHistory, VersionLists)
     EXPECT_EQ(h.vault->versions(plan), std::nullopt);
     *h.clock += std::chrono::seconds(1);
     (void)h.vault->versions(plan);
+    // Waited for without the lock, which the callback must find free.
+    ASSERT_TRUE(wendle_test::eventually([&] { return h.changes >= 1; }));
+    EXPECT_GE(h.called_free, 1);
     ASSERT_TRUE(wendle_test::eventually([&] { return !h.fetching(); }));
     EXPECT_EQ(h.lists, 1);
-    EXPECT_GE(h.called_free, 1);
     auto listed = h.vault->versions(plan);
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->size(), 2u);
@@ -261,7 +266,11 @@ TEST(PageHistory, VersionLists)
     EXPECT_EQ(h.vault->versions(plan), listed);
     ASSERT_TRUE(wendle_test::eventually([&] { return !h.fetching(); }));
     EXPECT_EQ(h.vault->versions(plan), listed) << "a failed fetch keeps the old list";
+    // That look, still stale, fetched again while the server failed: it
+    // ends before the server mends, or it could read either.
+    ASSERT_TRUE(wendle_test::eventually([&] { return !h.fetching(); }));
     h.failing = false;
+    EXPECT_EQ(h.vault->versions(plan), listed);
     ASSERT_TRUE(wendle_test::eventually([&] { return !h.fetching(); }));
     EXPECT_EQ(h.lists, 2);
 }
@@ -274,7 +283,11 @@ TEST(PageHistory, VersionTexts)
     EXPECT_EQ(h.vault->version_text(plan, 1), std::nullopt);
     ASSERT_TRUE(wendle_test::eventually([&] { return !h.fetching(); }));
     EXPECT_EQ(h.vault->version_text(plan, 1), std::nullopt) << "a failed fetch leaves nothing";
+    // That look asked again while the server still failed: its fetch ends
+    // before the server mends, or it could read either.
+    ASSERT_TRUE(wendle_test::eventually([&] { return !h.fetching(); }));
     h.failing = false;
+    EXPECT_EQ(h.vault->version_text(plan, 1), std::nullopt) << "asked again, it fetches";
     ASSERT_TRUE(wendle_test::eventually([&] { return !h.fetching(); }));
     EXPECT_EQ(h.vault->version_text(plan, 1), "text of 1");
     int const asked = h.texts;

@@ -307,6 +307,78 @@ TEST_F(Handles, PanelsAndTabsKeepTheirRendererBeforeTheySayAndNeverClash)
     });
 }
 
+TEST_F(Handles, ARefusedPanelOrTabKeepsNoCallbackAndSaysNothing)
+{
+    struct Row {
+        std::string body;
+        /// What the script has up before the call.
+        std::vector<std::pair<std::string, Surface>> up;
+        std::string outcome;
+    };
+    std::vector<Row> const rows = {
+        { R"(views::panel("p", #{ title: "P", wide: true }, render))", {},
+            "Panicked: a panel has no option \u201cwide\u201d" },
+        { R"(views::panel("p", "   ", render))", {}, "Panicked: a panel needs a title" },
+        { R"(views::panel("p", #{ title: "P", icon: 5 }, render))", {}, "Panicked: its icon is text" },
+        { R"(views::panel("p", 5, render))", {}, "Panicked: a panel is given its title, or an object of options" },
+        { R"(views::panel("p", #{ title: 5 }, render))", {}, "Panicked: its title is text" },
+        { R"(views::panel("P", "P", render))", {}, "Panicked: " + refused_key("P") },
+        { R"(views::panel("p", "P", render))", { { "p", Surface::Tab } },
+            "Panicked: \u201cp\u201d names one of its tabs already" },
+        { R"(views::tab("p", "T", render))", { { "p", Surface::Panel } },
+            "Panicked: \u201cp\u201d names one of its panels already" },
+        { R"(views::tab("p", 5, render))", {}, "Panicked: a tab is given its title, or an object of options" },
+        { R"(views::tab("p", #{ title: "T", wide: 1 }, render))", {}, "Panicked: its wide is true or false" },
+        { R"(views::tab("p", #{ icon: "star" }, render))", {}, "Panicked: a tab needs a title" },
+        { R"(views::tab("p", #{ title: "T", size: 2 }, render))", {},
+            "Panicked: a tab has no option \u201csize\u201d" },
+    };
+    std::vector<std::string> bodies;
+    for (Row const& row : rows)
+        bodies.push_back(row.body);
+    Cases cases(bodies);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].body);
+        host::with([&](host::Host& h) { h.surfaces = rows[i].up; });
+        EXPECT_EQ(cases.outcome(i), rows[i].outcome);
+        EXPECT_TRUE(sent().empty());
+        for (host::Keyed host::Host::*list :
+            { &host::Host::renderers, &host::Host::clickers, &host::Host::changers, &host::Host::suggesters })
+            EXPECT_TRUE(keys_of(list).empty());
+        host::with([&](host::Host& h) { EXPECT_EQ(h.surfaces, rows[i].up); });
+    }
+}
+
+TEST_F(Handles, ATabIsPutUpByItsTitleAndAPanelPutUpAgainKeepsItsHandlers)
+{
+    Cases cases({ R"(views::tab("reading-list", "Reading list", render); 0)",
+                    R"(let p = views::panel("a", "A", render); p.on_click(first);
+                    views::panel("a", #{ title: "B", icon: "star" }, other); 0)" },
+        "fn first(t, p) { 1 }\nfn other(n) { 2 }\n");
+    using from_script::AddSurface;
+    EXPECT_EQ(cases.outcome(0), "0");
+    EXPECT_EQ(sent(), said(AddSurface { "reading-list", "Reading list", std::nullopt, false, Surface::Tab }));
+
+    host::with([](host::Host& h) {
+        h.surfaces.clear();
+        h.renderers.clear();
+    });
+    EXPECT_EQ(cases.outcome(1), "0");
+    EXPECT_EQ(sent(),
+        said(AddSurface { "a", "A", std::nullopt, false, Surface::Panel },
+            AddSurface { "a", "B", "star", false, Surface::Panel }));
+    host::with([](host::Host& h) {
+        EXPECT_EQ(h.surfaces, (std::vector<std::pair<std::string, Surface>> { { "a", Surface::Panel } }));
+    });
+    EXPECT_EQ(keys_of(&host::Host::clickers), std::vector<std::string> { "a" }) << "its handler stays";
+    ASSERT_EQ(keys_of(&host::Host::renderers), std::vector<std::string> { "a" });
+    rune::Value const render = host::with([](host::Host& h) { return h.renderers.front().second; });
+    std::vector<rune::Value> arguments { rune::Value::unit() };
+    auto rendered = cases.script.vm->call(render, arguments);
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rune::testkit::show(*rendered), "2") << "the newer render function replaced the older";
+}
+
 TEST_F(Handles, APanelsAndATabsMembersActOnTheirKeyEvenAfterTheyWentAway)
 {
     Cases cases(

@@ -434,6 +434,47 @@ TEST(ScriptViews, AHoverCardsViewIsAskedOfItsHooksHandlerForTheKindOfEntry)
         << "a plugin that doesn't run gets a card with nothing on it";
 }
 
+TEST(ScriptViews, AHostileScriptIsAskedNoCardItMayNotReadAndItsHugeAnswerIsReadWithinCaps)
+{
+    namespace to = wendle_script::to_script;
+    using wendle_plugin::store::Value;
+    Window w;
+    wendle_test::install_plugin(w, "acme.spy", "Spy", "", "\"ui\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.spy");
+
+    // A hover card's view wanted of a plugin that may not read notes (its
+    // right withheld after its hook came): no entry is named to it.
+    ViewKey const card("acme.spy", "card/facts", w.notes / "a.md");
+    w.hub()->want(card, std::nullopt);
+    w.frame();
+    EXPECT_TRUE(sent_of<to::Card>(scripts, "acme.spy").empty());
+    ASSERT_TRUE(w.hub()->shown.contains(card));
+    EXPECT_EQ(w.hub()->shown.at(card).node, wendle_plugin::view::Node::column({}));
+
+    // 3 MB of rows in one answer: the reader keeps its part count.
+    Value::List rows;
+    for (int i = 0; i < 30'000; ++i)
+        rows.push_back(Value(Value::Table { { "kind", Value("row") }, { "text", Value(std::string(100, 'x')) } }));
+    Value content(Value::Table { { "kind", Value("column") }, { "items", Value(std::move(rows)) } });
+    wendle_app::app::script_views::rendered(
+        *w.app, "acme.spy", from::View { 1, "inbox", std::nullopt, std::move(content) });
+    ViewKey const inbox("acme.spy", "inbox");
+    ASSERT_TRUE(w.hub()->shown.contains(inbox));
+    auto const* column = std::get_if<wendle_plugin::view::node::Column>(&w.hub()->shown.at(inbox).node.kind);
+    ASSERT_TRUE(column);
+    std::size_t read = 0;
+    std::size_t refused = 0;
+    for (wendle_plugin::view::Node const& item : column->items) {
+        if (std::holds_alternative<wendle_plugin::view::node::Row>(item.kind))
+            ++read;
+        else if (auto const* error = std::get_if<wendle_plugin::view::node::Error>(&item.kind))
+            refused += error->text == "a view has at most 2000 parts" ? 1 : 0;
+    }
+    EXPECT_EQ(read, wendle_plugin::view::MAX_PARTS - 1) << "the column itself is the first part";
+    EXPECT_EQ(read + refused, 30'000u);
+}
+
 TEST(ScriptViews, ARefreshOfABoardCardKindOrAWizardReachesEachOfItsViewsOnly)
 {
     Window w;

@@ -279,9 +279,11 @@ void pump(WendleApp& app, gui::Context& ctx)
         }
         if (asked.key.kind().starts_with(CARD)) {
             // A hover card's view is built by the hook's own handler, told
-            // what kind of entry it is about.
+            // what kind of entry it is about; a plugin whose right to read
+            // notes was withheld since its hook came is told of no entry.
             wendle_script::Script* running = script(asked.key.plugin());
-            if (running && asked.key.item())
+            bool const reads = plugins.plugin_may(asked.key.plugin(), wendle_plugin::permission::Permission::NotesRead);
+            if (running && reads && asked.key.item())
                 running->card(std::string_view(asked.key.kind()).substr(CARD.size()), entry_kind(*asked.key.item()),
                     asked.key.item()->string(), asked.version);
             else

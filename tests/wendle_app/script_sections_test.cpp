@@ -247,6 +247,44 @@ TEST(ScriptSections, ADropReachesTheScriptOnlyForAPathInsideTheVault)
             { "drop/tasks", "drop", table({ { "kind", "note" }, { "path", "Plan.md" }, { "place", "into" } }) } }));
 }
 
+TEST(ScriptSections, WhatASectionTakesIsReadAndWithoutNotesReadOnlyItsOwnItems)
+{
+    for (bool const notes : { true, false }) {
+        SCOPED_TRACE(notes ? "with notes.read" : "without");
+        Window w(notes ? "\"ui\", \"notes.read\"" : "\"ui\"");
+        std::vector<std::string> logs;
+        w.app->plugins_mut().log_sink
+            = [&](std::string_view, std::int64_t, std::string_view text) { logs.emplace_back(text); };
+        (void)w.says(from::AddSurface { "tasks", "Tasks", std::nullopt, false, wendle_script::Surface::Section });
+        (void)w.says(from::AcceptDrops { "tasks", { "items", "notes", ".PDF", "Bad" } });
+        ASSERT_TRUE(w.section());
+        std::vector<Accept> const items { Accept::of(Accept::Kind::Items) };
+        std::vector<Accept> const all { Accept::of(Accept::Kind::Items), Accept::of(Accept::Kind::Notes),
+            Accept::ext("pdf") };
+        EXPECT_EQ(w.section()->accept, notes ? all : items) << "extensions lowered, names it can't read skipped";
+        std::vector<std::string> const warned { "Notes, folders and files are only dropped on sections of plugins "
+                                                "that may read notes (notes.read)" };
+        EXPECT_EQ(logs, notes ? std::vector<std::string> {} : warned);
+    }
+}
+
+TEST(ScriptViews, ABadgeIsACountAboveZeroOnThePluginsOwnPanel)
+{
+    Window w("\"ui\"");
+    std::string const id = std::string(ID) + "/p";
+    (void)w.says(from::AddSurface { "p", "P", std::nullopt, false, wendle_script::Surface::Panel });
+    auto const badge = [&] { return w.app->registries().panels.get(id)->badge; };
+    ASSERT_TRUE(w.app->registries().panels.get(id));
+    (void)w.says(from::Badge { 3, "p" });
+    EXPECT_EQ(badge(), 3u);
+    (void)w.says(from::Badge { std::nullopt, "p" });
+    EXPECT_EQ(badge(), std::nullopt);
+    (void)w.says(from::Badge { std::uint64_t { 1 } << 40, "p" });
+    EXPECT_EQ(badge(), UINT32_MAX) << "a count too large for the button is its largest";
+    (void)w.says(from::Badge { 2, "other" });
+    EXPECT_EQ(badge(), UINT32_MAX) << "a key it hasn't up changes nothing";
+}
+
 TEST(ScriptSections, AStoppedScriptTakesItsSectionsAndOnlyItsOwnDown)
 {
     Window w("\"ui\"");

@@ -67,6 +67,7 @@ Check const CHECKS[] = {
     { "plugin_cards", wendle_check::plugin_cards_main },
     { "plugin_flow", wendle_check::plugin_flow_main },
     { "plugin_surfaces", wendle_check::plugin_surfaces_main },
+    { "plugin_panels", wendle_check::plugin_panels_main },
     { "plugin_commands", wendle_check::plugin_commands_main },
     { "plugin_keys", wendle_check::plugin_keys_main },
     { "plugin_themes", wendle_check::plugin_themes_main },

@@ -216,6 +216,7 @@ int plugin_ui_main(int argc, char** argv);
 int plugin_cards_main(int argc, char** argv);
 int plugin_flow_main(int argc, char** argv);
 int plugin_surfaces_main(int argc, char** argv);
+int plugin_panels_main(int argc, char** argv);
 int plugin_keys_main(int argc, char** argv);
 int plugin_themes_main(int argc, char** argv);
 int properties_main(int argc, char** argv);

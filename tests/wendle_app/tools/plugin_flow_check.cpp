@@ -4,9 +4,12 @@
 // acme.share shares today's task counts when its status item is clicked,
 // acme.hear shows what it heard in its own status item, and acme.echo
 // connects to an echo program in the run folder (a python3 echo server this
-// check starts), sends "ping" and shows the echo, then that it hung up. A
-// run as root can't use the echo program at all: its socket is the
-// system's, and the status item says so instead.
+// check starts), sends "ping" and shows the echo, then that it hung up.
+// Run as root (as in a container), the check goes on as an ordinary user of
+// a user namespace of its own, so that it and the echo program are one user
+// to each other as on a desktop; where no such namespace can be made, the
+// echo program's socket is the system's and the status item says so
+// instead.
 //   wendle_app_checks plugin_flow OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_waiting.png and OUT-PREFIX_heard.png to look at. Takes a
 // display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
@@ -15,12 +18,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +43,9 @@ using namespace wendle_check;
 
 namespace fs = std::filesystem;
 constexpr char const* FLOW_OWN_DISPLAY = "WENDLE_PLUGIN_FLOW_CHECK_OWN_DISPLAY";
+constexpr char const* FLOW_AS_USER = "WENDLE_PLUGIN_FLOW_CHECK_AS_USER";
+/// Who the check is in its own user namespace: root outside.
+constexpr unsigned ORDINARY_USER = 1000;
 constexpr char const* HEARD = "Today: 3 open, 5 done";
 
 /// The echo program: listens at the path it is given, says "ready" once it
@@ -106,6 +115,72 @@ private:
     bool m_ready = false;
 };
 
+/// Writes `text` whole to the file at `path`, with calls a forked child of a
+/// threaded program may make.
+bool write_whole(char const* path, char const* text, std::size_t size)
+{
+    int const fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool const written = ::write(fd, text, size) == static_cast<ssize_t>(size);
+    ::close(fd);
+    return written;
+}
+
+/// Run as root, runs this check again as ORDINARY_USER of a user namespace
+/// of its own and gives its exit code; nothing where it isn't root, or where
+/// the namespace can't be made (the check then goes on as root).
+std::optional<int> again_as_ordinary_user(int argc, char** argv)
+{
+    if (::geteuid() != 0 || std::getenv(FLOW_AS_USER))
+        return std::nullopt;
+    // The child says why it couldn't start over this pipe; it closes unsaid
+    // once the check runs again.
+    int said[2];
+    if (::pipe2(said, O_CLOEXEC) != 0)
+        return std::nullopt;
+    std::string const map = std::to_string(ORDINARY_USER) + " 0 1\n";
+    std::vector<char*> args { const_cast<char*>("/proc/self/exe") };
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    setenv(FLOW_AS_USER, "1", 1);
+    pid_t const child = ::fork();
+    if (child == 0) {
+        ::close(said[0]);
+        char const* failed = "unshare";
+        if (::unshare(CLONE_NEWUSER) == 0) {
+            failed = "its user and group";
+            if (write_whole("/proc/self/setgroups", "deny", 4)
+                && write_whole("/proc/self/uid_map", map.data(), map.size())
+                && write_whole("/proc/self/gid_map", map.data(), map.size())) {
+                ::execv(args[0], args.data());
+                failed = "execv";
+            }
+        }
+        (void)!::write(said[1], failed, std::strlen(failed));
+        ::_exit(127);
+    }
+    ::close(said[1]);
+    char why[64] {};
+    ssize_t const got = child > 0 ? ::read(said[0], why, sizeof why - 1) : 1;
+    ::close(said[0]);
+    int status = 0;
+    if (child > 0)
+        (void)::waitpid(child, &status, 0);
+    if (got != 0) {
+        unsetenv(FLOW_AS_USER);
+        std::fprintf(stderr,
+            "no user namespace could be made here (%s): the check goes on as root, and the echo program's "
+            "socket is refused as the system's\n",
+            child > 0 ? why : "fork");
+        return std::nullopt;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return 1;
+}
+
 constexpr char const* NOTE = "Welcome.md";
 
 enum class FlowStage { Started, Opening, Click, Heard, Done };
@@ -127,8 +202,9 @@ private:
         return std::nullopt;
     }
 
-    /// What the echo plugin's item ends on: the echo and its hang-up, or the
-    /// refusal of the system's socket.
+    /// What the echo plugin's item ends on: the echo and its hang-up, or,
+    /// still root where no user namespace could be made, the refusal of the
+    /// system's socket.
     static std::string echo_ends()
     {
         if (geteuid() == 0)
@@ -221,6 +297,12 @@ int run_flow_check(Arguments const& args)
 
 int wendle_check::plugin_flow_main(int argc, char** argv)
 {
+    // On the display of its own, before any window or thread: the display
+    // program stays root.
+    if (std::getenv(plugin_flow_checks::FLOW_OWN_DISPLAY)) {
+        if (std::optional<int> const ended = plugin_flow_checks::again_as_ordinary_user(argc, argv))
+            return *ended;
+    }
     return check_main(argc, argv,
         { .usage = "wendle_app_checks plugin_flow OUT-PREFIX --theme LOOK --vault FIXTURE",
             .own_display = plugin_flow_checks::FLOW_OWN_DISPLAY,

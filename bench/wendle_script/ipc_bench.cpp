@@ -1,6 +1,9 @@
 // A socket connection's thread carrying 64 MiB that a program sends it over
 // a socket pair into the script's inbox, the window lifted: one buffer, one
-// byte list per read (300 MB a second or more, `bytes_per_second`).
+// byte list per read (300 MB a second or more, `bytes_per_second`). The
+// program hangs up once it has sent them all, so the thread ends as soon as
+// it has read the last byte: a stop flag would be seen only at the next poll
+// slice, up to 200 ms later, and that wait would be measured as carrying.
 #include "wendle_script/ipc/socket.hpp"
 
 #include <benchmark/benchmark.h>
@@ -41,8 +44,10 @@ void CarryFromAProgram(benchmark::State& state)
                     std::abort();
                 sent += static_cast<std::size_t>(n);
             }
+            ::shutdown(fds[1], SHUT_WR);
         });
-        std::thread carried([&] { (void)ipc::carry(fds[0], outgoing, 1, inbox, stop, unsent, carrying); });
+        handles::SocketClosed reason = handles::SocketClosed::Stopped;
+        std::thread carried([&] { reason = ipc::carry(fds[0], outgoing, 1, inbox, stop, unsent, carrying); });
         std::size_t got = 0;
         while (got < TOTAL) {
             std::optional<ToScript> message = to_script.receive();
@@ -50,9 +55,10 @@ void CarryFromAProgram(benchmark::State& state)
                 std::abort();
             got += std::get<ipc::happened::Bytes>(std::get<to_script::Socket>(*message).happening).bytes.size();
         }
-        stop = true;
         program.join();
         carried.join();
+        if (reason != handles::SocketClosed::Gone)
+            std::abort();
         ::close(fds[0]);
         ::close(fds[1]);
     }

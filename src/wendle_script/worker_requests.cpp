@@ -201,15 +201,26 @@ namespace {
     }
 
     /// Calls each of `callbacks` with its own `value`; the first failure
-    /// ends the delivery.
+    /// ends the delivery, told under what `label` gives.
+    template<typename Label>
     std::optional<std::string> each(
-        Runner& runner, std::vector<host::Callback> const& callbacks, Value const& value, std::string const& label)
+        Runner& runner, std::vector<host::Callback> const& callbacks, Value const& value, Label const& label)
     {
         for (host::Callback const& callback : callbacks) {
-            // Each its own value and its own whole budget.
-            if (std::optional<std::string> failure
-                = labelled(runner.run(callback, { value }, runner.call_budget), label))
-                return failure;
+            // Each its own value and its own whole budget, made straight
+            // from the one the message holds: a table is never copied on its
+            // way to a handler.
+            Outcome const outcome = runner.call_with(
+                callback, runner.call_budget, [&]() -> rune::Result<std::vector<rune::Value>, std::string> {
+                    auto converted = values::to_rune_at(value, 0);
+                    if (!converted)
+                        return rune::fail(std::move(converted).error());
+                    std::vector<rune::Value> out;
+                    out.push_back(std::move(*converted));
+                    return out;
+                });
+            if (!outcome)
+                return fmt::format("{}: {}", label(), outcome.error());
         }
         return std::nullopt;
     }
@@ -546,13 +557,14 @@ std::optional<std::string> Runner::finished(to_script::Finished const& request)
 std::optional<std::string> Runner::channel(to_script::Channel const& request)
 {
     host::channel_taken();
-    return each(*this, host::listeners(request.name), request.value, fmt::format("channel {}", request.name));
+    return each(
+        *this, host::listeners(request.name), request.value, [&] { return fmt::format("channel {}", request.name); });
 }
 
 std::optional<std::string> Runner::heard(to_script::Heard const& request)
 {
     return each(*this, host::hearers(request.plugin, request.name), request.value,
-        fmt::format("{}'s {}", request.plugin, request.name));
+        [&] { return fmt::format("{}'s {}", request.plugin, request.name); });
 }
 
 std::optional<std::string> Runner::serve(ToScript message)

@@ -624,6 +624,7 @@ pub fn fails(h) { Err(`failed on ${h.says}`) }
 pub fn assign(h) { h.says = "x"; }
 pub fn bytes_twice(h) { let a = h.bytes; let b = h.bytes; a.push(9); log::info(`${a.len()} ${b.len()} ${h.bytes.len()}`); }
 pub fn same_socket(h) { log::info(`${h.socket.name()} ${h.socket.open()}`); }
+pub fn send_hi(h) { h.socket.send("hi"); }
 pub fn connect(name) { match ipc::connect(name, seen) { Ok(s) => `ok ${s.name()}`, Err(e) => `err ${e}` } }
 )";
 
@@ -695,6 +696,30 @@ TEST_F(Happenings, AHappeningIsReadOnlyItsBytesFreshAndAFailureNamesConnect)
     host::with([](host::Host& h) { h.connections.push_back({ 4, "run:echo-0", {}, {} }); });
     EXPECT_EQ(deliver("same_socket", ipc::happened::Opened {}), std::nullopt);
     EXPECT_EQ(lines(), Lines { "run:echo-0 true" });
+}
+
+TEST_F(Happenings, ASocketKeptPastItsCloseRefusesToSendAndQueuesNothing)
+{
+    auto [sender, outgoing] = wendle_shared::channel::make<ByteList>();
+    auto const unsent = std::make_shared<std::atomic<std::size_t>>(0);
+    host::with([&](host::Host& h) {
+        h.connections.push_back(
+            { 4, "run:echo-0", std::make_shared<wendle_shared::channel::Sender<ByteList>>(std::move(sender)), unsent });
+    });
+    // What a script holds on to from its open: the same socket, by id.
+    auto const kept = handles::happening(4, ipc::happened::Opened {});
+    ASSERT_TRUE(kept) << kept.error();
+    auto const before = m_runner->call(fn("send_hi"), { *kept }, CALL_BUDGET);
+    ASSERT_TRUE(before) << before.error();
+    EXPECT_EQ(outgoing.try_receive(), (ByteList { 'h', 'i' }));
+    EXPECT_EQ(unsent->load(), 2u);
+
+    EXPECT_EQ(deliver("seen", ipc::happened::Closed { SocketClosed::Gone }), std::nullopt);
+    auto const after = m_runner->call(fn("send_hi"), { *kept }, CALL_BUDGET);
+    ASSERT_FALSE(after);
+    EXPECT_THAT(after.error(), HasSubstr("that connection is closed"));
+    EXPECT_EQ(outgoing.try_receive(), std::nullopt) << "nothing queued for a thread that's gone";
+    EXPECT_EQ(unsent->load(), 2u);
 }
 
 } // namespace sockets_tests

@@ -16,7 +16,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -69,9 +71,24 @@ struct Pump : Opened {
         plugins.open_link = [this](std::string_view address) { opened.emplace_back(address); };
     }
 
+    /// A "net" among `permissions` is asked the manifest's way, by naming a
+    /// host in [net].
     void install(std::string const& id, std::string const& name, std::string const& permissions = "")
     {
-        (void)wendle_test::install_plugin(*this, id, name, "", permissions);
+        std::string listed = permissions;
+        std::size_t const net = listed.find("\"net\"");
+        if (net != std::string::npos)
+            listed.erase(net, 5);
+        (void)wendle_test::install_plugin(*this, id, name, "", listed);
+        if (net == std::string::npos)
+            return;
+        std::ofstream(home.config() / "plugins" / id / "plugin.toml", std::ios::app)
+            << "\n[net]\nhosts = [\"example.org\"]\n";
+        wendle_app::app::Plugins& plugins = app->plugins_mut();
+        plugins.installed = wendle_plugin::installed::installed(home.config());
+        wendle_plugin::installed::Installed const* installed = plugins.find(id);
+        ASSERT_TRUE(installed && installed->manifest) << id;
+        plugins.grants.approve(*installed->manifest);
     }
     /// Installs it and gives it a script that runs on no thread.
     void run(std::string const& id, std::string const& name, std::string const& permissions = "")
@@ -429,6 +446,13 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
             },
             "\"ui\", \"notes.read\"",
             [](Pump& p) { return p.app->plugin_cards_mut().find("acme.asks/tasks") != nullptr; } },
+        { "links.on_title", [] { return from::ProvideTitles {}; }, "\"net\"",
+            [](Pump& p) { return !p.app->titles().providers.empty(); } },
+        { "emit of a share",
+            [] {
+                return from::Share { "count", wendle_plugin::store::Value {} };
+            },
+            "\"plugins.share\"", [](Pump& p) { return !p.lines_of("acme.asks").empty(); } },
         { "sound.tone",
             [] {
                 wendle_script::sound::SoundCall call { wendle_script::sound::call::Play {
@@ -437,6 +461,11 @@ TEST(ScriptRequests, AMessageWithoutItsPermissionIsDroppedWithoutAWord)
             },
             "\"sound\"", [](Pump& p) { return p.app->sound_record() != nullptr; } },
     };
+    // Every kind that needs a permission has its row, and no other kind.
+    std::set<std::size_t> kinds;
+    for (Gated const& c : cases)
+        kinds.insert(c.message().index());
+    EXPECT_EQ(kinds, (std::set<std::size_t> { 1, 16, 24, 26, 28, 29, 34, 35, 38, 39, 41, 43, 45, 47, 49 }));
     for (Gated const& c : cases) {
         // Asked for but one short, or nothing at all.
         std::string const short_of = std::string(c.permissions).substr(0, std::string(c.permissions).rfind(", "));

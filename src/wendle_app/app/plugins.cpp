@@ -769,6 +769,7 @@ void WendleApp::forget_script_ui(std::string const& plugin)
     m_plugin_cards->forget(plugin);
     script_views::forget(*this, plugin);
     plugin_dialogs::forget(*this, plugin);
+    std::erase_if(m_titles.providers, [&](TitleProvider const& provider) { return provider.plugin == plugin; });
 }
 
 /// Closes the tabs that show the plugin's own files.

@@ -13,9 +13,11 @@
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/sounds_steps.hpp"
 #include "wendle_app/app/system.hpp"
+#include "wendle_app/app/titles.hpp"
 #include "wendle_app/demo.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_plugin/installed.hpp"
+#include "wendle_plugin/net.hpp"
 #include "wendle_plugin/view.hpp"
 #include "wendle_script/question.hpp"
 #include "wendle_shared/utf8.hpp"
@@ -272,6 +274,34 @@ namespace {
         return std::string(rest.substr(0, rest.find_first_of("#/?")));
     }
 
+    /// Makes the plugin one that names pages, once, in the order plugins
+    /// offered. Whether it is asked is judged when a page wants a name: its
+    /// grants as they stand then must let it fetch the page, and a stopped
+    /// script is never asked.
+    void provide_titles(WendleApp& app, std::string const& plugin)
+    {
+        std::vector<TitleProvider> providers = app.titles().providers;
+        if (std::ranges::any_of(providers, [&](TitleProvider const& held) { return held.plugin == plugin; }))
+            return;
+        Plugins& plugins = app.plugins_mut();
+        TitleProvider provider;
+        provider.plugin = plugin;
+        provider.installed = true;
+        provider.net = true;
+        provider.running = true;
+        provider.covers = [&plugins, plugin](wendle_plugin::net::Target const& target) {
+            std::optional<wendle_plugin::grants::Gate> const gate = script_gate(plugins, plugin);
+            return gate && plugins.plugin_may(plugin, Permission::Net) && gate->check_url(target.address()).has_value();
+        };
+        provider.ask = [&plugins, plugin](std::uint64_t request, std::string const& address) {
+            auto const found = plugins.scripts->running.find(plugin);
+            return found != plugins.scripts->running.end()
+                && found->second.send(wendle_script::to_script::LinkTitle { address, request });
+        };
+        providers.push_back(std::move(provider));
+        app.set_title_providers(std::move(providers));
+    }
+
     void add_command(WendleApp& app, std::string const& plugin, wendle_script::from_script::AddCommand const& said)
     {
         Plugins& plugins = app.plugins_mut();
@@ -470,6 +500,8 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                     : std::nullopt;
                 (void)app.registries_mut().panels.set_badge(fmt::format("{}/{}", plugin, said.panel), count);
                 ctx.request_repaint();
+            } else if constexpr (std::is_same_v<T, from::ProvideTitles>) {
+                provide_titles(app, plugin);
             } else if constexpr (std::is_same_v<T, from::Title>) {
                 app.plugin_title(plugin, static_cast<std::uint64_t>(said.id), std::move(said.title));
             } else if constexpr (std::is_same_v<T, from::AcceptDrops>) {

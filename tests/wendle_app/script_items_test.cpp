@@ -7,23 +7,18 @@
 
 #include <gtest/gtest.h>
 
-#include "child.hpp"
 #include "fake_scripts.hpp"
 #include "installed_plugin.hpp"
 #include "opened.hpp"
 #include "support/eventually.hpp"
-#include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/scripts.hpp"
-#include "wendle_app/logging.hpp"
-#include "wendle_core/journal.hpp"
 #include "wendle_plugin/installed.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -474,35 +469,6 @@ TEST(ScriptItems, ContextMenusGroupEachPluginsEntriesAndLeaveOutARefusedPlugin)
     std::vector<wendle_app::app::MenuEntry> const kept = menu_of();
     EXPECT_EQ(std::ranges::count(kept, std::string("Solo"), &wendle_app::app::MenuEntry::label), 0);
     EXPECT_EQ(w.items().size(), 3u);
-}
-
-/// Whether the journal holds `message` in `plugin`'s log, and how often.
-std::size_t logged(std::string const& plugin, std::string const& message)
-{
-    return wendle_core::journal::Journal::global().count(
-        [&](wendle_core::journal::Entry const& entry) { return entry.plugin == plugin && entry.message == message; });
-}
-
-TEST(ScriptItems, AKindNothingHandlesYetIsSaidOnceARun)
-{
-    wendle_test::TempDir dir;
-    auto const result = wendle_test::in_child(dir / "err", [] {
-        wendle_app::logging::Guard const guard = wendle_app::logging::install(std::nullopt);
-        Window w;
-        // Naming hosts in [net] is what asks for "net": the table after the
-        // permissions' list.
-        w.install("acme.early", "", "\"ui\"]\n[net]\nhosts = [\"example.org\"");
-        wendle_test::FakeScripts scripts;
-        scripts.run(w.app->plugins_mut(), "acme.early");
-        // Link titles from a script are the one kind nothing takes yet.
-        scripts.say("acme.early", from::ProvideTitles {});
-        scripts.say("acme.early", from::ProvideTitles {});
-        w.frame();
-        std::fprintf(stderr, "passed over %zu\n",
-            logged("acme.early", "Its script's ProvideTitles isn't handled yet: wendle passed it over"));
-    });
-    EXPECT_TRUE(result.exited_with(0)) << result.err;
-    EXPECT_NE(result.err.find("passed over 1"), std::string::npos) << result.err;
 }
 
 TEST(ScriptItems, ZonesRetitleInPlaceCloseForEveryoneRunOnlyWhatIsThereAndTellOnlyTheirOwner)

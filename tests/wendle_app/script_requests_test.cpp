@@ -12,6 +12,8 @@
 #include "wendle_ui/plugin_view.hpp"
 
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 namespace script_requests_tests {
@@ -223,6 +225,38 @@ TEST(ScriptRenders, AViewOfAStoppedPluginSaysHowToTurnItOn)
     ASSERT_TRUE(hub->shown.contains(panel));
     EXPECT_EQ(hub->shown.at(panel).node,
         wendle_plugin::view::Node::note("It isn't running: turn it on in Settings, Plugins."));
+}
+
+/// One message of kind `I`, its fields left empty; a question asks for the
+/// note in front's path.
+template<std::size_t I> wendle_script::FromScript message_of_kind()
+{
+    if constexpr (I == 0)
+        return from::Ask { wendle_script::Question(wendle_script::question::EditorPath {}), 1 };
+    else
+        return wendle_script::FromScript(std::in_place_index<I>);
+}
+
+/// Hands the plugin's message table one message of every kind.
+template<std::size_t... I>
+void every_kind(Naming& n, gui::Context& ctx, std::string const& plugin, std::index_sequence<I...>)
+{
+    (wendle_app::app::script_asked(*n.app, ctx, plugin, message_of_kind<I>()), ...);
+}
+
+TEST(ScriptRequests, EveryKindOfMessageHasARowThatTakesIt)
+{
+    Naming n;
+    n.run("acme.every",
+        "\"ui\", \"notes.read\", \"editor\", \"commands\", \"clipboard.write\", \"links.open\", \"plugins.share\", "
+        "\"templates\", \"sound\", \"keys\", \"keys.which\", \"keys.take\"",
+        "\"example.com\"");
+    n.headless.run({}, [&](gui::Context& ctx) {
+        every_kind(n, ctx, "acme.every", std::make_index_sequence<std::variant_size_v<wendle_script::FromScript>> {});
+    });
+    n.frame();
+    for (std::string const& line : n.lines)
+        EXPECT_EQ(line.find("isn't handled yet"), std::string::npos) << line;
 }
 
 } // namespace script_requests_tests

@@ -8,10 +8,12 @@
 //   plugins away from its notes, so each of its reads is refused;
 // - each is stopped, with the flash "{name} stopped: …", and a key typed
 //   into the note meanwhile reaches it;
-// - Settings → Logs shows their lines, Settings → Plugins lists them.
+// - Settings → Logs shows their lines, Settings → Plugins lists them and
+//   Flood's own page shows its lines.
 //   wendle_app_checks hostile_plugins OUT-PREFIX --theme LOOK --vault FIXTURE
-// Leaves OUT-PREFIX_stop_<name>.png for each stop seen, OUT-PREFIX_log.png
-// and OUT-PREFIX_plugins.png to look at. Takes a display of its own
+// Leaves OUT-PREFIX_stop_<name>.png for each stop seen, OUT-PREFIX_log.png,
+// OUT-PREFIX_plugins.png and OUT-PREFIX_plugin_Flood.png (Flood's own page,
+// with its log lines) to look at. Takes a display of its own
 // (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
@@ -25,6 +27,7 @@
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_ui/plugins_page.hpp"
 #include "window_checks.hpp"
 
 namespace hostile_plugins_checks {
@@ -38,7 +41,7 @@ constexpr char const* NOSY = "acme.nosy";
 std::map<std::string, std::string> const HOSTILE { { "acme.loop", "Loop" }, { "acme.crash", "Crash" },
     { "acme.flood", "Flood" }, { "acme.nosy", "Nosy" } };
 
-enum class HostileStage { Opening, Clicking, Typing, Stopping, Logs, Plugins, Done };
+enum class HostileStage { Opening, Clicking, Typing, Stopping, Logs, Plugins, PluginRow, PluginPage, Done };
 
 class HostileDriver final : public OverlayDriver<HostileStage> {
 public:
@@ -171,14 +174,37 @@ private:
                 return;
             check(open_id() == "plugins", "Settings opens on Plugins");
             screenshot(ctx, "plugins");
+            next(HostileStage::PluginRow);
+            return;
+        case HostileStage::PluginRow: {
+            // The list runs below the page's fold: turned to the row first.
+            gui::Id const row = gui::id::child(gui::id::make("plugin-row"), PAGE);
+            if (waiting_for(open_id() == "plugins" && !m_hands.busy()))
+                return;
+            if (reach(ctx, row, { "sleep 0.3" }))
+                next(HostileStage::PluginPage);
+            return;
+        }
+        case HostileStage::PluginPage: {
+            auto const* page = overlay()
+                ? dynamic_cast<wendle_ui::plugins_page::PluginsPage const*>(overlay()->pages[overlay()->open].get())
+                : nullptr;
+            bool const shown = page && page->open == PAGE;
+            if (waiting_for(steady(shown && !m_hands.busy())))
+                return;
+            check(shown, std::string(PAGE) + "'s row opens its page, with its log lines");
+            screenshot(ctx, "plugin_" + HOSTILE.at(PAGE));
             next(HostileStage::Done);
             return;
+        }
         case HostileStage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
     }
 
+    /// The plugin whose own page is looked at, with its log lines.
+    static constexpr char const* PAGE = "acme.flood";
     std::map<std::string, std::string> m_stopped;
     std::map<std::string, std::vector<std::string>> m_stopped_with;
     bool m_nosy_started = false;

@@ -9,8 +9,11 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_plugin/installed.hpp"
+#include "wendle_ui/graph.hpp"
 #include "wendle_ui/plugin_view.hpp"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
 #include <variant>
@@ -257,6 +260,62 @@ TEST(ScriptRequests, EveryKindOfMessageHasARowThatTakesIt)
     n.frame();
     for (std::string const& line : n.lines)
         EXPECT_EQ(line.find("isn't handled yet"), std::string::npos) << line;
+}
+
+TEST(ScriptPumpMore, AnEventAPreviewHoldsBackIsntSentAndTheRestIs)
+{
+    namespace ev = wendle_plugin::events;
+    using wendle_plugin::permission::Permission;
+    struct Case {
+        char const* held;
+        bool sent;
+    };
+    for (Case const c : { Case { "notes.read", false }, Case { "", true } }) {
+        Naming n;
+        n.run("acme.hears", "\"notes.read\"", "");
+        wendle_plugin::permission::Set held;
+        if (*c.held)
+            held.insert(Permission::NotesRead);
+        n.app->plugins_mut().grants.hold_back("acme.hears", held);
+        wendle_plugin::permission::Set every;
+        for (Permission const permission : Permission::ALL)
+            every.insert(permission);
+        auto const id = wendle_plugin::manifest::PluginId::parse("acme.hears").value();
+        ASSERT_TRUE(n.app->plugins_mut().bus.subscribe(id, "note.saved", every));
+        n.app->plugins_mut().bus.publish(ev::NoteSaved { n.notes / "Links.md" });
+        n.frame();
+        bool const went = std::ranges::any_of(n.scripts.sent(), [](wendle_test::Sent const& sent) {
+            auto const* event = std::get_if<wendle_script::to_script::Event>(&sent.message);
+            return event && event->event.name() == "note.saved";
+        });
+        EXPECT_EQ(went, c.sent) << "held back: [" << c.held << "]";
+    }
+}
+
+TEST(ScriptPumpMore, AStoppedScriptsViewsAreForgottenAndRestoredTabsSaveTheSessionOnce)
+{
+    Naming n;
+    n.run("acme.tasks", "\"ui\"", "");
+    wendle_ui::plugin_view::ViewKey const panel("acme.tasks", "inbox");
+    n.app->plugins_mut().views->borrow()->put(panel, std::nullopt, wendle_plugin::view::Node::note("Three to do"));
+    ASSERT_TRUE(n.app->plugins_mut().views->borrow()->shown.contains(panel));
+    n.scripts.say("acme.tasks", from::Stopped { "its script doesn't compile" });
+    n.frame();
+    EXPECT_FALSE(n.app->plugins_mut().views->borrow()->shown.contains(panel)) << "its views go with it";
+
+    // Two tabs waiting for a kind that comes: one save for both.
+    n.app->tabs_mut().pending_views = { { "acme.kanban", "a", 0, 0, false }, { "acme.kanban", "b", 0, 1, true } };
+    n.frame();
+    n.heard.clear();
+    n.frame();
+    std::ptrdiff_t const idle = std::ranges::count(n.heard, std::string("save_session"));
+    n.app->registries_mut().views.register_kind("acme.kanban", "Kanban",
+        [](std::string_view state) { return std::make_unique<wendle_ui::graph::GraphView>(state); });
+    n.heard.clear();
+    n.frame();
+    EXPECT_TRUE(n.app->tabs().pending_views.empty());
+    EXPECT_EQ(n.app->tabs().views.size(), 2u);
+    EXPECT_EQ(std::ranges::count(n.heard, std::string("save_session")), idle + 1);
 }
 
 } // namespace script_requests_tests

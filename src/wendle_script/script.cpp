@@ -329,6 +329,11 @@ Drawer Script::drawer() const
     return Drawer(m_to_script.clone());
 }
 
+Sender<ToScript> Script::sender() const
+{
+    return m_to_script.clone();
+}
+
 void Script::answer(std::uint64_t id, Answer answer)
 {
     (void)m_answers.send({ id, std::move(answer) });

@@ -252,6 +252,9 @@ public:
     bool send(ToScript message);
 
     Drawer drawer() const;
+    /// Another sender of what goes to the script, for a caller on another
+    /// thread that waits for its reply in its own way.
+    wendle_shared::channel::Sender<ToScript> sender() const;
     /// Answers question `id` at once; dropped when the script has ended.
     void answer(std::uint64_t id, Answer answer);
     /// For a question answered later or on another thread.

@@ -29,6 +29,7 @@
 #include "wendle_app/app/strips_steps.hpp"
 #include "wendle_app/app/upkeep_steps.hpp"
 #include "wendle_app/logging.hpp"
+#include "wendle_app/script_blocks.hpp"
 #include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/embed/embeds.hpp"
@@ -328,8 +329,21 @@ void WendleApp::pump_scripts(gui::Context& ctx)
         auto viewing = wendle_perf::span("pump_scripts: plugins' views");
         serve_views();
     }
+    FrameSteps::retry_script_blocks(*this);
     if (m_harness.recorder)
         m_harness.recorder->during_frame(ctx, std::cout, std::cerr);
+}
+
+void FrameSteps::retry_script_blocks(WendleApp& app)
+{
+    // Blocks a busy script turned away are asked for again once it is free.
+    bool retry = false;
+    for (auto const& renderer : app.m_diagrams.renderers()) {
+        if (auto const* block = dynamic_cast<script_blocks::ScriptBlock const*>(renderer.get()))
+            retry = block->drawing().take_retry() || retry;
+    }
+    if (retry)
+        app.m_diagrams.touch();
 }
 
 void FrameSteps::pump(WendleApp& app, gui::Context& ctx)

@@ -25,6 +25,8 @@ struct Steps::FrameSteps {
     static void open_pending_views(WendleApp& app);
     /// The frame's script pump alone, for the benchmarks.
     static void pump(WendleApp& app, gui::Context& ctx);
+    /// Lets the blocks a plugin's busy script turned away be drawn again.
+    static void retry_script_blocks(WendleApp& app);
     static void permissions_changed(WendleApp& app);
     static void worker_results(WendleApp& app, gui::Context& ctx);
     static void math_upkeep(WendleApp& app);

@@ -26,6 +26,7 @@
 #include "wendle_app/log.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_app/preview_grants.hpp"
+#include "wendle_app/script_blocks.hpp"
 #include "wendle_app/sound/sounds.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
@@ -553,7 +554,15 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
         ? m_plugins.scripts->starter(std::move(setup), std::move(wake))
         : wendle_script::Script::start(std::move(setup), std::move(wake));
     // Replacing a running one's handle tells that one's thread to stop.
-    m_plugins.scripts->running.insert_or_assign(id, std::move(script));
+    auto const [started, _] = m_plugins.scripts->running.insert_or_assign(id, std::move(script));
+    // Its blocks are drawn by the new script from now on; the revisions of
+    // the new renderers keep what the old ones drew from showing again.
+    auto drawing = std::make_shared<script_blocks::Drawing>();
+    for (std::string const& language : manifest.contributes.blocks) {
+        auto block = std::make_shared<script_blocks::ScriptBlock>(id, language, started->second.sender(), drawing);
+        m_plugins.block_revisions.insert_or_assign(std::string(block->id()), block->counter());
+        m_diagrams.register_renderer(std::move(block));
+    }
     if (m_plugins.screen && m_plugins.screen->first == id)
         m_plugins.screen_asked = false;
     m_plugins.log(id, static_cast<std::int64_t>(logging::Level::Debug), "Script started");
@@ -766,6 +775,12 @@ void WendleApp::forget_script_ui(std::string const& plugin)
 {
     trace("forget_script_ui " + plugin);
     script_ui::forget(m_plugins, m_registries, plugin);
+    std::string const blocks = plugin + "/";
+    for (auto it = m_plugins.block_revisions.lower_bound(blocks);
+         it != m_plugins.block_revisions.end() && it->first.starts_with(blocks);) {
+        m_diagrams.unregister(it->first);
+        it = m_plugins.block_revisions.erase(it);
+    }
     m_plugin_cards->forget(plugin);
     script_views::forget(*this, plugin);
     plugin_dialogs::forget(*this, plugin);

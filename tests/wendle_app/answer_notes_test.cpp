@@ -210,7 +210,7 @@ TEST(AnswerNotes, CreateLeavesAloneANoteThatAppearedSinceItLooked)
     EXPECT_TRUE(v.lines.empty());
 }
 
-TEST(AnswerNotes, RenameMovesAsTheUsersRenameAndLogsOnlyAMove)
+TEST(AnswerNotes, RenameMovesAsTheUsersRenameAndAnswersItsRefusal)
 {
     Vault v;
     struct Case {
@@ -218,17 +218,21 @@ TEST(AnswerNotes, RenameMovesAsTheUsersRenameAndLogsOnlyAMove)
         char const* to;
         char const* there;
         char const* line;
+        Answer answer;
     };
     Case const cases[] = {
-        { "Projects/Plan", "Plan 2", "Projects/Plan 2.md", "Renamed Projects/Plan to Plan 2" },
-        { "Projects/Plan 2", "Plan 3.md", "Projects/Plan 3.md", "Renamed Projects/Plan 2 to Plan 3.md" },
-        { "Projects/Plan 3", "x#y", "Projects/Plan 3.md", nullptr },
-        { "Projects/Plan 3", "Projects", "Projects/Plan 3.md", nullptr },
+        { "Projects/Plan", "Plan 2", "Projects/Plan 2.md", "Renamed Projects/Plan to Plan 2", Answer::done() },
+        { "Projects/Plan 2", "Plan 3.md", "Projects/Plan 3.md", "Renamed Projects/Plan 2 to Plan 3.md",
+            Answer::done() },
+        { "Projects/Plan 3", "x#y", "Projects/Plan 3.md", nullptr,
+            Answer::failed("names can't contain \u201c#\u201d: links to the note would break") },
+        { "Projects/Plan 3", "Projects", "Projects/Plan 3.md", nullptr,
+            Answer::failed("\u201cProjects.md\u201d already exists") },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.to);
         v.lines.clear();
-        EXPECT_EQ(v.ask(q::RenameNote { c.from, c.to }, "rename"), Answer::done());
+        EXPECT_EQ(v.ask(q::RenameNote { c.from, c.to }, "rename"), c.answer);
         EXPECT_TRUE(std::filesystem::exists(v.notes / c.there));
         EXPECT_EQ(v.lines, c.line ? std::vector<std::string> { c.line } : std::vector<std::string> {});
     }

@@ -7,6 +7,7 @@
 #include "wendle_app/app/answer.hpp"
 #include "wendle_app/app/answer_asked.hpp"
 #include "wendle_app/app/answer_notes_steps.hpp"
+#include "wendle_app/app/relocate_steps.hpp"
 #include "wendle_app/app/saving_steps.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_core/later.hpp"
@@ -199,8 +200,9 @@ namespace {
         if (!text)
             return Answer::done();
         Value::Table out;
+        // A key written twice keeps the type of its later value.
         for (auto& [name, kind] : AnswerNotesSteps::property_types(app, wendle_shared::utf8::without_mark(*text)))
-            out.emplace(std::move(name), Value(std::move(kind)));
+            out.insert_or_assign(std::move(name), Value(std::move(kind)));
         return Answer::value(Value(std::move(out)));
     }
 
@@ -275,9 +277,13 @@ namespace {
         auto path = existing_note(app, question, asked->path);
         if (!path)
             return Answer::failed(path.error().message());
-        // The user's rename tells its refusals in the window; the script
-        // learns of none, and the log says "Renamed" only of a move.
-        app.rename(*path, asked->to, question.now);
+        // The user's rename tells its refusal in the window too; the script
+        // is answered with it, and the log says "Renamed" only of a move.
+        if (std::optional<std::string> refused = RelocateSteps::rename(app, *path, asked->to, question.now)) {
+            if (!refused->empty() && refused->front() >= 'A' && refused->front() <= 'Z')
+                refused->front() = static_cast<char>(refused->front() - 'A' + 'a');
+            return Answer::failed(std::move(*refused));
+        }
         if (!app.taken_in_vault(*path)) {
             if (std::optional<answers::Activity> const line = answers::activity(*question.asked))
                 app.plugins().log(question.plugin, line->level, line->line);

@@ -225,20 +225,29 @@ Retargeted WendleApp::retarget_links(fs::path const& from, fs::path const& to, M
 
 /// Gives the file or folder the typed name in its folder (a file keeps
 /// its extension) and moves it with `relocate`; a folder's folder note
-/// takes the name too. Every outcome is told at `now`.
+/// takes the name too. Every outcome is told at `now`; a refusal is given
+/// back too, in the words the user was shown.
 void WendleApp::rename(fs::path const& path, std::string_view typed, double now)
 {
-    if (kept_to_read(path, now))
-        return;
+    (void)RelocateSteps::rename(*this, path, typed, now);
+}
+
+std::optional<std::string> RelocateSteps::rename(
+    WendleApp& app, fs::path const& path, std::string_view typed, double now)
+{
+    if (app.kept_to_read(path, now))
+        return "This is only to read";
     // Asked before sanitizing drops them, so the user learns why.
     if (std::size_t const bad = typed.find_first_of("#[]^|"); bad != std::string_view::npos) {
-        flash(fmt::format("Names can't contain \u201c{}\u201d: links to the note would break", typed[bad]), now);
-        return;
+        std::string refusal
+            = fmt::format("Names can't contain \u201c{}\u201d: links to the note would break", typed[bad]);
+        app.flash(refusal, now);
+        return refusal;
     }
     std::string const name = sanitize(typed);
     if (!path.has_parent_path() || !path.has_filename() || name.empty())
-        return;
-    bool const folder = m_fs ? wendle_core::vault::is_dir_at(*m_fs, path) : fs::is_directory(path);
+        return std::nullopt;
+    bool const folder = app.m_fs ? wendle_core::vault::is_dir_at(*app.m_fs, path) : fs::is_directory(path);
     fs::path target;
     if (folder) {
         target = path.parent_path() / name;
@@ -254,28 +263,31 @@ void WendleApp::rename(fs::path const& path, std::string_view typed, double now)
     }
     wendle_core::vault::PathEqual const same;
     if (target == path || same(target, path))
-        return;
+        return std::nullopt;
     bool const case_only = wendle_shared::ascii::lower(wendle_fs::text::lossy(path))
         == wendle_shared::ascii::lower(wendle_fs::text::lossy(target));
     // A file system that ignores case has the new name "taken" by the file itself.
-    if (taken_in_vault(target) && !(case_only && wendle_fs::atomic::same_file(path, target))) {
-        flash(fmt::format("\u201c{}\u201d already exists", wendle_fs::text::lossy(target.filename())), now);
-        return;
+    if (app.taken_in_vault(target) && !(case_only && wendle_fs::atomic::same_file(path, target))) {
+        std::string refusal = fmt::format("\u201c{}\u201d already exists", wendle_fs::text::lossy(target.filename()));
+        app.flash(refusal, now);
+        return refusal;
     }
-    auto moved = relocate(path, target, now);
+    auto moved = app.relocate(path, target, now);
     if (!moved) {
-        flash("Couldn't rename: " + moved.error().message(), now);
-        return;
+        std::string refusal = "Couldn't rename: " + moved.error().message();
+        app.flash(refusal, now);
+        return refusal;
     }
     if (moved->links > 0)
-        flash(updated_links(moved->links, moved->notes), now);
-    if (folder && m_fs) {
+        app.flash(updated_links(moved->links, moved->notes), now);
+    if (folder && app.m_fs) {
         std::string const old_name = wendle_fs::text::lossy(path.filename());
-        if (auto note = wendle_core::vault::folder_note_named_in(*m_fs, target, old_name)) {
+        if (auto note = wendle_core::vault::folder_note_named_in(*app.m_fs, target, old_name)) {
             if (wendle_fs::text::lossy(note->stem()) != name)
-                rename(*note, name, now);
+                (void)rename(app, *note, name, now);
         }
     }
+    return std::nullopt;
 }
 
 /// File cards pointing into a move: open boards changed as one undo
@@ -381,6 +393,9 @@ wendle_shared::Result<Retargeted> WendleApp::relocate(fs::path const& from, fs::
     step("plugins");
     if (wendle_core::vault::is_note(to))
         publish(wendle_plugin::events::NoteRenamed { from, to });
+    // The pacing of "note.changed" goes by path: the old paths' entries would
+    // stay for ever.
+    std::erase_if(m_plugins.announced, [&](auto const& told) { return map(told.first).has_value(); });
 
     step("index and corpus");
     m_vault.index.moved(from, to);

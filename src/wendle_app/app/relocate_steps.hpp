@@ -1,12 +1,17 @@
 #pragma once
 
-// Settings that name folders or templates following a move
-// (app/relocate.cpp).
+// Settings that name folders or templates following a move, and a rename
+// that gives back why it was refused (app/relocate.cpp).
 // Stateless steps on the application, a friend of it; the entry points
 // other parts call stay on `WendleApp`.
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/steps.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace wendle_app::app {
 
@@ -14,6 +19,10 @@ struct Steps::RelocateSteps {
     /// The settings that name folders or templates follow a move; true when
     /// one changed.
     static bool settings_follow_all(WendleApp& app, WendleApp::Mapping const& map);
+    /// `WendleApp::rename`, giving back the refusal it showed; none when it
+    /// moved the item or there was nothing to do.
+    static std::optional<std::string> rename(
+        WendleApp& app, std::filesystem::path const& path, std::string_view typed, double now);
 };
 using RelocateSteps = Steps::RelocateSteps;
 

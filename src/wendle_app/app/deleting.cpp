@@ -120,6 +120,7 @@ WendleApp::DeleteOutcome WendleApp::delete_now(fs::path const& path, bool for_go
     // Notes inside a deleted folder go without a word of their own.
     if (wendle_core::vault::is_note(path))
         publish(wendle_plugin::events::NoteDeleted { path });
+    std::erase_if(m_plugins.announced, [&](auto const& told) { return within(told.first, path); });
 
     for (std::size_t i = m_tabs.notes.size(); i-- > 0;) {
         if (within(m_tabs.notes[i].path, path))

@@ -65,6 +65,7 @@ Check const CHECKS[] = {
     { "plugin_view", wendle_check::plugin_view_main },
     { "plugin_ui", wendle_check::plugin_ui_main },
     { "plugin_cards", wendle_check::plugin_cards_main },
+    { "plugin_blocks", wendle_check::plugin_blocks_main },
     { "plugin_flow", wendle_check::plugin_flow_main },
     { "plugin_surfaces", wendle_check::plugin_surfaces_main },
     { "plugin_panels", wendle_check::plugin_panels_main },

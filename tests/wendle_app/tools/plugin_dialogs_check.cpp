@@ -299,7 +299,7 @@ int run_dialogs_check(Arguments const& args)
     std::ofstream(config / "plugins" / TASKS / "main.rn") << TASKS_SCRIPT;
     std::ofstream(config / "plugins" / "grants.toml")
         << "[plugins.\"acme.tasks\"]\nversion = \"1.0.0\"\nenabled = true\npermissions = [\"ui\", \"files.pick\", "
-           "\"clipboard.write\"]\n";
+           "\"clipboard.write\", \"markdown\"]\n";
     (void)home.dir.write(".config/wendle/plugin-data/acme.tasks/files/plan.md",
         "# Plan\n\n- [ ] Pack the tent\n- [ ] Book the ferry\n- [x] Buy a map\n");
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };

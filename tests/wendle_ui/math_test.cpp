@@ -225,6 +225,40 @@ TEST(MathHelper, TypesetsFailsRecoversAndStaysInItsFolder)
     EXPECT_TRUE(math::layout("z", true, { 0, 0, 0, 1 }, math::Output::Svg));
 }
 
+TEST(MathHelper, MacrosThatNeverEndFailAtTheirBoundsAndAFormulaCantLiftThem)
+{
+    if (!helper_installed())
+        WENDLE_MISSING("node with mathjax-full", "scripts/setup");
+    math::MathRenderer const display(false);
+    wendle_ui::diagrams::RenderArgs const args;
+    std::string const long_tail(500, 'y');
+    struct Case {
+        char const* name;
+        std::string macros;
+        std::string formula;
+        std::string failure;
+    };
+    Case const cases[] = {
+        { "calls itself", "\\def\\RR{\\RR}", "x \\in \\RR",
+            "MathJax maximum macro substitution count exceeded; is here a recursive macro call?" },
+        { "doubles at each step",
+            "\\def\\a{\\b\\b}\n\\def\\b{\\c\\c}\n\\def\\c{\\d\\d}\n\\def\\d{\\e\\e}\n\\def\\e{\\f\\f}\n\\def\\f{\\g\\g}"
+            "\n"
+            "\\def\\g{\\h\\h}\n\\def\\h{\\i\\i}\n\\def\\i{\\j\\j}\n\\def\\j{\\k\\k}\n\\def\\k{x}",
+            "\\a", "MathJax maximum macro substitution count exceeded; is here a recursive macro call?" },
+        { "grows at each step", "\\def\\RR{\\RR " + long_tail + "}", "\\RR",
+            "MathJax internal buffer size exceeded; is there a recursive macro call?" },
+        { "lifts the bound", "", "\\setOptions[tex]{maxMacros=100000000} x",
+            "Undefined control sequence \\setOptions" },
+    };
+    for (Case const& c : cases) {
+        wendle_ui::diagrams::Rendered const r = display.render(math::source(c.macros, c.formula), args);
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error(), c.failure) << c.name;
+    }
+    EXPECT_TRUE(display.render(math::source("\\def\\RR{\\mathbb{R}}", "x \\in \\RR"), args)) << "the helper goes on";
+}
+
 TEST(MathHelper, ACorpusOfFormulasSizesFromTheViewBox)
 {
     if (!helper_installed())

@@ -27,8 +27,15 @@ const packages = AllPackages.filter((name) => !LEFT_OUT.has(name));
 
 const adaptor = liteAdaptor();
 RegisterHTMLHandler(adaptor);
+// Macros come from notes and from plugins: a definition that calls itself,
+// or one that doubles at each step, fails at these bounds on the number of
+// expansions and on the size of the text they make, not at the time-out.
+// Named here so they hold whatever the package defaults become; no package
+// given lets a formula change options (setoptions isn't among them).
 const tex = new TeX({
     packages,
+    maxMacros: 1000,
+    maxBuffer: 5 * 1024,
     formatError: (_jax, error) => {
         throw error;
     },

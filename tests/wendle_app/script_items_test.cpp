@@ -471,6 +471,42 @@ TEST(ScriptItems, ContextMenusGroupEachPluginsEntriesAndLeaveOutARefusedPlugin)
     EXPECT_EQ(w.items().size(), 3u);
 }
 
+/// Whether the journal holds `message` in `plugin`'s log, and how often.
+std::size_t logged(std::string const& plugin, std::string const& message)
+{
+    return wendle_core::journal::Journal::global().count(
+        [&](wendle_core::journal::Entry const& entry) { return entry.plugin == plugin && entry.message == message; });
+}
+
+TEST(ScriptItems, APluginOfferingLinkTitlesIsListedOnceUntilItStops)
+{
+    wendle_test::TempDir dir;
+    auto const result = wendle_test::in_child(dir / "err", [] {
+        wendle_app::logging::Guard const guard = wendle_app::logging::install(std::nullopt);
+        Window w;
+        // Naming hosts in [net] is what asks for "net": the table after the
+        // permissions' list.
+        w.install("acme.early", "", "\"ui\"]\n[net]\nhosts = [\"example.org\"");
+        w.install("acme.offline", "", "\"ui\"");
+        wendle_test::FakeScripts scripts;
+        scripts.run(w.app->plugins_mut(), "acme.early");
+        scripts.run(w.app->plugins_mut(), "acme.offline");
+        scripts.say("acme.early", from::ProvideTitles {});
+        scripts.say("acme.early", from::ProvideTitles {});
+        scripts.say("acme.offline", from::ProvideTitles {});
+        w.frame();
+        std::vector<std::string> listed;
+        for (wendle_app::app::TitleProvider const& provider : w.app->titles().providers)
+            listed.push_back(provider.plugin);
+        w.app->stop_plugin("acme.early");
+        std::fprintf(stderr, "listed %zu %s, after the stop %zu, passed over %zu\n", listed.size(),
+            listed.empty() ? "" : listed[0].c_str(), w.app->titles().providers.size(),
+            logged("acme.early", "Its script's ProvideTitles isn't handled yet: wendle passed it over"));
+    });
+    EXPECT_TRUE(result.exited_with(0)) << result.err;
+    EXPECT_NE(result.err.find("listed 1 acme.early, after the stop 0, passed over 0"), std::string::npos) << result.err;
+}
+
 TEST(ScriptItems, ZonesRetitleInPlaceCloseForEveryoneRunOnlyWhatIsThereAndTellOnlyTheirOwner)
 {
     Window w;

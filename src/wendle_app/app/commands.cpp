@@ -63,17 +63,22 @@ void CommandsSteps::hear_keys_in(WendleApp& app, gui::Context& ctx, std::vector<
     auto const listens = [&app](std::string_view name) {
         return app.m_chrome.listens ? app.m_chrome.listens(name) : PluginsSteps::plugins_hear(app, name);
     };
-    if (!listens("key.down") && !listens("key.up"))
+    // A plugin that took the keys without listening to them still has
+    // them kept from the note.
+    bool const heard = listens("key.down") || listens("key.up");
+    if (!heard && !app.m_plugins.key_taker)
         return;
     auto const [source, take] = keys::key_source(CommandsSteps::key_focus(app, ctx));
     // Told before the shortcuts are taken: plugins hear those keys too.
-    for (keys::Heard const& heard : keys::heard(events, source, take)) {
-        if (app.m_chrome.publish_key)
-            app.m_chrome.publish_key(heard);
-        else if (heard.pressed)
-            app.publish(wendle_plugin::events::KeyDown { heard.which, heard.source, heard.repeat });
-        else
-            app.publish(wendle_plugin::events::KeyUp { heard.which, heard.source });
+    if (heard) {
+        for (keys::Heard const& key : keys::heard(events, source, take)) {
+            if (app.m_chrome.publish_key)
+                app.m_chrome.publish_key(key);
+            else if (key.pressed)
+                app.publish(wendle_plugin::events::KeyDown { key.which, key.source, key.repeat });
+            else
+                app.publish(wendle_plugin::events::KeyUp { key.which, key.source });
+        }
     }
     if (take)
         keys::drop_taken(events);

@@ -16,6 +16,7 @@
 #include "wendle_app/app/titles.hpp"
 #include "wendle_app/demo.hpp"
 #include "wendle_app/logging.hpp"
+#include "wendle_plugin/grants.hpp"
 #include "wendle_plugin/installed.hpp"
 #include "wendle_plugin/net.hpp"
 #include "wendle_plugin/view.hpp"

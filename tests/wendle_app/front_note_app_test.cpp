@@ -584,6 +584,39 @@ TEST(FrontNoteScripts, APluginThatMayntReachThePageIsPassedOver)
 }
 
 // ---------------------------------------------------------------------------
+// Math macros.
+
+TEST(FrontNoteScripts, AScriptsMathMacrosReachEveryFormulaUpToSixtyFour)
+{
+    Front f(Files { { "Projects/Plan.md", "$x \\in \\RR$" } });
+    ASSERT_TRUE(f.start("acme.math", R"(
+use wendle::log;
+use wendle::tex;
+pub fn load() {
+    tex::define("\\RR", "\\mathbb{Q}");
+    tex::define("RR", "\\mathbb{R}");
+    let name = String::from("m");
+    for n in 0..64 {
+        name.push_str("x");
+        tex::define(name, "x");
+    }
+    log::info("loaded");
+}
+)",
+        ""));
+    std::string const refused = "Math macro m" + std::string(64, 'x') + ": a script defines 64 at most";
+    EXPECT_EQ(f.logged("acme.math", 1, refused), 1u) << f.all("acme.math");
+    auto const& looks = f.app->plugins().looks;
+    EXPECT_EQ(looks.script_macros.at("acme.math").size(), 64u);
+    std::string const& preamble = looks.math_macros;
+    EXPECT_NE(preamble.find("\\def\\RR{\\mathbb{R}}"), std::string::npos) << "with or without its backslash, one macro";
+    EXPECT_EQ(preamble.find("\\mathbb{Q}"), std::string::npos);
+
+    f.app->stop_plugin("acme.math");
+    EXPECT_EQ(f.app->plugins().looks.math_macros.find("\\RR"), std::string::npos) << "gone with its script";
+}
+
+// ---------------------------------------------------------------------------
 // Templates.
 
 constexpr char const* TEMPLATES_SCRIPT = R"(

@@ -71,6 +71,7 @@ Check const CHECKS[] = {
     { "plugin_panels", wendle_check::plugin_panels_main },
     { "plugin_commands", wendle_check::plugin_commands_main },
     { "plugin_keys", wendle_check::plugin_keys_main },
+    { "front_note", wendle_check::front_note_main },
     { "plugin_themes", wendle_check::plugin_themes_main },
     { "properties", wendle_check::properties_main },
     { "sidepanels", wendle_check::sidepanels_main },

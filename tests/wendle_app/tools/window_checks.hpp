@@ -219,6 +219,7 @@ int plugin_flow_main(int argc, char** argv);
 int plugin_surfaces_main(int argc, char** argv);
 int plugin_panels_main(int argc, char** argv);
 int plugin_keys_main(int argc, char** argv);
+int front_note_main(int argc, char** argv);
 int plugin_themes_main(int argc, char** argv);
 int properties_main(int argc, char** argv);
 int sidepanels_main(int argc, char** argv);

@@ -590,6 +590,48 @@ TEST(ScriptItems, ZonesRetitleInPlaceCloseForEveryoneRunOnlyWhatIsThereAndTellOn
     EXPECT_EQ(menus(), 1u);
 }
 
+TEST(ScriptItems, AZonesOwnerIsToldTheEntriesInTheirOrderSaveThoseOfPluginsTheVaultKeepsOut)
+{
+    Window w;
+    w.install("acme.tasks", "");
+    w.install("b.sync", "");
+    w.install("c.reader", "", "\"notes.read\", \"ui\"");
+    w.install("d.push", "");
+    wendle_test::FakeScripts scripts;
+    for (char const* id : { "acme.tasks", "b.sync", "c.reader", "d.push" })
+        scripts.run(w.app->plugins_mut(), id);
+    scripts.say("acme.tasks", from::OpenZone { "toolbar", "Tools" });
+    scripts.say("acme.tasks", from::OpenZone { "side", "Side" });
+    auto entry = [](char const* title, std::optional<std::string> icon, std::optional<std::string> color) {
+        return wendle_script::MenuInfo { title, std::move(icon), std::move(color), {}, {} };
+    };
+    scripts.say("b.sync", from::AddMenuItem { "zone/acme.tasks/toolbar", "sync", entry("Sync", "star", "red") });
+    scripts.say("c.reader", from::AddMenuItem { "zone/acme.tasks/toolbar", "read", entry("Read", {}, {}) });
+    scripts.say("d.push", from::AddMenuItem { "zone/acme.tasks/toolbar", "push", entry("Push", "no-such-icon", {}) });
+    scripts.say("d.push", from::AddMenuItem { "zone/b.sync/toolbar", "elsewhere", entry("Elsewhere", {}, {}) });
+    w.frame();
+
+    auto asked = [&](char const* zone) {
+        wendle_script::Question const question(wendle_script::question::ZoneEntries { zone });
+        return w.app->answer({ "acme.tasks", "zones", "entries", {}, &question });
+    };
+    auto const sync = Value(Value::Table {
+        { "plugin", "b.sync" }, { "key", "sync" }, { "title", "Sync" }, { "icon", "star" }, { "icon_color", "red" } });
+    auto const read = Value(
+        Value::Table { { "plugin", "c.reader" }, { "key", "read" }, { "title", "Read" }, { "icon", "plugin" } });
+    // An icon it can't be drawn with is named as the one it is drawn with.
+    auto const push
+        = Value(Value::Table { { "plugin", "d.push" }, { "key", "push" }, { "title", "Push" }, { "icon", "plugin" } });
+    EXPECT_EQ(asked("toolbar"), wendle_script::Answer::value(Value(Value::List { sync, read, push })));
+    EXPECT_EQ(asked("side"), wendle_script::Answer::value(Value(Value::List {}))) << "a zone nobody added to";
+
+    // A vault held in memory keeps the reader from its notes, and so its
+    // entry from the zone.
+    w.app->plugins_mut().reach = [] { return wendle_app::app::VaultReach { std::nullopt, false, false }; };
+    ASSERT_TRUE(w.app->plugins().refused_the_vault("c.reader"));
+    EXPECT_EQ(asked("toolbar"), wendle_script::Answer::value(Value(Value::List { sync, push })));
+}
+
 TEST(ScriptItems, APluginOpensAtMostSixtyFourZonesAndIsToldOnce)
 {
     Window w;

@@ -435,11 +435,14 @@ namespace script_ui {
         std::string const place = fmt::format("zone/{}/{}", owner, zone);
         Value::List out;
         for (ScriptItem const& item : plugins.script_items) {
-            if (item.place != place || item.plugin == owner)
+            // The vault keeps such a plugin's entries out of the window, so
+            // its owner isn't told of them either.
+            if (item.place != place || item.plugin == owner || plugins.refused_the_vault(item.plugin))
                 continue;
-            Value::Table entry { { "plugin", item.plugin }, { "key", item.key }, { "title", item.info->title } };
-            if (item.info->icon)
-                entry.emplace("icon", *item.info->icon);
+            // The icon as the window draws it, so an unknown name reads as
+            // the plugin icon it falls back to.
+            Value::Table entry { { "plugin", item.plugin }, { "key", item.key }, { "title", item.info->title },
+                { "icon", item.icon } };
             if (item.info->icon_color)
                 entry.emplace("icon_color", *item.info->icon_color);
             out.emplace_back(std::move(entry));

@@ -78,7 +78,9 @@ namespace script_ui {
     /// hears it, when it did.
     void run_entry(Plugins& plugins, std::string const& owner, wendle_script::from_script::RunEntry said);
     /// What other plugins put in `owner`'s zone `zone`, as
-    /// `[#{plugin, key, title, icon, icon_color}]` in the order they came.
+    /// `[#{plugin, key, title, icon, icon_color}]` in the order they came:
+    /// the icon as drawn, the colour only when one was given, and none of a
+    /// plugin the open vault keeps out.
     wendle_plugin::store::Value zone_entries(Plugins const& plugins, std::string_view owner, std::string_view zone);
 
     /// Registers a kind of board card, last in the order; a kind whose name

@@ -12,6 +12,7 @@
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/answer_clipboard_steps.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/system.hpp"
 #include "wendle_app/logging.hpp"
@@ -265,6 +266,9 @@ TEST(ScriptBridge, NoticesNameTheirPluginAndACopyNeedsItsPermission)
 TEST(ScriptBridge, APasteIsAnsweredLaterAndRefusedOnceThePluginNoLongerHoldsItsPermission)
 {
     Bridge b;
+    // Only the test serves the desk: a frame reading the headless window's
+    // clipboard would answer first.
+    wendle_app::app::AnswerClipboardSteps::read_with(*b.app, nullptr);
     b.install("acme.paster", "Paster", "", "\"clipboard.read\"");
     wendle_test::FakeScripts scripts;
     scripts.run(b.app->plugins_mut(), "acme.paster");
@@ -324,6 +328,66 @@ TEST(ScriptBridge, ACopyAndARefusalLeaveTheirLinesInThePluginsLog)
     EXPECT_TRUE(result.exited_with(0)) << result.err;
     for (char const* line : { "copy logged", "refused copy unlogged", "refusal logged" })
         EXPECT_NE(result.err.find(line), std::string::npos) << line << " in " << result.err;
+}
+
+/// What the injected clipboard holds, as the frame reads it.
+wendle_app::app::ClipboardText held_on_the_clipboard;
+wendle_app::app::ClipboardText clipboard_holds()
+{
+    return held_on_the_clipboard;
+}
+
+TEST(ScriptBridge, EachPasteIsAnsweredByItsIdWithWhatTheClipboardHeldAndLeavesItsLine)
+{
+    // The line reaches the journal once the process's logging is set up,
+    // which is for good: done in a child, which says what went wrong.
+    wendle_test::TempDir dir;
+    auto const result = wendle_test::in_child(dir / "err", [] {
+        using wendle_app::app::ClipboardError;
+        using wendle_app::app::ClipboardFault;
+        using wendle_app::app::ClipboardText;
+        wendle_app::logging::Guard const guard = wendle_app::logging::install(std::nullopt);
+        Bridge b;
+        wendle_app::app::AnswerClipboardSteps::read_with(*b.app, &clipboard_holds);
+        b.install("acme.paster", "Paster", "", "\"clipboard.read\"");
+        wendle_test::FakeScripts scripts;
+        scripts.run(b.app->plugins_mut(), "acme.paster");
+        struct Case {
+            char const* what;
+            ClipboardText held;
+            wendle_script::Answer answer;
+        };
+        Case const cases[] = {
+            { "text", ClipboardText { std::string("héllo") }, wendle_script::Answer::value("héllo") },
+            { "only a picture", ClipboardError { ClipboardFault::NoContent, "there is no text" },
+                wendle_script::Answer::done() },
+            { "an error", ClipboardError { ClipboardFault::Other, "the owner left" },
+                wendle_script::Answer::failed("the clipboard can't be read: the owner left") },
+        };
+        std::uint64_t id = 20;
+        for (Case const& c : cases) {
+            held_on_the_clipboard = c.held;
+            scripts.say("acme.paster", from::Ask { wendle_script::question::ReadClipboard {}, ++id });
+            std::vector<wendle_script::Answered> answered;
+            // The reader waits at the desk until a frame reads for it.
+            bool const came = wendle_test::eventually(
+                [&] {
+                    for (wendle_script::Answered& got : scripts.answered("acme.paster"))
+                        answered.push_back(std::move(got));
+                    return !answered.empty();
+                },
+                [&] { b.frame(); });
+            if (!came || answered.size() != 1 || answered[0].first != id || answered[0].second != c.answer)
+                std::fprintf(stderr, "%s: not answered as it should be\n", c.what);
+        }
+        auto const lines = wendle_core::journal::Journal::global().count([](wendle_core::journal::Entry const& entry) {
+            return entry.plugin == "acme.paster" && entry.message == "Read the clipboard";
+        });
+        if (lines != std::size(cases))
+            std::fprintf(stderr, "%zu lines \u201cRead the clipboard\u201d, not one for each read\n", lines);
+    });
+    EXPECT_TRUE(result.exited_with(0)) << result.err;
+    EXPECT_EQ(result.err, "");
 }
 
 } // namespace script_bridge_tests

@@ -15,6 +15,10 @@ struct Steps::AnswerClipboardSteps {
     /// `then` what it read there; false when no thread could start
     /// (app/answer_clipboard.cpp).
     static bool read_clipboard_aside(WendleApp const& app, std::function<void(ClipboardText)> then);
+    /// What the frame reads the clipboard with when a worker asks; none
+    /// leaves every question to time out. For tests, whose headless window
+    /// has no clipboard of its own.
+    static void read_with(WendleApp& app, ClipboardText (*reader)()) { app.m_read_clipboard_text = reader; }
 };
 using AnswerClipboardSteps = Steps::AnswerClipboardSteps;
 

@@ -1,21 +1,19 @@
 // A plugin's dialogs, wizard, picker, clipboard and own file in wendle's
 // real window, through the real start-up in a throwaway home holding the
-// fixture plugin acme.tasks, approved for "ui", "files.pick" and
-// "clipboard.write":
-// - its script's pick puts up the in-window picker; Escape gives it
-//   nothing, and it then opens plan.md of its own files in a tab of its own,
-//   "plan · Tasks";
+// fixture plugin acme.tasks, approved for "ui", "commands", "notes.read",
+// "files.pick" and "clipboard.write". Each is opened by one of the fixture
+// script's commands, run from the palette with the keys a user types:
+// - its pick puts up the in-window picker; Escape gives it nothing;
+// - its plan opens in a tab of its own, "plan · Tasks";
 // - a text it copies is read back from the X clipboard with xclip;
-// - a confirmation with a danger button, a prompt showing the plugin's view
-//   under its field, and a three-page wizard ("From Tasks, a plugin", page
-//   dots with the "Space" hint while a page moves on by itself, a next held
-//   back on a page that isn't ready). The script side of dialogs comes with
-//   their script module: the check hands the window the messages that
-//   module sends, and fills the views the script would draw.
+// - a confirmation with a danger button, a prompt, a dialog showing the
+//   script's view, and a three-page wizard ("From Tasks, a plugin", page dots
+//   with the "Space" hint while a page moves on by itself, a next held back
+//   on a page that isn't ready).
 //   wendle_app_checks plugin_dialogs OUT-PREFIX --theme LOOK --vault FIXTURE
-// Leaves OUT-PREFIX_{picker,own_file,confirm,prompt,wizard,held_back}.png to
-// look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
-// without a display, xdotool or xclip, 1 when a check fails.
+// Leaves OUT-PREFIX_{picker,own_file,confirm,prompt,view,wizard,held_back}.png
+// to look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for
+// CTest) without a display, xdotool or xclip, 1 when a check fails.
 
 #include <chrono>
 #include <cstdio>
@@ -30,9 +28,10 @@
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/menus.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/tabs.hpp"
-#include "wendle_plugin/view.hpp"
+#include "wendle_core/journal.hpp"
 #include "wendle_ui/plugin_view.hpp"
 #include "window_checks.hpp"
 
@@ -41,21 +40,9 @@ namespace plugin_dialogs_checks {
 using namespace wendle_check;
 namespace fs = std::filesystem;
 namespace from = wendle_script::from_script;
-namespace vn = wendle_plugin::view::node;
-using wendle_plugin::view::Node;
 
 constexpr char const* DIALOGS_OWN_DISPLAY = "WENDLE_PLUGIN_DIALOGS_CHECK_OWN_DISPLAY";
 constexpr char const* TASKS = "acme.tasks";
-
-constexpr char const* TASKS_SCRIPT = R"(use wendle::{log, files};
-pub fn load() {
-    match files::pick(#{ title: "Choose a task list", filters: ["md", "txt"] }) {
-        Some(p) => log::info(`Picked ${p.name}`),
-        None => log::info("Picked no list"),
-    }
-    files::open("plan.md");
-}
-)";
 
 /// What `command` writes to its standard output.
 std::string run_output(std::string const& command)
@@ -70,7 +57,23 @@ std::string run_output(std::string const& command)
     return out;
 }
 
-enum class Stage { Opening, Picker, Copied, OwnFile, Confirm, ConfirmGone, Prompt, PromptGone, Wizard, HeldBack, Done };
+enum class Stage {
+    Opening,
+    Choosing,
+    Picker,
+    PickerGone,
+    OwnFile,
+    Copied,
+    Confirm,
+    ConfirmGone,
+    Prompt,
+    PromptGone,
+    View,
+    ViewGone,
+    Wizard,
+    HeldBack,
+    Done
+};
 
 class DialogsDriver final : public Staged<Stage> {
 public:
@@ -82,26 +85,26 @@ private:
         wendle_app::app::script_asked(*m_app, ctx, TASKS, std::move(message));
     }
     std::size_t queued() const { return m_app->modals().plugin_dialogs.size(); }
+    wendle_app::app::PluginDialog const* front() const
+    {
+        auto const& queued = m_app->modals().plugin_dialogs;
+        return queued.empty() || queued.front().plugin != TASKS ? nullptr : &queued.front();
+    }
+    wendle_app::app::PluginWizard const* wizard() const
+    {
+        wendle_app::app::PluginDialog const* dialog = front();
+        return dialog && dialog->wizard ? &*dialog->wizard : nullptr;
+    }
     bool has_view(std::string const& kind)
     {
         auto hub = m_app->plugins_mut().views->borrow();
         return hub->shown.contains(wendle_ui::plugin_view::ViewKey(TASKS, kind));
     }
-    /// Puts the view the script would have drawn: a script without dialogs'
-    /// renderers answers with its placeholder first.
-    void fill(std::string const& kind, Node node)
+    static bool logged(std::string const& message)
     {
-        m_app->plugins_mut().views->borrow()->put(
-            wendle_ui::plugin_view::ViewKey(TASKS, kind), std::nullopt, std::move(node));
-    }
-    static Node page(std::string title, std::string message, bool ready, std::optional<float> every, Node inner)
-    {
-        return Node { vn::Page { .icon = "check",
-            .title = std::move(title),
-            .message = std::move(message),
-            .ready = ready,
-            .every = every,
-            .view = std::move(inner) } };
+        return wendle_core::journal::Journal::global().count([&](wendle_core::journal::Entry const& entry) {
+            return entry.plugin == TASKS && entry.message == message;
+        }) > 0;
     }
 
     /// How long a stage's state holds before its shot: focus rings and
@@ -116,14 +119,46 @@ private:
         return nullptr;
     }
 
+    /// Opens the palette and types the command's title; the stage
+    /// `Choosing` picks its row, then the check goes on at `then`.
+    void run_command(std::string title, Stage then)
+    {
+        m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette",
+            "type --delay 40 '>" + title + "'", "await listed >" + title });
+        m_command = std::move(title);
+        m_then = then;
+        next(Stage::Choosing);
+    }
+
     void step(gui::Context& ctx) override
     {
         gui::Id const line = gui::id::make("folder-picker-line");
         switch (m_stage) {
         case Stage::Opening: {
+            bool const ready = opened() && m_app->registries().commands.get("plugin.acme.tasks.pick-list") != nullptr;
+            if (waiting_for(ready))
+                return;
+            check(ready, "the script's commands are registered");
+            if (!ready)
+                return next(Stage::Done);
+            return run_command("Pick a task list file", Stage::Picker);
+        }
+        case Stage::Choosing: {
+            std::optional<std::size_t> const row = palette_row(*m_app, m_command);
+            if (waiting_for(!m_hands.busy() && steady(row.has_value())))
+                return;
+            check(row.has_value(), "the palette lists “" + m_command + "”");
+            std::vector<std::string> keys { focus() };
+            for (std::size_t i = 0; i < row.value_or(0); ++i)
+                keys.push_back("key Down");
+            keys.push_back("key Return");
+            m_hands.run(std::move(keys));
+            return next(m_then);
+        }
+        case Stage::Picker: {
             auto const& asking = m_app->asking();
-            bool const up = opened() && asking && asking->title == "Choose a task list";
-            if (waiting_for(steady(up && gui::has_focus(ctx, line))))
+            bool const up = asking && asking->title == "Choose a task list";
+            if (waiting_for(!m_hands.busy() && steady(up && gui::has_focus(ctx, line))))
                 return;
             if (up && !rested(ctx, SETTLE))
                 return;
@@ -133,15 +168,22 @@ private:
             check(asking->filter == std::optional<std::string>("Files"), "two kinds make one filter, “Files”");
             screenshot(ctx, "picker");
             m_hands.run({ focus(), "key Escape" });
-            return next(Stage::Picker);
+            return next(Stage::PickerGone);
         }
-        case Stage::Picker: {
+        case Stage::PickerGone: {
+            bool const gone = !m_app->asking() && logged("Picked no list");
+            if (waiting_for(!m_hands.busy() && gone))
+                return;
+            check(gone, "Escape gives the script nothing");
+            return run_command("Open the task plan", Stage::OwnFile);
+        }
+        case Stage::OwnFile: {
             wendle_app::app::Tab const* tab = own_tab();
-            if (waiting_for(tab != nullptr && !m_app->asking()))
+            if (waiting_for(!m_hands.busy() && tab != nullptr))
                 return;
             if (tab && !rested(ctx, SETTLE))
                 return;
-            check(tab != nullptr, "Escape gives the script nothing, and it opens its own plan in a tab");
+            check(tab != nullptr, "the script opens its own plan in a tab");
             check(tab && tab->custom_title == std::optional<std::string>("plan · Tasks"),
                 "the tab is named after the file and the plugin, “plan · Tasks”");
             check(tab && !tab->passing, "its tab is kept");
@@ -160,119 +202,106 @@ private:
                 return;
             }
             check(ready && m_pasted.get() == "héllo", "the copied text is on the system's clipboard");
-            return next(Stage::OwnFile);
-        }
-        case Stage::OwnFile: {
-            wendle_script::DialogSpec spec;
-            spec.title = "Delete the list “Errands”?";
-            spec.message = "Its 12 tasks go with it.";
-            spec.buttons = { "Delete", "Keep it" };
-            spec.lines = { "Buy stamps", "Return the library books" };
-            spec.danger = true;
-            spec.icon = "trash";
-            said(ctx, from::ShowDialog { std::move(spec), 1 });
-            return next(Stage::Confirm);
+            check(logged("Copied 5 characters"), "the copy leaves “Copied 5 characters” in its log");
+            return run_command("Delete a task list", Stage::Confirm);
         }
         case Stage::Confirm: {
-            if (waiting_for(queued() == 1) || !rested(ctx, SETTLE))
+            bool const shown = front() && front()->title == "Delete the list “Errands”?";
+            if (waiting_for(!m_hands.busy() && steady(shown)) || !rested(ctx, SETTLE))
                 return;
-            check(queued() == 1, "the confirmation is queued");
+            check(shown, "the script's confirmation is put up");
+            check(shown && front()->dangerous, "its confirming button is a dangerous one");
             screenshot(ctx, "confirm");
             m_hands.run({ focus(), "key Escape" });
             return next(Stage::ConfirmGone);
         }
         case Stage::ConfirmGone: {
-            if (waiting_for(queued() == 0))
+            if (waiting_for(!m_hands.busy() && queued() == 0))
                 return;
             check(queued() == 0, "Escape answers it with the harmless button");
-            wendle_script::DialogSpec spec;
-            spec.title = "Name the new list";
-            spec.buttons = { "Make it", "Cancel" };
-            spec.prompt = wendle_script::DialogSpec::Prompt { "Weekend", "A list's name" };
-            spec.view = "dialog/lists";
-            spec.icon = "list";
-            said(ctx, from::ShowDialog { std::move(spec), 2 });
-            return next(Stage::Prompt);
+            return run_command("Name a new task list", Stage::Prompt);
         }
         case Stage::Prompt: {
-            if (waiting_for(has_view("dialog/lists")))
+            bool const shown = front() && front()->title == "Name the new list";
+            if (waiting_for(!m_hands.busy() && steady(shown)) || !rested(ctx, SETTLE))
                 return;
-            if (!m_filled) {
-                m_filled = true;
-                fill("dialog/lists",
-                    Node::column({ Node::caption("Lists so far"), Node::note("Errands · 12 tasks"),
-                        Node::note("Work · 4 tasks") }));
-                ctx.request_repaint();
-                return;
-            }
-            if (!rested(ctx, SETTLE))
-                return;
+            check(shown, "the script's prompt is put up");
             check(gui::focused_id(ctx).has_value(), "the prompt's field has the keys");
             screenshot(ctx, "prompt");
-            m_hands.run({ focus(), "key Escape" });
+            m_hands.run({ focus(), "key End", "type --delay 40 ' plans'", "key Return" });
             return next(Stage::PromptGone);
         }
         case Stage::PromptGone: {
-            if (waiting_for(queued() == 0))
+            bool const answered = queued() == 0 && logged("Named the list Weekend plans");
+            if (waiting_for(!m_hands.busy() && answered))
                 return;
-            check(queued() == 0, "the prompt is answered");
-            wendle_script::DialogSpec spec;
-            spec.title = "Set up Tasks";
-            spec.wizard = wendle_script::WizardSpec { "Start", "Skip for now" };
-            spec.view = "wizard/setup";
-            spec.pages = 3;
-            said(ctx, from::ShowDialog { std::move(spec), 3 });
-            m_filled = false;
-            return next(Stage::Wizard);
+            check(answered, "the name typed reaches the script");
+            return run_command("Show the task lists", Stage::View);
+        }
+        case Stage::View: {
+            bool const shown = front() && front()->title == "Your task lists";
+            bool const drawn = shown && front()->view && has_view(*front()->view);
+            if (waiting_for(!m_hands.busy() && steady(drawn)) || !rested(ctx, SETTLE))
+                return;
+            check(shown, "the script's dialog is put up");
+            check(drawn, "it shows its script's view from the hub");
+            screenshot(ctx, "view");
+            m_hands.run({ focus(), "key Escape" });
+            return next(Stage::ViewGone);
+        }
+        case Stage::ViewGone: {
+            if (waiting_for(!m_hands.busy() && queued() == 0))
+                return;
+            check(queued() == 0, "Escape closes the dialog");
+            return run_command("Set up the task lists", Stage::Wizard);
         }
         case Stage::Wizard: {
-            if (waiting_for(has_view("wizard/setup/0")))
+            bool const first = wizard() && wizard()->state.page == 0 && has_view("wizard/setup/0");
+            if (waiting_for(!m_hands.busy() && steady(first)) || !rested(ctx, SETTLE))
                 return;
-            if (!m_filled) {
-                m_filled = true;
-                fill("wizard/setup/0",
-                    page("Your lists, in your notes", "Tasks reads the checkboxes of your notes.", true, 20.0f,
-                        Node::note("Nothing leaves your vault.")));
-                ctx.request_repaint();
+            check(first, "the script's wizard opens at its first page");
+            check(first && wizard()->pages && wizard()->pages->count() == 3, "the wizard has three pages");
+            if (!m_hovered) {
+                // Over the page dots, whose tip names the key that pauses
+                // a page moving on by itself.
+                m_hovered = true;
+                m_hands.run({ focus(), at({ 640.0f, 601.0f }), "sleep 1.2" });
                 return;
             }
-            if (!rested(ctx, SETTLE))
-                return;
             screenshot(ctx, "wizard");
             m_hands.run({ focus(), "key Right" });
-            m_filled = false;
             return next(Stage::HeldBack);
         }
         case Stage::HeldBack: {
-            if (waiting_for(has_view("wizard/setup/1")))
+            bool const second = wizard() && wizard()->state.page == 1 && has_view("wizard/setup/1");
+            if (waiting_for(!m_hands.busy() && steady(second)) || !rested(ctx, SETTLE))
                 return;
-            if (!m_filled) {
-                m_filled = true;
-                fill("wizard/setup/1",
-                    page("Pick an inbox", "New tasks land in this note.", false, std::nullopt,
-                        Node::note("Choose a note to go on.")));
-                ctx.request_repaint();
+            check(second, "Right goes to the second page");
+            if (!m_held) {
+                // A page that isn't ready keeps its next from moving on.
+                m_held = true;
+                m_hands.run({ focus(), "key Right", "sleep 0.3" });
                 return;
             }
-            if (!rested(ctx, SETTLE))
-                return;
-            auto const& front = m_app->modals().plugin_dialogs;
-            check(!front.empty() && front.front().wizard && front.front().wizard->state.page == 1,
-                "Right goes to the second page");
+            check(second, "Right doesn't leave a page that isn't ready");
             screenshot(ctx, "held_back");
             m_hands.run({ focus(), "key Escape" });
             return next(Stage::Done);
         }
         case Stage::Done:
-            if (waiting_for(queued() == 0))
+            if (waiting_for(!m_hands.busy() && queued() == 0 && logged("Setting up put off on page 1")))
                 return;
             check(queued() == 0, "Escape closes the wizard");
+            check(logged("Setting up put off on page 1"), "closing it tells the script the page it was on");
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
     }
 
-    bool m_filled = false;
+    std::string m_command;
+    Stage m_then = Stage::Done;
+    bool m_held = false;
+    bool m_hovered = false;
     std::future<std::string> m_pasted;
 };
 
@@ -284,22 +313,21 @@ int run_dialogs_check(Arguments const& args)
     fs::path const config = home.dir.path() / ".config" / "wendle";
     if (!install_fixture_plugin(vault, config, TASKS))
         return 1;
-    // Here it asks to put up dialogs, pick and copy, in place of what the
-    // fixture asks for.
+    // Here it asks to pick and copy as well as what the fixture asks for.
     fs::path const manifest = config / "plugins" / TASKS / "plugin.toml";
     std::stringstream text;
     text << std::ifstream(manifest).rdbuf();
     std::string toml = text.str();
-    std::string const asks = "permissions = [\"ui\", \"files.pick\", \"clipboard.write\"]";
+    std::string const asks
+        = "permissions = [\"ui\", \"commands\", \"notes.read\", \"files.pick\", \"clipboard.write\"]";
     if (std::size_t const at = toml.find("permissions = ["); at != std::string::npos)
         toml.replace(at, toml.find('\n', at) - at, asks);
     else
         toml.insert(toml.find("[["), asks + "\n\n");
     std::ofstream(manifest) << toml;
-    std::ofstream(config / "plugins" / TASKS / "main.rn") << TASKS_SCRIPT;
     std::ofstream(config / "plugins" / "grants.toml")
-        << "[plugins.\"acme.tasks\"]\nversion = \"1.0.0\"\nenabled = true\npermissions = [\"ui\", \"files.pick\", "
-           "\"clipboard.write\", \"markdown\"]\n";
+        << "[plugins.\"acme.tasks\"]\nversion = \"1.0.0\"\nenabled = true\npermissions = [\"ui\", \"commands\", "
+           "\"notes.read\", \"files.pick\", \"clipboard.write\", \"markdown\"]\n";
     (void)home.dir.write(".config/wendle/plugin-data/acme.tasks/files/plan.md",
         "# Plan\n\n- [ ] Pack the tent\n- [ ] Book the ferry\n- [x] Buy a map\n");
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };

@@ -145,19 +145,23 @@ TEST(PluginPickers, EachIsAnsweredByTheQuestionsIdWithWhatTheUserDid)
         EXPECT_EQ(answered[0].second, c.expected(w));
     }
 
-    // The save wrote exactly its bytes, through nothing left beside them.
+    // The user names it anew over a file that is there: the save writes
+    // exactly its bytes in its place, nothing left beside them, and answers
+    // the name chosen while the log names the one suggested.
     Pickers w;
-    std::ofstream(w.elsewhere / "x.csv") << "what was there";
+    std::ofstream(w.elsewhere / "totals.csv") << "what was there";
     w.ask(LOGOS, Question::save_file(twelve, std::nullopt, "x.csv", { "csv" }), 9);
+    w.frame({ key(gui::input::Key::A, true), gui::input::TextEvent { "totals.csv" } });
     w.enter_path(w.elsewhere);
+    EXPECT_EQ(w.app->asking()->name, "totals.csv");
     w.press("folder-picker-open");
-    EXPECT_EQ(w.scripts.answered(LOGOS), (std::vector<Answered> { { 9, Answer::value("x.csv") } }));
-    EXPECT_EQ(wendle_test::read_file(w.elsewhere / "x.csv"), twelve);
+    EXPECT_EQ(w.scripts.answered(LOGOS), (std::vector<Answered> { { 9, Answer::value("totals.csv") } }));
+    EXPECT_EQ(wendle_test::read_file(w.elsewhere / "totals.csv"), twelve);
     std::vector<fs::path> beside;
     for (fs::directory_entry const& entry : fs::directory_iterator(w.elsewhere))
         beside.push_back(entry.path().filename());
     std::sort(beside.begin(), beside.end());
-    EXPECT_EQ(beside, (std::vector<fs::path> { "plan.TSV", "plan.txt", "x.csv" }));
+    EXPECT_EQ(beside, (std::vector<fs::path> { "plan.TSV", "plan.txt", "totals.csv" }));
     EXPECT_EQ(w.logged, std::vector<std::string> { "Asked where to save x.csv (12 bytes)" });
 }
 

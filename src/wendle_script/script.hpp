@@ -66,6 +66,10 @@ struct Setup {
 /// interpreter's depth limit long before it.
 inline constexpr std::size_t SCRIPT_STACK = 268'435'456;
 
+namespace net {
+    struct Reach;
+}
+
 /// What tests put in place of the script thread's clock and waits.
 struct Seams {
     /// The monotonic clock the failure limit and the time record read;
@@ -73,6 +77,11 @@ struct Seams {
     std::function<std::chrono::steady_clock::time_point()> now;
     /// Shortens every question's wait, when set.
     std::optional<std::chrono::steady_clock::duration> answer_limit;
+    /// What the script's web requests and sign-ins may reach, in place of
+    /// the guarded default: a test's own servers on this computer.
+    std::shared_ptr<net::Reach const> reach;
+    /// Shortens a sign-in's wait for the browser, when set.
+    std::optional<std::chrono::milliseconds> sign_in_wait;
 };
 
 /// A thread name of at most 15 bytes, cut at a character's start.

@@ -382,6 +382,8 @@ void work(Thread& thread)
     made.store = std::move(*store);
     made.files.root = files_folder(setup);
     made.answer_limit = thread.seams.answer_limit;
+    made.reach = thread.seams.reach;
+    made.sign_in_wait = thread.seams.sign_in_wait;
     made.clock = now;
     host::install(std::move(made));
     // The Host holds script values: it goes before the interpreter does,

@@ -18,6 +18,9 @@ import zlib
 import struct
 
 COUNTS = {"connections": 0, "requests": 0, "tokens": 0}
+SEEN = {}
+# Split, so that no traceback quoting a line shows it whole.
+SECRET = b"SECRET-" + b"TOKEN-1"
 LOCK = threading.Lock()
 NAMES = ["localhost", "hub.example", "api.example", "pics.example", "other.example", "i.ytimg.com"]
 
@@ -56,7 +59,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         try:
             if self.command != "HEAD":
                 self.wfile.write(body)
-        except (BrokenPipeError, ConnectionResetError):
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             pass
 
     def raw_location(self, status, location):
@@ -116,6 +119,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(int(path.rsplit("/", 1)[1]), b"status body")
         elif path.startswith("/token/"):
             self.token(path.rsplit("/", 1)[1], body, query)
+        elif path == "/seen":
+            with LOCK:
+                self.send(200, json.dumps(SEEN).encode(), kind="application/json")
         elif path == "/counts":
             with LOCK:
                 self.send(200, json.dumps(COUNTS).encode(), kind="application/json")
@@ -159,6 +165,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.send(200, b'{"access_token":"SECRET-TOKEN-2","expires_in":3600}', kind="application/json")
             else:
                 self.send(400, b"error=invalid_grant")
+        elif mode == "secret":
+            # The sign-in's token request as it came, kept for /seen.
+            with LOCK:
+                SEEN["token"] = {"body": body.decode(), "type": self.headers.get("Content-Type")}
+            self.send(200, b'{"access_token":"' + SECRET + b'","token_type":"bearer","scope":"repo"' +
+                      (b',"expires_in":3600}' if query.get("lifetime") else b"}"), kind="application/json")
+        elif mode == "huge":
+            self.send(200, b'{"access_token":"' + SECRET + b'","pad":"' + b"x" * (11 * 1024 * 1024) + b'"}',
+                      kind="application/json")
         elif mode == "down":
             self.send(503, b"error=temporarily_unavailable")
         else:

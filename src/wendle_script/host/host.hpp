@@ -39,6 +39,10 @@
 #include <utility>
 #include <vector>
 
+namespace wendle_script::net {
+struct Reach;
+}
+
 namespace wendle_script::host {
 
 /// A script function, as the interpreter hands it over; copies call the
@@ -162,6 +166,11 @@ struct Host {
     /// Shortens every question's wait to this, when set; tests use it in
     /// place of the questions' own limits.
     std::optional<Duration> answer_limit;
+    /// What web requests and sign-ins may reach; the guarded default when
+    /// empty. Tests point it at their own servers.
+    std::shared_ptr<net::Reach const> reach;
+    /// A sign-in's wait for the browser in place of its five minutes.
+    std::optional<std::chrono::milliseconds> sign_in_wait;
     /// The monotonic clock timers are set by; the steady clock when empty.
     /// The worker hands it the clock its loop waits by.
     std::function<Instant()> clock;

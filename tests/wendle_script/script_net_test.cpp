@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -117,6 +118,29 @@ std::string file_text(std::filesystem::path const& path)
     std::stringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+/// The local addresses listening on `port`, as the system's socket table
+/// writes them ("0100007F" is 127.0.0.1); IPv6 listeners too.
+std::vector<std::string> listening_on(std::uint16_t port)
+{
+    std::vector<std::string> out;
+    char wanted[8];
+    std::snprintf(wanted, sizeof wanted, "%04X", unsigned(port));
+    for (char const* table : { "/proc/net/tcp", "/proc/net/tcp6" }) {
+        std::istringstream lines(file_text(table));
+        std::string line;
+        std::getline(lines, line);
+        while (std::getline(lines, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            std::size_t const colon = local.rfind(':');
+            if (state == "0A" && colon != std::string::npos && local.substr(colon + 1) == wanted)
+                out.push_back(local.substr(0, colon));
+        }
+    }
+    return out;
 }
 
 std::size_t count_of(std::string const& text, std::string const& piece)
@@ -509,6 +533,9 @@ TEST_F(ScriptAccounts, AFullSignInKeepsTheTokenAndSigningOutForgetsIt)
         named = named || comm == thread_name("plugin a.b sign-in") + "\n";
     }
     EXPECT_TRUE(named);
+
+    // Only this computer can reach the listener.
+    EXPECT_EQ(listening_on(port), std::vector<std::string> { "0100007F" });
 
     // Wrong or missing states are turned away and the wait goes on.
     EXPECT_EQ(browse(port, "/callback?code=c1&state=wrong"), "HTTP/1.1 404 Not Found");

@@ -638,8 +638,10 @@ TEST(ScriptRequests, ASignInOpensItsAddressAndSaysWhereToFinish)
 {
     Pump p;
     p.run("acme.tasks", "Tasks");
-    p.scripts.say("acme.tasks", from::SignIn { "main", "https://accounts.example.org/auth?x=1" });
-    p.scripts.say("acme.tasks", from::SignIn { "main", "file:///home/you/.ssh/id_ed25519" });
+    p.scripts.say("acme.tasks", from::SignIn { "Hub", "https://accounts.example.org/auth?x=1" });
+    p.scripts.say("acme.tasks", from::SignIn { "Hub", "file:///home/you/.ssh/id_ed25519" });
+    p.scripts.say("acme.tasks", from::SignIn { "Hub", "mailto:someone@example.org" });
+    p.frame();
     p.frame();
     p.frame();
     EXPECT_EQ(p.opened, std::vector<std::string> { "https://accounts.example.org/auth?x=1" });
@@ -649,8 +651,9 @@ TEST(ScriptRequests, ASignInOpensItsAddressAndSaysWhereToFinish)
         if (kept.notice.title == "Tasks")
             posted.push_back(*kept.notice.title + ": " + kept.notice.text);
     }
-    EXPECT_EQ(posted, std::vector<std::string> { "Tasks: Finish signing in to Tasks in your browser." });
-    EXPECT_EQ(p.lines_of("acme.tasks").size(), 1u) << "the refused address is a warning";
+    // The account's own name, not the plugin's.
+    EXPECT_EQ(posted, std::vector<std::string> { "Tasks: Finish signing in to Hub in your browser." });
+    EXPECT_EQ(p.lines_of("acme.tasks").size(), 2u) << "each refused address is a warning";
 }
 
 } // namespace script_pump_tests

@@ -237,14 +237,20 @@ namespace {
     /// Whether the system may be handed `address`: web pages and mail
     /// only. A script could name a local file, a program's own scheme or
     /// script text, which the system's opener would act on.
-    bool openable(std::string_view address)
+    std::string scheme_of(std::string_view address)
     {
         std::size_t const colon = address.find(':');
         if (colon == std::string_view::npos)
-            return false;
+            return {};
         std::string scheme(address.substr(0, colon));
         std::ranges::transform(
             scheme, scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return scheme;
+    }
+
+    bool openable(std::string_view address)
+    {
+        std::string const scheme = scheme_of(address);
         return scheme == "http" || scheme == "https" || scheme == "mailto";
     }
 
@@ -543,11 +549,15 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
             } else if constexpr (std::is_same_v<T, from::Notice>) {
                 post_notice(plugins.display_name(plugin), std::move(said), app.notices());
             } else if constexpr (std::is_same_v<T, from::SignIn>) {
-                if (open_address(plugins, plugin, said.address))
+                // A sign-in page is a web page: a mail address isn't one.
+                if (scheme_of(said.address) == "mailto") {
+                    plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
+                        fmt::format("Didn't open “{}”: a sign-in opens only http and https addresses", said.address));
+                } else if (open_address(plugins, plugin, said.address)) {
                     post_notice(plugins.display_name(plugin),
-                        from::Notice {
-                            fmt::format("Finish signing in to {} in your browser.", plugins.display_name(plugin)), 0 },
+                        from::Notice { fmt::format("Finish signing in to {} in your browser.", said.account), 0 },
                         app.notices());
+                }
             } else if constexpr (std::is_same_v<T, from::OpenLink>) {
                 if (!openable(said.url)) {
                     (void)open_address(plugins, plugin, said.url);

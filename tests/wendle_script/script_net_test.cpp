@@ -585,6 +585,27 @@ TEST_F(ScriptAccounts, AFullSignInKeepsTheTokenAndSigningOutForgetsIt)
     EXPECT_EQ(unknown.error(), "its manifest has no account \u201cx\u201d");
 }
 
+TEST_F(ScriptAccounts, AThreadThatCantStartOpensNothingAndLeavesNoMark)
+{
+    start();
+    host::with([](host::Host& host) {
+        host.sign_in_thread
+            = [](net::SignInJob) { return std::optional<std::string>("Resource temporarily unavailable"); };
+    });
+    auto const got = host::accounts_sign_in("hub", fn("got"));
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "couldn't start signing in: Resource temporarily unavailable");
+    EXPECT_EQ(pending(), 0u);
+    EXPECT_TRUE(sign_ins().empty());
+    EXPECT_FALSE(host::with([](host::Host& host) { return host.signing_in.has_value(); }));
+    // The real thread starts the next one.
+    host::with([](host::Host& host) { host.sign_in_thread = nullptr; });
+    host::with([](host::Host& host) { host.sign_in_wait = std::chrono::milliseconds(1); });
+    ASSERT_TRUE(host::accounts_sign_in("hub", fn("got")));
+    EXPECT_EQ(sign_ins().size(), 1u);
+    EXPECT_EQ(answer(), "err the sign-in timed out");
+}
+
 TEST_F(ScriptAccounts, ALifetimeComesBackAsWhenItEnds)
 {
     m_token_mode = "secret?lifetime=1";

@@ -127,14 +127,16 @@ rune::Result<void, std::string> accounts_sign_in(std::string_view id, rune::Valu
     if (!request)
         return fail(std::move(request).error());
 
-    net::SignInJob job = with([&](Host& host) {
-        return net::SignInJob { host.inbox.clone(), gate, *account, std::move(*flow), host.keychain,
-            host.store_path.parent_path(), *request, host.reach, host.sign_in_wait.value_or(net::SIGN_IN_WAIT),
-            net::system_seconds };
+    auto [job, starter] = with([&](Host& host) {
+        return std::pair(net::SignInJob { host.inbox.clone(), gate, *account, std::move(*flow), host.keychain,
+                             host.store_path.parent_path(), *request, host.reach,
+                             host.sign_in_wait.value_or(net::SIGN_IN_WAIT), net::system_seconds },
+            host.sign_in_thread);
     });
     // The thread comes first: a sign-in that can't wait for its answer
     // opens no browser.
-    if (std::optional<std::string> why = net::start_sign_in(std::move(job))) {
+    std::optional<std::string> const why = starter ? starter(std::move(job)) : net::start_sign_in(std::move(job));
+    if (why) {
         (void)finished(*request);
         return fail(fmt::format("couldn't start signing in: {}", *why));
     }

@@ -41,6 +41,7 @@
 
 namespace wendle_script::net {
 struct Reach;
+struct SignInJob;
 }
 
 namespace wendle_script::host {
@@ -171,6 +172,9 @@ struct Host {
     std::shared_ptr<net::Reach const> reach;
     /// A sign-in's wait for the browser in place of its five minutes.
     std::optional<std::chrono::milliseconds> sign_in_wait;
+    /// Starts a sign-in's thread in place of `net::start_sign_in`, when
+    /// set: tests make it fail as a system out of threads would.
+    std::function<std::optional<std::string>(net::SignInJob)> sign_in_thread;
     /// The monotonic clock timers are set by; the steady clock when empty.
     /// The worker hands it the clock its loop waits by.
     std::function<Instant()> clock;

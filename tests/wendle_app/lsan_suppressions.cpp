@@ -1,11 +1,12 @@
 // Fontconfig (through the toolkit's fonts and the SVG rasteriser's text) and
 // GLib's type system, with the bus and Secret Service clients built on it,
 // keep allocations for the process's life, as does the bus library SDL's
-// audio start-up loads for a test that plays a sound; they are not ours, and
-// LSan would fail the binary on them.
+// audio start-up loads for a test that plays a sound, and so does OpenSSL for
+// a network thread still in its handshake when a test ends; they are not
+// ours, and LSan would fail the binary on them.
 extern "C" char const* __lsan_default_suppressions();
 extern "C" char const* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
-           "leak:libsecret-1.so\nleak:libdbus-1.so\n";
+           "leak:libsecret-1.so\nleak:libdbus-1.so\nleak:libcrypto.so\nleak:libssl.so\n";
 }

@@ -538,7 +538,7 @@ pub fn grow() { let s = "ab"; loop { s = s + s; } }
                 "ok.x", "use wendle::events;\npub fn load() { events::on(\"note.saved\", |e| Err(e.path)); }");
             wendle_script::Setup setup = hostile.setup();
             setup.memory_limit = row.memory_limit;
-            Running bad(std::move(setup), Seams { .now = {}, .answer_limit = 1ms });
+            Running bad(std::move(setup), Seams { .now = {}, .answer_limit = 1ms, .reach = {}, .sign_in_wait = {} });
             Running good(calm.setup());
             for (Running* running : { &bad, &good }) {
                 running->script.send(loaded());

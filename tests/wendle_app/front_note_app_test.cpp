@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -448,7 +449,9 @@ public:
     {
         int in[2];
         int out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
+        // Closed on exec, or a program the application starts meanwhile
+        // would hold the server's input open and it would never end.
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
             return;
         std::string const script = (wendle_test::source_root() / "tests/wendle_script/title_server.py").string();
         m_pid = ::fork();

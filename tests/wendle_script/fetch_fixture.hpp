@@ -3,6 +3,7 @@
 // The web servers of fetch_server.py, started once for a test binary's run:
 // two plain ones and an https one with a certificate made for the run.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,7 +31,9 @@ public:
     {
         int in[2];
         int out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
+        // Closed on exec, or a program the application starts meanwhile
+        // would hold the server's input open and it would never end.
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
             return;
         std::string const script = (wendle_test::source_root() / "tests/wendle_script" / name).string();
         m_pid = ::fork();

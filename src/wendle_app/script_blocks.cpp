@@ -125,7 +125,12 @@ wendle_ui::diagrams::Rendered ScriptBlock::render(
     }
     if (auto* failure = std::get_if<wendle_script::Failure>(&*drawn))
         return tl::unexpected(std::move(failure->text));
-    return std::move(std::get<std::string>(*drawn));
+    // The script's SVG is a plugin's outside input like any helper's: what
+    // it would run, load or point at goes before the worker rasterises it.
+    std::optional<std::string> safe = wendle_ui::diagrams::safe_svg(std::get<std::string>(*drawn));
+    if (!safe)
+        return tl::unexpected(std::string(NOT_SVG));
+    return std::move(*safe);
 }
 
 } // namespace wendle_app::script_blocks

@@ -25,6 +25,9 @@ namespace wendle_app::script_blocks {
 /// How long a block waits for its script's drawing.
 inline constexpr std::chrono::steady_clock::duration WAIT = std::chrono::seconds(5);
 
+/// What a block shows when its script's drawing isn't SVG that can be read.
+inline constexpr char const* NOT_SVG = "its script's drawing isn't well-formed SVG";
+
 /// What every block renderer of one plugin shares: the drawing its script
 /// didn't answer in time, while the script may still be at it.
 class Drawing {
@@ -65,6 +68,8 @@ public:
     std::string_view id() const override { return m_id; }
     /// The language compared without regard to ASCII letter case.
     bool draws(std::string_view lang) const override;
+    /// The script's drawing made safe to rasterise (see `safe_svg`), or why
+    /// there is none.
     wendle_ui::diagrams::Rendered render(
         std::string_view source, wendle_ui::diagrams::RenderArgs const& args) const override;
     bool fills_width() const override { return false; }

@@ -24,6 +24,14 @@ using wendle_script::ToScript;
 using wendle_script::to_script::Draw;
 using wendle_ui::diagrams::Rendered;
 
+/// A script's drawing as a block gets it: through the same safety pass.
+Rendered drawn(std::string_view svg)
+{
+    std::optional<std::string> safe = wendle_ui::diagrams::safe_svg(svg);
+    EXPECT_TRUE(safe) << svg;
+    return Rendered(safe.value_or(""));
+}
+
 /// The far end of a plugin's script channel, answered by the test.
 struct Script {
     wendle_shared::channel::Sender<ToScript> sender;
@@ -127,7 +135,7 @@ TEST(ScriptBlocks, WhatComesBackIsTheDrawingOrWhyThereIsNone)
         Rendered expected;
     };
     Case const cases[] = {
-        { "a drawing", [](Draw d) { (void)d.reply.send(std::string("<svg/>")); }, Rendered("<svg/>") },
+        { "a drawing", [](Draw d) { (void)d.reply.send(std::string("<svg/>")); }, drawn("<svg/>") },
         { "the script's failure, word for word",
             [](Draw d) { (void)d.reply.send(wendle_script::Failure { "bad chart: line 2" }); },
             tl::unexpected(std::string("bad chart: line 2")) },
@@ -157,6 +165,68 @@ TEST(ScriptBlocks, WhatComesBackIsTheDrawingOrWhyThereIsNone)
     EXPECT_EQ(orphan->render("a: 1", {}), Rendered(tl::unexpected(std::string("its script isn't running"))));
 }
 
+TEST(ScriptBlocks, TheScriptsSvgRunsNothingReachesNothingOutsideAndIsRasterisedAtMost2048PixelsASide)
+{
+    auto const answering = [](std::string svg) { return [svg = std::move(svg)](Draw d) { (void)d.reply.send(svg); }; };
+    struct Case {
+        char const* what;
+        std::string svg;
+        std::vector<std::string> gone;
+    };
+    std::string const open = "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                             "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"40\" height=\"20\">";
+    Case const cases[] = {
+        { "a picture from the disk", open + "<image href=\"file:///etc/passwd\" width=\"9\" height=\"9\"/></svg>",
+            { "file:" } },
+        { "a picture from the web",
+            open + "<image xlink:href=\" https://example.org/p.png\" width=\"9\" height=\"9\"/></svg>",
+            { "example.org" } },
+        { "a script", open + "<script>fetch('https://example.org')</script><rect width=\"4\" height=\"4\"/></svg>",
+            { "<script", "fetch" } },
+        { "a handler and a foreign object",
+            open + "<rect onload=\"x()\" width=\"4\" height=\"4\"/><foreignObject><p>hi</p></foreignObject></svg>",
+            { "onload", "foreignObject", "<p>" } },
+        { "a style sheet by address", "<?xml-stylesheet href=\"https://example.org/s.css\"?>" + open + "</svg>",
+            { "example.org" } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Script s;
+        Rendered const out = s.render(*s.block("chart"), answering(c.svg));
+        ASSERT_TRUE(out.has_value()) << out.error();
+        for (std::string const& word : c.gone)
+            EXPECT_EQ(out->find(word), std::string::npos) << word << " in " << *out;
+        EXPECT_NE(out->find("<svg"), std::string::npos) << "the drawing itself stays: " << *out;
+    }
+
+    // What the safety pass can't read is not handed on as it came.
+    Script broken;
+    EXPECT_EQ(broken.render(*broken.block("chart"), answering("<svg><rect></svg>")),
+        Rendered(tl::unexpected(std::string(wendle_app::script_blocks::NOT_SVG))));
+
+    // However large the script says it is, the worker's picture stays within
+    // 2048 pixels a side, keeping the drawing's proportions.
+    Script huge;
+    std::shared_ptr<ScriptBlock const> const block = huge.block("chart");
+    wendle_ui::diagrams::Job job;
+    job.source = "a: 1";
+    job.renderer = block;
+    job.scale = 2.0f;
+    job.pixels_per_point = 2.0f;
+    wendle_ui::diagrams::JobResult result;
+    std::thread worker([&] { result = wendle_ui::diagrams::Rasterizer().run(job); });
+    if (std::optional<ToScript> asked = huge.inbox.receive_for(std::chrono::minutes(1)))
+        if (auto* draw = std::get_if<Draw>(&*asked))
+            (void)draw->reply.send(std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400000\" "
+                                               "height=\"100000\"><rect width=\"400000\" height=\"100000\"/></svg>"));
+    worker.join();
+    auto const* picture = std::get_if<wendle_ui::diagrams::Picture>(&result);
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->frames.size(), 1u);
+    EXPECT_EQ(picture->frames[0].width(), 2048u);
+    EXPECT_EQ(picture->frames[0].height(), 512u);
+}
+
 TEST(ScriptBlocks, AScriptThatKeepsADrawingTurnsItsOtherBlocksAwayAtOnceUntilItAnswers)
 {
     Script s;
@@ -178,13 +248,14 @@ TEST(ScriptBlocks, AScriptThatKeepsADrawingTurnsItsOtherBlocksAwayAtOnceUntilItA
     // Another plugin's blocks are no business of this one's.
     Script other;
     EXPECT_EQ(other.render(*other.block("chart"), [](Draw d) { (void)d.reply.send(std::string("<svg/>")); }),
-        Rendered("<svg/>"));
+        drawn("<svg/>"));
 
     // The late answer frees it; the blocks turned away are worth a retry, once.
     (void)kept->reply.send(std::string("<svg/>"));
     EXPECT_TRUE(drawing->take_retry());
     EXPECT_FALSE(drawing->take_retry());
-    EXPECT_EQ(s.render(*gantt, [](Draw d) { (void)d.reply.send(std::string("<g/>")); }), Rendered("<g/>"));
+    EXPECT_EQ(
+        s.render(*gantt, [](Draw d) { (void)d.reply.send(std::string("<svg><g/></svg>")); }), drawn("<svg><g/></svg>"));
 }
 
 TEST(ScriptBlocks, EachNewRendererStartsItsRevisionsPastEveryEarlierOnes)

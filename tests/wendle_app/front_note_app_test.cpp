@@ -27,6 +27,7 @@
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app/templates.hpp"
 #include "wendle_app/app/titles.hpp"
+#include "wendle_app/script_blocks.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_script/net.hpp"
@@ -617,6 +618,92 @@ pub fn load() {
 
     f.app->stop_plugin("acme.math");
     EXPECT_EQ(f.app->plugins().looks.math_macros.find("\\RR"), std::string::npos) << "gone with its script";
+}
+
+// ---------------------------------------------------------------------------
+// Code blocks a script draws.
+
+constexpr char const* CHARTS = "acme.charts";
+
+constexpr char const* CHARTS_SCRIPT = R"(
+use wendle::blocks;
+use wendle::commands;
+use wendle::editor;
+use wendle::log;
+
+pub fn load() {
+    // Shared by every drawing, so each says how many came before it.
+    let drawn = #{ count: 0 };
+    blocks::on("chart", |code, context| {
+        // A block that waits on the application: it is answered only in a frame.
+        if code.trim() == "slow" { editor::text(); }
+        drawn.count += 1;
+        log::info(`drew: ${code.trim()} ${drawn.count}`);
+        `<svg xmlns="http://www.w3.org/2000/svg" width="60" height="20"><rect width="60" height="20" fill="${context.colors.accent}"/></svg>`
+    });
+    commands::add("refresh", #{ title: "Refresh" }, |c| {
+        blocks::refresh("chart");
+        log::info("refresh: asked");
+    });
+    log::info("loaded");
+}
+)";
+
+/// Starts acme.charts, drawing ```chart blocks, once its script said "loaded".
+bool start_charts(Front& f)
+{
+    fs::path const manifest = f.home.config() / "plugins" / CHARTS / "plugin.toml";
+    (void)wendle_test::install_plugin(f, CHARTS, "Charts", CHARTS_SCRIPT, "\"commands\", \"editor\"");
+    wendle_test::write_file(manifest, wendle_test::read_file(manifest) + "\n[contributes]\nblocks = [\"chart\"]\n");
+    wendle_app::app::Plugins& plugins = f.app->plugins_mut();
+    plugins.installed = wendle_plugin::installed::installed(f.home.config());
+    wendle_plugin::installed::Installed const* installed = plugins.find(CHARTS);
+    if (!installed || !installed->manifest)
+        return false;
+    plugins.grants.approve(*installed->manifest);
+    f.app->start_plugin(*installed->manifest);
+    return f.said(CHARTS, "loaded").has_value();
+}
+
+TEST(FrontNoteScripts, ARefreshDrawsEveryBlockOfTheLanguageAgain)
+{
+    Front f(Files { { "Chart.md", "# Chart\n\n```chart\na\n```\n\nBetween.\n\n```chart\nb\n```\n" } });
+    ASSERT_TRUE(start_charts(f));
+    (void)f.open("Chart.md");
+    // The registry's worker asks the script for each block as the note is drawn.
+    std::vector<std::string> first { f.said(CHARTS, "drew: ").value_or(""), f.said(CHARTS, "drew: ").value_or("") };
+    std::ranges::sort(first);
+    EXPECT_EQ(first, (std::vector<std::string> { "drew: a 1", "drew: b 2" })) << f.all(CHARTS);
+    for (int i = 0; i < 20; ++i)
+        f.frame({}, f.step);
+    EXPECT_EQ(std::ranges::count_if(f.lines, [](Line const& line) { return line.text.starts_with("drew: "); }), 0)
+        << "a drawn block is kept, not asked for again: " << f.all(CHARTS);
+
+    EXPECT_EQ(f.run(CHARTS, "refresh"), "refresh: asked");
+    std::vector<std::string> again { f.said(CHARTS, "drew: ").value_or(""), f.said(CHARTS, "drew: ").value_or("") };
+    std::ranges::sort(again);
+    EXPECT_EQ(again, (std::vector<std::string> { "drew: a 3", "drew: b 4" })) << f.all(CHARTS);
+}
+
+TEST(FrontNoteScripts, AScriptSlowerThanTheWaitFailsTheBlockAndIsAskedAgainOnceFree)
+{
+    Front f(Files { { "Chart.md", "# Chart\n" } });
+    ASSERT_TRUE(start_charts(f));
+    // A renderer like the registered one, on the same script, with a short
+    // wait: no frame runs while it waits, so the script's question stays
+    // unanswered and the drawing can't come in time.
+    auto const drawing = std::make_shared<wendle_app::script_blocks::Drawing>();
+    wendle_app::script_blocks::ScriptBlock const block(
+        CHARTS, "chart", f.app->plugins().scripts->running.at(CHARTS).sender(), drawing, std::chrono::milliseconds(50));
+    EXPECT_EQ(block.render("slow", {}),
+        wendle_ui::diagrams::Rendered(tl::unexpected(std::string("its script didn't draw it in time"))));
+    EXPECT_EQ(block.render("a", {}),
+        wendle_ui::diagrams::Rendered(tl::unexpected(std::string("its script is still drawing another block"))));
+
+    // Frames answer the question; the late drawing is done with and the
+    // block turned away is worth asking for again.
+    EXPECT_EQ(f.said(CHARTS, "drew: slow"), "drew: slow 1");
+    EXPECT_TRUE(wendle_test::eventually([&] { return drawing->take_retry(); }, [&] { f.frame({}, f.step); }));
 }
 
 // ---------------------------------------------------------------------------

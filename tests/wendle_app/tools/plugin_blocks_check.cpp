@@ -3,16 +3,20 @@
 // home whose configuration folder holds the plugin, approved:
 // - a note with a chart block shows the script's drawing, made with the
 //   colours of the look the window is in;
+// - a ```gauge block, a language its manifest declares here but its script
+//   never said how to draw, shows why it isn't drawn;
 // - Ctrl+S (xdotool) on that note reaches the script's "note.saved" handler,
 //   whose line "Saved Chart.md" is in the plugin's log on its page in
 //   Settings → Plugins.
 //   wendle_app_checks plugin_blocks OUT-PREFIX --theme LOOK --vault FIXTURE
-// Leaves OUT-PREFIX_chart.png and _log.png to look at. Takes a display of
+// Leaves OUT-PREFIX_chart.png, _unhandled.png and _log.png to look at. Takes a display of
 // its own (xvfb-run). Exits 77 (a skip for CTest) without a display or
 // xdotool, 1 when a check fails.
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <variant>
 
@@ -35,8 +39,10 @@ constexpr char const* CHARTS = "acme.tasks";
 constexpr std::size_t PLUGINS_ROW = 8;
 constexpr char const* CHART_NOTE = "# Chart\n\nThis week:\n\n```chart\ndone: 3\n```\n\nThe end.\n";
 constexpr char const* SAVED_LINE = "Saved Chart.md";
+constexpr char const* GAUGE_NOTE = "# Gauge\n\nThis month:\n\n```gauge\nfull: 70\n```\n\nThe end.\n";
+constexpr char const* UNHANDLED = "its script hasn't said how to draw ```gauge blocks";
 
-enum class Stage { Opening, Drawn, Saved, Open, List, Page, Done };
+enum class Stage { Opening, Drawn, Saved, Unhandled, Open, List, Page, Done };
 
 class BlocksDriver final : public OverlayDriver<Stage> {
 public:
@@ -44,11 +50,19 @@ public:
 
 private:
     fs::path chart() const { return m_notes / "Chart.md"; }
+    fs::path gauge() const { return m_notes / "Gauge.md"; }
 
     bool drawn_once() const
     {
         return std::ranges::any_of(m_app->diagrams().cache(),
             [](auto const& entry) { return std::holds_alternative<wendle_ui::diagrams::entry::Drawn>(entry.second); });
+    }
+    bool failed_unhandled() const
+    {
+        return std::ranges::any_of(m_app->diagrams().cache(), [](auto const& entry) {
+            auto const* failed = std::get_if<wendle_ui::diagrams::entry::Failed>(&entry.second);
+            return failed && failed->message && *failed->message == UNHANDLED;
+        });
     }
     static bool logged(std::string const& message)
     {
@@ -91,6 +105,14 @@ private:
             if (waiting_for(!m_hands.busy() && logged(SAVED_LINE)))
                 return;
             check(logged(SAVED_LINE), "saving the note reaches the script, which logs it");
+            m_app->open_looking(gauge(), true);
+            next(Stage::Unhandled);
+            return;
+        case Stage::Unhandled:
+            if (waiting_for(steady(failed_unhandled() && m_frames > 10)))
+                return;
+            check(failed_unhandled(), "the gauge block, which the script doesn't draw, says so");
+            screenshot(ctx, "unhandled");
             m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+comma", "sleep 0.5" });
             next(Stage::Open);
             return;
@@ -135,10 +157,25 @@ int run_blocks_check(Arguments const& args)
     Home const home(vault, "mode\t" + look + "\nwelcome_seen\ttrue\n");
     fs::path const config = home.dir.path() / ".config" / "wendle";
     (void)home.dir.write("Notes/Chart.md", CHART_NOTE);
+    (void)home.dir.write("Notes/Gauge.md", GAUGE_NOTE);
     // The fixture's plugin and the grants that approve it, so the launch
     // itself starts its script.
     if (!install_fixture_plugin(vault, config, CHARTS))
         return 1;
+    // Its copy here declares a second language, one the script leaves undrawn.
+    fs::path const manifest = config / "plugins" / CHARTS / "plugin.toml";
+    std::string toml = read_file(manifest);
+    constexpr std::string_view BLOCKS = "blocks = [\"chart\"]";
+    std::size_t const at = toml.find(BLOCKS);
+    if (at == std::string::npos) {
+        std::fprintf(stderr, "the fixture plugin's manifest declares no chart blocks\n");
+        return 1;
+    }
+    toml.replace(at, BLOCKS.size(), "blocks = [\"chart\", \"gauge\"]");
+    if (!(std::ofstream(manifest) << toml)) {
+        std::fprintf(stderr, "couldn't write %s\n", manifest.c_str());
+        return 1;
+    }
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
     int const code = run_checks(driven_by<BlocksDriver>(setup, config / "settings"), TOP_LEFT);
     return code != 0 ? code : outcome();

@@ -119,6 +119,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send(int(path.rsplit("/", 1)[1]), b"status body")
         elif path.startswith("/token/"):
             self.token(path.rsplit("/", 1)[1], body, query)
+        elif path == "/authorize":
+            # A browser's sign-in page that lets the user straight through.
+            back = urllib.parse.urlencode({"code": "the-code", "state": query.get("state", "")})
+            self.send(302, headers=[("Location", query.get("redirect_uri", "/") + "?" + back)])
+        elif path == "/bearer":
+            # Whether the request carried the token the sign-in handed out,
+            # kept for /seen without the token itself.
+            with LOCK:
+                SEEN["bearer"] = self.headers.get("Authorization") == "Bearer " + SECRET.decode()
+            self.send(200, b"bearer seen")
         elif path == "/seen":
             with LOCK:
                 self.send(200, json.dumps(SEEN).encode(), kind="application/json")

@@ -77,6 +77,7 @@ Check const CHECKS[] = {
     { "sidepanels", wendle_check::sidepanels_main },
     { "sound", wendle_check::sound_main },
     { "fetched", wendle_check::fetched_main },
+    { "plugin_sign_in", wendle_check::plugin_sign_in_main },
     { "lightbox", wendle_check::lightbox_main },
     { "spelling", wendle_check::spelling_main },
     { "seams", wendle_check::seams_main },

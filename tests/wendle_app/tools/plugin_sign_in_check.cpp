@@ -237,8 +237,9 @@ private:
             m_app->set_keychain(m_keychain);
             auto const reach = std::make_shared<wendle_script::net::Reach const>(servers().reach());
             m_app->plugins_mut().scripts->starter = [reach](wendle_script::Setup setup, std::function<void()> wake) {
-                return wendle_script::Script::start(
-                    std::move(setup), std::move(wake), wendle_script::Seams { .reach = reach });
+                wendle_script::Seams seams;
+                seams.reach = reach;
+                return wendle_script::Script::start(std::move(setup), std::move(wake), std::move(seams));
             };
             wendle_plugin::installed::Installed const* const installed = m_app->plugins().find(HUB);
             check(installed && installed->manifest, "the plugin is installed");

@@ -467,17 +467,23 @@ Done<void> Sandbox::rename(std::string_view from, std::string_view to)
         return rune::fail(fmt::format("“{}” can't go inside itself", from));
     // The folders a rename makes are entries too: without counting them,
     // renames into fresh deep paths would grow the folder without end.
-    if (std::size_t const folders = missing_folders(root, target.parts); folders > 0) {
+    std::size_t const missing = missing_folders(root, target.parts);
+    if (missing > 0) {
         Usage const now = FILES_TRY(usage());
-        if (now.entries + folders > entries)
+        if (now.entries + missing > entries)
             return rune::fail(room_text(*this));
     }
     Walk const to_parent = walk(root, target.parts, target.parts.size() - 1, true);
-    if (to_parent.error == ELOOP)
-        return rune::fail(linked(target.given));
-    if (to_parent.error)
-        return rune::fail(system_text(to_parent.error));
-    used.reset();
+    if (to_parent.error) {
+        // Some of the folders may have been made before the walk stopped.
+        used.reset();
+        return rune::fail(to_parent.error == ELOOP ? linked(target.given) : system_text(to_parent.error));
+    }
+    // A move inside the folder keeps its bytes; only the folders made for it
+    // are new. Counted on, not walked again, or each of many renames would
+    // read the whole tree.
+    if (used)
+        used->entries += missing;
     if (::renameat(from_parent.at.get(), source.parts.back().c_str(), to_parent.at.get(), target.parts.back().c_str())
         != 0)
         return rune::fail(fmt::format("couldn't move “{}”: {}", from, system_text(errno)));

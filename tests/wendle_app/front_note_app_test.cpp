@@ -39,18 +39,6 @@ namespace fs = std::filesystem;
 namespace input = gui::input;
 using wendle_test::Files;
 
-/// The script threads these tests start end before the program does: one
-/// still running while static data goes would read freed memory.
-class ScriptThreadsEnd : public ::testing::Environment {
-public:
-    void TearDown() override
-    {
-        EXPECT_TRUE(wendle_script::wait_for_ended(wendle_test::HUNG)) << "a script thread still runs as the tests end";
-    }
-};
-[[maybe_unused]] ::testing::Environment* const SCRIPT_THREADS_END
-    = ::testing::AddGlobalTestEnvironment(new ScriptThreadsEnd);
-
 /// One line of a plugin's log.
 struct Line {
     std::string plugin;

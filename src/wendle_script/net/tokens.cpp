@@ -279,6 +279,20 @@ namespace {
         return "something went wrong on wendle's side";
     }
 
+    /// What a job's work came to, whatever it threw: the script's callback
+    /// is called exactly once, so no throw may leave it waiting.
+    template<typename Work> Outcome outcome_of(Work&& work)
+    {
+        try {
+            auto got = work();
+            if (got)
+                return Outcome(std::move(*got));
+            return wendle_script::Failure { std::move(got.error()) };
+        } catch (...) {
+            return wendle_script::Failure { thrown(std::current_exception()) };
+        }
+    }
+
     void answer(wendle_shared::channel::Sender<ToScript>& inbox, std::uint64_t id, Outcome outcome)
     {
         // A stopped script's channel refuses it, which drops the answer.
@@ -365,16 +379,7 @@ namespace {
 
 void run(FetchJob job) noexcept
 {
-    Outcome outcome = wendle_script::Failure { "something went wrong on wendle's side" };
-    try {
-        auto got = fetched(job);
-        if (got)
-            outcome = std::move(*got);
-        else
-            outcome = wendle_script::Failure { std::move(got.error()) };
-    } catch (...) {
-        outcome = wendle_script::Failure { thrown(std::current_exception()) };
-    }
+    Outcome outcome = outcome_of([&] { return fetched(job); });
     try {
         answer(job.inbox, job.id, std::move(outcome));
     } catch (...) {
@@ -385,16 +390,7 @@ void run(FetchJob job) noexcept
 void run(SignInJob job) noexcept
 {
     std::string const plugin = job.gate.id();
-    Outcome outcome = wendle_script::Failure { "something went wrong on wendle's side" };
-    try {
-        auto got = signed_in_with(job);
-        if (got)
-            outcome = std::move(*got);
-        else
-            outcome = wendle_script::Failure { std::move(got.error()) };
-    } catch (...) {
-        outcome = wendle_script::Failure { thrown(std::current_exception()) };
-    }
+    Outcome outcome = outcome_of([&] { return signed_in_with(job); });
     try {
         if (auto const* failed = std::get_if<wendle_script::Failure>(&outcome)) {
             say(Level::Warn, fmt::format("Signing in to {} didn't finish: {}", job.account.name, failed->text), plugin);

@@ -15,7 +15,7 @@
 // dragged from the sidebar onto the first, and the board written and read.
 // Leaves OUT-PREFIX_fit.png, _zoom1.png, _kinds1.png, _zoom03.png, _drag.png,
 // _connecting.png, _marqueeing.png, _marquee.png, _writing.png, _pasted.png,
-// _label.png, _used.png and _drop.png. Takes a display of its own (xvfb-run). Exits
+// _label.png, _used.png and _drop.png. Takes a display of its own (Xvfb). Exits
 // 77 (a skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <cmath>

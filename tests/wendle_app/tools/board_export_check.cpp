@@ -9,7 +9,7 @@
 // Leaves OUT-PREFIX_board.png (the board in its tab), _dialog.png,
 // _svg.png (rsvg-convert's drawing of the exported SVG), _png.png (the
 // exported PNG itself) and _embed.png (the note) to look at. Takes a display
-// of its own (xvfb-run). Exits 77 (a skip for CTest) without a display,
+// of its own (Xvfb). Exits 77 (a skip for CTest) without a display,
 // xdotool, xmllint, rsvg-convert or pngcheck, 1 when a check fails.
 
 #include <cmath>

@@ -8,7 +8,7 @@
 // reads "long-dashed" on that connection and "5" on that card.
 //   wendle_app_checks board_menus OUT-PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT-PREFIX_board.png, _connection.png and _card.png, each with its
-// menu open. Takes a display of its own (xvfb-run). Exits 77 (a skip for
+// menu open. Takes a display of its own (Xvfb). Exits 77 (a skip for
 // CTest) without a display or xdotool, 1 when a check fails.
 
 #include <cstdlib>

@@ -28,7 +28,7 @@
 // OUT-PREFIX_connecting.png, OUT-PREFIX_pulled.png, OUT-PREFIX_history.png,
 // OUT-PREFIX_sent.png, OUT-PREFIX_live.png, OUT-PREFIX_cut.png,
 // OUT-PREFIX_offline.png and OUT-PREFIX_back.png to look at. Takes a
-// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
 
 #include <algorithm>

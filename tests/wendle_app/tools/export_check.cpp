@@ -5,7 +5,7 @@
 // address and is titled after the note, and a notice says so:
 //   wendle_app_checks export OUT-PREFIX --theme dark|light
 // Leaves OUT-PREFIX_picker.png and OUT-PREFIX_exported.png to look at.
-// Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
+// Takes a display of its own (Xvfb). Exits 77 (a skip for CTest)
 // without a display or xdotool, 1 when a check fails.
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 // - the note moved to Recently deleted posts a notice whose "Undo", clicked,
 //   puts the note back in its folder.
 //   wendle_app_checks extract --vault FIXTURE
-// Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
+// Takes a display of its own (Xvfb). Exits 77 (a skip for CTest)
 // without a display or xdotool, 1 when a check fails.
 
 #include <cstdio>

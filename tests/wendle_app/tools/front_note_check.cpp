@@ -5,7 +5,7 @@
 // in front with editor::insert_snippet, which opens the link menu.
 //   wendle_app_checks front_note OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_macro.png and OUT-PREFIX_links.png to look at. Takes a
-// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a
 // display, 1 when a check fails.
 
 #include <cstddef>

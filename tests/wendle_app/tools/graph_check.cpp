@@ -10,7 +10,7 @@
 //   note, two links deep.
 //   wendle_app_checks graph OUT-PREFIX --theme dark|light --vault VAULT
 // Leaves OUT-PREFIX_whole.png, _hover.png, _zoomed.png, _around.png and
-// _restarted.png. Takes a display of its own (xvfb-run). Exits 77 (a skip
+// _restarted.png. Takes a display of its own (Xvfb). Exits 77 (a skip
 // for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <cmath>

@@ -14,7 +14,7 @@
 // Leaves OUT-PREFIX_stop_<name>.png for each stop seen, OUT-PREFIX_log.png,
 // OUT-PREFIX_plugins.png and OUT-PREFIX_plugin_Flood.png (Flood's own page,
 // with its log lines) to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
 #include <cstdio>

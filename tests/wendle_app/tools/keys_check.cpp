@@ -7,7 +7,7 @@
 // - typing shows "Edited", then "Saved" about the autosave delay (3 s) later
 //   with no more input.
 //   wendle_app_checks keys --vault FIXTURE
-// Takes a display of its own (xvfb-run) so the pointer and the keyboard's
+// Takes a display of its own (Xvfb) so the pointer and the keyboard's
 // focus aren't shared with windows of checks running beside it. Exits 77 (a
 // skip for CTest) without a display or xdotool, 1 when a check fails.
 

@@ -4,7 +4,7 @@
 // opens that note, and one on the second makes it and opens it.
 //   wendle_app_checks link OUT-PREFIX
 // Leaves OUT-PREFIX_opened.png and OUT-PREFIX_made.png to look at. Takes a
-// display of its own (xvfb-run) so the pointer and the keyboard's focus
+// display of its own (Xvfb) so the pointer and the keyboard's focus
 // aren't shared with windows of checks running beside it. Exits 77 (a skip
 // for CTest) without a display or xdotool, 1 when a check fails.
 

@@ -4,7 +4,7 @@
 // finds the note where it was put:
 //   wendle_app_checks order OUT-PREFIX
 // Leaves OUT-PREFIX_dropped.png and OUT-PREFIX_reopened.png to look at.
-// Takes a display of its own (xvfb-run), with openbox on it. Exits 77 (a skip
+// Takes a display of its own (Xvfb), with openbox on it. Exits 77 (a skip
 // for CTest) without a display, xdotool or openbox, 1 when a check fails.
 
 #include <algorithm>

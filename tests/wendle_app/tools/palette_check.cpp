@@ -8,7 +8,7 @@
 //   OUT_PREFIX_commands.png (the command list) and OUT_PREFIX_theme.png
 //   (a theme previewed).
 //   wendle_app_checks palette OUT_PREFIX --theme dark|light --vault FIXTURE
-// Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
+// Takes a display of its own (Xvfb). Exits 77 (a skip for CTest)
 // without a display or xdotool, 1 when a check fails.
 
 #include <cstdio>

@@ -10,7 +10,7 @@
 //   Settings → Plugins.
 //   wendle_app_checks plugin_blocks OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_chart.png, _unhandled.png and _log.png to look at. Takes a display of
-// its own (xvfb-run). Exits 77 (a skip for CTest) without a display or
+// its own (Xvfb). Exits 77 (a skip for CTest) without a display or
 // xdotool, 1 when a check fails.
 
 #include <algorithm>

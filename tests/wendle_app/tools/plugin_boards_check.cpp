@@ -8,7 +8,7 @@
 // - the board's change is in the plugin's log.
 //   wendle_app_checks plugin_boards OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_board.png and OUT-PREFIX_drawing.png to look at. Takes a
-// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a
 // display, 1 when a check fails.
 
 #include <algorithm>

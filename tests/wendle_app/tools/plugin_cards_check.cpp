@@ -11,7 +11,7 @@
 // - switching the plugin off shows that card's own text, "Tasks".
 //   wendle_app_checks plugin_cards OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_status.png, _menu.png, _board_menu.png, _card.png and
-// _off.png to look at. Takes a display of its own (xvfb-run). Exits 77 (a
+// _off.png to look at. Takes a display of its own (Xvfb). Exits 77 (a
 // skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <algorithm>

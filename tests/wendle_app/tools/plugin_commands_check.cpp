@@ -10,7 +10,7 @@
 //   wendle_app_checks plugin_commands OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_palette.png, _dialog.png and _wizard.png (when the
 // window shows them) and _board.png to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
 #include <cstdio>

@@ -12,7 +12,7 @@
 //   on a page that isn't ready).
 //   wendle_app_checks plugin_dialogs OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_{picker,own_file,confirm,prompt,view,wizard,held_back}.png
-// to look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for
+// to look at. Takes a display of its own (Xvfb). Exits 77 (a skip for
 // CTest) without a display, xdotool or xclip, 1 when a check fails.
 
 #include <chrono>

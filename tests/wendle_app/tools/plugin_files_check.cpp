@@ -10,7 +10,7 @@
 //   bytes there, and the script logs the name it was told.
 //   wendle_app_checks plugin_files OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_pick.png and OUT-PREFIX_save.png to look at. Takes a
-// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
 
 #include <cstdlib>

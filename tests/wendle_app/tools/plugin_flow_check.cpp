@@ -12,7 +12,7 @@
 // instead.
 //   wendle_app_checks plugin_flow OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_waiting.png and OUT-PREFIX_heard.png to look at. Takes a
-// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a
 // display, xdotool or python3, 1 when a check fails.
 
 #include <csignal>

@@ -8,7 +8,7 @@
 // painted, the gear turned and the pulse's colour moved between them.
 //   wendle_app_checks plugin_icons OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_icons.png and OUT-PREFIX_turned.png to look at. Takes a
-// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a
 // display, 1 when a check fails.
 
 #include <algorithm>

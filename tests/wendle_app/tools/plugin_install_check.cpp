@@ -6,7 +6,7 @@
 // in Settings shows it there.
 //   wendle_app_checks plugin_install OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_question.png and OUT-PREFIX_page.png to look at. Takes a
-// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // title bar's right side; a click on that button runs the script again.
 //   wendle_app_checks plugin_keys OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_waiting.png and OUT-PREFIX_keyed.png to look at. Takes a
-// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
 
 #include <cstdlib>

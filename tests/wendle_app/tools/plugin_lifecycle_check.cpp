@@ -9,7 +9,7 @@
 //   a click on its switch there stops its script.
 //   wendle_app_checks plugin_lifecycle OUT-PREFIX --theme LOOK --vault FIXTURE
 // The plugin is read from "plugins" beside FIXTURE. Leaves OUT-PREFIX_log.png
-// and OUT-PREFIX_plugin.png to look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for
+// and OUT-PREFIX_plugin.png to look at. Takes a display of its own (Xvfb). Exits 77 (a skip for
 // CTest) without a display or xdotool, 1 when a check fails.
 
 #include <chrono>

@@ -7,7 +7,7 @@
 //   `hidden::is_hidden` of a note inside it says so.
 //   wendle_app_checks plugin_notes OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_open_as.png to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
 #include <filesystem>

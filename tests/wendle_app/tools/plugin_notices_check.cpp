@@ -7,7 +7,7 @@
 // - the line and the copy are in the plugin's log.
 //   wendle_app_checks plugin_notices OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_notices.png to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display, 1 when a check
+// (Xvfb). Exits 77 (a skip for CTest) without a display, 1 when a check
 // fails.
 
 #include <cstdlib>

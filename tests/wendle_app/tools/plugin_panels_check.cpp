@@ -15,7 +15,7 @@
 //   wendle_app_checks plugin_panels OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_palette.png, _panel.png, _clicked.png, _tab.png,
 // _card.png and _dropped.png to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
 #include <algorithm>

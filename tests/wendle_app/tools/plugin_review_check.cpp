@@ -12,7 +12,7 @@
 //   nothing is asked.
 //   wendle_app_checks plugin_review OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_question.png to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool,
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool,
 // 1 when a check fails.
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 // - and each one's line is in the journal the plugin pages list.
 //   wendle_app_checks plugin_scripts OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_stopped.png to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool,
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool,
 // 1 when a check fails.
 
 #include <cstdlib>

@@ -7,7 +7,7 @@
 // adds the note as a third item, shown at once.
 //   wendle_app_checks plugin_sections OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_section.png and OUT-PREFIX_dropped.png to look at.
-// Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
+// Takes a display of its own (Xvfb). Exits 77 (a skip for CTest)
 // without a display or xdotool, 1 when a check fails.
 
 #include <optional>

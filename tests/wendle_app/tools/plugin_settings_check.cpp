@@ -19,7 +19,7 @@
 // The plugin is read from "plugins" beside FIXTURE. Leaves OUT-PREFIX_page,
 // _secret_hidden, _secret_shown, _secret_saved, _suggestions, _page_end and
 // _unreadable.png
-// to look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
+// to look at. Takes a display of its own (Xvfb). Exits 77 (a skip for CTest)
 // without a display or xdotool, 1 when a check fails.
 
 #include <cstdio>

@@ -15,7 +15,7 @@
 // - ">sign out of hub" drops the token and `signed_in` is false again.
 //   wendle_app_checks plugin_sign_in OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_notice.png, _signed_in.png and _signed_out.png to look
-// at. Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
+// at. Takes a display of its own (Xvfb). Exits 77 (a skip for CTest)
 // without a display, xdotool, curl, python3 or openssl, 1 when a check fails.
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 // row; "Task board" from the palette opens the wide tab of the script's view.
 //   wendle_app_checks plugin_surfaces OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_palette.png, _panel.png, _clicked.png and _tab.png to
-// look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for
+// look at. Takes a display of its own (Xvfb). Exits 77 (a skip for
 // CTest) without a display or xdotool, 1 when a check fails.
 
 #include <cstdlib>

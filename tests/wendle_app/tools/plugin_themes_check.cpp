@@ -14,7 +14,7 @@
 // for "Acme"), OUT_PREFIX_plugin.png (the plugin's theme of the look
 // previewed) and OUT_PREFIX_misspelt.png (the list for the other plugin's
 // theme's name) to look at. Takes a display of
-// its own (xvfb-run). Exits 77 (a skip for CTest) without a display or
+// its own (Xvfb). Exits 77 (a skip for CTest) without a display or
 // xdotool, 1 when a check fails.
 
 #include <algorithm>

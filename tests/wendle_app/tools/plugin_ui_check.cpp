@@ -7,7 +7,7 @@
 // its status item to "Synced …"; the title-bar button then sets it again.
 //   wendle_app_checks plugin_ui OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_placed.png, OUT-PREFIX_menu.png and OUT-PREFIX_synced.png
-// to look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for
+// to look at. Takes a display of its own (Xvfb). Exits 77 (a skip for
 // CTest) without a display or xdotool, 1 when a check fails.
 
 #include <cstdlib>

@@ -8,7 +8,7 @@
 // SDL_AUDIODRIVER=disk the device's output goes to OUT-PREFIX_audio.raw and
 // must hold the tone. Leaves OUT-PREFIX_playing.png, OUT-PREFIX_later.png,
 // OUT-PREFIX_paused.png and OUT-PREFIX_ended.png to look at. Takes a display
-// of its own (xvfb-run). Exits 77 (a skip for CTest) without a display,
+// of its own (Xvfb). Exits 77 (a skip for CTest) without a display,
 // xdotool or python3, 1 when a check fails.
 
 #include <chrono>

@@ -8,7 +8,7 @@
 // LANG is the environment's language; with only the en_US dictionary
 // installed, any language checks in en_US. Leaves OUT-PREFIX_marked.png,
 // OUT-PREFIX_menu.png and OUT-PREFIX_learnt.png to look at. Takes a display
-// of its own (xvfb-run). Exits 77 (a skip for CTest) without a display,
+// of its own (Xvfb). Exits 77 (a skip for CTest) without a display,
 // xdotool or the dictionary, 1 when a check fails.
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 // a new note opens holding today's date, written to disk:
 //   wendle_app_checks template OUT-PREFIX
 // Leaves OUT-PREFIX_picker.png and OUT-PREFIX_made.png to look at.
-// Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest)
+// Takes a display of its own (Xvfb). Exits 77 (a skip for CTest)
 // without a display or xdotool, 1 when a check fails.
 
 #include <cstdio>

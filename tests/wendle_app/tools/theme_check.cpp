@@ -7,7 +7,7 @@
 //   wendle_app_checks theme OUT-PREFIX --vault FIXTURE
 // Leaves OUT-PREFIX_picker.png (the picker with its swatches) and
 // OUT-PREFIX_restarted.png to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool,
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool,
 // 1 when a check fails.
 
 #include <cstdio>

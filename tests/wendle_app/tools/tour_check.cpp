@@ -9,7 +9,7 @@
 // - the palette's "Welcome tour" brings it back, and Escape closes it;
 // - in a window of 600 × 500 the card shows at its smaller zoom.
 //   wendle_app_checks tour OUT-PREFIX --theme dark|light --vault FIXTURE
-// Leaves OUT-PREFIX_*.png to look at. Takes a display of its own (xvfb-run).
+// Leaves OUT-PREFIX_*.png to look at. Takes a display of its own (Xvfb).
 // Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check
 // fails.
 

@@ -41,8 +41,10 @@ for needed in xdotool openbox xclip import curl python3; do
 done
 # Two windows side by side on a display of their own, with a window manager
 # of their own.
-if [[ -z "${TWO_HOMES_CHECK_OWN_DISPLAY:-}" ]] && command -v xvfb-run >/dev/null; then
-  exec env TWO_HOMES_CHECK_OWN_DISPLAY=1 xvfb-run -a -s '-screen 0 2400x800x24' bash "$0" "$@"
+if [[ -z "${TWO_HOMES_CHECK_OWN_DISPLAY:-}" ]] && command -v Xvfb >/dev/null; then
+  export TWO_HOMES_CHECK_OWN_DISPLAY=1
+  window_check_own_display 2400x800 bash "$0" "$@"
+  exit $?
 fi
 
 failures=0

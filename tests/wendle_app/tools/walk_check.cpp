@@ -8,7 +8,7 @@
 // put it back. Each step is checked in the sidebar's tree and on disk:
 //   wendle_app_checks walk OUT-PREFIX
 // Leaves OUT-PREFIX_moved.png and OUT-PREFIX_renamed.png to look at.
-// Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest) without
+// Takes a display of its own (Xvfb). Exits 77 (a skip for CTest) without
 // a display or xdotool, 1 when a check fails.
 
 #include <algorithm>

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -475,18 +478,67 @@ std::optional<int> on_own_display(int argc, char** argv, char const* marker, std
         if (!have(program))
             return wendle_test::missing_exit(program, "its package in scripts/packages.txt (scripts/setup)");
     }
-    if (std::getenv(marker) || !have("xvfb-run"))
+    if (std::getenv(marker) || !have("Xvfb"))
         return std::nullopt;
     setenv(marker, "1", 1);
-    std::vector<char*> args { const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-        const_cast<char*>("-screen 0 1280x800x24") };
-    args.push_back(window_checks_parts::program.data());
+    // Xvfb takes a free number itself and says which (-displayfd). xvfb-run -a
+    // looks for a free number first and starts its server after, so two checks
+    // starting at once could take the same one, and the second's window went
+    // to the first's server, which refused it ("Authorization required").
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) {
+        std::perror("pipe");
+        return 1;
+    }
+    pid_t const server = fork();
+    if (server == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        fcntl(ready[1], F_SETFD, 0);
+        int const quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        dup2(quiet, STDERR_FILENO);
+        std::string const fd = std::to_string(ready[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset",
+            static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ready[1]);
+    std::string number;
+    char c = 0;
+    while (read(ready[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(ready[0]);
+    auto const stop_server = [server] {
+        if (server > 0) {
+            kill(server, SIGTERM);
+            waitpid(server, nullptr, 0);
+        }
+    };
+    if (server < 0 || number.empty()) {
+        stop_server();
+        std::fprintf(stderr, "Xvfb didn't open a display of the check's own\n");
+        return 1;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    // The server asks no cookie; one for the display given would be refused.
+    unsetenv("XAUTHORITY");
+    std::vector<char*> args { window_checks_parts::program.data() };
     for (int i = 0; i < argc; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);
-    execvp("xvfb-run", args.data());
-    std::perror("xvfb-run");
-    return wendle_test::missing_exit("xvfb-run", "package xvfb (scripts/setup)");
+    pid_t const check = fork();
+    if (check == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        execv(args[0], args.data());
+        std::perror("the check on its own display");
+        _exit(127);
+    }
+    int status = 0;
+    while (check > 0 && waitpid(check, &status, 0) < 0 && errno == EINTR) { }
+    stop_server();
+    if (check < 0)
+        return 1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 int check_main(int argc, char** argv, Start const& start, std::function<int(Arguments const& args)> const& body)

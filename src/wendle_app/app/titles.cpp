@@ -216,6 +216,7 @@ void WendleApp::take_titles(gui::Context& ctx)
 
     while (std::optional<PageTitle> answer = m_titles.receiver->try_receive()) {
         if (auto const* failed = std::get_if<title_outcome::Failed>(&answer->outcome)) {
+            trace("title failed: " + failed->text);
             if (answer->tell)
                 flash(fmt::format("Couldn't get the page's title: {}", failed->text), m_now);
             continue;

@@ -7,7 +7,7 @@
 // - minimized, the pictures ask for no repaint over ten frames.
 //   wendle_app_checks animation OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_playing.png, OUT-PREFIX_later.png and OUT-PREFIX_never.png
-// to look at. Takes a display of its own (xvfb-run) with openbox on it. Exits
+// to look at. Takes a display of its own (Xvfb) with openbox on it. Exits
 // 77 (a skip for CTest) without a display or openbox, 1 when a check fails.
 
 #include <algorithm>
@@ -110,10 +110,13 @@ private:
             next(AnimationStage::Playing);
             return;
         case AnimationStage::Playing: {
-            // Half a second on, and then until each has moved on: a clock
-            // that moved a whole loop shows the frame it began with.
+            // Half a second on, and then until each has moved on and so has
+            // the clock: a clock that moved a whole loop shows the frame it
+            // began with, and on a loaded machine, where frames come slowly,
+            // the clock takes no more than a quarter second from each.
             std::array<Look, 3> const now = looks();
-            bool const moved = std::ranges::equal(now, m_before, std::not_equal_to<>());
+            bool const moved = std::ranges::equal(now, m_before, std::not_equal_to<>())
+                && m_app->images_mut().clock() > m_clock + 0.3;
             if (!waited(0.5) || waiting_for(moved))
                 return;
             for (std::size_t i = 0; i < FILES.size(); ++i)

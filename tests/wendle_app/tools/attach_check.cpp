@@ -16,7 +16,7 @@
 // Screenshots to look at: OUT_PREFIX_note.png, _board.png, _picker.png and
 // _unused.png; the picker is shot with the picture chosen.
 //   wendle_app_checks attach OUT_PREFIX --theme dark|light --vault FIXTURE
-// Takes a display of its own (xvfb-run), so the clipboard is its alone.
+// Takes a display of its own (Xvfb), so the clipboard is its alone.
 // Exits 77 (a skip for CTest) without a display, xdotool or xclip, 1 when a
 // check fails.
 
@@ -307,6 +307,8 @@ private:
                 next(Stage::Done);
                 return;
             }
+            if (focus_moving(ctx))
+                return;
             bool const chosen = m_app->asking()->chosen == m_notes / "cover.png";
             if (chosen && !m_picked_shot) {
                 screenshot(ctx, "picker");
@@ -328,7 +330,7 @@ private:
                 return;
             }
             m_spaced = false;
-            m_hands.run({ "key Tab", "sleep 0.2" });
+            press_focus(ctx, { "key Tab", "sleep 0.2" });
             return;
         }
         case Stage::Picked: {

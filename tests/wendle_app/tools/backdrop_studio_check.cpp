@@ -21,7 +21,7 @@
 // change), OUT_PREFIX_studio_callouts.png (scrolled to CALLOUTS),
 // OUT_PREFIX_studio_icons.png ("folder" picked beside the replaced "plus"),
 // OUT_PREFIX_sidebar.png and OUT_PREFIX_studio_put_back.png to look at.
-// Takes a display of its own (xvfb-run). Exits 77 (a skip for CTest) without
+// Takes a display of its own (Xvfb). Exits 77 (a skip for CTest) without
 // a display or xdotool, 1 when a check fails.
 
 #include <cstdint>
@@ -195,6 +195,8 @@ private:
     // Presses `key` until `id` has the focus; then Enter.
     bool tab_to(gui::Context& ctx, gui::Id id, std::string const& key, std::string const& what)
     {
+        if (focus_moving(ctx))
+            return false;
         if (focused(ctx, id)) {
             m_tabs = 0;
             m_hands.run({ "key Return", "sleep 0.5" });
@@ -204,7 +206,7 @@ private:
             give_up(ctx, what);
             return false;
         }
-        m_hands.run({ "key " + key, "sleep 0.25" });
+        press_focus(ctx, { "key " + key, "sleep 0.25" });
         return false;
     }
 
@@ -289,10 +291,12 @@ private:
         case Stage::ToPageSlider: {
             // From the picture's slider, Tab by Tab to the Page's, then the
             // arrows, 5% a press.
+            if (focus_moving(ctx))
+                return;
             if (!focused(ctx, gui::id::make("opacity-page"))) {
                 if (++m_tabs > 20)
                     return give_up(ctx, "Tab reaches the Page slider");
-                m_hands.run({ "key Tab", "sleep 0.3" });
+                press_focus(ctx, { "key Tab", "sleep 0.3" });
                 return;
             }
             m_tabs = 0;

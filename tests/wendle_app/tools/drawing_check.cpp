@@ -14,7 +14,7 @@
 // Leaves OUT-PREFIX_kinds.png, _svg.png (rsvg-convert's), _selected.png,
 // _label.png, _empty.png, _drawn.png, _panel.png, _textpanel.png and
 // _stamps.png (two libraries of stamps, a stamp then placed). Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
 #include <cstdlib>
@@ -268,14 +268,24 @@ private:
             if (++m_frames_here < 3)
                 return;
             wendle_editor::drawing::DrawingView* view = view_of(sketch());
-            gui::Pos2 const inside = on_screen(*view, { 30, 30 });
-            m_hands.run({ focus(), at(inside), "sleep 0.4", "click --repeat 2 --delay 60 1", "sleep 0.5" });
+            m_inside = on_screen(*view, { 30, 30 });
+            m_hands.run({ focus(), at(m_inside), "sleep 0.4", "click --repeat 2 --delay 60 1", "sleep 0.5" });
+            m_frames_here = 0;
             next(Stage::Labelled);
             return;
         }
         case Stage::Labelled: {
             wendle_editor::drawing::DrawingView* view = view_of(sketch());
             bool const writing = view && view->writing && view->writing->id == "label";
+            // On a loaded machine the two clicks can reach frames further
+            // apart than a double click's time, and the window saw two
+            // clicks: once the frames have had the clicks, it is tried again.
+            if (!writing && !m_hands.busy() && ++m_frames_here > 10 && m_double_clicks < 6) {
+                ++m_double_clicks;
+                m_frames_here = 0;
+                m_hands.run({ focus(), at(m_inside), "sleep 0.4", "click --repeat 2 --delay 60 1", "sleep 0.5" });
+                return;
+            }
             if (waiting_for(!m_hands.busy() && steady(writing)))
                 return;
             check(writing, "a double click on the rectangle opens its label");
@@ -597,6 +607,8 @@ private:
     std::size_t m_steps = 0;
     std::size_t m_elements = 0;
     int m_frames_here = 0;
+    int m_double_clicks = 0;
+    gui::Pos2 m_inside;
 };
 
 // The driver with where its pictures go and which look it runs in.

@@ -6,7 +6,7 @@
 // holding a video's address shows the still picture the server sends.
 //   wendle_app_checks fetched OUT-PREFIX --theme dark|light
 // Leaves OUT-PREFIX_titled.png and OUT-PREFIX_video.png to look at. Takes a
-// display of its own (xvfb-run), so the clipboard is its alone. Exits 77 (a
+// display of its own (Xvfb), so the clipboard is its alone. Exits 77 (a
 // skip for CTest) without a display, xdotool, xclip or python3, 1 when a
 // check fails.
 
@@ -91,6 +91,11 @@ private:
             if (!opened())
                 return;
             reach_the_servers();
+            // What the window did with the address, for a failure.
+            m_app->set_trace([this](std::string_view what) {
+                if (what.find("title") != std::string_view::npos)
+                    m_titles += " " + std::string(what) + ";";
+            });
             m_app->open_looking(m_notes / "Reading.md", true);
             next(Stage::Pasting);
             return;
@@ -110,9 +115,17 @@ private:
         case Stage::Titled: {
             std::string const titled = "[Kettle notes](" + page() + ")";
             bool const named = text().find(titled) != std::string::npos;
+            // SDL gives the clipboard's owner (xclip) a second to answer; on
+            // a loaded machine it may answer later and the paste bring
+            // nothing, so Ctrl+V goes again while the note lacks the address.
+            if (!named && text().find(page()) == std::string::npos && m_pastes < 12 && waited(10.0 * m_pastes)) {
+                ++m_pastes;
+                m_hands.run({ focus(), "key ctrl+v", "sleep 0.3" });
+                return;
+            }
             if (waiting_for(named))
                 return;
-            check(named, "the pasted address becomes a link named after its page: " + text());
+            check(named, "the pasted address becomes a link named after its page (" + m_titles + "): " + text());
             screenshot(ctx, "titled");
             m_app->open_looking(m_notes / "Video.md", true);
             next(Stage::Video);
@@ -130,6 +143,9 @@ private:
             return;
         }
     }
+
+    int m_pastes = 1;
+    std::string m_titles;
 };
 
 int run_check(Arguments const& args)

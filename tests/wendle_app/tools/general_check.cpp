@@ -26,7 +26,7 @@
 // (scrolled to its update rows), OUT_PREFIX_channels.png (the channel list
 // open) and OUT_PREFIX_screen_reader.png (the switch turned on by keyboard,
 // its row saying a reader listens) to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
 #include <algorithm>
@@ -179,6 +179,8 @@ private:
     // it has. Notes whether each stop on the page lay at or below the last.
     bool tab_to(gui::Context& ctx, gui::Id id, std::string const& what, bool back = false)
     {
+        if (focus_moving(ctx))
+            return false;
         std::optional<gui::Id> const focused = gui::focused_id(ctx);
         if (focused == std::optional<gui::Id>(id)) {
             m_tabs = 0;
@@ -205,7 +207,7 @@ private:
             give_up(ctx, what);
             return false;
         }
-        m_hands.run({ back ? "key shift+Tab" : "key Tab", "sleep 0.2" });
+        press_focus(ctx, { back ? "key shift+Tab" : "key Tab", "sleep 0.2" });
         return false;
     }
 
@@ -497,6 +499,8 @@ private:
     // keyboard's focus says where Tab has got to. True once it has.
     bool tab_to(gui::Context& ctx, gui::Id id, std::string const& what)
     {
+        if (focus_moving(ctx))
+            return false;
         if (gui::focused_id(ctx) == std::optional<gui::Id>(id)) {
             m_tabs = 0;
             return true;
@@ -504,7 +508,7 @@ private:
         if (++m_tabs > 80)
             give_up(ctx, what);
         else
-            m_hands.run({ "key Tab", "sleep 0.2" });
+            press_focus(ctx, { "key Tab", "sleep 0.2" });
         return false;
     }
 

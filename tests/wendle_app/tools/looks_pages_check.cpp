@@ -18,7 +18,7 @@
 // before and after the Editor page's changes), OUT_PREFIX_appearance.png,
 // OUT_PREFIX_appearance_icons.png, OUT_PREFIX_code_fonts.png (the list open
 // with "mono" typed) and OUT_PREFIX_editor_scrolled.png to look at. Takes a
-// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
 
 #include <fstream>
@@ -196,18 +196,20 @@ private:
             check(file_has(m_dark ? "mode\tdark" : "mode\tlight"), "and turns the mode to its look");
             check(m_app->theme().is_dark == m_dark && m_app->theming().theme_name == picked_card(),
                 "the window takes the card's theme (" + m_app->theming().theme_name + ")");
-            m_hands.run({ "key Tab", "sleep 0.4" });
+            press_focus(ctx, { "key Tab", "sleep 0.4" });
             next(Stage::Tabbing);
             return;
         }
         case Stage::Tabbing: {
             // Tab by Tab, each once the one before has landed, until the
             // focus is on another card than the one picked.
+            if (focus_moving(ctx))
+                return;
             std::optional<std::string> const on = focused_card(ctx);
             if (!on || *on == picked_card()) {
                 if (++m_tabs > 40)
                     return give_up(ctx, "Tab reaches another theme card");
-                m_hands.run({ "key Tab", "sleep 0.3" });
+                press_focus(ctx, { "key Tab", "sleep 0.3" });
                 return;
             }
             m_tabbed = *on;

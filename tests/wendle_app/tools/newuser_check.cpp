@@ -8,7 +8,7 @@
 //   it, Enter answers, and the note is in Recently deleted.
 //   wendle_app_checks newuser OUT-PREFIX --vault FIXTURE
 // Leaves OUT-PREFIX_tour.png and OUT-PREFIX_trash.png to look at. Takes a
-// display of its own (xvfb-run). Exits 77 (a skip for CTest) without a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a
 // display or xdotool, 1 when a check fails.
 
 #include <algorithm>
@@ -71,10 +71,12 @@ private:
             next(Stage::Tabbing);
             return;
         case Stage::Tabbing: {
+            if (focus_moving(ctx))
+                return;
             bool const on_row = gui::focused_id(ctx) == wendle_ui::sidebar::row_id(note());
             if (!on_row && m_tabs < MAX_TABS) {
                 ++m_tabs;
-                m_hands.run({ "key Tab", "sleep 0.05" });
+                press_focus(ctx, { "key Tab", "sleep 0.05" });
                 return;
             }
             std::fprintf(stderr, "%d presses of Tab\n", m_tabs);

@@ -9,7 +9,7 @@
 //   wendle_app_checks plugin_looks OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_install.png (the update's question with its key line),
 // OUT-PREFIX_note.png and OUT-PREFIX_remove.png to look at. Takes a display
-// of its own (xvfb-run). Exits 77 (a skip for CTest) without a display,
+// of its own (Xvfb). Exits 77 (a skip for CTest) without a display,
 // xdotool or python3 with PyNaCl, 1 when a check fails.
 
 #include <algorithm>
@@ -155,7 +155,7 @@ private:
     /// Tab until the dialog's button `index` has the keys, then Enter.
     void tab_to(gui::Context& ctx, std::uint64_t index, Stage then)
     {
-        if (m_hands.busy())
+        if (m_hands.busy() || focus_moving(ctx))
             return;
         if (gui::has_focus(ctx, button(index))) {
             m_hands.run({ focus(), "key Return" });
@@ -164,7 +164,7 @@ private:
         }
         if (give_up_if(ctx, ++m_tabs > 12, "Tab reaches the dialog's button"))
             return;
-        m_hands.run({ focus(), "key Tab" });
+        press_focus(ctx, { focus(), "key Tab" });
     }
 
     void step(gui::Context& ctx) override

@@ -11,7 +11,7 @@
 // - each plugin's page is drawn narrow and wide.
 //   wendle_app_checks plugins_page OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_list.png, _question.png and _<plugin>_narrow/_wide.png
-// to look at. Takes a display of its own (xvfb-run). Exits 77 (a skip for
+// to look at. Takes a display of its own (Xvfb). Exits 77 (a skip for
 // CTest) without a display or xdotool, 1 when a check fails.
 
 #include <chrono>
@@ -186,7 +186,7 @@ private:
             return;
         }
         case Stage::Tabbing: {
-            if (m_hands.busy())
+            if (m_hands.busy() || focus_moving(ctx))
                 return;
             gui::Id const knob = switch_of(SIGNED);
             if (gui::focused_id(ctx) == knob) {
@@ -198,7 +198,7 @@ private:
             }
             if (++m_tabs > 80)
                 return give_up(ctx, "Tab reaches the signed plugin's switch");
-            m_hands.run({ focus(), "key Tab", "sleep 0.1" });
+            press_focus(ctx, { focus(), "key Tab", "sleep 0.1" });
             return;
         }
         case Stage::Off:
@@ -238,7 +238,7 @@ private:
             return;
         }
         case Stage::Allowing:
-            if (m_hands.busy())
+            if (m_hands.busy() || focus_moving(ctx))
                 return;
             if (gui::focused_id(ctx) == dialog_button(0)) {
                 m_hands.run({ focus(), "key Return", "sleep 0.3" });
@@ -247,7 +247,7 @@ private:
             }
             if (++m_tabs > 160)
                 return give_up(ctx, "Tab reaches Allow");
-            m_hands.run({ focus(), "key Tab", "sleep 0.1" });
+            press_focus(ctx, { focus(), "key Tab", "sleep 0.1" });
             return;
         case Stage::Allowed:
             if (waiting_for(running(NEW) && !m_hands.busy()))

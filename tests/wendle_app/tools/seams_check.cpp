@@ -18,7 +18,7 @@
 // - a switch to the light look is drawn without any further input.
 //   wendle_app_checks seams OUT-PREFIX
 // Leaves OUT-PREFIX_<stage>.png to look at. Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool (1 under CI=true), 1
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool (1 under CI=true), 1
 // when a check fails.
 
 #include <cstdio>
@@ -231,6 +231,8 @@ private:
             }
             // Each press of Tab lands on a control of the page, over its
             // scrim, never on the sidebar or the note beneath.
+            if (focus_moving(ctx))
+                return;
             if (std::optional<gui::Id> const focused = gui::focused_id(ctx); focused && m_tabs > 0) {
                 std::optional<gui::LayerId> const layer = gui::state(ctx).previous_layer(*focused);
                 if (layer && layer->order == gui::Order::Background)
@@ -238,7 +240,7 @@ private:
             }
             if (m_tabs < 40) {
                 ++m_tabs;
-                m_hands.run({ "key Tab", "sleep 0.03" });
+                press_focus(ctx, { "key Tab", "sleep 0.03" });
                 return;
             }
             check(!m_beneath, "Tab walks the settings page and never reaches what its scrim covers");
@@ -274,12 +276,14 @@ private:
                     return;
                 }
                 ++m_tabs;
-                m_hands.run({ at(shown->center()), "sleep 0.2", "key shift+Tab", "sleep 0.03" });
+                press_focus(ctx, { at(shown->center()), "sleep 0.2", "key shift+Tab", "sleep 0.03" });
                 return;
             }
+            if (focus_moving(ctx))
+                return;
             if (gui::focused_id(ctx) != undo && m_tabs < MAX_TABS) {
                 ++m_tabs;
-                m_hands.run({ "key shift+Tab", "sleep 0.03" });
+                press_focus(ctx, { "key shift+Tab", "sleep 0.03" });
                 return;
             }
             std::fprintf(stderr, "%d presses of Shift+Tab\n", m_tabs);

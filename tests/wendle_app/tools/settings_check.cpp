@@ -36,7 +36,7 @@
 // OUT_PREFIX_open_source_table.png, OUT_PREFIX_open_source.png and, in developer mode, OUT_PREFIX_performance.png and
 // OUT_PREFIX_performance_narrow.png with OUT_PREFIX_performance_narrow_below.png (the page 600 wide, the columns
 // stacked, and scrolled down to the second). Takes a display of its own
-// (xvfb-run). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check fails.
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <fstream>
 #include <functional>
@@ -672,6 +672,8 @@ private:
     // it has. Gives up after more presses than the window has controls.
     bool tab_to(gui::Context& ctx, gui::Id id, std::string const& what)
     {
+        if (focus_moving(ctx))
+            return false;
         if (gui::focused_id(ctx) == std::optional<gui::Id>(id)) {
             m_tabs = 0;
             return true;
@@ -682,7 +684,7 @@ private:
             give_up(ctx, what);
             return false;
         }
-        m_hands.run({ "key Tab", "sleep 0.15" });
+        press_focus(ctx, { "key Tab", "sleep 0.15" });
         return false;
     }
 

@@ -26,6 +26,7 @@
 
 #include "gui/app.hpp"
 #include "gui/context.hpp"
+#include "gui/interact.hpp"
 #include "gui/platform/sdl.hpp"
 #include "support/missing.hpp"
 #include "support/temp_dir.hpp"
@@ -148,8 +149,8 @@ bool no_display();
 /// Says that the display is missing and gives SKIP.
 int no_display_exit();
 
-/// Runs the process again under `xvfb-run`, once (`marker` names the
-/// environment variable that says it already did), so the pointer and the
+/// Runs the process again on an Xvfb display of its own, once (`marker`
+/// names the environment variable that says it already did), so the pointer and the
 /// keyboard's focus aren't shared with windows of checks running beside it.
 /// Gives the exit code to return when the process must end here: SKIP
 /// without a display or one of the programs `needs` names; none in the run
@@ -422,6 +423,38 @@ protected:
         m_rest_since.reset();
         return true;
     }
+    /// Sends `commands`, a key that moves the keyboard's focus and what goes
+    /// with it, and notes where the focus was: `focus_moving` then holds the
+    /// walk back until a frame shows the focus moved. On a loaded machine a
+    /// press outruns the frames, and a walk that looked and pressed again
+    /// meanwhile would step past what it looks for.
+    void press_focus(gui::Context& ctx, std::vector<std::string> commands)
+    {
+        m_press_from = gui::focused_id(ctx);
+        m_press_at = Clock::now();
+        m_hands.run(std::move(commands));
+    }
+    /// Whether the press `press_focus` sent hasn't yet moved the focus, or
+    /// what has it still moves (a page scrolls it into view, and the next
+    /// press goes by the controls of the frame it comes in); a press that
+    /// moved nothing in PATIENT seconds lets the walk go on.
+    bool focus_moving(gui::Context& ctx)
+    {
+        if (!m_press_from)
+            return false;
+        std::optional<gui::Id> const on = gui::focused_id(ctx);
+        bool const patient = seconds_since(m_press_at) > PATIENT;
+        if (on == *m_press_from && !patient)
+            return true;
+        std::optional<gui::Rect> const at = on ? drawn_at(ctx, *on) : std::nullopt;
+        if (!patient && (!m_press_landed || *m_press_landed != at)) {
+            m_press_landed = at;
+            return true;
+        }
+        m_press_from.reset();
+        m_press_landed.reset();
+        return false;
+    }
     /// Asks for a screenshot, saved as OUT_<name>.png before the next step.
     void screenshot(gui::Context& ctx, std::string const& name);
     /// xdotool's command that moves the pointer to `point` in the window.
@@ -451,6 +484,9 @@ private:
     Clock::time_point m_since = Clock::now();
     int m_steady = 0;
     std::optional<double> m_rest_since;
+    std::optional<std::optional<gui::Id>> m_press_from;
+    std::optional<std::optional<gui::Rect>> m_press_landed;
+    Clock::time_point m_press_at;
 };
 
 /// A stepped driver whose stages are the values of `Stage`, starting at its

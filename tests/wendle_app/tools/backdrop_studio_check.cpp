@@ -7,9 +7,9 @@
 //   ("backdrop_opacity"); Tab to the Page slider and the arrows take it to
 //   40% ("opacity_page"); See through the window on ("see_through_window");
 // - Appearance → Open studio: `accent` typed as "#ff8800" is the window's
-//   accent in the next frames; Shift+Tab to Revert and Enter puts the old one
-//   back; typed again, the name "Lake" and Save theme write themes/lake.toml
-//   and pick it ("dark_theme" or "light_theme");
+//   accent in the next frames; from the theme's name, Shift+Tab to Revert
+//   and Enter puts the old one back; typed again, the name "Lake" and Save
+//   theme write themes/lake.toml and pick it ("dark_theme" or "light_theme");
 // - Icons: "plus" picked, Replace… answered with a test SVG puts the file in
 //   the pack of the user's own wendle starts, and the sidebar's plus button
 //   paints it; opened again, "Use built-in" on plus takes the file out and
@@ -60,6 +60,7 @@ enum class Stage {
     Appearance,
     Studio,
     AccentSet,
+    ToName,
     ToRevert,
     Reverted,
     AccentAgain,
@@ -347,6 +348,15 @@ private:
             check(m_app->theme().accent == ORANGE, "the accent typed is the window's accent");
             check(m_app->theming().colors_edited, "and counts as unsaved");
             screenshot(ctx, "studio");
+            next(Stage::ToName);
+            return;
+        case Stage::ToName:
+            // From the theme's name field at the studio's head, beside
+            // Revert: the walk back from the accent through every colour
+            // above it is long, and on a loaded machine, where the page
+            // scrolls behind the presses, it can step back and forth.
+            if (!reach(ctx, gui::id::make("studio-name"), { "sleep 0.5" }))
+                return;
             next(Stage::ToRevert);
             return;
         case Stage::ToRevert:

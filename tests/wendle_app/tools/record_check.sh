@@ -23,7 +23,7 @@ look=${5:-dark}
 only=${6:-}
 failures=0
 
-[[ -n "${DISPLAY:-}" ]] || command -v xvfb-run >/dev/null \
+[[ -n "${DISPLAY:-}" ]] || command -v Xvfb >/dev/null \
   || window_check_missing "a display" "xvfb-run, as scripts/test runs the tests,"
 command -v python3 >/dev/null || window_check_missing python3 "package python3 (scripts/setup)"
 
@@ -40,7 +40,7 @@ record() {
   if [[ -n "${DISPLAY:-}" ]]; then
     bash -c "$inner" record "$scratch" "$wendle" "$@"
   else
-    xvfb-run -a -s '-screen 0 1280x800x24' bash -c "$inner" record "$scratch" "$wendle" "$@"
+    window_check_own_display 1280x800 bash -c "$inner" record "$scratch" "$wendle" "$@"
   fi
 }
 

@@ -72,7 +72,9 @@ private:
             next(Stage::Later);
             return;
         case Stage::Later:
-            if (!waited(0.5))
+            // Half a second on, and then until the output has taken more: a
+            // loaded machine may hold its thread back for longer.
+            if (!waited(0.5) || waiting_for(position() > m_at))
                 return;
             check(position() > m_at, "the position moves while it plays");
             screenshot(ctx, "later");

@@ -20,30 +20,9 @@ window_check_missing() {
 }
 
 # Runs "$@" on an Xvfb display of its own, WIDTHxHEIGHT, and gives its exit
-# code. Xvfb takes a free number itself and says which (-displayfd): xvfb-run
-# -a looks for a free number first and starts its server after, so two checks
-# starting at once could take the same one, and the second's windows went to
-# the first's server, which refused them ("Authorization required").
+# code (see tools/own-display).
 window_check_own_display() {
-  local size=$1
-  shift
-  local number='' status
-  coproc own_xvfb { exec Xvfb -displayfd 1 -screen 0 "${size}x24" -nolisten tcp -noreset 2>/dev/null; }
-  # shellcheck disable=SC2154 # set by coproc
-  local server=$own_xvfb_PID
-  read -r number <&"${own_xvfb[0]}" || number=
-  if [[ -z "$number" ]]; then
-    echo "Xvfb didn't open a display of the check's own" >&2
-    kill "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-    return 1
-  fi
-  # The server asks no cookie; one for the display given would be refused.
-  env -u XAUTHORITY DISPLAY=":$number" "$@"
-  status=$?
-  kill "$server" 2>/dev/null
-  wait "$server" 2>/dev/null
-  return $status
+  "${BASH_SOURCE[0]%/*}/../../../tools/own-display" "$@"
 }
 
 window_check_setup() {

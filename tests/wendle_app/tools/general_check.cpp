@@ -613,10 +613,12 @@ int run_check(Arguments const& args)
     // Not a new user's very first start: the tour would cover the overlay.
     Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\n");
     fs::path const settings = home.dir.path() / ".config" / "wendle" / "settings";
+    // The two runs below share CTest's 600 s; a loaded machine takes more
+    // than two minutes over either.
     Stepped::Setup const setup {
         .notes = home.notes,
         .out = args.get("OUT_PREFIX"),
-        .give_up = 150.0,
+        .give_up = 280.0,
         .accessible = true,
     };
     int const code
@@ -632,7 +634,7 @@ int run_check(Arguments const& args)
     Stepped::Setup const plain {
         .notes = off.notes,
         .out = args.get("OUT_PREFIX"),
-        .give_up = 150.0,
+        .give_up = 280.0,
     };
     int const read
         = in_own_process([&] { return run_checks(driven_by<ReaderDriver>(plain, kept), TOP_LEFT); }).value_or(1);

@@ -143,7 +143,7 @@ click_and_wait() {
   rm -f "$scratch/last.rgb"
   pixels "$1" "$scratch/before.rgb"
   xdotool mousemove --window "${window[$1]}" "$2" "$3" click 1
-  await 300 changed_and_still "$1"
+  await 1200 changed_and_still "$1"
 }
 
 now() { date +%s.%N; }

@@ -340,12 +340,24 @@ namespace {
     bool Input::paste_address(std::string_view address)
     {
         wendle_core::document::Document& doc = m_e.document;
-        if (doc.selections().size() != 1 || m_e.parsed_edit != doc.edits())
+        if (doc.selections().size() != 1)
             return false;
+        // A key that came in the same frame (a space typed just before the
+        // paste) leaves the editor's own reading of the lines a step behind:
+        // the document's reading of its text as it is now answers then, so
+        // the page's title is still asked for.
+        wendle_core::document::ParseResult fresh;
+        std::vector<md::LineInfo> const* lines = &m_e.lines;
+        if (m_e.parsed_edit != doc.edits()) {
+            fresh = doc.parsed();
+            if (!fresh)
+                return false;
+            lines = fresh.get();
+        }
         rope::Rope const& text = doc.text();
         Selection const s = doc.selections().front();
         std::size_t const line = text.line_of(s.start());
-        if (line >= m_e.lines.size() || !text_kind(m_e.lines[line].kind))
+        if (line >= lines->size() || !text_kind((*lines)[line].kind))
             return false;
         if (!s.is_caret()) {
             std::string const selected = text.slice(s.start(), s.end());
@@ -362,7 +374,7 @@ namespace {
             if (before == U'(' || before == U'<' || before == U'[')
                 return false;
         }
-        md::LineInfo const& info = m_e.lines[line];
+        md::LineInfo const& info = (*lines)[line];
         for (md::LinkSpan const& link : info.links) {
             if (link.start < offset && offset < link.end)
                 return false;

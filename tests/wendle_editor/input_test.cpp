@@ -208,8 +208,8 @@ namespace input_tests {
                 "---\nahttps://x.org: 1\n---\n", std::nullopt },
             { "in a table row", "| a | b |\n| - | - |\n| c | d |", { Selection::caret(2) }, "https://x.org",
                 "| https://x.orga | b   |\n| -------------- | --- |\n| c              | d   |", std::nullopt },
-            { "with a stale parse", "ab", { Selection::caret(2) }, "https://x.org", "abhttps://x.org", std::nullopt,
-                true },
+            { "with a stale parse", "ab", { Selection::caret(2) }, "https://x.org", "abhttps://x.org",
+                std::pair<std::size_t, std::string> { 2, "https://x.org" }, true },
             { "with two carets", "ab\ncd", { Selection::caret(1), Selection::caret(4) }, "https://x.org",
                 "ahttps://x.orgb\nchttps://x.orgd", std::nullopt },
             { "over one word becomes a link", "see docs here", { Selection::range(4, 8) }, "https://x.org",
@@ -228,6 +228,30 @@ namespace input_tests {
             e.handle_event(lay, frame.ctx, pasted(c.clip), 1.0, env());
             EXPECT_EQ(text(e), c.after) << c.name;
             EXPECT_EQ(e.title_request, c.request) << c.name;
+        }
+
+        // A key typed in the same frame as the paste leaves the editor's
+        // reading of the lines behind the text: the text as it is decides.
+        struct Typed {
+            char const* note;
+            std::size_t caret;
+            char const* key;
+            char const* after;
+            std::optional<std::pair<std::size_t, std::string>> request;
+        };
+        Typed const typed_first[] = {
+            { "To read later:", 14, " ", "To read later: https://x.org",
+                std::pair<std::size_t, std::string> { 15, "https://x.org" } },
+            { "a `cd` b", 4, "o", "a `cohttps://x.orgd` b", std::nullopt },
+        };
+        for (Typed const& c : typed_first) {
+            Editor e = editor_on(c.note);
+            e.document.set_selection(Selection::caret(c.caret));
+            e.refresh_blocks(nullptr);
+            e.handle_event(lay, frame.ctx, typed(c.key), 1.0, env());
+            e.handle_event(lay, frame.ctx, pasted("https://x.org"), 1.0, env());
+            EXPECT_EQ(text(e), c.after) << c.note;
+            EXPECT_EQ(e.title_request, c.request) << c.note;
         }
     }
 

@@ -2,9 +2,11 @@
 
 // A hang guard for the replay and random-edit runners, built in where a
 // target defines FUZZ_HANG_SECONDS: an input that takes more than that much
-// CPU time ends the run with an abort, as libFuzzer's -timeout does. It
-// counts the process's CPU time, not the clock, so a loaded machine does
-// not trip it; it is a check for hangs, not a speed target.
+// CPU time in its own code ends the run with an abort, as libFuzzer's
+// -timeout does. It counts user-mode CPU time only, neither the clock nor
+// what the kernel spends on the process's behalf, which a crowded machine
+// swells (a quick input once tripped a 2 s guard beside a full suite), so a
+// loaded machine does not trip it; it is a check for hangs, not a speed target.
 
 #include <csignal>
 #include <cstdio>
@@ -38,17 +40,17 @@ extern "C" inline void on_hang(int)
 /// Arms the guard for the next input.
 inline void arm()
 {
-    std::signal(SIGPROF, on_hang);
+    std::signal(SIGVTALRM, on_hang);
     itimerval timer {};
     timer.it_value.tv_sec = FUZZ_HANG_SECONDS;
-    ::setitimer(ITIMER_PROF, &timer, nullptr);
+    ::setitimer(ITIMER_VIRTUAL, &timer, nullptr);
 }
 
 /// Disarms it once the input is done.
 inline void disarm()
 {
     itimerval timer {};
-    ::setitimer(ITIMER_PROF, &timer, nullptr);
+    ::setitimer(ITIMER_VIRTUAL, &timer, nullptr);
 }
 #else
 inline void arm() { }

@@ -204,8 +204,13 @@ private:
             return true;
         }
         if (++m_tabs > 80) {
-            give_up(ctx, what);
+            give_up(ctx, what + " (the last stops, by the top of their place: " + m_walk + ")");
             return false;
+        }
+        if (m_tabs > 70) {
+            std::optional<gui::Id> const on = gui::focused_id(ctx);
+            std::optional<gui::Rect> const place = on ? drawn_at(ctx, *on) : std::nullopt;
+            m_walk += place ? std::to_string(static_cast<int>(place->min.y)) + " " : "none ";
         }
         press_focus(ctx, { "key " + key, "sleep 0.25" });
         return false;
@@ -350,15 +355,33 @@ private:
             screenshot(ctx, "studio");
             next(Stage::ToName);
             return;
-        case Stage::ToName:
+        case Stage::ToName: {
             // From the theme's name field at the studio's head, beside
             // Revert: the walk back from the accent through every colour
             // above it is long, and on a loaded machine, where the page
-            // scrolls behind the presses, it can step back and forth.
-            if (!reach(ctx, gui::id::make("studio-name"), { "sleep 0.5" }))
+            // scrolls behind the presses, it can step back and forth. The
+            // field is clicked once the page stands still (a click while the
+            // wheel's turns still move it lands on a colour further down,
+            // and the walk would start from there), and again until it has
+            // the focus.
+            gui::Id const name = gui::id::make("studio-name");
+            if (focused(ctx, name)) {
+                m_clicks = 0;
+                next(Stage::ToRevert);
                 return;
-            next(Stage::ToRevert);
+            }
+            std::optional<gui::Rect> const place = drawn_at(ctx, name);
+            bool const still = place && place == m_name_at;
+            m_name_at = place;
+            if (place && place->min.y >= BODY_TOP && place->max.y <= BODY_BOTTOM) {
+                if (!still)
+                    return;
+                if (++m_clicks > 6)
+                    return give_up(ctx, "a click on the theme's name gives it the focus");
+            }
+            reach(ctx, name, { "sleep 0.5" });
             return;
+        }
         case Stage::ToRevert:
             if (tab_to(ctx, gui::id::make("studio-revert"), "shift+Tab", "Shift+Tab reaches Revert"))
                 next(Stage::Reverted);
@@ -520,6 +543,12 @@ private:
     fs::path m_icon;
     gui::Color32 m_accent {};
     int m_tabs = 0;
+    /// Clicks on the theme's name so far, and where it was drawn the step
+    /// before.
+    int m_clicks = 0;
+    std::optional<gui::Rect> m_name_at;
+    /// Where the last presses of a walk by Tab left the focus.
+    std::string m_walk;
     int m_escapes = 0;
     bool m_reset_clicked = false;
 };

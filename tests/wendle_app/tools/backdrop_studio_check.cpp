@@ -370,16 +370,14 @@ private:
                 next(Stage::ToRevert);
                 return;
             }
-            std::optional<gui::Rect> const place = drawn_at(ctx, name);
+            std::optional<gui::Rect> const place = in_view(ctx, name);
             bool const still = place && place == m_name_at;
             m_name_at = place;
-            if (place && place->min.y >= BODY_TOP && place->max.y <= BODY_BOTTOM) {
-                if (!still)
-                    return;
-                if (++m_clicks > 6)
-                    return give_up(ctx, "a click on the theme's name gives it the focus");
-            }
-            reach(ctx, name, { "sleep 0.5" });
+            if (!still)
+                return;
+            if (++m_clicks > 6)
+                return give_up(ctx, "a click on the theme's name gives it the focus");
+            click(ctx, name, { "sleep 0.5" });
             return;
         }
         case Stage::ToRevert:

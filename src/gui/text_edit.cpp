@@ -37,6 +37,8 @@ namespace {
         std::size_t count() const { return m_count; }
         bool changed() const { return m_changed; }
         std::string const& text() const { return m_text; }
+        /// Whether the Tab that left the field was Shift+Tab.
+        bool tab_backwards() const { return m_tab_backwards; }
 
         void replace_selection(std::string_view with)
         {
@@ -132,6 +134,7 @@ namespace {
                 if (m.ctrl || m.alt || m.command)
                     return false;
                 exit = Exit::Tab;
+                m_tab_backwards = m.shift;
                 return true;
             default:
                 return false;
@@ -185,6 +188,7 @@ namespace {
         Selection m_sel;
         bool m_changed = false;
         bool m_multiline = false;
+        bool m_tab_backwards = false;
     };
 
     // The text as shown: bullets for masked text, and the composition at the caret.
@@ -426,7 +430,10 @@ Output TextEdit::show(ui::Ui& ui, Rect rect)
             give_up_focus(ctx, r, state);
             break;
         case Exit::Tab:
-            move_focus(ctx, ctx.input().modifiers.shift);
+            // The Tab's own Shift: on a slow frame the Shift can be let go
+            // before the frame reads the keys, and the frame's modifiers
+            // would send Shift+Tab forwards.
+            move_focus(ctx, ed.tab_backwards());
             if (!has_focus(ctx, m_id))
                 give_up_focus(ctx, r, state);
             else

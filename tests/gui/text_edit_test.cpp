@@ -64,14 +64,18 @@ public:
     Frames frames { { 400, 200 } };
     std::string first;
     std::string second;
+    std::string third;
     bool masked = false;
+    bool three = false;
     bool lines = false;
     Id first_id = gui::id::make("first");
     Id second_id = gui::id::make("second");
+    Id third_id = gui::id::make("third");
     Output out;
     Output out2;
     Rect const first_rect = Rect::from_min_size({ 10, 10 }, { 150, 24 });
     Rect const second_rect = Rect::from_min_size({ 200, 10 }, { 150, 24 });
+    Rect const third_rect = Rect::from_min_size({ 10, 60 }, { 150, 24 });
 
     gui::FullOutput const& run(std::vector<Event> events = {}, std::optional<double> time = std::nullopt)
     {
@@ -84,6 +88,8 @@ public:
                 format.color = gui::Color32::WHITE;
                 out = TextEdit(first, first_id).format(format).password(masked).multiline(lines).show(ui, first_rect);
                 out2 = TextEdit(second, second_id).format(format).show(ui, second_rect);
+                if (three)
+                    TextEdit(third, third_id).format(format).show(ui, third_rect);
             },
             time);
     }
@@ -289,6 +295,23 @@ TEST(TextEdit, EnterEscapeAndTabLeaveTheField)
         EXPECT_FALSE(f.out.response.lost_focus) << "the loss is reported once";
         EXPECT_EQ(f.out.exit, Exit::None);
     }
+}
+
+TEST(TextEdit, ShiftTabGoesBackByTheKeysOwnShift)
+{
+    // On a slow frame a quick Shift+Tab comes in whole, the Shift let go
+    // after the Tab: the frame's modifiers, the last key's, no longer hold
+    // the Shift, and only the Tab's own still do.
+    Fields f;
+    f.three = true;
+    f.start();
+    f.run({ press(Key::Tab) });
+    ASSERT_TRUE(gui::has_focus(f.frames.ctx(), f.second_id));
+    Event const shift_up = gui::input::KeyEvent { Key::ShiftLeft, false, false, {} };
+    f.run({ press(Key::Tab, shift()), shift_up });
+    EXPECT_TRUE(gui::has_focus(f.frames.ctx(), f.first_id)) << "back to the field before, not on to the third";
+    f.run({ press(Key::Tab, shift()), shift_up });
+    EXPECT_TRUE(gui::has_focus(f.frames.ctx(), f.third_id)) << "and round from the first to the last";
 }
 
 TEST(TextEdit, ScrollsToTheCaretAndDescribesItself)

@@ -15,9 +15,14 @@ namespace {
 
     std::vector<std::uint8_t> straight_rgba(texture::ColorImage const& image)
     {
+        static_assert(sizeof(Color32) == 4, "a pixel is its four channels, red first");
         std::vector<std::uint8_t> bytes(image.pixels.size() * 4);
+        // Copied whole, then only what isn't opaque unmultiplied: screenshots
+        // are opaque, and recordings write a window-sized frame every frame.
+        std::memcpy(bytes.data(), image.pixels.data(), bytes.size());
         for (std::size_t i = 0; i < image.pixels.size(); ++i)
-            image.pixels[i].to_unmultiplied(&bytes[i * 4]);
+            if (bytes[i * 4 + 3] != 255)
+                image.pixels[i].to_unmultiplied(&bytes[i * 4]);
         return bytes;
     }
 
@@ -29,6 +34,9 @@ namespace {
         header.width = static_cast<png_uint_32>(image.width());
         header.height = static_cast<png_uint_32>(image.height());
         header.format = PNG_FORMAT_RGBA;
+        // Quicker to write for a somewhat larger file: what is written here is
+        // screenshots and recordings, not pictures kept in a vault.
+        header.flags = PNG_IMAGE_FLAG_FAST;
         return header;
     }
 
@@ -53,13 +61,20 @@ wendle_shared::Result<std::vector<std::uint8_t>> encode(texture::ColorImage cons
 
 wendle_shared::Result<void> write(std::filesystem::path const& path, texture::ColorImage const& image)
 {
-    auto bytes = WENDLE_TRY(encode(image));
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (image.width() == 0 || image.height() == 0)
+        return fail(ErrorKind::InvalidInput, "An empty image can't be saved as PNG");
+    std::vector<std::uint8_t> rgba = straight_rgba(image);
+    png_image header = make_header(image);
+    // Straight to the file: no buffer the size of the largest PNG the image
+    // could make, filled and thrown away each frame of a recording.
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return fail(ErrorKind::PermissionDenied, "Couldn't open " + path.string() + " for writing");
-    file.write(reinterpret_cast<char const*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    file.close();
-    if (!file)
+    bool const encoded = png_image_write_to_stdio(&header, file, 0, rgba.data(), 0, nullptr) != 0;
+    bool const closed = std::fclose(file) == 0;
+    if (!encoded)
+        return fail(ErrorKind::Other, std::string("PNG encoding failed: ") + header.message);
+    if (!closed)
         return fail(ErrorKind::Other, "Couldn't write " + path.string());
     return wendle_shared::ok();
 }

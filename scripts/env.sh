@@ -16,3 +16,11 @@ if [ -n "$mem_kb" ] && [ "$(( mem_kb / 2600000 ))" -lt "$build_jobs" ]; then
   build_jobs=$(( mem_kb / 2600000 ))
   if [ "$build_jobs" -lt 1 ]; then build_jobs=1; fi
 fi
+# Tests at once: one a core, and four on a machine of fewer cores when the
+# memory holds them (a window check takes up to about a gigabyte): the window
+# checks spend most of their time waiting on the keys and clicks they send,
+# and two cores running two of them would mostly wait.
+test_jobs=$jobs
+if [ "$test_jobs" -lt 4 ] && { [ -z "$mem_kb" ] || [ "$(( mem_kb / 1000000 ))" -ge 4 ]; }; then
+  test_jobs=4
+fi

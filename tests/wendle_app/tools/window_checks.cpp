@@ -713,7 +713,11 @@ void Stepped::update(gui::Context& ctx)
     if (ctx.current_pass_index() != 0)
         return;
     ++m_frames;
-    ctx.request_repaint();
+    // Frames enough for the steps to look in between the hands' presses,
+    // which wait a quarter of a second and more: a window drawn flat out in
+    // software, under the sanitizers, took one and a half cores of two, and
+    // the checks beside it waited on them.
+    ctx.request_repaint_after(1.0 / 15.0);
     for (gui::Event const& e : ctx.input().events()) {
         auto const* shot = std::get_if<gui::input::ScreenshotEvent>(&e);
         if (!shot || m_shot.empty())

@@ -40,40 +40,46 @@ namespace {
         return header;
     }
 
+    // What libpng is handed, whether it writes to memory or to a file.
+    struct Prepared {
+        png_image header;
+        std::vector<std::uint8_t> rgba;
+    };
+
+    wendle_shared::Result<Prepared> prepare(texture::ColorImage const& image)
+    {
+        if (image.width() == 0 || image.height() == 0)
+            return fail(ErrorKind::InvalidInput, "An empty image can't be saved as PNG");
+        return Prepared { make_header(image), straight_rgba(image) };
+    }
+
 } // namespace
 
 wendle_shared::Result<std::vector<std::uint8_t>> encode(texture::ColorImage const& image)
 {
-    if (image.width() == 0 || image.height() == 0)
-        return fail(ErrorKind::InvalidInput, "An empty image can't be saved as PNG");
-    std::vector<std::uint8_t> rgba = straight_rgba(image);
-    png_image header = make_header(image);
+    Prepared in = WENDLE_TRY(prepare(image));
     // Room for the largest the file can be, so the image is compressed once
-    // rather than once to learn the size and again to keep it: recordings
-    // encode a window-sized frame every frame.
-    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(header);
+    // rather than once to learn the size and again to keep it.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(in.header);
     std::vector<std::uint8_t> out(size);
-    if (!png_image_write_to_memory(&header, out.data(), &size, 0, rgba.data(), 0, nullptr))
-        return fail(ErrorKind::Other, std::string("PNG encoding failed: ") + header.message);
+    if (!png_image_write_to_memory(&in.header, out.data(), &size, 0, in.rgba.data(), 0, nullptr))
+        return fail(ErrorKind::Other, std::string("PNG encoding failed: ") + in.header.message);
     out.resize(size);
     return out;
 }
 
 wendle_shared::Result<void> write(std::filesystem::path const& path, texture::ColorImage const& image)
 {
-    if (image.width() == 0 || image.height() == 0)
-        return fail(ErrorKind::InvalidInput, "An empty image can't be saved as PNG");
-    std::vector<std::uint8_t> rgba = straight_rgba(image);
-    png_image header = make_header(image);
+    Prepared in = WENDLE_TRY(prepare(image));
     // Straight to the file: no buffer the size of the largest PNG the image
     // could make, filled and thrown away each frame of a recording.
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return fail(ErrorKind::PermissionDenied, "Couldn't open " + path.string() + " for writing");
-    bool const encoded = png_image_write_to_stdio(&header, file, 0, rgba.data(), 0, nullptr) != 0;
+    bool const encoded = png_image_write_to_stdio(&in.header, file, 0, in.rgba.data(), 0, nullptr) != 0;
     bool const closed = std::fclose(file) == 0;
     if (!encoded)
-        return fail(ErrorKind::Other, std::string("PNG encoding failed: ") + header.message);
+        return fail(ErrorKind::Other, std::string("PNG encoding failed: ") + in.header.message);
     if (!closed)
         return fail(ErrorKind::Other, "Couldn't write " + path.string());
     return wendle_shared::ok();

@@ -200,6 +200,7 @@ private:
             return false;
         if (focused(ctx, id)) {
             m_tabs = 0;
+            m_walk.clear();
             m_hands.run({ "key Return", "sleep 0.5" });
             return true;
         }

@@ -1,7 +1,9 @@
 // The interpreter's speed against Lua 5.4 and a plain C++ loop, each
 // workload three ways in one run: recursive fib(27), a sieve to 1,000,000
 // over a Vec, 200,000 template strings appended with `+=`, 200,000 Object
-// inserts and lookups by String key, and 1,000,000 closure calls; plus
+// inserts and lookups by String key, 1,000,000 closure calls, 10,000,000
+// turns of an integer arithmetic loop and 1,000,000 method calls on a
+// struct (a table with a metatable in Lua); plus
 // `loop {}` steps per second under a budget. Scripts run as plugins do,
 // inside a budget and a memory allowance. Each script benchmark reports
 // `x_lua`, its time over Lua's for the same work measured in the same run:
@@ -153,6 +155,45 @@ function main()
 end
 )",
     3000000 };
+
+Workload const ARITHMETIC { R"(
+pub fn main() {
+    let s = 0;
+    for i in 0..10000000 { s = (s + i * 3 + 1) % 1000003; }
+    s
+}
+)",
+    R"(
+function main()
+    local s = 0
+    for i = 0, 9999999 do s = (s + i * 3 + 1) % 1000003 end
+    return s
+end
+)",
+    1365 };
+
+Workload const METHODS { R"(
+struct Counter { n }
+impl Counter {
+    fn add(self, k) { self.n += k; }
+}
+pub fn main() {
+    let c = Counter { n: 0 };
+    for i in 0..1000000 { c.add(i % 7); }
+    c.n
+}
+)",
+    R"(
+local Counter = {}
+Counter.__index = Counter
+function Counter:add(k) self.n = self.n + k end
+function main()
+    local c = setmetatable({ n = 0 }, Counter)
+    for i = 0, 999999 do c:add(i % 7) end
+    return c.n
+end
+)",
+    2999997 };
 
 // --- Running them -------------------------------------------------------------------
 
@@ -325,6 +366,29 @@ int64_t cpp_closures()
     return acc;
 }
 
+int64_t cpp_arithmetic()
+{
+    int64_t s = 0;
+    for (int64_t i = 0; i < 10000000; ++i) {
+        s = (s + i * 3 + 1) % 1000003;
+        benchmark::DoNotOptimize(s);
+    }
+    return s;
+}
+
+struct Counter {
+    int64_t n = 0;
+    [[gnu::noinline]] void add(int64_t k) { n += k; }
+};
+
+int64_t cpp_methods()
+{
+    Counter c;
+    for (int64_t i = 0; i < 1000000; ++i)
+        c.add(i % 7);
+    return c.n;
+}
+
 void cpp_workload(benchmark::State& state, int64_t (*f)(), int64_t expected)
 {
     for (auto _ : state)
@@ -367,3 +431,9 @@ BENCHMARK_CAPTURE(cpp_workload, table, cpp_table, TABLE.expected)->Unit(benchmar
 BENCHMARK_CAPTURE(rune_workload, closures, CLOSURES)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lua_workload, closures, CLOSURES)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cpp_workload, closures, cpp_closures, CLOSURES.expected)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rune_workload, arithmetic, ARITHMETIC)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(lua_workload, arithmetic, ARITHMETIC)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(cpp_workload, arithmetic, cpp_arithmetic, ARITHMETIC.expected)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rune_workload, methods, METHODS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(lua_workload, methods, METHODS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(cpp_workload, methods, cpp_methods, METHODS.expected)->Unit(benchmark::kMillisecond);

@@ -55,30 +55,61 @@ struct Hash {
 /// spelling gives different hashes as a type, a variant and a field.
 enum class HashDomain : uint8_t { Type = 1, Variant = 2, Field = 3, Protocol = 4 };
 
+namespace detail {
+    inline constexpr uint64_t FNV_OFFSET = 0xcbf29ce484222325ULL;
+
+    constexpr void hash_byte(uint64_t& h, uint8_t b)
+    {
+        h ^= b;
+        h *= 0x100000001b3ULL;
+    }
+
+    constexpr void hash_component(uint64_t& h, std::string_view c)
+    {
+        uint64_t n = c.size();
+        for (int i = 0; i < 8; ++i, n >>= 8)
+            hash_byte(h, static_cast<uint8_t>(n & 0xFF));
+        for (char ch : c)
+            hash_byte(h, static_cast<uint8_t>(ch));
+    }
+
+    /// The hash of `components` and then `last`, when given, under `domain`.
+    constexpr Hash hash_components(
+        HashDomain domain, std::initializer_list<std::string_view> components, std::string_view const* last = nullptr)
+    {
+        uint64_t h = FNV_OFFSET;
+        hash_byte(h, static_cast<uint8_t>(domain));
+        for (std::string_view c : components)
+            hash_component(h, c);
+        if (last)
+            hash_component(h, *last);
+        return Hash { h };
+    }
+} // namespace detail
+
 /// FNV-1a 64 over the domain tag and then each component, each preceded by
 /// its length (8 bytes, little end first), so `{"ab", "c"}` and `{"a", "bc"}`
 /// differ.
 constexpr Hash hash_of(HashDomain domain, ItemPath const& path)
 {
-    uint64_t h = 0xcbf29ce484222325ULL;
-    auto byte = [&h](uint8_t b) {
-        h ^= b;
-        h *= 0x100000001b3ULL;
-    };
-    byte(static_cast<uint8_t>(domain));
-    for (std::string const& c : path.components()) {
-        uint64_t n = c.size();
-        for (int i = 0; i < 8; ++i, n >>= 8)
-            byte(static_cast<uint8_t>(n & 0xFF));
-        for (char ch : c)
-            byte(static_cast<uint8_t>(ch));
-    }
+    uint64_t h = detail::FNV_OFFSET;
+    detail::hash_byte(h, static_cast<uint8_t>(domain));
+    for (std::string const& c : path.components())
+        detail::hash_component(h, c);
     return Hash { h };
 }
 
 consteval Hash type_hash(ItemPath const& path)
 {
     return hash_of(HashDomain::Type, path);
+}
+
+/// The same hash from the components as written, `type_hash({"wendle",
+/// "Note"})`: no string is made, so any compiler evaluates it at compile
+/// time.
+consteval Hash type_hash(std::initializer_list<std::string_view> path)
+{
+    return detail::hash_components(HashDomain::Type, path);
 }
 
 /// The hash of variant `name` of the type at `type`: the type's path
@@ -93,9 +124,14 @@ consteval Hash variant_hash(ItemPath const& type, std::string_view name)
     return variant_hash_of(type, name);
 }
 
+consteval Hash variant_hash(std::initializer_list<std::string_view> type, std::string_view name)
+{
+    return detail::hash_components(HashDomain::Variant, type, &name);
+}
+
 consteval Hash field_hash(std::string_view name)
 {
-    return hash_of(HashDomain::Field, ItemPath { name });
+    return detail::hash_components(HashDomain::Field, { name });
 }
 
 /// Where a full name is written.

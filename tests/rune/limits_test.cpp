@@ -7,6 +7,7 @@
 #include "rune/unit.hpp"
 #include "rune/vm.hpp"
 #include "rune/vm/interpreter.hpp"
+#include "support/sanitizer.hpp"
 #include "support/script.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 #include <future>
 #include <pthread.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if RUNE_TEST_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -211,9 +212,9 @@ TEST(RuneDepth, StackUsedPerCallLevel)
         Loaded s("fn down(n) { if n == 0 { 0 } else { down(n - 1) + 1 } }");
         Interpreter interpreter(s.unit);
         std::vector<Value> args { Value::integer(1000) };
-        char const here = 0;
+        auto const* here = static_cast<char const*>(__builtin_frame_address(0));
         ASSERT_TRUE(interpreter.call(*s.vm->lookup_function("down"), args));
-        per_level = static_cast<std::size_t>(&here - interpreter.m_lowest_stack) / 1000;
+        per_level = static_cast<std::size_t>(here - interpreter.m_lowest_stack) / 1000;
     });
     RecordProperty("stack_bytes_per_call_level", static_cast<int>(per_level));
     // 8 MiB over 1,024 levels, with room for the expressions between calls.
@@ -246,7 +247,7 @@ TEST(RuneHostile, AValueHoldingItselfComparesWithAnErrorAndLeaks)
     // The one test that makes reference cycles: they leak by design and keep
     // their charge (there is no cycle collector), so the leak check is off
     // while it runs.
-#if defined(__SANITIZE_ADDRESS__)
+#if RUNE_TEST_ASAN
     __lsan::ScopedDisabler cycles_leak;
 #endif
     memory::Scope scope(1 << 20);

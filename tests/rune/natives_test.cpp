@@ -30,19 +30,19 @@ namespace natives_tests {
         return sink.write("::test::Name");
     }
     ItemPath const NAME_PATH { "test", "Name" };
-    TypeDesc const NAME { type_hash(ItemPath { "test", "Name" }), NAME_PATH, write_name };
+    TypeDesc const NAME { type_hash({ "test", "Name" }), NAME_PATH, write_name };
     constexpr Hash NAME_VARIANTS[] = {
-        variant_hash(ItemPath { "test", "Name" }, "Alpha"),
-        variant_hash(ItemPath { "test", "Name" }, "Beta"),
-        variant_hash(ItemPath { "test", "Name" }, "Gamma"),
+        variant_hash({ "test", "Name" }, "Alpha"),
+        variant_hash({ "test", "Name" }, "Beta"),
+        variant_hash({ "test", "Name" }, "Gamma"),
     };
     constexpr std::string_view NAME_NAMES[] = { "Alpha", "Beta", "Gamma" };
 
     static_assert(NAME_VARIANTS[0] != NAME_VARIANTS[1] && NAME_VARIANTS[1] != NAME_VARIANTS[2]);
-    static_assert(type_hash(ItemPath { "test", "Name", "Beta" }) != variant_hash(ItemPath { "test", "Name" }, "Beta"));
-    static_assert(type_hash(ItemPath { "Beta" }) != field_hash("Beta"));
-    static_assert(variant_hash(ItemPath { "test", "Other" }, "Beta") != NAME_VARIANTS[1]);
-    static_assert(type_hash(ItemPath { "ab", "c" }) != type_hash(ItemPath { "a", "bc" }));
+    static_assert(type_hash({ "test", "Name", "Beta" }) != variant_hash({ "test", "Name" }, "Beta"));
+    static_assert(type_hash({ "Beta" }) != field_hash("Beta"));
+    static_assert(variant_hash({ "test", "Other" }, "Beta") != NAME_VARIANTS[1]);
+    static_assert(type_hash({ "ab", "c" }) != type_hash({ "a", "bc" }));
 
     /// Another native enum with a variant of the same name.
     enum class Other : uint8_t { Beta };
@@ -50,14 +50,14 @@ namespace natives_tests {
     {
         return sink.write("::test::Other");
     }
-    TypeDesc const OTHER { type_hash(ItemPath { "test", "Other" }), ItemPath { "test", "Other" }, write_other };
+    TypeDesc const OTHER { type_hash({ "test", "Other" }), ItemPath { "test", "Other" }, write_other };
 
     /// A handle: not copyable, two getters, two documented functions.
     struct Handle {
         int64_t id = 0;
         std::unique_ptr<std::string> label;
     };
-    TypeDesc const HANDLE { type_hash(ItemPath { "test", "Handle" }), ItemPath { "test", "Handle" }, nullptr };
+    TypeDesc const HANDLE { type_hash({ "test", "Handle" }), ItemPath { "test", "Handle" }, nullptr };
 
     /// A native iterable: `for` asks it for an iterator, then the iterator
     /// for items.
@@ -67,8 +67,8 @@ namespace natives_tests {
     struct Counter {
         int64_t left = 0;
     };
-    TypeDesc const COUNTDOWN { type_hash(ItemPath { "test", "Countdown" }), ItemPath { "test", "Countdown" }, nullptr };
-    TypeDesc const COUNTER { type_hash(ItemPath { "test", "Counter" }), ItemPath { "test", "Counter" }, nullptr };
+    TypeDesc const COUNTDOWN { type_hash({ "test", "Countdown" }), ItemPath { "test", "Countdown" }, nullptr };
+    TypeDesc const COUNTER { type_hash({ "test", "Counter" }), ItemPath { "test", "Counter" }, nullptr };
 
     int g_name_tests = 0;
     int g_other_tests = 0;
@@ -422,7 +422,7 @@ namespace natives_tests {
             ASSERT_TRUE(h.call(name_is_variant, 0, 2, 2));
             EXPECT_EQ(h.slot(2).as_bool(), i == 1);
         }
-        NativeHarness h({ beta, Value::hash(variant_hash(ItemPath { "test", "Other" }, "Beta").value), Value() });
+        NativeHarness h({ beta, Value::hash(variant_hash({ "test", "Other" }, "Beta").value), Value() });
         ASSERT_TRUE(h.call(name_is_variant, 0, 2, 2));
         EXPECT_EQ(h.slot(2).as_bool(), false);
         // Taking the payload out marks the object; a later borrow says so.
@@ -547,7 +547,7 @@ namespace natives_tests {
 
         // A structure of named fields, as the note type is.
         Module notes({ "test" });
-        TypeDesc const note { type_hash(ItemPath { "test", "Note" }), ItemPath { "test", "Note" }, nullptr };
+        TypeDesc const note { type_hash({ "test", "Note" }), ItemPath { "test", "Note" }, nullptr };
         std::string_view const fields[] = { "path", "title" };
         ASSERT_TRUE(notes.declare_type(note));
         ASSERT_TRUE(notes.struct_fields(note, fields));

@@ -176,10 +176,12 @@ Flow Interpreter::invoke(FnInfo const* fn, Value const* closure, Value* base, ui
     }
     if (m_depth >= depth_limit) [[unlikely]]
         return raise(VmErrorKind::Depth, "call depth limit of " + std::to_string(depth_limit) + " reached", at);
-    char const probe = 0;
-    if (&probe < m_lowest_stack)
-        m_lowest_stack = &probe;
-    if (&probe < m_stack_floor) [[unlikely]]
+    // The frame's own address, not a local's: AddressSanitizer's check of
+    // uses after return moves locals to a stack of its own on the heap.
+    char const* const here = static_cast<char const*>(__builtin_frame_address(0));
+    if (here < m_lowest_stack)
+        m_lowest_stack = here;
+    if (here < m_stack_floor) [[unlikely]]
         return raise(VmErrorKind::Depth, "calls nest too deeply for this thread's stack", at);
     if (closure) {
         heap::Inline const* c = closure->as<heap::Inline>();

@@ -11,9 +11,10 @@
 #include "rune/unit.hpp"
 #include "rune/vm.hpp"
 #include "support/fuzz_check.hpp"
+#include "support/sanitizer.hpp"
 #include "support/stub_wendle.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if RUNE_TEST_ASAN
 #include <sanitizer/lsan_interface.h>
 // Part of every sanitizer runtime, declared in a header gcc does not ship.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
@@ -35,7 +36,7 @@ constexpr std::size_t OVERHEAD = std::size_t { 4 } << 20;
 /// The heap the process holds now, where the sanitizer counts it.
 std::size_t held()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if RUNE_TEST_ASAN
     return __sanitizer_get_current_allocated_bytes();
 #else
     return 0;
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 
         // Scripts may make reference cycles, which leak by design (there is no
         // cycle collector); the hostile tests check that all else is given back.
-#if defined(__SANITIZE_ADDRESS__)
+#if RUNE_TEST_ASAN
     __lsan::ScopedDisabler const cycles_leak;
 #endif
     rune::memory::Scope const allowance(ALLOWANCE);

@@ -176,51 +176,64 @@ std::string_view ir::spelling(BinOp op)
 
 namespace {
 
-    template<typename T> bool integer_op(ir::BinOp op, T x, T y, T& z, VmError*& error, VmError& storage)
+    /// Why an integer operation gave no value; the error itself is made only
+    /// then, off the path of every operation that succeeds.
+    enum class IntegerFault : uint8_t { None, Overflow, Underflow, DivisionByZero, Unsupported };
+
+    template<typename T> IntegerFault integer_op(ir::BinOp op, T x, T y, T& z)
     {
         using ir::BinOp;
-        auto fail = [&](VmError e) {
-            storage = std::move(e);
-            error = &storage;
-            return false;
-        };
         switch (op) {
         case BinOp::Add:
-            return !__builtin_add_overflow(x, y, &z) || fail(overflow(op));
+            return __builtin_add_overflow(x, y, &z) ? IntegerFault::Overflow : IntegerFault::None;
         case BinOp::Sub:
-            return !__builtin_sub_overflow(x, y, &z) || fail(underflow(op));
+            return __builtin_sub_overflow(x, y, &z) ? IntegerFault::Underflow : IntegerFault::None;
         case BinOp::Mul:
-            return !__builtin_mul_overflow(x, y, &z) || fail(overflow(op));
+            return __builtin_mul_overflow(x, y, &z) ? IntegerFault::Overflow : IntegerFault::None;
         case BinOp::Div:
         case BinOp::Rem:
             // `i64::MIN / -1` fails as one operation, as division by zero.
             if (y == 0 || (std::is_signed_v<T> && x == std::numeric_limits<T>::min() && y == T(-1)))
-                return fail(VmError(VmErrorKind::Numeric, "division by zero"));
+                return IntegerFault::DivisionByZero;
             z = op == BinOp::Div ? x / y : x % y;
-            return true;
+            return IntegerFault::None;
         case BinOp::Shl:
         case BinOp::Shr: {
             // The count must lie in 0..63; bits shifted out are lost.
             if (y < 0 || static_cast<uint64_t>(y) >= 64)
-                return fail(op == BinOp::Shl ? overflow(op) : underflow(op));
+                return op == BinOp::Shl ? IntegerFault::Overflow : IntegerFault::Underflow;
             using U = std::make_unsigned_t<T>;
             if (op == BinOp::Shl)
                 z = static_cast<T>(static_cast<U>(x) << y);
             else
                 z = x >> y;
-            return true;
+            return IntegerFault::None;
         }
         case BinOp::BitAnd:
             z = x & y;
-            return true;
+            return IntegerFault::None;
         case BinOp::BitOr:
             z = x | y;
-            return true;
+            return IntegerFault::None;
         case BinOp::BitXor:
             z = x ^ y;
-            return true;
+            return IntegerFault::None;
         default:
-            return false;
+            return IntegerFault::Unsupported;
+        }
+    }
+
+    [[gnu::cold]] VmError integer_error(IntegerFault fault, ir::BinOp op, Value const& a, Value const& b)
+    {
+        switch (fault) {
+        case IntegerFault::Overflow:
+            return overflow(op);
+        case IntegerFault::Underflow:
+            return underflow(op);
+        case IntegerFault::DivisionByZero:
+            return VmError(VmErrorKind::Numeric, "division by zero");
+        default:
+            return cannot_combine(op, a, b);
         }
     }
 
@@ -249,12 +262,11 @@ Flow Interpreter::binary(ir::BinOp op, Value const& a, Value const& b, Value& ou
         uint64_t rhs = 0;
         if (!to_kind(b, ta, rhs))
             return fail(VmErrorKind::OutOfRange, does_not_fit(b, ta));
-        VmError storage(VmErrorKind::Numeric, "");
-        VmError* error = nullptr;
         if (ta == Tag::I64) {
             int64_t z = 0;
-            if (!integer_op<int64_t>(op, a.raw_i64(), static_cast<int64_t>(rhs), z, error, storage))
-                return error ? fail(std::move(*error)) : fail(cannot_combine(op, a, b));
+            IntegerFault const fault = integer_op<int64_t>(op, a.raw_i64(), static_cast<int64_t>(rhs), z);
+            if (fault != IntegerFault::None) [[unlikely]]
+                return fail(integer_error(fault, op, a, b));
             out = Value::integer(z);
         } else {
             uint64_t z = 0;
@@ -262,8 +274,9 @@ Flow Interpreter::binary(ir::BinOp op, Value const& a, Value const& b, Value& ou
                 if (rhs >= 64)
                     return fail(op == BinOp::Shl ? overflow(op) : underflow(op));
                 z = op == BinOp::Shl ? a.raw_u64() << rhs : a.raw_u64() >> rhs;
-            } else if (!integer_op<uint64_t>(op, a.raw_u64(), rhs, z, error, storage)) {
-                return error ? fail(std::move(*error)) : fail(cannot_combine(op, a, b));
+            } else if (IntegerFault const fault = integer_op<uint64_t>(op, a.raw_u64(), rhs, z);
+                       fault != IntegerFault::None) [[unlikely]] {
+                return fail(integer_error(fault, op, a, b));
             }
             out = Value::unsigned_integer(z);
         }

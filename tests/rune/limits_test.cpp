@@ -89,6 +89,196 @@ TEST(RuneBudget, NoScopeIsUnlimited)
     EXPECT_EQ(budget::left(), budget::UNLIMITED);
 }
 
+/// A script built with the standard modules, its Vm made outside any
+/// budget or allowance (so that its first frames are nobody's charge), and
+/// called with one host Vec that the script may fill: what it pushed stays
+/// there when a call is halted.
+struct Exact {
+    Sources sources;
+    std::shared_ptr<Unit const> unit;
+    std::unique_ptr<Vm> vm;
+
+    explicit Exact(std::string text)
+    {
+        static Context const context = Context::with_std();
+        sources.insert({ "exact.rn", std::move(text), {} });
+        Diagnostics diagnostics;
+        auto built = build(sources, context, diagnostics);
+        EXPECT_TRUE(built);
+        unit = *built;
+        vm = std::make_unique<Vm>(*context.runtime(), unit);
+    }
+    /// Calls `main(v)`; the error's kind, or nothing when it returned.
+    std::optional<VmErrorKind> call(Value const& v)
+    {
+        std::vector<Value> args { v };
+        auto r = vm->call(*vm->lookup_function("main"), args);
+        return r ? std::nullopt : std::optional<VmErrorKind>(r.error().kind());
+    }
+    /// The steps a whole call takes.
+    uint64_t steps()
+    {
+        Value const v = *Value::vec();
+        budget::Scope const scope(budget::UNLIMITED - 1);
+        EXPECT_EQ(call(v), std::nullopt);
+        return budget::UNLIMITED - 1 - budget::left();
+    }
+};
+
+/// Scripts covering every kind of node and call, each with the exact steps
+/// a call takes: one for each expression evaluated, loop turn and call,
+/// where an operand that is a local or a constant read in place takes none.
+struct Counted {
+    char const* name;
+    char const* source;
+    uint64_t steps;
+};
+
+Counted const COUNTED[] = {
+    { "arithmetic in a loop", "fn main(v) { let s = 0; for i in 0..100 { s = (s + i * 3 + 1) % 1000003; } v.push(s); }",
+        610 },
+    { "while, compound assignment and index writes",
+        "fn main(v) { let f = [true, true, true, true, true, true]; let m = 0; while m < 6 { f[m] = false; m += 2; } "
+        "v.push(f); }",
+        29 },
+    { "calls of functions, closures, constructors and natives",
+        "struct P(a, b); fn add(a, b) { a + b } fn main(v) { let k = 2; let c = |x| x * k; let g = add; "
+        "v.push(add(1, 2) + c(3) + g(4, 5) + P(1, 2).1 + i64::max(3, 4) + std::i64::abs(-2)); }",
+        37 },
+    { "methods of a script type, of the interpreter and of the std",
+        "struct C { n } impl C { fn add(self, k) { self.n += k; } fn get(self) { self.n } } "
+        "fn main(v) { let c = C { n: 0 }; for i in 0..10 { c.add(i % 3); } let w = [3, 1, 2]; w.sort(); "
+        "v.push(c.get() + w.len() as i64 + w[0] + \"abc\".len() as i64); let o = Some(1); v.push(o.take()); "
+        "v.push(o); }",
+        125 },
+    { "fields, tuples and objects read and written",
+        "struct S { a, b } fn main(v) { let s = S { a: 1, b: (2, 3) }; s.a += 4; s.b.0 = 7; let o = #{ x: 1 }; "
+        "o.x *= 5; o[\"y\"] = s.a; v.push(s.a + s.b.0 + (s.b).1 + o.x + o[\"y\"] + [1, 2][1]); }",
+        49 },
+    { "if, match and patterns",
+        "enum E { A, B(x), C { y } } fn f(e) { match e { E::A => 1, E::B(x) if x > 2 => x, E::B(x) => -x, "
+        "E::C { y } => y * 2 } } fn main(v) { let [a, b] = [1, 2]; let (c, _) = (3, 4); "
+        "if let Some(d) = Some(a + b) { v.push(d); } else if c > 0 { v.push(0); } else { v.push(1); } "
+        "for e in [E::A, E::B(5), E::B(1), E::C { y: 4 }] { v.push(f(e)); } }",
+        65 },
+    { "loops left by break, continue and return",
+        "fn find(w) { for x in w { if x > 2 { return x; } } 0 } fn main(v) { let n = 0; 'outer: loop { n += 1; "
+        "if n % 2 == 0 { continue 'outer; } if n > 7 { break 'outer; } } let w = while n > 0 { n -= 3; "
+        "if n < 2 { break; } }; let b = 'blk: { if n < 5 { break 'blk 9; } 1 }; v.push(find([1, 2, 3, 4]) + b); "
+        "v.push(w); }",
+        123 },
+    { "for over each kind of iterable",
+        "fn main(v) { let t = 0; for x in [1, 2] { t += x; } for x in (3, 4) { t += x; } for (k, x) in #{ a: 5 } { "
+        "t += x; } for c in 'a'..='c' { t += 1; } for c in \"xy\".chars() { t += 1; } while let Some(x) = v.pop() "
+        "{ t += 1; } v.push(t); }",
+        49 },
+    { "templates, texts, ranges, is, as, logic and macros",
+        "fn main(v) { let s = `a${1 + 2}b${\"c\"}`; let r = 1..4; let ok = s is String && !(r is Vec) || false; "
+        "assert!(ok); assert_eq!(r.start, 1); let x = -(7 as f64); let b = b\"xy\"; v.push(`${x}`); "
+        "v.push(b.len()); v.push(r.contains(2)); }",
+        43 },
+    { "the ? operator",
+        "fn half(n) { if n % 2 == 0 { Ok(n / 2) } else { Err(n) } } "
+        "fn main(v) { let f = |n| { let h = half(n)?; Ok(h + 1) }; v.push(f(4)); v.push(f(3)); }",
+        40 },
+    { "recursion", "fn fib(n) { if n < 2 { n } else { fib(n - 1) + fib(n - 2) } } fn main(v) { v.push(fib(12)); }",
+        2793 },
+    { "callbacks from the std",
+        "fn main(v) { let w = [5, 3, 9, 1]; w.sort_by(|a, b| b.cmp(a)); "
+        "v.push(Some(2).map(|x| x * 10).unwrap_or(0)); v.push(w); }",
+        45 },
+};
+
+TEST(RuneBudget, EveryKindOfNodeTakesItsExactSteps)
+{
+    for (Counted const& c : COUNTED) {
+        SCOPED_TRACE(c.name);
+        Exact s(c.source);
+        uint64_t const steps = s.steps();
+        EXPECT_EQ(steps, c.steps);
+        // The last step is the call's last: with one fewer it halts.
+        Value const v = *Value::vec();
+        {
+            budget::Scope const scope(steps);
+            EXPECT_EQ(s.call(v), std::nullopt);
+            EXPECT_EQ(budget::left(), 0u);
+        }
+        budget::Scope const scope(steps - 1);
+        EXPECT_EQ(s.call(v), VmErrorKind::Budget);
+        EXPECT_EQ(budget::left(), 0u);
+    }
+}
+
+TEST(RuneBudget, AHaltComesAtTheSameStepWhateverTheBudget)
+{
+    // For every budget from none to enough, how much of its work a call had
+    // done when it halted: the length of the Vec it fills, one digit per
+    // budget.
+    Exact s("fn main(v) { let total = 0; for i in 0..4 { v.push(i); if i % 2 == 0 { total += i * 3; } "
+            "else { v.push(`${total}`); } } v.push(total); }");
+    uint64_t const steps = s.steps();
+    std::string lengths;
+    for (uint64_t b = 0; b <= steps; ++b) {
+        Value const v = *Value::vec();
+        budget::Scope const scope(b);
+        std::optional<VmErrorKind> const outcome = s.call(v);
+        EXPECT_EQ(outcome, b < steps ? std::optional(VmErrorKind::Budget) : std::nullopt) << b;
+        lengths += std::to_string(v.vec_items().value()->size());
+    }
+    EXPECT_EQ(lengths, "000000000001111111112222222233344444444455555555667");
+}
+
+/// Scripts that allocate, each with the least allowance its call runs in:
+/// what it charges at its peak, to the byte, frames grown past the first
+/// chunk included.
+struct Charged {
+    char const* name;
+    char const* source;
+    std::size_t peak;
+};
+
+Charged const CHARGED[] = {
+    { "strings made and dropped in a loop",
+        "fn main(v) { let s = \"\"; for i in 0..20 { let t = `item ${i}` + \"!\"; s += t; } v.push(s.len()); }", 560 },
+    { "containers and closures",
+        "fn main(v) { let o = #{}; for i in 0..10 { o[`k${i}`] = [i, (i, i), Some(i)]; } let k = 3; "
+        "let f = |x| x + k; v.push(f(o.len())); }",
+        2612 },
+    { "recursion past the first chunk of frames",
+        "fn down(n, acc) { if n == 0 { acc.len() } else { let x = [n]; down(n - 1, acc) } } "
+        "fn main(v) { v.push(down(500, [1, 2])); }",
+        93672 },
+};
+
+TEST(RuneMemory, APeakTakesExactlyItsBytes)
+{
+    for (Charged const& c : CHARGED) {
+        SCOPED_TRACE(c.name);
+        Exact s(c.source);
+        auto runs_in = [&](std::size_t allowance) {
+            memory::Scope const scope(allowance);
+            std::optional<VmErrorKind> outcome = VmErrorKind::Memory;
+            if (auto v = Value::vec()) {
+                outcome = s.call(*v);
+                EXPECT_TRUE(outcome == std::nullopt || outcome == VmErrorKind::Memory) << allowance;
+            }
+            // Nothing is kept once the values are gone, whatever the outcome.
+            EXPECT_EQ(memory::left(), allowance);
+            return outcome == std::nullopt;
+        };
+        // The least allowance that runs it, found by halving.
+        std::size_t low = 0;
+        std::size_t high = std::size_t { 1 } << 24;
+        ASSERT_TRUE(runs_in(high));
+        while (low + 1 < high) {
+            std::size_t const mid = low + (high - low) / 2;
+            (runs_in(mid) ? high : low) = mid;
+        }
+        EXPECT_EQ(high, c.peak);
+        EXPECT_FALSE(runs_in(high - 1));
+    }
+}
+
 TEST(RuneMemory, AVectorPastTheAllowanceEndsWithTheAllocationError)
 {
     Loaded s("fn grow() { let v = []; loop { v.push(1); } }");

@@ -189,6 +189,62 @@ namespace modules_tests {
         }
     }
 
+    TEST(RuneModules, ItemsInABlockAreNamedInThatBlockOnly)
+    {
+        struct Row {
+            char const* name;
+            std::map<std::string, std::string> files;
+            char const* expected;
+        };
+        auto main_only = [](char const* source) {
+            return std::map<std::string, std::string> { { "main.rn", source } };
+        };
+        Row const rows[] = {
+            { "a function", main_only("fn main() { let v = { fn g() { 17 } g() }; v }"), "17" },
+            { "a function outside its block", main_only("fn main() { { fn g() { 1 } } g() }"),
+                "compile: no item named `g`" },
+            { "a struct", main_only("fn main() { struct P { x } let p = P { x: 2 }; p.x }"), "2" },
+            { "a struct outside its block", main_only("fn main() { { struct P; } P }"), "compile: no item named `P`" },
+            { "an enum", main_only("fn main() { enum E { A, B(x) } match E::B(3) { E::A => 0, E::B(x) => x } }"), "3" },
+            { "an enum outside its block", main_only("fn main() { { enum E { A } } E::A }"),
+                "compile: no item named `E::A`" },
+            // Methods belong to their type, wherever the `impl` stands.
+            { "an impl", main_only("struct S; fn f() { impl S { fn v(self) { 4 } } } fn main() { S.v() }"), "4" },
+            { "a const", main_only("fn main() { const N = 5; N * 2 }"), "10" },
+            { "a const outside its block", main_only("fn main() { { const N = 5; } N }"),
+                "compile: no item named `N`" },
+            { "a use", main_only("mod a { pub fn f() { 6 } } fn main() { { use a::f; f() } }"), "6" },
+            { "a use outside its block", main_only("mod a { pub fn f() { 1 } } fn main() { { use a::f; } f() }"),
+                "compile: no item named `f`" },
+            { "a module", main_only("fn main() { mod m { pub fn f() { 7 } } m::f() }"), "7" },
+            { "a module outside its block", main_only("fn main() { { mod m { pub fn f() { 1 } } } m::f() }"),
+                "compile: no item named `m::f`" },
+            { "a module's private item", main_only("fn main() { mod m { fn f() { 1 } } m::f() }"),
+                "compile: `m::f` is private" },
+            { "a module using the block's struct through super",
+                main_only("fn main() { struct Foo; mod lol { use super::Foo; impl Foo { fn lol(self) { 2 } } } "
+                          "Foo.lol() }"),
+                "2" },
+            { "a module naming the block's struct in its impl",
+                main_only("fn main() { struct Foo; mod lol { impl super::Foo { fn lol(self) { 3 } } } Foo.lol() }"),
+                "3" },
+            { "a module reaching the module's items through super",
+                main_only("fn top() { 8 } fn main() { mod m { pub fn f() { super::top() } } m::f() }"), "8" },
+            { "a module in a module's function, two supers up",
+                main_only("fn top() { 9 } mod a { pub fn g() { mod m { pub fn f() { super::super::top() } } m::f() } "
+                          "} fn main() { a::g() }"),
+                "9" },
+            { "a module from its file",
+                { { "main.rn", "fn main() { mod util; util::f() }" }, { "util.rn", "pub fn f() { 11 }" } }, "11" },
+            { "a block's item shadows the module's", main_only("fn g() { 1 } fn main() { fn g() { 2 } g() }"), "2" },
+            { "self is still the module", main_only("fn g() { 1 } fn main() { fn g() { 2 } self::g() }"), "1" },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(outcome_of(run_crate(row.files, Context::with_std())), row.expected);
+        }
+    }
+
     // What the host's `wendle` modules look like to a script, reduced to
     // what resolution needs.
     std::vector<std::string>& logged()

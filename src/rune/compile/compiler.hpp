@@ -93,12 +93,18 @@ private:
         ItemScope const* parent = nullptr;
         ModuleNode* module = nullptr;
     };
+    /// A module, or a block that holds items: a block stands where its
+    /// module stands (`self` and `super` name what they name around it),
+    /// and its scope reaches out to the scopes around it, so that a module
+    /// declared in it finds the block's items and the module's through
+    /// `super`.
     struct ModuleNode {
         ItemScope scope;
         ModuleNode* parent = nullptr;
-        /// `util::fmt`; empty for the root.
+        /// `util::fmt`; empty for the root. A block has its module's.
         std::string path;
         SourceId source;
+        bool is_block = false;
     };
     struct PendingImpl {
         syntax::ImplItem const* item;
@@ -146,6 +152,15 @@ private:
     ItemRef prelude(std::string_view name);
     ItemRef native(std::string path);
     bool visible(syntax::Visibility vis, ModuleNode const* owner, ModuleNode const* from) const;
+    /// The module a block stands in; a module itself.
+    template<typename M> static M* enclosing(M* m)
+    {
+        while (m->is_block)
+            m = m->parent;
+        return m;
+    }
+    /// What `super` names from `m`: the module above the one `m` stands in.
+    template<typename M> static M* above(M* m) { return enclosing(m)->parent; }
     std::string item_text(ItemRef const& ref) const;
     FnInfo const* native_function(NativeEntry const* entry, std::string_view path);
     FnInfo const* handler_function(Handler const& handler, std::string name);
@@ -283,7 +298,6 @@ private:
     /// (scope, name) pairs being looked up through globs: a glob of a
     /// module that globs back ends here.
     std::set<std::pair<ItemScope const*, std::string_view>> m_looking;
-    std::vector<std::unique_ptr<ItemScope>> m_scopes;
     std::unordered_map<syntax::Block const*, ItemScope const*> m_block_scopes;
     std::vector<PendingImpl> m_impls;
     std::vector<PendingFn> m_pending;

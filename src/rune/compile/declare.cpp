@@ -208,11 +208,14 @@ void Compiler::declare_in_block(syntax::Block const& block, ItemScope const& par
     bool const has_items = std::any_of(block.stmts.begin(), block.stmts.end(),
         [](syntax::Stmt const* s) { return s->kind == syntax::StmtKind::Item; });
     if (has_items) {
-        auto owned = std::make_unique<ItemScope>();
-        owned->parent = &parent;
-        owned->module = parent.module;
-        ItemScope* inner = owned.get();
-        m_scopes.push_back(std::move(owned));
+        ModuleNode& node = m_modules.emplace_back();
+        node.is_block = true;
+        node.parent = parent.module;
+        node.path = parent.module->path;
+        node.source = m_source;
+        node.scope.parent = &parent;
+        node.scope.module = &node;
+        ItemScope* inner = &node.scope;
         m_block_scopes.emplace(&block, inner);
         for (syntax::Stmt const* s : block.stmts) {
             if (s->kind == syntax::StmtKind::Item)
@@ -357,10 +360,6 @@ void Compiler::declare_mod(syntax::ModItem const& item, ItemScope& scope)
     ref.kind = ItemRef::Kind::Module;
     ref.module = &node;
     scope.items.emplace(name, Entry { ref, item.visibility });
-    if (&scope != &parent->scope) {
-        error(item.name.span, "a module is declared at the top of a module, not in a block");
-        return;
-    }
     if (item.is_inline) {
         declare_module(item.body, node, false);
         return;

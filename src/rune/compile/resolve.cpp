@@ -43,8 +43,8 @@ bool Compiler::visible(Visibility vis, ModuleNode const* owner, ModuleNode const
     if (!from || vis == Visibility::Public || vis == Visibility::Crate)
         return true;
     ModuleNode const* scope = owner;
-    if (vis == Visibility::Super && owner->parent)
-        scope = owner->parent;
+    if (vis == Visibility::Super && above(owner))
+        scope = above(owner);
     for (ModuleNode const* m = from; m; m = m->parent) {
         if (m == scope)
             return true;
@@ -187,6 +187,16 @@ Compiler::ItemRef Compiler::member(ItemRef const& of, std::string_view name, Mod
 {
     switch (of.kind) {
     case ItemRef::Kind::Module:
+        if (of.module->is_block) {
+            // A block's names, then those of the blocks and the module
+            // around it.
+            for (ItemScope const* s = &of.module->scope; s; s = s->parent) {
+                ItemRef const r = lookup_in(s, name, from, site);
+                if (r.kind != ItemRef::Kind::None || site.failed)
+                    return r;
+            }
+            return {};
+        }
         return lookup_in(&of.module->scope, name, from, site);
     case ItemRef::Kind::Native:
         return native(std::string(of.native_path) + "::" + std::string(name));
@@ -247,21 +257,21 @@ Compiler::ItemRef Compiler::resolve_item(
             break;
         case SegmentKind::SelfValue:
             cur.kind = ItemRef::Kind::Module;
-            cur.module = here;
+            cur.module = enclosing(here);
             break;
         case SegmentKind::Crate:
             cur.kind = ItemRef::Kind::Module;
             cur.module = m_root;
             break;
         case SegmentKind::Super:
-            if (!here->parent) {
+            if (!above(here)) {
                 if (site.report)
                     error(first.span, "`super` has no module above the crate's root");
                 site.failed = true;
                 return {};
             }
             cur.kind = ItemRef::Kind::Module;
-            cur.module = here->parent;
+            cur.module = above(here);
             break;
         case SegmentKind::Name:
             for (ItemScope const* s = scope; s && cur.kind == ItemRef::Kind::None; s = s->parent) {
@@ -279,13 +289,13 @@ Compiler::ItemRef Compiler::resolve_item(
     for (; next < segments.size() && cur.kind != ItemRef::Kind::None; ++next) {
         syntax::PathSegment const& seg = segments[next];
         if (seg.kind == SegmentKind::Super && cur.kind == ItemRef::Kind::Module) {
-            if (!cur.module->parent) {
+            if (!above(cur.module)) {
                 if (site.report)
                     error(seg.span, "`super` has no module above the crate's root");
                 site.failed = true;
                 return {};
             }
-            cur.module = cur.module->parent;
+            cur.module = above(cur.module);
             continue;
         }
         if (seg.kind != SegmentKind::Name)

@@ -63,12 +63,11 @@ std::uint64_t ScriptBlock::starts()
     return STARTS.load(std::memory_order_relaxed);
 }
 
-ScriptBlock::ScriptBlock(std::string_view plugin, std::string_view language,
-    wendle_shared::channel::Sender<wendle_script::ToScript> sender, std::shared_ptr<Drawing> drawing,
-    std::chrono::steady_clock::duration wait)
+ScriptBlock::ScriptBlock(std::string_view plugin, std::string_view language, wendle_script::Drawer drawer,
+    std::shared_ptr<Drawing> drawing, std::chrono::steady_clock::duration wait)
     : m_id(fmt::format("{}/{}", plugin, language))
     , m_language(language)
-    , m_sender(std::move(sender))
+    , m_drawer(std::move(drawer))
     , m_drawing(drawing ? std::move(drawing) : std::make_shared<Drawing>())
     , m_revision(std::make_shared<std::atomic<std::uint64_t>>(STARTS.fetch_add(1, std::memory_order_relaxed) << 32))
     , m_wait(wait)
@@ -111,23 +110,13 @@ wendle_ui::diagrams::Rendered ScriptBlock::render(
         m_drawing->turned_away();
         return tl::unexpected(std::string("its script is still drawing another block"));
     }
-    auto [reply, replies] = wendle_shared::channel::make<wendle_script::Drawn>();
-    wendle_script::to_script::Draw asked { std::move(reply), m_language, std::string(source), context(args) };
-    if (!m_sender.clone().send(std::move(asked)))
-        return tl::unexpected(std::string("its script isn't running"));
-    // A script that drops the request unanswered closes the channel, which
-    // ends the wait at once.
-    std::optional<wendle_script::Drawn> drawn = replies.receive_for(m_wait);
-    if (!drawn) {
-        if (!replies.closed())
-            m_drawing->left(std::move(replies));
-        return tl::unexpected(std::string("its script didn't draw it in time"));
-    }
-    if (auto* failure = std::get_if<wendle_script::Failure>(&*drawn))
+    wendle_script::Drawn drawn = m_drawer.draw(m_language, source, context(args), m_wait,
+        [&](wendle_shared::channel::Receiver<wendle_script::Drawn> reply) { m_drawing->left(std::move(reply)); });
+    if (auto* failure = std::get_if<wendle_script::Failure>(&drawn))
         return tl::unexpected(std::move(failure->text));
     // The script's SVG is a plugin's outside input like any helper's: what
     // it would run, load or point at goes before the worker rasterises it.
-    std::optional<std::string> safe = wendle_ui::diagrams::safe_svg(std::get<std::string>(*drawn));
+    std::optional<std::string> safe = wendle_ui::diagrams::safe_svg(std::get<std::string>(drawn));
     if (!safe)
         return tl::unexpected(std::string(NOT_SVG));
     return std::move(*safe);

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "wendle_plugin/store.hpp"
-#include "wendle_script/to_script.hpp"
+#include "wendle_script/script.hpp"
 #include "wendle_shared/channel.hpp"
 #include "wendle_ui/diagrams.hpp"
 
@@ -57,13 +57,12 @@ public:
     /// How many renderers were made in this process so far.
     static std::uint64_t starts();
 
-    /// The renderer of `language`'s blocks for `plugin`, asking its script
-    /// through `sender`. Renderers of one plugin share `drawing`; each
+    /// The renderer of `language`'s blocks for `plugin`, drawn by its script
+    /// through `drawer`. Renderers of one plugin share `drawing`; each
     /// starts its revision at the count of renderers made before it times
     /// 2^32, so a plugin started again never shows what an earlier run drew.
-    ScriptBlock(std::string_view plugin, std::string_view language,
-        wendle_shared::channel::Sender<wendle_script::ToScript> sender, std::shared_ptr<Drawing> drawing,
-        std::chrono::steady_clock::duration wait = WAIT);
+    ScriptBlock(std::string_view plugin, std::string_view language, wendle_script::Drawer drawer,
+        std::shared_ptr<Drawing> drawing, std::chrono::steady_clock::duration wait = WAIT);
 
     std::string_view id() const override { return m_id; }
     /// The language compared without regard to ASCII letter case.
@@ -87,8 +86,7 @@ public:
 private:
     std::string m_id;
     std::string m_language;
-    /// Sending clones it; the sender itself is safe from any thread.
-    wendle_shared::channel::Sender<wendle_script::ToScript> m_sender;
+    wendle_script::Drawer m_drawer;
     std::shared_ptr<Drawing> m_drawing;
     std::shared_ptr<std::atomic<std::uint64_t>> m_revision;
     std::chrono::steady_clock::duration m_wait;

@@ -176,16 +176,19 @@ void Answerer::answer(std::uint64_t id, Answer answer)
 }
 
 Drawn Drawer::draw(std::string_view language, std::string_view source, wendle_plugin::store::Value options,
-    std::chrono::steady_clock::duration timeout)
+    std::chrono::steady_clock::duration timeout, Late const& late) const
 {
     auto [reply, replies] = wendle_shared::channel::make<Drawn>();
     to_script::Draw request { std::move(reply), std::string(language), std::string(source), std::move(options) };
-    if (!m_to_script.send(std::move(request)))
+    // A clone of its own for each drawing: the drawer is used from any thread.
+    if (!m_to_script.clone().send(std::move(request)))
         return Failure { "its script isn't running" };
     // A reply sender dropped unanswered closes the channel, which ends the
     // wait at once rather than at the timeout.
     if (std::optional<Drawn> drawn = replies.receive_for(timeout))
         return std::move(*drawn);
+    if (late && !replies.closed())
+        late(std::move(replies));
     return Failure { "its script didn't draw it in time" };
 }
 
@@ -327,11 +330,6 @@ bool Script::send(ToScript message)
 Drawer Script::drawer() const
 {
     return Drawer(m_to_script.clone());
-}
-
-Sender<ToScript> Script::sender() const
-{
-    return m_to_script.clone();
 }
 
 void Script::answer(std::uint64_t id, Answer answer)

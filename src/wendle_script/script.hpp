@@ -199,12 +199,18 @@ public:
         : m_to_script(std::move(to_script))
     {
     }
+    /// Where the reply of a drawing not answered in time goes, for a caller
+    /// that keeps it to learn when the script is free again.
+    using Late = std::function<void(wendle_shared::channel::Receiver<Drawn>)>;
+
     /// The script's drawing of `source`, or why there is none: "its script
     /// isn't running" at once when the script has ended, "its script didn't
-    /// draw it in time" when no reply came within `timeout` (a reply later
-    /// than that is lost).
+    /// draw it in time" when no reply came within `timeout`. A reply later
+    /// than that is lost, unless `late` is given: it is handed the reply's
+    /// receiver then, while the script may still answer (never for a request
+    /// the script dropped unanswered).
     Drawn draw(std::string_view language, std::string_view source, wendle_plugin::store::Value options,
-        std::chrono::steady_clock::duration timeout);
+        std::chrono::steady_clock::duration timeout, Late const& late = {}) const;
 
 private:
     wendle_shared::channel::Sender<ToScript> m_to_script;
@@ -261,9 +267,6 @@ public:
     bool send(ToScript message);
 
     Drawer drawer() const;
-    /// Another sender of what goes to the script, for a caller on another
-    /// thread that waits for its reply in its own way.
-    wendle_shared::channel::Sender<ToScript> sender() const;
     /// Answers question `id` at once; dropped when the script has ended.
     void answer(std::uint64_t id, Answer answer);
     /// For a question answered later or on another thread.

@@ -682,7 +682,7 @@ TEST(FrontNoteScripts, AScriptSlowerThanTheWaitFailsTheBlockAndIsAskedAgainOnceF
     // unanswered and the drawing can't come in time.
     auto const drawing = std::make_shared<wendle_app::script_blocks::Drawing>();
     wendle_app::script_blocks::ScriptBlock const block(
-        CHARTS, "chart", f.app->plugins().scripts->running.at(CHARTS).sender(), drawing, std::chrono::milliseconds(50));
+        CHARTS, "chart", f.app->plugins().scripts->running.at(CHARTS).drawer(), drawing, std::chrono::milliseconds(50));
     EXPECT_EQ(block.render("slow", {}),
         wendle_ui::diagrams::Rendered(tl::unexpected(std::string("its script didn't draw it in time"))));
     EXPECT_EQ(block.render("a", {}),

@@ -51,7 +51,8 @@ struct Script {
     std::shared_ptr<ScriptBlock> block(std::string_view language, std::shared_ptr<Drawing> drawing = {},
         std::chrono::steady_clock::duration wait = std::chrono::minutes(5))
     {
-        return std::make_shared<ScriptBlock>("acme.tasks", language, sender.clone(), std::move(drawing), wait);
+        return std::make_shared<ScriptBlock>(
+            "acme.tasks", language, wendle_script::Drawer(sender.clone()), std::move(drawing), wait);
     }
 
     /// Renders on a thread of its own, as the registry's worker does, while

@@ -292,6 +292,43 @@ namespace script_tests {
         script.join();
     }
 
+    TEST(ScriptDrawer, ALateReplyIsHandedOnOnlyWhileTheScriptMayStillAnswer)
+    {
+        Handle h = handle();
+        Drawer const drawer = h.script.drawer();
+        std::optional<wendle_shared::channel::Receiver<Drawn>> kept;
+        auto const keep = [&](wendle_shared::channel::Receiver<Drawn> reply) { kept = std::move(reply); };
+
+        // Still held by the script when the time runs out: the reply comes
+        // to whoever kept its receiver.
+        EXPECT_EQ(drawer.draw("chart", "a", Value(), std::chrono::steady_clock::duration::zero(), keep),
+            Drawn(Failure { "its script didn't draw it in time" }));
+        ASSERT_TRUE(kept);
+        std::optional<ToScript> held = h.to_script->try_receive();
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(std::get<to_script::Draw>(*held).reply.send(std::string("<svg/>")));
+        EXPECT_EQ(kept->try_receive(), Drawn(std::string("<svg/>")));
+
+        // Dropped unanswered: there is nothing to wait for, so nothing is kept.
+        kept.reset();
+        std::thread script([&] { (void)h.to_script->receive(); });
+        EXPECT_EQ(
+            drawer.draw("chart", "b", Value(), HUNG, keep), Drawn(Failure { "its script didn't draw it in time" }));
+        script.join();
+        EXPECT_FALSE(kept);
+
+        // Answered in time, and never sent: nothing is kept either.
+        std::thread answering([&] {
+            auto asked = h.to_script->receive();
+            (void)std::get<to_script::Draw>(*asked).reply.send(std::string("<svg>c</svg>"));
+        });
+        EXPECT_EQ(drawer.draw("chart", "c", Value(), HUNG, keep), Drawn(std::string("<svg>c</svg>")));
+        answering.join();
+        h.to_script.reset();
+        EXPECT_EQ(drawer.draw("chart", "d", Value(), HUNG, keep), Drawn(Failure { "its script isn't running" }));
+        EXPECT_FALSE(kept);
+    }
+
     TEST(ScriptTimes, AFreshScriptHasTheEmptyRecordAndAFailedUpdateChangesNothing)
     {
         Handle h = handle();

@@ -559,7 +559,7 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
     // the new renderers keep what the old ones drew from showing again.
     auto drawing = std::make_shared<script_blocks::Drawing>();
     for (std::string const& language : manifest.contributes.blocks) {
-        auto block = std::make_shared<script_blocks::ScriptBlock>(id, language, started->second.sender(), drawing);
+        auto block = std::make_shared<script_blocks::ScriptBlock>(id, language, started->second.drawer(), drawing);
         m_plugins.block_revisions.insert_or_assign(std::string(block->id()), block->counter());
         m_diagrams.register_renderer(std::move(block));
     }

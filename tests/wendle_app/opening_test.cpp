@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 #include "counting_fs.hpp"
 #include "opened.hpp"
 #include "support/plain_user.hpp"
@@ -417,6 +419,35 @@ label = "Zed editor"
     o.app->open_file(sealed / "tool.rs");
     EXPECT_EQ(launched.size(), 1u);
     EXPECT_EQ(o.app->shown_toast(), "\u201ctool\u201d is inside this vault, so another app can't open it");
+}
+
+TEST(Openers, ASwitchedOffPluginOffersNone)
+{
+    Opened o(Files { { "main.rs", "fn x\n" } });
+    for (char const* id : { "acme.code", "zed.edit" })
+        o.app->plugins_mut().installed.push_back(plugin(fmt::format(R"(
+id = "{}"
+name = "{}"
+[[opens]]
+kinds = ["code"]
+view = "code"
+)",
+            id, id)));
+    wendle_app::app::Plugins& plugins = o.app->plugins_mut();
+    for (auto const& installed : plugins.installed)
+        plugins.grants.approve(*installed.manifest);
+    plugins.grants.set_enabled("acme.code", false);
+    o.app->settings_mut().open_with["code"] = "acme.code";
+
+    using Choices = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(o.app->openers("main.rs"), (std::vector<Opener> { { "zed.edit", "zed.edit", "code", false } }));
+    EXPECT_EQ(o.app->opener_for(o.notes / "main.rs")->plugin, "zed.edit") << "the remembered choice is off";
+    EXPECT_EQ(o.app->openers_by_kind(),
+        (std::vector<OpenerRow> { { "code", "Code files", Choices { { "zed.edit", "zed.edit" } } } }));
+
+    plugins.grants.set_enabled("acme.code", true);
+    EXPECT_EQ(o.app->openers("main.rs").size(), 2u);
+    EXPECT_EQ(o.app->opener_for(o.notes / "main.rs")->plugin, "acme.code");
 }
 
 TEST(OpenAt, ClampsOntoACharacterAndNewNotesTakeTheNextName)

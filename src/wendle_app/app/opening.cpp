@@ -450,9 +450,8 @@ void WendleApp::open_in(fs::path const& path, Opener const& opener)
 std::vector<Opener> WendleApp::openers(std::string_view file_name) const
 {
     std::vector<Opener> out;
-    // Every plugin counts as switched on until plugins can be switched off.
     for (wendle_plugin::installed::Installed const& plugin : m_plugins.installed) {
-        if (!plugin.manifest)
+        if (!plugin.manifest || !m_plugins.is_on(plugin.manifest->id.text()))
             continue;
         wendle_plugin::manifest::Manifest const& manifest = *plugin.manifest;
         for (wendle_plugin::manifest::OpensSpec const& spec : manifest.opens) {
@@ -508,7 +507,7 @@ std::vector<OpenerRow> WendleApp::openers_by_kind() const
             to.choices.emplace_back(plugin, std::move(label));
     };
     for (wendle_plugin::installed::Installed const& plugin : m_plugins.installed) {
-        if (!plugin.manifest)
+        if (!plugin.manifest || !m_plugins.is_on(plugin.manifest->id.text()))
             continue;
         std::string const& id = plugin.manifest->id.text();
         for (wendle_plugin::manifest::OpensSpec const& spec : plugin.manifest->opens) {

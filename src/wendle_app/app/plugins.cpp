@@ -152,11 +152,15 @@ std::vector<wendle_plugin::manifest::Manifest> Plugins::plugins_on() const
     for (wendle_plugin::installed::Installed const& plugin : installed) {
         if (!plugin.manifest)
             continue;
-        std::string const& id = plugin.manifest->id.text();
-        if (!grants.plugins.contains(id) || grants.is_enabled(id))
+        if (is_on(plugin.manifest->id.text()))
             out.push_back(*plugin.manifest);
     }
     return out;
+}
+
+bool Plugins::is_on(std::string_view plugin) const
+{
+    return !grants.plugins.contains(plugin) || grants.is_enabled(plugin);
 }
 
 std::optional<wendle_plugin::grants::Gate> Plugins::gate_of(wendle_plugin::manifest::Manifest const& manifest) const

@@ -236,6 +236,8 @@ struct Plugins {
     /// Copies of the manifests of the plugins switched on, or never switched
     /// either way, in installed order.
     std::vector<wendle_plugin::manifest::Manifest> plugins_on() const;
+    /// Whether the plugin is switched on, or was never switched either way.
+    bool is_on(std::string_view plugin) const;
     /// The installed plugin's name, else the id itself.
     std::string display_name(std::string const& plugin) const;
     /// Why a plugin's "zone/{owner}/{name}" names no zone, worded for its

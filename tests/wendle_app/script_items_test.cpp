@@ -471,6 +471,45 @@ TEST(ScriptItems, ContextMenusGroupEachPluginsEntriesAndLeaveOutARefusedPlugin)
     EXPECT_EQ(w.items().size(), 3u);
 }
 
+TEST(ScriptItems, TheTabAndEditorMenusOfferTheirPlacesEntriesAboutTheNote)
+{
+    Window w;
+    w.install("acme.tasks", "");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    scripts.say("acme.tasks", from::AddMenuItem { "tab", "pin", { "Pin the tab", {}, {}, {}, {} } });
+    scripts.say("acme.tasks", from::AddMenuItem { "editor", "quote", { "Quote it", {}, {}, {}, {} } });
+    w.frame();
+    w.app->open_looking(w.notes / "a.md", true);
+    ASSERT_FALSE(w.app->tabs().notes.empty());
+    std::uint64_t const tab = w.app->tabs().notes.front().id;
+    struct Case {
+        char const* place;
+        std::vector<wendle_app::app::MenuEntry> menu;
+        char const* key;
+        char const* label;
+    };
+    Case const cases[] = {
+        { "tab", w.app->tab_menu(tab), "pin", "Pin the tab" },
+        { "editor", w.app->editor_menu(std::nullopt), "quote", "Quote it" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.place);
+        auto const found = std::ranges::find(c.menu, std::string(c.label), &wendle_app::app::MenuEntry::label);
+        ASSERT_NE(found, c.menu.end());
+        EXPECT_EQ(std::prev(found)->kind, wendle_ui::menu::Kind::Rule) << "after the menu's own entries";
+        EXPECT_EQ(std::get<ma::PluginItem>(*found->action),
+            (ma::PluginItem { "acme.tasks", c.place, c.key, { { "path", "a.md" } } }));
+        // Only the entries of its own place.
+        EXPECT_EQ(std::ranges::count_if(c.menu,
+                      [](auto const& e) {
+                          return e.kind == wendle_ui::menu::Kind::Item && e.action
+                              && std::holds_alternative<ma::PluginItem>(*e.action);
+                      }),
+            1);
+    }
+}
+
 /// Whether the journal holds `message` in `plugin`'s log, and how often.
 std::size_t logged(std::string const& plugin, std::string const& message)
 {

@@ -7,6 +7,7 @@
 #include "gui/interact.hpp"
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/actions_steps.hpp"
 #include "wendle_app/app/board_menus.hpp"
 #include "wendle_app/app/export_steps.hpp"
 #include "wendle_app/app/pane_steps.hpp"
@@ -571,6 +572,9 @@ std::vector<MenuEntry> WendleApp::editor_menu(
             base.insert(at + 1, MenuEntry::rule());
         }
     }
+
+    std::string const note = tab ? ActionsSteps::vault_relative_text(*this, tab->path).value_or("") : std::string();
+    add_plugin_entries(base, std::string(ZoneName::menu(ZoneName::EditorMenu)), note);
 
     bool const spelling = misspelt && m_spelling.speller && m_settings.spell_check && tab && !tab->read_only;
     if (!spelling)

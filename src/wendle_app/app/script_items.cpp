@@ -156,7 +156,8 @@ namespace {
     sidebar_menus::PluginTable picked(std::string const& place, std::string const& value)
     {
         auto const is = [&](ZoneName zone) { return place == ZoneName::menu(zone); };
-        if (is(ZoneName::NoteMenu) || is(ZoneName::FileMenu) || is(ZoneName::FolderMenu) || is(ZoneName::NewNoteMenu))
+        if (is(ZoneName::NoteMenu) || is(ZoneName::FileMenu) || is(ZoneName::FolderMenu) || is(ZoneName::NewNoteMenu)
+            || is(ZoneName::TabMenu) || is(ZoneName::EditorMenu))
             return { { "path", value } };
         if (is(ZoneName::TagMenu))
             return { { "tag", value } };

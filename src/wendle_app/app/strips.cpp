@@ -3,11 +3,13 @@
 
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/actions_steps.hpp"
 #include "wendle_app/app/strips_steps.hpp"
 #include "wendle_app/groups/area.hpp"
 #include "wendle_app/groups/strip.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_perf/record.hpp"
+#include "wendle_script/names/zone.hpp"
 #include "wendle_ui/keymap.hpp"
 #include "wendle_ui/reveal_label.hpp"
 #include "wendle_ui/tabs.hpp"
@@ -206,6 +208,9 @@ std::vector<MenuEntry> WendleApp::tab_menu(std::uint64_t id)
                                   .with_icon(wendle_ui::widgets::Lead::of(Icon::File)));
         }
     }
+    using wendle_script::names::ZoneName;
+    add_plugin_entries(entries, std::string(ZoneName::menu(ZoneName::TabMenu)),
+        path ? ActionsSteps::vault_relative_text(*this, *path).value_or("") : "");
     return entries;
 }
 

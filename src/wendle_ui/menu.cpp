@@ -6,6 +6,7 @@
 
 #include "gui/interact.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/hover_card.hpp"
 #include "wendle_ui/widgets/icon.hpp"
 
 namespace wendle_ui::menu {
@@ -148,8 +149,26 @@ namespace detail {
             row.label_color = kit.theme.accent;
         if (look.trailing)
             row.detail = widgets::RowDetail { *look.trailing, std::nullopt };
+        if (look.icon_color && !look.danger)
+            row.icon_color = kit.theme.resolve(*look.icon_color);
         gui::Response r = row.show_with_trailing(ui).response;
         close_on_point(r, sub);
+        if (look.card && look.card->shows()) {
+            widgets::CardContent const& content = *look.card;
+            widgets::HoverCard const card { .glow = std::nullopt,
+                .kit = kit,
+                .id = gui::id::child(r.id, "card"),
+                .target = r.rect,
+                .width = 324.0f,
+                .margin = 12.0f,
+                .interactive = false,
+                .enabled = true,
+                .side = content.side };
+            card.show_in(ui.ctx(), r.hovered, [&](gui::ui::Ui& inner) {
+                inner.set_width(300.0f);
+                content.draw(inner, kit);
+            });
+        }
         return r.clicked();
     }
 

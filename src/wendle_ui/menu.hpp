@@ -17,6 +17,7 @@
 #include "gui/ui.hpp"
 #include "wendle_ui/widgets/choice.hpp"
 #include "wendle_ui/widgets/fn_ref.hpp"
+#include "wendle_ui/widgets/hover_card.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/widgets/popover.hpp"
 #include "wendle_ui/widgets/row.hpp"
@@ -49,6 +50,11 @@ template<typename A> struct Entry {
     std::optional<A> action;
     /// Item and submenu.
     std::optional<Mark> icon;
+    /// Item: its icon's colour as a plugin names it ("#rrggbb", a theme key
+    /// or the plugin's own colour), in place of the row's.
+    std::optional<std::string> icon_color;
+    /// Item: a card shown beside the row while the pointer rests on it.
+    std::optional<widgets::CardContent> card;
     /// Item: drawn in the danger colour.
     bool danger = false;
     /// Item: drawn as selected, in the accent colour.
@@ -200,6 +206,8 @@ namespace detail {
         bool danger;
         bool checked;
         bool strong;
+        std::optional<std::string> const& icon_color;
+        std::optional<widgets::CardContent> const& card;
     };
     /// Draws an item; true when picked. Pointing at it closes `sub` when given.
     bool item_row(
@@ -296,7 +304,8 @@ void rows(gui::ui::Ui& ui, widgets::Kit const& kit, std::span<Entry<A> const> en
         Entry<A> const& e = entries[i];
         switch (e.kind) {
         case Kind::Item:
-            if (detail::item_row(ui, kit, { e.label, e.trailing, e.icon, e.danger, e.checked, e.strong }, icons, sub)
+            if (detail::item_row(ui, kit,
+                    { e.label, e.trailing, e.icon, e.danger, e.checked, e.strong, e.icon_color, e.card }, icons, sub)
                 && e.action)
                 picked = *e.action;
             break;

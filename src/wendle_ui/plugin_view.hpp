@@ -24,6 +24,7 @@
 #include "wendle_plugin/view.hpp"
 #include "wendle_ui/icons/icon.hpp"
 #include "wendle_ui/theme/token.hpp"
+#include "wendle_ui/widgets/hover_card.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 
 namespace wendle_ui::theme {
@@ -340,6 +341,11 @@ bool suggestions_listed(gui::Context& ctx, gui::Id id);
 /// card's owner, empty when it has none.
 void draw_card(
     gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view plugin, wendle_plugin::view::Node const& node);
+
+/// The card of a plugin's menu entry or button: `node` drawn for reading
+/// only, on `side`, for as long as the plugin's entry keeps the node.
+widgets::CardContent held_card(
+    std::string plugin, std::shared_ptr<wendle_plugin::view::Node const> const& node, widgets::CardSide side);
 
 /// The colour a node names: "#rrggbb[aa]", a theme key, or the plugin's own
 /// colour ("{plugin}/{name}"); none when there is no text or it names nothing.

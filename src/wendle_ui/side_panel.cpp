@@ -10,6 +10,7 @@
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/titlebar.hpp"
 #include "wendle_ui/widgets/access.hpp"
 #include "wendle_ui/widgets/icon.hpp"
 #include "wendle_ui/widgets/paint.hpp"
@@ -251,6 +252,14 @@ Picked picker(gui::Context& ctx, Rect const& anchor, std::span<PanelEntry const>
             row.lead = widgets::Lead::of(entry.icon);
             if (shortcut && *shortcut && !(*shortcut)->empty())
                 row.detail = widgets::RowDetail { **shortcut, std::nullopt };
+            // The count its button would carry, pinned or not.
+            std::optional<std::string> const badge = entry.badge ? titlebar::badge_text(*entry.badge) : std::nullopt;
+            if (badge) {
+                if (!row.detail)
+                    row.detail = widgets::RowDetail { "", std::nullopt };
+                row.detail->then = *badge;
+                row.detail->then_color = kit.theme.accent;
+            }
             row.trailing = icons::Icon::Pin;
             row.trailing_shown = is_pinned;
             row.trailing_tip = is_pinned ? "Unpin from the tab bar" : "Pin to the tab bar";

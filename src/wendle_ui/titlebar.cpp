@@ -68,6 +68,20 @@ namespace {
             out.emplace_back(action::ToggleSidebar {});
     }
 
+    void paint_badge(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Rect const& button, std::uint32_t count)
+    {
+        std::optional<std::string> text = badge_text(count);
+        if (!text)
+            return;
+        GalleyRef label = styled_label(ui, kit.fonts, *text, 9.0f, 650.0f, 24.0f, kit.theme.on_accent, false);
+        float const width = std::max(label->size().x + 7.0f, 14.0f);
+        gui::Rect const pill
+            = gui::Rect::from_min_size({ button.max.x - width + 3.0f, button.min.y + 2.0f }, { width, 13.0f });
+        gui::Painter p = ui.painter();
+        p.rect_filled(pill, gui::CornerRadius::same(6), kit.theme.accent);
+        p.galley(pill.center() - label->size() / 2.0f, label, kit.theme.on_accent);
+    }
+
     void panels_button(
         gui::ui::Ui& ui, widgets::Kit const& kit, Bar const& bar, gui::Rect const& rect, std::vector<Action>& out)
     {
@@ -93,6 +107,8 @@ namespace {
         if (fill)
             p.rect_filled(rect, gui::CornerRadius::same(6), *fill);
         widgets::paint_icon(theme, p, icons::Icon::PanelRight, rect, icon);
+        if (bar.panels_badge)
+            paint_badge(ui, kit, rect, *bar.panels_badge);
         if (r.clicked())
             out.emplace_back(action::Panels { rect });
     }
@@ -137,20 +153,6 @@ namespace {
             if (r.secondary_clicked())
                 out.emplace_back(action::SlotMenu { side, i, menu_point(ui.ctx(), rects[i], row_center) });
         }
-    }
-
-    void paint_badge(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Rect const& button, std::uint32_t count)
-    {
-        std::optional<std::string> text = badge_text(count);
-        if (!text)
-            return;
-        GalleyRef label = styled_label(ui, kit.fonts, *text, 9.0f, 650.0f, 24.0f, kit.theme.on_accent, false);
-        float const width = std::max(label->size().x + 7.0f, 14.0f);
-        gui::Rect const pill
-            = gui::Rect::from_min_size({ button.max.x - width + 3.0f, button.min.y + 2.0f }, { width, 13.0f });
-        gui::Painter p = ui.painter();
-        p.rect_filled(pill, gui::CornerRadius::same(6), kit.theme.accent);
-        p.galley(pill.center() - label->size() / 2.0f, label, kit.theme.on_accent);
     }
 
 } // namespace
@@ -242,17 +244,16 @@ gui::Response tool_button(gui::ui::Ui& ui, widgets::Kit const& kit, gui::Rect co
     if (tool.badge)
         paint_badge(ui, kit, rect, *tool.badge);
 
-    if (!tool.card) {
+    if (!tool.card || !tool.card->shows()) {
         widgets::Tip::tip(r, kit, tool.label);
         return r;
     }
+    widgets::CardContent const& content = *tool.card;
     widgets::HoverCard card { std::nullopt, kit, gui::id::child(id, "card"), rect, 324.0f, 12.0f, true, true,
-        tool.card_side };
-    Card const& content = *tool.card;
+        content.side };
     card.show_in(ui.ctx(), r.hovered, [&](gui::ui::Ui& inner) {
         inner.set_width(300.0f);
-        if (content.draw)
-            content.draw(inner);
+        content.draw(inner, kit);
     });
     return r;
 }

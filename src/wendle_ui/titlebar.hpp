@@ -24,14 +24,6 @@
 
 namespace wendle_ui::titlebar {
 
-/// A plugin's card shown in a hover card over its button instead of the
-/// plain tooltip. `draw` paints the card's view into a region 300 points wide.
-struct Card {
-    /// Names the card's widgets.
-    std::string key;
-    std::function<void(gui::ui::Ui&)> draw;
-};
-
 /// One button of the bar.
 struct Tool {
     /// Shown in a small pill at the top-right corner when above 0.
@@ -41,10 +33,10 @@ struct Tool {
     /// The icon's colour while neither active nor hovered.
     std::optional<gui::Color32> color;
     icons::Icon icon = icons::Icon::Plugin;
-    std::optional<Card> card;
+    /// A plugin's card, shown over the button instead of the plain tooltip.
+    std::optional<widgets::CardContent> card;
     /// Shown as pressed.
     bool active = false;
-    widgets::CardSide card_side = widgets::CardSide::Below;
 };
 
 /// What the application hands the bar each frame.
@@ -61,6 +53,8 @@ struct Bar {
     std::vector<Tool> right;
     /// Absent: no panels button; present: whether the side panel is shown.
     std::optional<bool> panels;
+    /// The counts of the panels not pinned, shown on the panels button.
+    std::optional<std::uint32_t> panels_badge;
     bool picker_open = false;
     bool sidebar_shown = false;
     bool palette_open = false;

@@ -510,6 +510,54 @@ TEST(ScriptItems, TheTabAndEditorMenusOfferTheirPlacesEntriesAboutTheNote)
     }
 }
 
+TEST(ScriptItems, AnEntrysCardIsReadAsAViewShownOnItsSideAndGoesWithItsPlugin)
+{
+    Window w;
+    w.install("acme.tasks", "");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    Value const card(Value::List {
+        Value(Value::Table { { "kind", Value("caption") }, { "text", Value("Sync") } }), Value("A minute ago") });
+    using wendle_ui::widgets::CardSide;
+    scripts.say("acme.tasks", from::AddMenuItem { "note", "sync", { "Sync", "star", "accent", "left", card } });
+    scripts.say("acme.tasks", from::AddMenuItem { "titlebar/left", "go", { "Go", "star", "#ff0000", "right", card } });
+    w.frame();
+
+    std::uint64_t count = 0;
+    wendle_plugin::view::Node const read = wendle_plugin::view::read(card, 0, count);
+    auto const& kept = w.app->plugins().script_items;
+    ASSERT_EQ(kept.size(), 2u);
+    ASSERT_TRUE(kept[0].card);
+    EXPECT_EQ(*kept[0].card, read) << "the card is kept as the view the window draws";
+
+    // The note menu's entry: its icon's colour and its card on its side.
+    w.app->sidebar_action(wendle_ui::sidebar::action::EntryMenu { w.notes / "a.md", { 5, 5 }, false });
+    ASSERT_TRUE(w.app->modals().menu);
+    auto const& entries = w.app->modals().menu->entries;
+    auto const sync = std::ranges::find(entries, std::string("Sync"), &wendle_app::app::MenuEntry::label);
+    ASSERT_NE(sync, entries.end());
+    EXPECT_EQ(sync->icon_color, "accent");
+    ASSERT_TRUE(sync->card);
+    EXPECT_EQ(sync->card->side, CardSide::Left);
+    EXPECT_TRUE(sync->card->shows());
+    wendle_ui::widgets::CardContent const held = *sync->card;
+
+    // The title bar's button: the same card, and the colour as the look has it.
+    auto const& left = w.app->title_bar().left;
+    ASSERT_EQ(left.size(), 1u);
+    ASSERT_TRUE(left[0].card);
+    EXPECT_EQ(left[0].card->side, CardSide::Right);
+    EXPECT_EQ(left[0].color, gui::Color32::from_rgb(255, 0, 0));
+    wendle_ui::widgets::CardContent const button = *left[0].card;
+
+    // A stopped plugin's cards show nowhere, whoever still holds them.
+    w.app->stop_plugin("acme.tasks");
+    EXPECT_FALSE(held.shows());
+    EXPECT_FALSE(button.shows());
+    w.frame();
+    EXPECT_TRUE(w.app->title_bar().left.empty());
+}
+
 /// Whether the journal holds `message` in `plugin`'s log, and how often.
 std::size_t logged(std::string const& plugin, std::string const& message)
 {

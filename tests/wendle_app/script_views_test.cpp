@@ -151,6 +151,42 @@ TEST(ScriptViews, ASectionOrPanelTakenAwayTakesItsPluginsOwnEntriesInItsMenus)
     EXPECT_EQ(entries(), (std::vector<std::string> { "acme.tasks section/inboxes k", "b.x section/inbox k" }));
 }
 
+TEST(ScriptViews, APanelsButtonMenuHoldsItsOwnEntriesAndItsCountShowsPinnedOrNot)
+{
+    Window w;
+    wendle_test::install_plugin(w, "acme.tasks", "Tasks", "", "\"ui\"");
+    wendle_test::install_plugin(w, "b.x", "Other", "", "\"ui\"");
+    wendle_test::FakeScripts scripts;
+    scripts.run(w.app->plugins_mut(), "acme.tasks");
+    scripts.run(w.app->plugins_mut(), "b.x");
+    scripts.say("acme.tasks", from::AddSurface { "side", "Side", std::nullopt, false, Surface::Panel });
+    scripts.say("acme.tasks", from::AddMenuItem { "panel/own/side", "clear", { "Clear the list", {}, {}, {}, {} } });
+    // Another plugin's entry under the same place text is no part of it.
+    scripts.say("b.x", from::AddMenuItem { "panel/own/side", "steal", { "Not its own", {}, {}, {}, {} } });
+    scripts.say("acme.tasks", from::Badge { 3, "side" });
+    w.frame();
+
+    namespace ma = wendle_app::app::menu_action;
+    std::vector<wendle_app::app::MenuEntry> const menu = w.app->panel_menu("acme.tasks/side");
+    std::vector<std::string> labels;
+    for (auto const& entry : menu)
+        labels.push_back(entry.label);
+    EXPECT_EQ(labels, (std::vector<std::string> { "Open", "", "Clear the list", "", "Unpin from the tab bar" }));
+    EXPECT_EQ(
+        std::get<ma::PluginItem>(*menu[2].action), (ma::PluginItem { "acme.tasks", "panel/own/side", "clear", {} }));
+    EXPECT_EQ(w.app->panel_menu("properties").size(), 3u) << "a built-in panel has no plugin entries";
+
+    // Not pinned: its count is on the button that lists every panel.
+    EXPECT_EQ(w.app->title_bar().panels_badge, std::optional<std::uint32_t>(3));
+    w.app->settings_mut().pinned_panels.push_back("acme.tasks/side");
+    w.frame();
+    EXPECT_EQ(w.app->title_bar().panels_badge, std::nullopt) << "pinned, it has a button of its own";
+    auto const pinned = std::ranges::find(w.app->title_bar().pinned, std::string("Side"),
+        [](wendle_ui::titlebar::Tool const& tool) { return tool.label.substr(0, 4); });
+    ASSERT_NE(pinned, w.app->title_bar().pinned.end());
+    EXPECT_EQ(pinned->badge, std::optional<std::uint32_t>(3));
+}
+
 TEST(ScriptViews, ARefusedPanelGetsNoCommandAndWithoutUiNothingIsAdded)
 {
     Window w;

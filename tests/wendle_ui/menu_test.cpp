@@ -13,6 +13,8 @@
 #include "gui/interact_support.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/hover_card.hpp"
+#include "wendle_ui/widgets/icon.hpp"
 #include "wendle_ui/widgets/kit_screen.hpp"
 
 namespace menu_tests {
@@ -282,6 +284,50 @@ TEST(MenuInput, SubmenusOpenOneAtATimeAndCloseWhenAnItemIsPointedAt)
     m.opened.moment = 5.0;
     m.frame();
     EXPECT_FALSE(m.sub());
+}
+
+TEST(MenuInput, AnItemsIconTakesItsOwnColourAndItsCardShowsAfterARestWhileItsSourceLives)
+{
+    MenuScreen m;
+    auto source = std::make_shared<int>(0);
+    Entry entry = Entry::item("Sync", 1).with_icon(Mark::of(Icon::Star));
+    entry.icon_color = "#ff0000";
+    wendle_ui::widgets::CardContent card;
+    card.side = wendle_ui::widgets::CardSide::Right;
+    card.source = source;
+    card.draw = [](gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit) {
+        kit.note_with(ui, "Last synced a minute ago", kit.theme.text, std::nullopt);
+    };
+    entry.card = card;
+    m.entries = { std::move(entry), Entry::item("Plain", 2).with_icon(Mark::of(Icon::Star)) };
+
+    // The star of each row, by the row it is drawn in.
+    std::map<int, gui::Color32> star;
+    {
+        wendle_ui::widgets::testing::WatchIcons const watch([&](wendle_ui::widgets::testing::IconCall const& call) {
+            if (call.icon == Icon::Star)
+                star[static_cast<int>((call.rect.center().y - m.row(0).y + 15.0f) / 30.0f)] = call.color;
+        });
+        m.frame();
+    }
+    ASSERT_EQ(star.size(), 2u);
+    EXPECT_EQ(star[0], gui::Color32::from_rgb(255, 0, 0));
+    EXPECT_NE(star[1], gui::Color32::from_rgb(255, 0, 0)) << "the other row keeps the row's own";
+
+    m.frame({ moved(m.row(0)) });
+    EXPECT_FALSE(kit_test::text_starting(m.last, "Last synced")) << "not before the pointer rests";
+    for (int i = 0; i < 20; ++i)
+        m.frame();
+    auto const shown = kit_test::text_starting(m.last, "Last synced");
+    ASSERT_TRUE(shown) << "the card shows once the pointer rested on the row";
+    EXPECT_GT(kit_test::text_rect(*shown).min.x, 300.0f) << "on the side it asked for, right of the menu";
+
+    // Its source let go (the plugin stopped): no card, though the entry stays.
+    source.reset();
+    m.frame();
+    m.frame();
+    EXPECT_FALSE(kit_test::text_starting(m.last, "Last synced"));
+    EXPECT_TRUE(kit_test::text_starting(m.last, "Sync"));
 }
 
 TEST(MenuInput, AClickOrTheKeyboardOpensASubmenuRow)

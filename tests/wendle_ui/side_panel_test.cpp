@@ -397,6 +397,15 @@ TEST(PanelPicker, ListsBuiltInPanelsThenThoseFromPlugins)
     EXPECT_LT(*notifications, *plugins);
     EXPECT_LT(*plugins, *info);
     EXPECT_LT(*info, *tasks);
+    EXPECT_FALSE(text_top(both, "7"));
+    // A count on a panel shows on its row, pinned or not.
+    (void)w.registry.set_badge("pl.tasks", 7);
+    w.run();
+    auto const& counted = w.run();
+    auto const seven = kit_test::text_starting(counted, "7");
+    auto const row = kit_test::text_starting(counted, "Tasks");
+    ASSERT_TRUE(seven && row) << "the count on the Tasks row";
+    EXPECT_NEAR(kit_test::text_rect(*seven).center().y, kit_test::text_rect(*row).center().y, 2.0f);
     auto captions = kit_test::texts_of(both);
     EXPECT_EQ(std::ranges::count_if(captions, [](auto const& t) { return t.galley->job.text == "FROM PLUGINS"; }), 1);
 

@@ -216,6 +216,15 @@ TEST(Titlebar, BadgesAndThePanelsButtonsLooks)
     // Pinned buttons are drawn from the right edge leftwards.
     EXPECT_EQ(badges, (std::vector<std::string> { "9+", "3" }));
 
+    // The panels button carries the counts of the panels it alone lists.
+    BarScreen listed;
+    listed.bar.panels = false;
+    listed.bar.panels_badge = 4;
+    listed.frame();
+    auto const four = kit_test::text_starting(listed.frames.headless().output(), "4");
+    ASSERT_TRUE(four) << "the panels button's count";
+    EXPECT_TRUE(box(566, 6, 26, 26).contains(kit_test::text_rect(*four).center()));
+
     auto const& theme = s.theme;
     struct Case {
         bool picker;

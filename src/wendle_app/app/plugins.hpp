@@ -63,6 +63,10 @@ struct PluginItem {
     std::string title;
     std::string icon;
     std::uint8_t card_side = 2;
+    /// Its icon's colour ("#rrggbb", a theme key or the plugin's own).
+    std::optional<std::string> icon_color = {};
+    /// Shown over the button on hover; the item's own entry holds it too.
+    std::shared_ptr<wendle_plugin::view::Node const> card = {};
     friend bool operator==(PluginItem const&, PluginItem const&) = default;
 };
 
@@ -80,6 +84,12 @@ struct ScriptItem {
     std::string icon;
     /// Where the entry's card opens: 0 right, 1 left, 2 below, 3 above.
     std::uint8_t card_side = 2;
+    /// The card the script described, read as a view; what shows it holds
+    /// it weakly, so it goes when the entry does.
+    std::shared_ptr<wendle_plugin::view::Node const> card = {};
+    /// The icon's colour as the window looks it up: the plugin's own colour
+    /// of that name ("{plugin}/{name}"), else the name as given.
+    std::optional<std::string> icon_color = {};
     friend bool operator==(ScriptItem const&, ScriptItem const&) = default;
 };
 

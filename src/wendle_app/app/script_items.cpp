@@ -138,8 +138,8 @@ namespace {
         std::erase_if(plugins.menus, [](PluginMenu const& menu) { return is_button_place(menu.place); });
         for (ScriptItem const& item : plugins.script_items) {
             if (is_title_bar(item.place))
-                plugins.items.push_back(
-                    { item.plugin, item.place, item.key, item.info->title, item.icon, item.card_side });
+                plugins.items.push_back({ item.plugin, item.place, item.key, item.info->title, item.icon,
+                    item.card_side, item.icon_color, item.card });
             else if (is_button_place(item.place))
                 plugins.menus.push_back(
                     { item.plugin, item.key, item.info->title, item.place, Icon::named(item.icon, Icon::Plugin) });
@@ -319,6 +319,15 @@ namespace script_ui {
             std::make_shared<wendle_script::MenuInfo const>(std::move(said.info)), {} };
         item.icon = icon_name(plugin, item.info->icon);
         item.card_side = entry_card_side(item.info->card_at);
+        if (item.info->card) {
+            std::uint64_t count = 0;
+            item.card = std::make_shared<wendle_plugin::view::Node const>(
+                wendle_plugin::view::read(*item.info->card, 0, count));
+        }
+        if (item.info->icon_color) {
+            wendle_plugin::manifest::Manifest const* manifest = manifest_of(plugins, plugin);
+            item.icon_color = manifest ? manifest->color_ref(*item.info->icon_color) : *item.info->icon_color;
+        }
         std::string const place = item.place;
         if (same != plugins.script_items.end())
             *same = std::move(item);
@@ -514,6 +523,10 @@ namespace script_ui {
                 MenuEntry made = MenuEntry::item(item.info->title,
                     menu_action::PluginItem { item.plugin, item.place, item.key, picked(place, value) });
                 made = std::move(made).with_icon(wendle_ui::widgets::Lead::of(Icon::named(item.icon, Icon::Plugin)));
+                made.icon_color = item.icon_color;
+                if (item.card)
+                    made.card = wendle_ui::plugin_view::held_card(
+                        item.plugin, item.card, static_cast<wendle_ui::widgets::CardSide>(item.card_side));
                 out.push_back({ item.key, std::move(made), item.plugin, plugins.display_name(item.plugin) });
             }
             return out;

@@ -9,6 +9,7 @@
 #include "wendle_app/logging.hpp"
 #include "wendle_script/names/zone.hpp"
 #include "wendle_ui/commands.hpp"
+#include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/side_panel.hpp"
 #include "wendle_ui/tab_list.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -78,6 +79,14 @@ void WendleApp::show_titlebar(gui::ui::Ui& ui)
         }
     }
     m_title_bar.panels = panels_button(pinned, panels, m_shown_panel);
+    // A panel not pinned has no button of its own: its count shows on the
+    // button that lists it.
+    std::uint32_t unpinned = 0;
+    for (wendle_ui::side_panel::PanelEntry const& panel : panels.entries()) {
+        if (panel.badge && std::ranges::find(pinned, panel.id) == pinned.end())
+            unpinned += *panel.badge;
+    }
+    m_title_bar.panels_badge = unpinned > 0 ? std::optional(unpinned) : std::nullopt;
     m_title_bar.picker_open = m_modals.panel_picker;
     m_title_bar.sidebar_shown = m_sidebar.shown;
     m_title_bar.palette_open = m_modals.palette;
@@ -98,6 +107,8 @@ void TitlebarSteps::title_plugin_items(WendleApp& app)
     std::size_t left = 0;
     std::size_t right = 0;
     bool same = true;
+    auto const card_of
+        = [](wendle_ui::titlebar::Tool const& tool) { return tool.card ? tool.card->source.lock().get() : nullptr; };
     for (PluginItem const& item : app.m_plugins.items) {
         bool const is_left = item.zone == titlebar_place(true);
         if (!is_left && item.zone != titlebar_place(false))
@@ -107,25 +118,39 @@ void TitlebarSteps::title_plugin_items(WendleApp& app)
         auto const& tools = is_left ? app.m_title_bar.left : app.m_title_bar.right;
         same = same && at < ids.size() && at < tools.size() && ids[at].first == item.plugin && ids[at].second == item.id
             && tools[at].label == item.title && tools[at].icon == Icon::named(item.icon, Icon::Plugin)
-            && static_cast<std::uint8_t>(tools[at].card_side) == item.card_side;
+            && card_of(tools[at]) == item.card.get()
+            && (!tools[at].card || static_cast<std::uint8_t>(tools[at].card->side) == item.card_side);
         ++at;
     }
-    if (same && left == app.m_chrome.left_items.size() && right == app.m_chrome.right_items.size())
-        return;
-    app.m_title_bar.left.clear();
-    app.m_title_bar.right.clear();
-    app.m_chrome.left_items.clear();
-    app.m_chrome.right_items.clear();
+    if (!same || left != app.m_chrome.left_items.size() || right != app.m_chrome.right_items.size()) {
+        app.m_title_bar.left.clear();
+        app.m_title_bar.right.clear();
+        app.m_chrome.left_items.clear();
+        app.m_chrome.right_items.clear();
+        for (PluginItem const& item : app.m_plugins.items) {
+            bool const is_left = item.zone == titlebar_place(true);
+            if (!is_left && item.zone != titlebar_place(false))
+                continue;
+            wendle_ui::titlebar::Tool tool;
+            tool.label = item.title;
+            tool.icon = Icon::named(item.icon, Icon::Plugin);
+            if (item.card)
+                tool.card = wendle_ui::plugin_view::held_card(
+                    item.plugin, item.card, static_cast<wendle_ui::widgets::CardSide>(item.card_side));
+            (is_left ? app.m_title_bar.left : app.m_title_bar.right).push_back(std::move(tool));
+            (is_left ? app.m_chrome.left_items : app.m_chrome.right_items).emplace_back(item.plugin, item.id);
+        }
+    }
+    // Colours are looked up each frame, as the look may have changed.
+    left = 0;
+    right = 0;
     for (PluginItem const& item : app.m_plugins.items) {
         bool const is_left = item.zone == titlebar_place(true);
         if (!is_left && item.zone != titlebar_place(false))
             continue;
-        wendle_ui::titlebar::Tool tool;
-        tool.label = item.title;
-        tool.icon = Icon::named(item.icon, Icon::Plugin);
-        tool.card_side = static_cast<wendle_ui::widgets::CardSide>(item.card_side);
-        (is_left ? app.m_title_bar.left : app.m_title_bar.right).push_back(std::move(tool));
-        (is_left ? app.m_chrome.left_items : app.m_chrome.right_items).emplace_back(item.plugin, item.id);
+        wendle_ui::titlebar::Tool& tool
+            = (is_left ? app.m_title_bar.left : app.m_title_bar.right)[(is_left ? left : right)++];
+        tool.color = item.icon_color ? app.m_theme.resolve(*item.icon_color) : std::nullopt;
     }
 }
 
@@ -197,6 +222,16 @@ std::vector<MenuEntry> WendleApp::panel_menu(std::string_view id) const
         if (m_notices && !m_notices->kept().empty())
             entries.push_back(MenuEntry::item("Clear notifications", ma::Chrome { What::Clear, panel })
                                   .with_icon(Lead::of(Icon::Trash)));
+    }
+    // A plugin's panel: the entries its own script put in its button's menu.
+    std::string const owned = entry && entry->owner ? *entry->owner + "/" : std::string();
+    if (!owned.empty() && id.starts_with(owned) && m_plugins.seams.entries) {
+        std::vector<sidebar_menus::PluginEntry> own
+            = m_plugins.seams.entries(fmt::format("panel/own/{}", id.substr(owned.size())), *entry->owner, {});
+        if (!own.empty())
+            entries.push_back(MenuEntry::rule());
+        for (sidebar_menus::PluginEntry& one : own)
+            entries.push_back(std::move(one.entry));
     }
     entries.push_back(MenuEntry::rule());
     entries.push_back(

@@ -294,4 +294,17 @@ void draw_card(gui::ui::Ui& ui, widgets::Kit const& kit, std::string_view plugin
     ui.advance_cursor_after_rect(area.min_rect());
 }
 
+widgets::CardContent held_card(std::string plugin, std::shared_ptr<Node const> const& node, widgets::CardSide side)
+{
+    std::weak_ptr<Node const> held = node;
+    widgets::CardContent card;
+    card.side = side;
+    card.source = held;
+    card.draw = [plugin = std::move(plugin), held](gui::ui::Ui& ui, widgets::Kit const& kit) {
+        if (std::shared_ptr<Node const> const tree = held.lock())
+            draw_card(ui, kit, plugin, *tree);
+    };
+    return card;
+}
+
 } // namespace wendle_ui::plugin_view

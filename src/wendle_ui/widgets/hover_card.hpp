@@ -7,6 +7,8 @@
 // toolkit's temporary memory, so any widget anywhere in the frame can ask.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include "gui/ui.hpp"
@@ -49,6 +51,20 @@ struct HoverCard {
     /// caller's verdict that the pointer is on the target; `content` runs only
     /// in frames that draw the card, in its content region.
     void show_in(gui::Context& ctx, bool hovered, FnRef<void(gui::ui::Ui&)> content) const;
+};
+
+/// What a card beside a menu row or a button shows, drawn by whoever put it
+/// there, on the side it asks for.
+struct CardContent {
+    CardSide side = CardSide::Below;
+    /// What the card is drawn from, which its owner holds: once the owner
+    /// lets it go (a plugin stopped, say) the card shows no more, whoever
+    /// still holds this.
+    std::weak_ptr<void const> source;
+    /// Draws the content into the card's region, 300 points wide.
+    std::function<void(gui::ui::Ui&, Kit const&)> draw;
+
+    bool shows() const { return draw && !source.expired(); }
 };
 
 /// Whether the window's card is held by `id`, from waiting until faded out.

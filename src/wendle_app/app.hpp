@@ -166,6 +166,7 @@ public:
 
     // --- What preview screens use.
     void set_up_preview(std::optional<Preview> const& preview, std::vector<std::filesystem::path> const& samples);
+    void compare_sample(std::filesystem::path const& note, bool newest);
     void open_looking(std::filesystem::path const& path, bool keep = true, OpenOptions const& options = {});
     void open_view(std::string_view key);
     void show_panel(std::string_view id);

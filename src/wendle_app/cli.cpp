@@ -12,6 +12,7 @@
 #include "wendle_app/cli/previews.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/app_mark.hpp"
+#include "wendle_ui/settings_page.hpp"
 
 namespace wendle_app::cli {
 
@@ -441,6 +442,24 @@ namespace {
         return USAGE_ERROR;
     }
 
+    /// Why a preview can't open Settings on the page it names: no built-in
+    /// page has its id ("id" or "id/item"), nor is it a plugin's own
+    /// ("plugin:ID", whose plugin the window has yet to load).
+    std::optional<std::string> no_page(Preview const& preview)
+    {
+        if (preview.kind != Preview::Kind::Settings || !preview.text)
+            return std::nullopt;
+        std::string_view const id = std::string_view(*preview.text).substr(0, preview.text->find('/'));
+        std::vector<std::string> const ids = wendle_ui::settings_page::SettingsPage::built_in_ids();
+        if (id.starts_with("plugin:") || std::ranges::find(ids, id) != ids.end())
+            return std::nullopt;
+        std::string listed;
+        for (std::string const& one : ids)
+            listed += (listed.empty() ? "" : ", ") + one;
+        return "there's no settings page “" + *preview.text + "”; the pages are " + listed
+            + ", and plugin:ID for a plugin's own";
+    }
+
     std::string no_screen(std::string_view word)
     {
         return "there's no screen “" + std::string(word) + "”; wendle preview --list lists them";
@@ -486,6 +505,8 @@ namespace {
             || screen->kind == Preview::Kind::Panel;
         if (needs_plugin && p.plugins.empty())
             return refuse_preview(err, PLUGIN_SCREEN);
+        if (std::optional<std::string> const why = no_page(*screen))
+            return refuse_preview(err, *why);
         Launch launch;
         for (std::string const& value : p.plugins) {
             auto folder = plugin_folder(value);
@@ -592,6 +613,10 @@ namespace {
             launch.preview = Preview::parse(*p.preview);
             if (!launch.preview) {
                 err << "wendle: " << no_screen(*p.preview) << '\n';
+                return USAGE_ERROR;
+            }
+            if (std::optional<std::string> const why = no_page(*launch.preview)) {
+                err << "wendle: " << *why << '\n';
                 return USAGE_ERROR;
             }
         } else if (p.record) {

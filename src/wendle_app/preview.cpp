@@ -7,12 +7,14 @@
 #include <cstdlib>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/history.hpp"
 #include "wendle_app/demo.hpp"
 #include "wendle_app/demo/blocks.hpp"
 #include "wendle_app/demo/dashboard.hpp"
 #include "wendle_app/demo/panels.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/document/document.hpp"
+#include "wendle_core/history/history.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_plugin/view.hpp"
 #include "wendle_script/names/zone.hpp"
@@ -116,7 +118,7 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         return;
     case Preview::Kind::Palette:
         open_last();
-        trace("open_palette");
+        open_palette("");
         return;
     case Preview::Kind::Notices: {
         wendle_ui::notices::Notifier const notifier = m_notices->notifier();
@@ -228,8 +230,8 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
     case Preview::Kind::History:
         open_samples();
         show_panel("history");
-        if (preview->compare && m_vault_path)
-            trace(preview->now ? "compare the newest version" : "compare an older version");
+        if (preview->compare && !samples.empty())
+            compare_sample(samples.back(), preview->now);
         return;
     case Preview::Kind::Panels:
         add_panel("demo.info", "Note info", Icon::Info, std::make_shared<demo::NoteInfo>());
@@ -252,8 +254,13 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         }
         open_last();
         show_panel(text == "goals" ? "demo.goals" : text == "tasks" ? "demo.tasks" : "demo.info");
-        if (text == "menu")
-            trace("open the title bar's item menu");
+        // The list of every panel, hanging from the shown panel's switcher
+        // once that is drawn.
+        if (text == "menu") {
+            m_modals.panel_picker = true;
+            m_modals.picker_group.reset();
+            m_modals.picker_anchor = {};
+        }
         return;
     case Preview::Kind::PluginReview: {
         trace("review a plugin");
@@ -277,10 +284,15 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         ask_to_run(manifest, std::move(*asked));
         return;
     }
-    case Preview::Kind::PluginPage:
+    case Preview::Kind::PluginPage: {
         open_settings();
-        trace("a plugin's page");
+        auto const named = std::ranges::find_if(m_plugins.preview, [&](wendle_plugin::installed::Installed const& p) {
+            return p.manifest && (text.empty() || p.manifest->id.text() == text);
+        });
+        if (named != m_plugins.preview.end())
+            open_page("plugins/" + named->manifest->id.text());
         return;
+    }
     case Preview::Kind::View:
     case Preview::Kind::Panel:
         if (preview->kind == Preview::Kind::Panel)
@@ -309,6 +321,20 @@ void WendleApp::set_up_preview(std::optional<Preview> const& preview, std::vecto
         }
         return;
     }
+}
+
+/// Opens the compare of a version of the sample note against the note now:
+/// the newest, or the third newest (the oldest of fewer).
+void WendleApp::compare_sample(fs::path const& note, bool newest)
+{
+    std::optional<HistoryModel> model = take_history(note, m_now);
+    if (!model || model->versions.empty())
+        return;
+    std::size_t const count = model->versions.size();
+    std::size_t const at = newest ? count - 1 : count >= 3 ? count - 3 : 0;
+    wendle_core::history::Meta const& meta = model->versions[at];
+    m_modals.history_compare = HistoryCompare { note, meta.text, meta.time, 1 };
+    put_history(note, std::move(*model));
 }
 
 } // namespace wendle_app::app

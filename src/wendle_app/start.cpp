@@ -196,7 +196,10 @@ wendle_shared::Result<StartChoice> choose_start(Launch const& launch, wendle_ui:
         if (fs::is_regular_file(*launch.vault, error))
             choice.file = *launch.vault;
     }
-    if (!choice.vault) {
+    // The empty screen shows the window with nothing open, whatever vault
+    // the session remembers.
+    bool const nothing = launch.preview && launch.preview->kind == Preview::Kind::Empty && launch.plugins.empty();
+    if (!choice.vault && !nothing) {
         if (session.vault)
             choice.vault = fs::path(*session.vault);
         else

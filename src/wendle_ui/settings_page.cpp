@@ -181,6 +181,15 @@ SettingsPage SettingsPage::with_pages(PageRegistry const& registry, std::vector<
     return made;
 }
 
+std::vector<std::string> SettingsPage::built_in_ids()
+{
+    SettingsPage const made = with_pages({}, {});
+    std::vector<std::string> ids;
+    for (std::unique_ptr<Page> const& page : made.pages)
+        ids.emplace_back(page->id());
+    return ids;
+}
+
 void SettingsPage::set_plugin_pages(std::vector<std::unique_ptr<Page>> plugin_pages)
 {
     std::string const was = open < pages.size() ? std::string(pages[open]->id()) : std::string();

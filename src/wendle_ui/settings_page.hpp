@@ -376,6 +376,9 @@ struct SettingsPage {
     /// The built-in pages in their order, `plugin_pages`, then a page of each
     /// maker; open on the Editor page.
     static SettingsPage with_pages(PageRegistry const& registry, std::vector<std::unique_ptr<Page>> plugin_pages);
+    /// The ids of the built-in pages in their order: what a page named from
+    /// outside the window (a preview's) is one of.
+    static std::vector<std::string> built_in_ids();
     /// Puts `plugin_pages` in place of the plugin pages, keeping the open page
     /// by its id (else the Plugins page, else the first). Calls no `leave`.
     void set_plugin_pages(std::vector<std::unique_ptr<Page>> plugin_pages);

@@ -152,8 +152,9 @@ TEST(NewIn, StartsItsPartsAtTheirFirstValues)
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Launch launch;
+        // A screen that opens the usual vault, as the others do.
         if (c.preview)
-            launch.preview = screen(Preview::Kind::Empty);
+            launch.preview = screen(Preview::Kind::Notices);
         if (c.after_update)
             launch.after_update = 4;
         launch.trust = true;
@@ -251,8 +252,9 @@ TEST(NewIn, KeepsOrMakesTheDeviceId)
         if (c.file)
             home.write(".config/wendle/device", *c.file);
         Launch launch;
+        // A screen that opens the usual vault, as the others do.
         if (c.preview)
-            launch.preview = screen(Preview::Kind::Empty);
+            launch.preview = screen(Preview::Kind::Notices);
         Built built(launch, true);
         std::string const id = built.app->device_id();
         fs::path const file = home.config() / "device";

@@ -164,6 +164,9 @@ TEST(Cli, ThePreviewGrammarGivesEachScreenWithItsOwnArguments)
         { { "empty-vault" }, { .kind = Kind::EmptyVault } },
         { { "settings" }, { .kind = Kind::Settings } },
         { { "settings", "plugins/vessa.tasks" }, { .kind = Kind::Settings, .text = "plugins/vessa.tasks" } },
+        { { "settings", "daily-notes" }, { .kind = Kind::Settings, .text = "daily-notes" } },
+        // A plugin's own page, of a plugin the window loads later.
+        { { "settings", "plugin:vessa.tasks" }, { .kind = Kind::Settings, .text = "plugin:vessa.tasks" } },
         { { "palette" }, { .kind = Kind::Palette } },
         { { "notices" }, { .kind = Kind::Notices } },
         { { "dashboard" }, { .kind = Kind::Dashboard } },
@@ -234,6 +237,11 @@ TEST(Cli, ThePreviewGrammarRefusesWhatAScreenDoesNotTake)
         { { "view", "board" }, { "wendle preview: that screen is a plugin's: name it with --plugin DIR\n" } },
         { { "panel", "tasks" }, { "wendle preview: that screen is a plugin's: name it with --plugin DIR\n" } },
         { { "plugin-page" }, { "wendle preview: that screen is a plugin's: name it with --plugin DIR\n" } },
+        // A page no one has: the pages there are, named.
+        { { "settings", "nosuchpage" },
+            { "wendle preview: there's no settings page \u201cnosuchpage\u201d; the pages are general, ", "editor",
+                "daily-notes", "plugins", "logs", ", and plugin:ID for a plugin's own\n" } },
+        { { "settings", "Plugins/acme.x" }, { "\u201cPlugins/acme.x\u201d" } },
     };
     for (Case const& c : cases) {
         std::vector<char const*> args { "preview" };
@@ -300,6 +308,12 @@ TEST(Cli, TheOlderSpellingNamesItsScreens)
         SCOPED_TRACE(std::string(c.name));
         EXPECT_EQ(Preview::parse(c.name), c.preview);
     }
+    // A page no one has is refused as in the newer spelling.
+    Ran const refused = run({ "--preview", "settings:a:b" });
+    ASSERT_TRUE(std::holds_alternative<int>(refused.start));
+    EXPECT_EQ(std::get<int>(refused.start), cli::USAGE_ERROR);
+    EXPECT_TRUE(refused.err.starts_with("wendle: there's no settings page \u201ca:b\u201d; the pages are "))
+        << refused.err;
 }
 
 TEST(Cli, DeveloperModeFromTheEnvironment)

@@ -10,16 +10,19 @@
 #include "gui/headless.hpp"
 #include "home.hpp"
 #include "support/eventually.hpp"
+#include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/demo.hpp"
 #include "wendle_app/demo/panels.hpp"
 #include "wendle_app/preview_grants.hpp"
+#include "wendle_core/history/history.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_plugin/net.hpp"
 #include "wendle_ui/icons/registry.hpp"
 #include "wendle_ui/notices.hpp"
+#include "wendle_ui/widgets/kit_screen.hpp"
 
 namespace preview_tests {
 
@@ -102,7 +105,7 @@ TEST(SetUpPreview, PreparesEachScreen)
         { screen(Kind::Empty), {}, {} },
         { screen(Kind::EmptyVault), {}, {} },
         { screen(Kind::Notices), {}, {} },
-        { screen(Kind::Palette), { "open Launch plan.md", "publish note.opened", "save_session", "open_palette" }, {} },
+        { screen(Kind::Palette), { "open Launch plan.md", "publish note.opened", "save_session" }, {} },
         { screen(Kind::Settings, "keybindings"), { "open_settings", "refresh_look_lists", "open_page keybindings" },
             {} },
         { screen(Kind::Settings, "plugins"), { "open_settings", "refresh_look_lists", "open_page plugins" }, {} },
@@ -122,9 +125,7 @@ TEST(SetUpPreview, PreparesEachScreen)
         { slide(2), { "welcome slide 2" }, {} },
         { screen(Kind::History),
             { "open Weekend in Eryri.md", "publish note.opened", "save_session", "show_panel history" }, "history" },
-        { compare(false),
-            { "open Weekend in Eryri.md", "publish note.opened", "save_session", "show_panel history",
-                "compare an older version" },
+        { compare(false), { "open Weekend in Eryri.md", "publish note.opened", "save_session", "show_panel history" },
             "history" },
         { screen(Kind::Panels),
             { "open Launch plan.md", "publish note.opened", "save_session", "show_panel demo.info" }, "demo.info" },
@@ -133,9 +134,7 @@ TEST(SetUpPreview, PreparesEachScreen)
         { screen(Kind::Panels, "goals"),
             { "open Launch plan.md", "publish note.opened", "save_session", "show_panel demo.goals" }, "demo.goals" },
         { screen(Kind::Panels, "menu"),
-            { "open Launch plan.md", "publish note.opened", "save_session", "show_panel demo.info",
-                "open the title bar's item menu" },
-            "demo.info" },
+            { "open Launch plan.md", "publish note.opened", "save_session", "show_panel demo.info" }, "demo.info" },
         { screen(Kind::Timings), { "open Launch plan.md", "publish note.opened", "save_session" }, {} },
         { screen(Kind::ReleaseNotes), { "show_release_notes", "open Release notes.md", "save_session" }, {} },
         { screen(Kind::Connect), { "connect" }, {} },
@@ -397,6 +396,83 @@ TEST(SetUpPreview, TheSamplesAreRegistered)
     }
 }
 
+// What the window draws for the screens that open something over the note.
+TEST(SetUpPreview, EachScreenShowsWhatItNames)
+{
+    Home home;
+    auto const drawn = [](Previewed& p) -> gui::FullOutput const& {
+        for (int frame = 0; frame < 4; ++frame)
+            p.headless.run({}, [&](gui::Context& ctx) { p.app->update(ctx); });
+        return p.headless.output();
+    };
+    auto const shows = [](gui::FullOutput const& out, std::string const& text) {
+        return kit_test::text_starting(out, text).has_value();
+    };
+    // A text drawn in the layer of the area `area`, over the window.
+    auto const shows_in = [](gui::FullOutput const& out, char const* area, std::string const& text) {
+        gui::LayerId const layer { gui::Order::Foreground, gui::id::make(area) };
+        for (auto const& span : out.layers) {
+            for (std::uint32_t i = span.begin; span.layer == layer && i < span.end; ++i) {
+                auto const* shape = std::get_if<gui::shape::TextShape>(&out.shapes[i].shape.value);
+                if (shape && shape->galley->job.text.starts_with(text))
+                    return true;
+            }
+        }
+        return false;
+    };
+    {
+        // The quick switcher open over the note, listing the notes.
+        Previewed p(screen(Kind::Palette));
+        gui::FullOutput const& out = drawn(p);
+        EXPECT_TRUE(p.app->modals().palette);
+        EXPECT_TRUE(shows_in(out, "palette", "RECENT"));
+        EXPECT_TRUE(shows_in(out, "palette", "Launch plan")) << "the note opened, first of the notes listed";
+        EXPECT_TRUE(shows_in(out, "palette", "Budget"));
+    }
+    {
+        // Every panel listed, hanging from the shown panel's switcher.
+        Previewed p(screen(Kind::Panels, "menu"));
+        gui::FullOutput const& out = drawn(p);
+        EXPECT_TRUE(p.app->modals().panel_picker);
+        EXPECT_TRUE(shows_in(out, "panel-picker", "PANELS"));
+        EXPECT_TRUE(shows_in(out, "panel-picker", "Writing goals"));
+    }
+    struct Compared {
+        bool now;
+        std::size_t version;
+        char const* says;
+    };
+    // Of five versions: the third newest against the note now, or the
+    // newest, which is the note now.
+    for (Compared const c : { Compared { false, 2, "Restore" }, Compared { true, 4, "This is the note now" } }) {
+        SCOPED_TRACE(c.now ? "--now" : "--compare");
+        Preview history = screen(Kind::History);
+        history.compare = true;
+        history.now = c.now;
+        Previewed p(history);
+        auto const& compare = p.app->modals().history_compare;
+        ASSERT_TRUE(compare);
+        EXPECT_EQ(compare->mode, 1) << "against the note now";
+        std::vector<wendle_core::history::Meta> const versions
+            = wendle_core::history::History::new_in(p.app->storage(), "preview").list("Weekend in Eryri.md");
+        ASSERT_EQ(versions.size(), 5u);
+        EXPECT_EQ(compare->time, versions[c.version].time);
+        gui::FullOutput const& out = drawn(p);
+        EXPECT_TRUE(shows(out, c.says));
+        EXPECT_TRUE(shows(out, "Changed since"));
+    }
+    {
+        // A --plugin one's own page in Settings, not the plugins' list.
+        Previewed p(screen(Kind::PluginPage), false,
+            { wendle_test::source_root() / "tests/wendle_app/fixtures/plugins/acme.sync" });
+        gui::FullOutput const& out = drawn(p);
+        EXPECT_TRUE(p.app->modals().settings);
+        EXPECT_TRUE(shows(out, "Id"));
+        EXPECT_TRUE(shows(out, "acme.sync"));
+        p.app->on_exit();
+    }
+}
+
 TEST(SetUpPreview, PassesOverMissingTargets)
 {
     Home home;
@@ -417,7 +493,7 @@ TEST(SetUpPreview, PassesOverMissingTargets)
         // No front tab to put the caret in; no drawing tab to split.
         { screen(Kind::Table), {}, {} },
         { screen(Kind::Drawing), { "/v/Note.md" }, { "open Note.md" } },
-        { screen(Kind::Palette), {}, { "open_palette" } },
+        { screen(Kind::Palette), {}, {} },
         { std::nullopt, { "/v/a.md" }, {} },
     };
     for (Case const& c : cases) {
@@ -498,7 +574,7 @@ pub fn ready() {
 
 TEST(SetUpPreview, LeavesTheConfigurationAndTheVaultAsTheyWere)
 {
-    for (Kind kind : { Kind::EmptyVault, Kind::Markdown, Kind::Notices }) {
+    for (Kind kind : { Kind::Empty, Kind::EmptyVault, Kind::Markdown, Kind::Notices }) {
         SCOPED_TRACE(static_cast<int>(kind));
         Home home;
         fs::path const own = home.path() / "Own vault";
@@ -515,17 +591,25 @@ TEST(SetUpPreview, LeavesTheConfigurationAndTheVaultAsTheyWere)
         auto const own_before = tree_of(own);
 
         Previewed p(screen(kind), true);
-        ASSERT_TRUE(p.app->vault_path());
-        fs::path const opened = *p.app->vault_path();
-        EXPECT_EQ(opened == own, kind == Kind::Notices);
-        auto const opened_before = tree_of(opened);
+        // The empty screen opens no vault, the remembered one least of all.
+        ASSERT_EQ(p.app->vault_path().has_value(), kind != Kind::Empty);
+        std::optional<fs::path> const opened = p.app->vault_path();
+        if (opened) {
+            EXPECT_EQ(*opened == own, kind == Kind::Notices);
+        }
+        auto const opened_before = opened ? tree_of(*opened) : decltype(tree_of(own)) {};
         for (int frame = 0; frame < 3; ++frame)
             p.headless.run({}, [&](gui::Context& ctx) { p.app->update(ctx); });
+        if (kind == Kind::Empty) {
+            EXPECT_TRUE(p.app->tabs().notes.empty()) << "nothing open";
+        }
         p.app->on_exit();
 
         EXPECT_EQ(tree_of(home.config()), config_before);
         EXPECT_EQ(tree_of(own), own_before);
-        EXPECT_EQ(tree_of(opened), opened_before);
+        if (opened) {
+            EXPECT_EQ(tree_of(*opened), opened_before);
+        }
     }
 }
 

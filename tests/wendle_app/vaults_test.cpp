@@ -97,8 +97,9 @@ TEST(OpenVault, APreviewOfTheUsualVaultLeavesItAsItWas)
     fs::create_directories(home.path() / "Notes");
     std::vector<std::string> heard;
     Launch launch;
+    // A screen over no sample vault of its own: the usual one opens under it.
     launch.preview = Preview {};
-    launch.preview->kind = Preview::Kind::Empty;
+    launch.preview->kind = Preview::Kind::Notices;
     gui::headless::Headless headless { { 800, 600 } };
     auto app = WendleApp::new_in(headless.ctx(), std::move(launch), false, false, [&](std::string_view what) {
         if (what.starts_with("open: "))

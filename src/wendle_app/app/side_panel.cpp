@@ -133,6 +133,9 @@ void SidePanelSteps::show_side_panel(WendleApp& app, gui::ui::Ui& ui)
     bool const picker_here = app.m_modals.panel_picker && !app.m_modals.picker_group;
     gui::ui::Ui pane = ui.child(column);
     sp::Framed const framed = sp::frame(pane, column, *entry, picker_here, kit);
+    // A list asked for before the switcher was first drawn hangs from it now.
+    if (picker_here && app.m_modals.picker_anchor == Rect {})
+        app.m_modals.picker_anchor = framed.switcher;
     if (body)
         SidePanelSteps::show_panel_body(app, pane, framed.body, id, body);
 
@@ -248,7 +251,8 @@ std::vector<std::optional<std::string>> WendleApp::show_panel_menu() const
 
 void SidePanelSteps::show_panel_picker(WendleApp& app, gui::Context& ctx)
 {
-    if (!app.m_modals.panel_picker)
+    // Nowhere to hang from yet: it shows once its switcher is drawn.
+    if (!app.m_modals.panel_picker || app.m_modals.picker_anchor == Rect {})
         return;
     std::vector<std::optional<std::string>> const texts = app.show_panel_menu();
     wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };

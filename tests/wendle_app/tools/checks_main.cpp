@@ -64,6 +64,7 @@ Check const CHECKS[] = {
     { "plugin_icons", wendle_check::plugin_icons_main },
     { "plugin_view", wendle_check::plugin_view_main },
     { "plugin_ui", wendle_check::plugin_ui_main },
+    { "plugin_zones", wendle_check::plugin_zones_main },
     { "plugin_cards", wendle_check::plugin_cards_main },
     { "plugin_blocks", wendle_check::plugin_blocks_main },
     { "plugin_flow", wendle_check::plugin_flow_main },

@@ -214,6 +214,7 @@ int hostile_plugins_main(int argc, char** argv);
 int plugin_icons_main(int argc, char** argv);
 int plugin_view_main(int argc, char** argv);
 int plugin_ui_main(int argc, char** argv);
+int plugin_zones_main(int argc, char** argv);
 int plugin_cards_main(int argc, char** argv);
 int plugin_blocks_main(int argc, char** argv);
 int plugin_flow_main(int argc, char** argv);

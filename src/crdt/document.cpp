@@ -280,15 +280,42 @@ void Document::place(Span* left, uint32_t offset, ID id, int32_t lamport, std::s
         uint32_t const take
             = std::min(chars - done, continues ? Sequence::MAX_SPAN - prev->length : Sequence::MAX_SPAN);
         size_t const end = byte + byte_offset(text.substr(byte), take);
+        uint32_t const offset = continues ? prev->length : 0;
         if (continues)
             m_sequence.extend(prev, text.substr(byte, end - byte), take);
         else
             prev = m_sequence.insert_after(prev, here, time, text.substr(byte, end - byte), take);
+        if (m_effects)
+            inserted_visibly(prev, offset, text.substr(byte, end - byte));
         if (m_journal)
             m_journal->push_back(Inserted { here, take });
         done += take;
         byte = end;
     }
+}
+
+void Document::inserted_visibly(Span const* span, uint32_t offset, std::string_view text)
+{
+    m_effects->push_back(TextEdit { m_sequence.visible_before(span) + offset, 0, std::string(text) });
+}
+
+void Document::removed_visibly(Span const* span)
+{
+    m_effects->push_back(TextEdit { m_sequence.visible_before(span), span->length, {} });
+}
+
+std::string Document::text_at(VersionVector const& version) const
+{
+    Sequence::View const view { &version, floor_of(version) };
+    std::string out;
+    for (Span const* span = m_sequence.first(); span; span = span->next) {
+        auto const [from, to] = Sequence::shown(span, view);
+        if (from >= to)
+            continue;
+        size_t const start = byte_offset(span->text, from);
+        out += std::string_view(span->text).substr(start, byte_offset(span->text, to) - start);
+    }
+    return out;
 }
 
 int32_t Document::floor_of(VersionVector const& version) const
@@ -374,6 +401,8 @@ void Document::delete_pieces(std::vector<Piece> const& pieces, Deleter by)
             if (span->length > left)
                 m_sequence.split(span, left);
             Deleter const deleter { by.peer, by.counter + offset, by.lamport + offset };
+            if (m_effects && span->visible())
+                removed_visibly(span);
             m_sequence.add_deleter(span, deleter);
             if (m_journal)
                 m_journal->push_back(Deleted { id, span->length, deleter });

@@ -20,6 +20,17 @@
 
 namespace crdt {
 
+/// What one change did to the visible text: `removed` characters at
+/// `position` gave way to `inserted`. A list of them applies one after
+/// another, each in the text the one before it left.
+struct TextEdit {
+    uint64_t position = 0;
+    uint64_t removed = 0;
+    std::string inserted;
+
+    bool operator==(TextEdit const&) const = default;
+};
+
 /// A replicated text: the one root text container "text" of a page. Copies
 /// on several computers converge by exchanging update bytes; every copy
 /// that imported the same changes shows the same text and writes the same
@@ -84,6 +95,11 @@ public:
     /// decode, an operation that doesn't fit the text at its dependencies)
     /// leaves the document exactly as it was.
     wendle_shared::Result<bool> import(std::string_view bytes);
+    /// The same, and into `effects` (when given) what the import did to the
+    /// visible text, in the order it happened: characters of others placed
+    /// and deleted, so a copy of the text elsewhere (an editor) can follow
+    /// by the same small edits. Nothing is added when the import fails.
+    wendle_shared::Result<bool> import(std::string_view bytes, std::vector<TextEdit>* effects);
     /// Update bytes of every change `since` lacks; from a peer's counter in
     /// `since` on (a change straddling it is cut there).
     std::string export_updates(VersionVector const& since);
@@ -103,6 +119,11 @@ public:
     /// gap it left, side middle. Fails for another container or a character
     /// this document doesn't hold.
     wendle_shared::Result<Place> resolve(Cursor const& cursor) const;
+
+    /// The text as it stood at an older `version`: the characters inserted
+    /// in it and not deleted in it. A version this document doesn't hold
+    /// gives what of it the document holds.
+    std::string text_at(VersionVector const& version) const;
 
     /// Changes held back for missing dependencies.
     size_t pending() const { return m_pending.size(); }
@@ -187,6 +208,10 @@ private:
     std::vector<Incoming> m_pending;
     /// While importing, what to undo should a later change fail.
     std::vector<Undo>* m_journal = nullptr;
+    /// While importing for someone who follows the visible text.
+    std::vector<TextEdit>* m_effects = nullptr;
+    void inserted_visibly(Span const* span, uint32_t offset, std::string_view text);
+    void removed_visibly(Span const* span);
     /// Spans one import may look at one by one to place operations made on
     /// older versions (far more than any real merge needs, some seconds'
     /// work), so that hostile bytes can't hold the importing thread for ever.

@@ -5,6 +5,7 @@
 
 #include "crdt/envelope.hpp"
 #include "crdt/log.hpp"
+#include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -233,6 +234,7 @@ Result<bool> Document::import_changes(std::vector<Incoming> incoming)
                 applying = &cut;
             }
             size_t const mark = journal.size();
+            size_t const effects_mark = m_effects ? m_effects->size() : 0;
             auto applied = apply(*applying);
             done[index] = 1;
             if (applied) {
@@ -252,6 +254,8 @@ Result<bool> Document::import_changes(std::vector<Incoming> incoming)
             // can never apply: it is dropped, and what it did so far undone.
             undo(std::vector<Undo>(journal.begin() + static_cast<ptrdiff_t>(mark), journal.end()));
             journal.resize(mark);
+            if (m_effects)
+                m_effects->resize(effects_mark);
         }
     }
     m_journal = nullptr;
@@ -263,6 +267,49 @@ Result<bool> Document::import_changes(std::vector<Incoming> incoming)
         m_pending.push_back(std::move(unique[index]));
     }
     return complete;
+}
+
+namespace {
+
+    /// Neighbouring effects joined: a run typed elsewhere arrives as one
+    /// insertion, a run deleted as one deletion.
+    std::vector<TextEdit> joined(std::vector<TextEdit> effects)
+    {
+        std::vector<TextEdit> out;
+        uint64_t last_chars = 0;
+        for (TextEdit& effect : effects) {
+            uint64_t const chars = wendle_shared::utf8::count_chars(effect.inserted);
+            if (!out.empty()) {
+                TextEdit& last = out.back();
+                if (effect.removed == 0 && last.position + last_chars == effect.position) {
+                    last.inserted += effect.inserted;
+                    last_chars += chars;
+                    continue;
+                }
+                if (effect.inserted.empty() && last.inserted.empty() && last.position == effect.position) {
+                    last.removed += effect.removed;
+                    continue;
+                }
+            }
+            out.push_back(std::move(effect));
+            last_chars = chars;
+        }
+        return out;
+    }
+
+} // namespace
+
+Result<bool> Document::import(std::string_view bytes, std::vector<TextEdit>* effects)
+{
+    std::vector<TextEdit> seen;
+    m_effects = effects ? &seen : nullptr;
+    auto done = import(bytes);
+    m_effects = nullptr;
+    if (done && effects) {
+        for (TextEdit& effect : joined(std::move(seen)))
+            effects->push_back(std::move(effect));
+    }
+    return done;
 }
 
 Result<bool> Document::import(std::string_view bytes)

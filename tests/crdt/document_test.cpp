@@ -6,6 +6,7 @@
 #include "support/result_matchers.hpp"
 #include "support/temp_dir.hpp"
 #include "test_bytes.hpp"
+#include "wendle_shared/utf8.hpp"
 
 #include <gtest/gtest.h>
 
@@ -126,7 +127,11 @@ TEST(Document, SequentialEditsReplayOnAFreshCopy)
     Document editor(1);
     Document whole(2);
     Document step_by_step(3);
+    // Older texts, read back at their versions once all is done.
+    std::vector<std::pair<VersionVector, std::string>> older;
     for (int edit = 0; edit < 400; ++edit) {
+        if (edit % 37 == 0)
+            older.emplace_back(editor.version(), editor.text());
         uint64_t const length = editor.length();
         if (length > 0 && random() % 3 == 0) {
             uint64_t const at = random() % length;
@@ -143,6 +148,11 @@ TEST(Document, SequentialEditsReplayOnAFreshCopy)
     EXPECT_EQ(step_by_step.text(), editor.text());
     EXPECT_EQ(whole.version(), editor.version());
     EXPECT_TRUE(whole.check());
+    for (auto const& [version, text] : older) {
+        EXPECT_EQ(editor.text_at(version), text);
+        EXPECT_EQ(whole.text_at(version), text);
+    }
+    EXPECT_EQ(editor.text_at(editor.version()), editor.text());
 }
 
 // ----- the randomized exchange between several copies -----
@@ -164,6 +174,18 @@ TEST(Document, RandomExchangesBetweenCopiesConverge)
             copies.push_back(std::make_unique<Document>(random() % 4 == 0 ? index + 1 : random()));
         std::vector<VersionVector> seen(count);
         std::vector<Message> queue;
+        // Each copy's text as something following it by edits alone would
+        // hold it: its own edits, and the effects of what it imports.
+        std::vector<std::u32string> follows(count);
+        auto chars = [](std::string_view text) {
+            std::u32string out;
+            for (size_t at = 0; at < text.size();) {
+                auto const one = wendle_shared::utf8::decode(text, at);
+                out.push_back(one.code_point);
+                at += one.length;
+            }
+            return out;
+        };
 
         for (int step = 0; step < 300; ++step) {
             size_t const at = random() % count;
@@ -174,9 +196,14 @@ TEST(Document, RandomExchangesBetweenCopiesConverge)
                 uint64_t const length = copy.length();
                 if (length > 0 && random() % 3 == 0) {
                     uint64_t const from = random() % length;
-                    ASSERT_TRUE(copy.remove(from, 1 + random() % std::min<uint64_t>(length - from, 8)));
+                    uint64_t const n = 1 + random() % std::min<uint64_t>(length - from, 8);
+                    ASSERT_TRUE(copy.remove(from, n));
+                    follows[at].erase(from, n);
                 } else {
-                    ASSERT_TRUE(copy.insert(random() % (length + 1), pieces[random() % 6]));
+                    uint64_t const where = random() % (length + 1);
+                    char const* piece = pieces[random() % 6];
+                    ASSERT_TRUE(copy.insert(where, piece));
+                    follows[at].insert(where, chars(piece));
                 }
                 if (random() % 2 == 0)
                     copy.commit();
@@ -201,8 +228,15 @@ TEST(Document, RandomExchangesBetweenCopiesConverge)
                 if (queue.empty())
                     break;
                 size_t const pick = random() % queue.size();
-                auto imported = copies[queue[pick].to]->import(queue[pick].bytes);
+                size_t const to = queue[pick].to;
+                std::vector<crdt::TextEdit> effects;
+                auto imported = copies[to]->import(queue[pick].bytes, &effects);
                 ASSERT_TRUE(imported) << imported.error().message();
+                for (crdt::TextEdit const& effect : effects) {
+                    ASSERT_LE(effect.position + effect.removed, follows[to].size());
+                    follows[to].replace(effect.position, effect.removed, chars(effect.inserted));
+                }
+                ASSERT_EQ(follows[to], chars(copies[to]->text())) << "the effects lead where the import did";
                 // Some messages arrive twice, some never.
                 if (random() % 4 != 0) {
                     queue[pick] = std::move(queue.back());

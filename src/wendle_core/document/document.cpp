@@ -18,6 +18,10 @@ namespace {
 
     // Consecutive steps of one kind join while they come closer than this.
     constexpr std::chrono::milliseconds JOIN_WINDOW { 900 };
+    // Changes kept for `take_changes` beyond which they are dropped and the
+    // whole text counts instead: a caller that never takes them costs no
+    // more than this.
+    constexpr size_t KEPT_CHANGES_BYTES = 4 * 1024 * 1024;
 
     std::ptrdiff_t char_delta(Change const& change)
     {
@@ -173,6 +177,19 @@ void Document::apply_unchecked(std::vector<Change> const& changes, std::vector<C
         inverse.push_back(Change { m_text.slice(change.from, change.to), from, from + static_cast<size_t>(inserted) });
         shift += inserted - static_cast<std::ptrdiff_t>(change.to - change.from);
     }
+    if (!m_remote && !changes.empty()) {
+        m_own_edit = m_edits + 1;
+        if (m_kept && !m_kept->lost) {
+            for (Change const& change : changes)
+                m_kept->bytes += change.text.size() + sizeof(Change);
+            if (m_kept->bytes > KEPT_CHANGES_BYTES) {
+                m_kept->changes.clear();
+                m_kept->lost = true;
+            } else {
+                m_kept->changes.push_back(changes);
+            }
+        }
+    }
     // From the last change back, so every position still counts in the text
     // as it was before the transaction.
     for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
@@ -182,6 +199,22 @@ void Document::apply_unchecked(std::vector<Change> const& changes, std::vector<C
             m_text.insert(it->from, it->text);
     }
     ++m_edits;
+}
+
+void Document::keep_changes()
+{
+    if (!m_kept)
+        m_kept = std::make_unique<Kept>();
+}
+
+std::optional<std::vector<std::vector<Change>>> Document::take_changes()
+{
+    if (!m_kept)
+        return std::nullopt;
+    Kept taken = std::exchange(*m_kept, Kept {});
+    if (taken.lost)
+        return std::nullopt;
+    return std::move(taken.changes);
 }
 
 wendle_shared::Result<std::vector<Change>> Document::apply(std::vector<Change> const& changes)

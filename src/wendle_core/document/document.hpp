@@ -124,6 +124,20 @@ public:
     void set_saved_edits(uint64_t edits) { m_saved_edits = edits; }
     bool is_unsaved() const { return m_edits != m_saved_edits; }
 
+    /// Whether edits made here (not `apply_remote`'s) are among the unsaved
+    /// ones: only those are this computer's own work since the last save.
+    bool own_unsaved() const { return m_own_edit > m_saved_edits; }
+
+    /// From now on every change applied here (typing, commands, undo and
+    /// redo; not `apply_remote`'s) is kept for `take_changes`, for a caller
+    /// that makes the same edits elsewhere (a shared page).
+    void keep_changes();
+    /// The changes kept since the last call, each list as `apply` takes it
+    /// (ascending, in the text just before it), oldest first. None when
+    /// more piled up than is kept (the caller then goes by the whole text)
+    /// or nothing is kept.
+    std::optional<std::vector<std::vector<Change>>> take_changes();
+
     bool join_next() const { return m_join_next; }
     /// The next commit joins the last undo step without the kind and time
     /// tests, as long as the selections line up.
@@ -407,6 +421,18 @@ private:
     size_t m_undo_bytes = 0;
     uint64_t m_edits = 0;
     uint64_t m_saved_edits = 0;
+    /// `m_edits` after the last edit made here.
+    uint64_t m_own_edit = 0;
+    /// Set while `apply_remote` applies what came from elsewhere.
+    bool m_remote = false;
+    /// The changes kept for `take_changes`, once asked for, and their bytes.
+    struct Kept {
+        std::vector<std::vector<Change>> changes;
+        size_t bytes = 0;
+        /// More came than is kept.
+        bool lost = false;
+    };
+    std::unique_ptr<Kept> m_kept;
     bool m_join_next = false;
     Clock m_clock;
 

@@ -100,7 +100,9 @@ wendle_shared::Result<void> Document::apply_remote(std::vector<wendle_fs::LiveEd
 
     map_all(m_selections, remote);
     std::vector<Change> discarded;
+    m_remote = true;
     apply_unchecked(remote, discarded);
+    m_remote = false;
     normalize();
     m_redo.clear();
     m_join_next = false;

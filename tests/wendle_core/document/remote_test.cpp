@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <numeric>
 #include <random>
@@ -263,6 +264,68 @@ TEST(Remote, RandomLocalAndRemoteEditsKeepTheHistoryUsable)
     }
     EXPECT_GT(carried, 100);
     EXPECT_GT(dropped, 100);
+}
+
+TEST(Remote, OwnChangesAreKeptForTheSharedPageAndTheOthersAreNot)
+{
+    // What the page elsewhere gets: the changes taken, in order, and the
+    // other side's edits as they arrive; it ends holding the editor's text
+    // at every step, undo and redo included.
+    std::mt19937 random(318);
+    for (int round = 0; round < 60; ++round) {
+        DocumentFixture fixture("ab\ncd\nef");
+        Document& doc = fixture.doc;
+        doc.keep_changes();
+        Document page("ab\ncd\nef");
+        for (int step = 0; step < 15; ++step) {
+            switch (random() % 5) {
+            case 0: {
+                auto const batch = random_batch(random, doc.len_chars());
+                ASSERT_THAT(doc.apply_remote(batch), IsOk());
+                std::vector<Change> theirs;
+                for (LiveEdit const& edit : batch)
+                    if (edit.from < edit.to || !edit.text.empty())
+                        theirs.push_back({ edit.text, edit.from, edit.to });
+                std::ranges::stable_sort(theirs,
+                    [](Change const& a, Change const& b) { return std::pair(a.from, a.to) < std::pair(b.from, b.to); });
+                ASSERT_THAT(page.apply(theirs), IsOk());
+                break;
+            }
+            case 1:
+                (void)doc.undo();
+                break;
+            default:
+                random_local_edit(fixture, random);
+                break;
+            }
+            auto taken = doc.take_changes();
+            ASSERT_TRUE(taken);
+            for (std::vector<Change> const& changes : *taken)
+                ASSERT_THAT(page.apply(changes), IsOk());
+            ASSERT_EQ(page.text().to_string(), doc.text().to_string()) << "round " << round << ", step " << step;
+        }
+    }
+
+    // A replaced selection is one removal and one insertion where it was.
+    Marked marked("status: \u00abdraft\u00bb");
+    marked.doc.keep_changes();
+    marked.doc.insert("r");
+    auto replaced = marked.doc.take_changes();
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(*replaced, (std::vector<std::vector<Change>> { { Change { "r", 8, 13 } } }));
+
+    // Only edits made here are this computer's unsaved work.
+    Document own("note");
+    EXPECT_FALSE(own.own_unsaved());
+    ASSERT_THAT(own.apply_remote({ { 4, 4, " from elsewhere" } }), IsOk());
+    EXPECT_TRUE(own.is_unsaved());
+    EXPECT_FALSE(own.own_unsaved());
+    own.insert("!");
+    EXPECT_TRUE(own.own_unsaved());
+    own.set_saved_edits(own.edits());
+    ASSERT_THAT(own.apply_remote({ { 0, 0, "# " } }), IsOk());
+    EXPECT_FALSE(own.own_unsaved());
+    EXPECT_EQ(own.take_changes(), std::nullopt) << "nothing is kept unless asked for";
 }
 
 } // namespace remote_tests

@@ -10,6 +10,7 @@
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/io.hpp"
 #include "wendle_fs/picture_header.hpp"
+#include "wendle_remote/journal.hpp"
 
 namespace wendle_remote::remote {
 
@@ -97,6 +98,8 @@ void Inner::persist(bool closing)
         std::string id;
         std::string version;
         std::string snapshot;
+        /// The journal's length then: all of it is in the snapshot.
+        std::optional<uint64_t> journaled;
     };
     std::vector<Noted> noted;
     std::string json;
@@ -124,7 +127,10 @@ void Inner::persist(bool closing)
             auto snapshot = page.snapshot();
             if (!snapshot)
                 continue;
-            noted.push_back({ id, std::move(version), std::move(*snapshot) });
+            std::optional<uint64_t> journaled;
+            if (auto it = state.journaled.find(id); it != state.journaled.end())
+                journaled = it->second;
+            noted.push_back({ id, std::move(version), std::move(*snapshot), journaled });
         }
         state.dirty = false;
         if (closing)
@@ -138,10 +144,21 @@ void Inner::persist(bool closing)
         if (wendle_fs::atomic::write(page_path(page.id), page.snapshot))
             written.push_back(&page);
     }
-    (void)wendle_fs::atomic::write(sync / "state.json", json);
+    bool const state_written = wendle_fs::atomic::write(sync / "state.json", json).has_value();
     std::lock_guard held(state_lock);
-    for (Noted const* page : written)
+    for (Noted const* page : written) {
         state.saved_versions[page->id] = page->version;
+        // The file and the state hold what the journal kept, unless more
+        // came meanwhile (kept for the next save).
+        auto journal = state.journaled.find(page->id);
+        if (state_written && page->journaled && journal != state.journaled.end()
+            && journal->second == *page->journaled) {
+            std::error_code ignored;
+            fs::remove(journal_path(page->id), ignored);
+            state.journaled.erase(journal);
+            state.written_before.erase(page->id);
+        }
+    }
 }
 
 void Inner::nap(std::chrono::steady_clock::duration length)
@@ -218,15 +235,27 @@ fs::path Inner::page_path(std::string const& id) const
     return sync / "pages" / (id + ".vexa");
 }
 
-std::optional<page::Page> Inner::load_page(std::string const& id) const
+std::optional<page::Page> Inner::load_page(std::string const& id, bool* journaled) const
 {
-    auto bytes = wendle_fs::io::read_file(page_path(id));
-    if (!bytes)
-        return std::nullopt;
-    auto loaded = page::Page::from_bytes(*bytes);
-    if (!loaded)
-        return std::nullopt;
-    return std::move(*loaded);
+    std::optional<page::Page> loaded;
+    if (auto bytes = wendle_fs::io::read_file(page_path(id))) {
+        if (auto read = page::Page::from_bytes(*bytes))
+            loaded = std::move(*read);
+    }
+    std::vector<Journaled> const kept = read_journal(journal_path(id));
+    // Any journal at all: the file is rewritten by the next save, which ends
+    // the journal.
+    if (journaled)
+        *journaled = !kept.empty();
+    for (Journaled const& entry : kept) {
+        if (entry.kind == Journaled::Kind::Written)
+            continue;
+        if (!loaded)
+            loaded.emplace();
+        // What doesn't import was never a change this page could hold.
+        (void)loaded->import(entry.bytes);
+    }
+    return loaded;
 }
 
 page::Page Inner::page(std::string const& id) const
@@ -268,8 +297,17 @@ void Inner::record_write(State& held, std::string const& path, std::string_view 
         // A page on the server whose file is lost waits for the server's
         // before the text counts.
         page::Page* page = trusted(held, id, bytes);
-        if (page && page->set_text(bytes))
-            record.edited = true;
+        if (page) {
+            std::string const before = page->version();
+            // An editor has the note open live: its own edits reach the page
+            // as the edits they are, and this write only brings the mirror
+            // file up to what the editor shows.
+            if (!held.live.contains(id) && page->set_text(bytes, tuning.diff_budget)) {
+                held.nodes.at(id).edited = true;
+                journal_since(held, id, before);
+            }
+            journal_written(held, id, bytes, page->version());
+        }
     } else {
         std::string hash = proto::hash(bytes);
         if (record.hash != hash) {
@@ -374,8 +412,7 @@ void Inner::unmirror(State& held, std::string const& id)
     for (std::string const& x : going) {
         held.nodes.erase(x);
         held.pages.erase(x);
-        std::error_code ignored;
-        fs::remove(page_path(x), ignored);
+        drop_page_files(held, x);
     }
     reindex(held);
 }
@@ -475,6 +512,7 @@ wendle_shared::Result<std::unique_ptr<RemoteFs>> RemoteFs::open(
     {
         std::lock_guard held(inner->state_lock);
         Inner::reindex(inner->state);
+        inner->read_journals(inner->state);
         inner->reconcile(inner->state);
     }
     inner->persist(false);
@@ -582,6 +620,14 @@ wendle_fs::Result<void> RemoteFs::content(VPath const& path, std::string_view by
     // goes through one, so it can't land outside the mirror.
     if (auto inside = wendle_fs::atomic::prepare_inside(mirror.root(), path.to_abs(mirror.root())); !inside)
         return wendle_shared::fail(inside.error());
+    State& st = m_inner->state;
+    if (auto at = st.by_path.find(path.text()); !read_back && at != st.by_path.end() && st.live.contains(at->second)) {
+        // The page of a note open live already holds what its editor shows:
+        // the file is marked as the app's before it is written, so a kill
+        // during the write never makes it look changed by someone else.
+        std::string const id = at->second;
+        m_inner->journal_written(st, id, bytes, m_inner->loaded(st, id).version());
+    }
     if (auto done = (mirror.*write)(path, bytes); !done)
         return done;
     std::string whole;

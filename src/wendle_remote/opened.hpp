@@ -184,6 +184,16 @@ struct State {
     /// Files whose upload was refused as too large, with the hash refused:
     /// the same hash refused again, or a file never on the server, stops.
     std::map<std::string, std::string> too_large;
+    /// Bytes in each page's journal: what changed since its file was last
+    /// written. A journal whose length is still the one a save noted is
+    /// held whole by the file that save wrote.
+    std::map<std::string, uint64_t> journaled;
+    /// Pages: every hash the mirror file was written with since the state
+    /// was last saved (a kill may have come before or after the last write).
+    std::map<std::string, std::set<std::string>> written_before;
+    /// Mirror files of pages held aside that are only behind: the app wrote
+    /// them and nobody changed them since, so they hold no edit.
+    std::set<std::string> aside_behind;
 };
 
 class Inner : public std::enable_shared_from_this<Inner> {
@@ -231,10 +241,42 @@ public:
     static void reindex(State& held);
     /// A page's file, or an empty page: what a page is when first needed.
     page::Page page(std::string const& id) const;
-    /// The page file of `id` when it reads as a page.
-    std::optional<page::Page> load_page(std::string const& id) const;
+    /// The page file of `id` with what its journal kept since, when either
+    /// is there and reads; `journaled` tells whether the journal added
+    /// anything (the file alone is then behind).
+    std::optional<page::Page> load_page(std::string const& id, bool* journaled = nullptr) const;
     /// Where the page file of `id` is.
     std::filesystem::path page_path(std::string const& id) const;
+    /// Where what changed in page `id` since its file was written is kept:
+    /// appended as it happens, so a killed app loses none of it, and gone
+    /// once a save wrote the file.
+    std::filesystem::path journal_path(std::string const& id) const;
+    /// Keeps `updates` (changes of page `id` its file lacks, taken in or
+    /// `made_here`) in its journal.
+    void journal_updates(State& held, std::string const& id, std::string_view updates, bool made_here = false) const;
+    /// This computer's edits of the page since `before` (a version), kept in
+    /// its journal; nothing when there are none.
+    void journal_since(State& held, std::string const& id, std::string_view before) const;
+    /// Notes in the page's journal, before the mirror file is written, the
+    /// hash it is about to hold, and records it as what was written.
+    void journal_written(State& held, std::string const& id, std::string_view bytes, std::string const& version);
+    /// Whether the mirror file of page `id` holding `bytes` is as this
+    /// computer wrote it (the last write, or one a kill may have cut short).
+    static bool mirror_ours(State const& held, std::string const& id, std::string_view bytes);
+    /// Page `id`'s mirror file at `path` holds `bytes` someone changed
+    /// outside the app: what they changed since the app last wrote the file
+    /// goes into the page as this computer's edit, merged with what the page
+    /// took in meanwhile, and the file gets the merged text.
+    void take_outside_edit(
+        State& held, std::string const& id, wendle_fs::path::VPath const& path, std::string_view bytes);
+    /// Whether the record of page `id` says the mirror file was last
+    /// written with `bytes`.
+    static bool written_is(State const& held, std::string const& id, std::string_view bytes);
+    /// The journals left by the last run: what their pages' mirror files
+    /// were written with, into the records, for the reconcile that follows.
+    void read_journals(State& held);
+    /// A page's file and journal gone with it.
+    void drop_page_files(State& held, std::string const& id) const;
     /// The loaded page of `id`, loaded now when it isn't. Once 256 are
     /// loaded, 64 are put back in their files first (unless closed) and let
     /// go; the reference lasts until the next call.
@@ -335,7 +377,8 @@ public:
     std::function<void()> on_writing;
 
 private:
-    page::Page& keep_loaded(State& held, std::string const& id, std::optional<page::Page> from_file) const;
+    page::Page& keep_loaded(
+        State& held, std::string const& id, std::optional<page::Page> from_file, bool journaled) const;
     /// One node of a batch under the lock (released around downloads);
     /// false when the vault was closed first.
     bool take_node(proto::Node const& node);

@@ -3,7 +3,9 @@
 #include "crdt/document.hpp"
 
 #include "wendle_fs/text.hpp"
+#include "wendle_shared/utf8.hpp"
 
+#include <algorithm>
 #include <mutex>
 
 namespace wendle_remote::page {
@@ -46,6 +48,48 @@ Result<bool> Page::import(std::string_view bytes)
         return true;
     std::lock_guard const held(m_inner->lock);
     return m_inner->document.import(bytes);
+}
+
+Result<bool> Page::import(std::string_view bytes, std::vector<Edit>& effects)
+{
+    if (bytes.empty())
+        return true;
+    std::vector<crdt::TextEdit> seen;
+    std::lock_guard const held(m_inner->lock);
+    auto done = m_inner->document.import(bytes, &seen);
+    for (crdt::TextEdit& one : seen)
+        effects.push_back(Edit { one.position, one.removed, std::move(one.inserted) });
+    return done;
+}
+
+std::string Page::text_at(std::string_view version) const
+{
+    crdt::VersionVector const at = version_or_empty(version);
+    std::lock_guard const held(m_inner->lock);
+    m_inner->document.commit();
+    return m_inner->document.text_at(at);
+}
+
+Result<void> Page::edit(std::span<Edit const> edits)
+{
+    std::lock_guard const held(m_inner->lock);
+    crdt::Document& document = m_inner->document;
+    // Checked whole first: a page half edited would hold neither text.
+    uint64_t length = document.length();
+    for (Edit const& edit : edits) {
+        if (edit.position > length || edit.removed > length - edit.position)
+            return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput, "the edits don't fit the page's text");
+        if (!wendle_shared::utf8::is_valid(edit.inserted))
+            return wendle_shared::fail(wendle_shared::ErrorKind::InvalidInput, "an edit's text isn't UTF-8");
+        length = length - edit.removed + wendle_shared::utf8::count_chars(edit.inserted);
+    }
+    for (Edit const& edit : edits) {
+        // Checked above: neither can fail now.
+        (void)document.remove(edit.position, edit.removed);
+        (void)document.insert(edit.position, edit.inserted);
+    }
+    document.commit();
+    return wendle_shared::ok();
 }
 
 std::string Page::text() const
@@ -129,6 +173,103 @@ Result<std::string> Page::snapshot() const
 {
     std::lock_guard const held(m_inner->lock);
     return m_inner->document.export_snapshot();
+}
+
+namespace {
+
+    std::u32string points_of(std::string_view text)
+    {
+        std::u32string out;
+        out.reserve(text.size());
+        for (size_t at = 0; at < text.size();) {
+            auto const one = wendle_shared::utf8::decode(text, at);
+            out.push_back(one.code_point);
+            at += std::max<size_t>(one.length, 1);
+        }
+        return out;
+    }
+
+    /// A change of theirs in theirs' positions, before it is made sequential.
+    struct Placed {
+        uint64_t from = 0;
+        uint64_t to = 0;
+        std::string text;
+    };
+
+} // namespace
+
+std::optional<std::vector<Edit>> carried(
+    std::string_view base, std::string_view ours, std::string_view theirs, uint64_t budget)
+{
+    std::u32string const b = points_of(base);
+    std::u32string const o = points_of(ours);
+    std::u32string const t = points_of(theirs);
+    auto mine = crdt::diff(b, o, budget);
+    auto others = crdt::diff(b, t, budget);
+    if (!mine || !others)
+        return std::nullopt;
+    std::vector<crdt::Hunk> const& their = *others;
+    // Where base position p lands in theirs for an insertion made there:
+    // after what theirs inserted at p, after what theirs put in place of a
+    // stretch holding p.
+    auto insertion_at = [&](size_t p) -> uint64_t {
+        int64_t shift = 0;
+        for (crdt::Hunk const& h : their) {
+            if (h.old_at > p)
+                break;
+            if (p < h.old_at + h.removed)
+                return h.new_at + h.added;
+            shift += static_cast<int64_t>(h.added) - static_cast<int64_t>(h.removed);
+        }
+        return static_cast<uint64_t>(static_cast<int64_t>(p) + shift);
+    };
+    std::vector<Placed> placed;
+    auto add = [&](Placed change) {
+        if (!placed.empty() && placed.back().to == change.from) {
+            placed.back().to = change.to;
+            placed.back().text += change.text;
+            return;
+        }
+        placed.push_back(std::move(change));
+    };
+    // Walked once along theirs: ours' hunks come in base order.
+    size_t k = 0;
+    int64_t shift = 0;
+    for (crdt::Hunk const& h : *mine) {
+        std::string inserted;
+        for (size_t i = 0; i < h.added; ++i)
+            wendle_shared::utf8::append(inserted, o[h.new_at + i]);
+        uint64_t const at = insertion_at(h.old_at);
+        if (!inserted.empty())
+            add({ at, at, std::move(inserted) });
+        // The removed base characters theirs still holds, run by run: a run
+        // ends where theirs removed some or inserted between them.
+        size_t c = h.old_at;
+        size_t const end = h.old_at + h.removed;
+        while (c < end) {
+            // Theirs' changes wholly before c (an insertion at c among them)
+            // shift where c's character is in theirs.
+            while (k < their.size() && their[k].old_at + their[k].removed <= c) {
+                shift += static_cast<int64_t>(their[k].added) - static_cast<int64_t>(their[k].removed);
+                ++k;
+            }
+            if (k < their.size() && their[k].old_at <= c) {
+                // Theirs removed it already.
+                c = their[k].old_at + their[k].removed;
+                continue;
+            }
+            size_t const run_end = k < their.size() ? std::min(end, their[k].old_at) : end;
+            auto const from = static_cast<uint64_t>(static_cast<int64_t>(c) + shift);
+            add({ from, from + (run_end - c), {} });
+            c = run_end;
+        }
+    }
+    // From the last change back, each in the text the ones before it left.
+    std::vector<Edit> out;
+    out.reserve(placed.size());
+    for (auto it = placed.rbegin(); it != placed.rend(); ++it)
+        out.push_back(Edit { it->from, it->to - it->from, std::move(it->text) });
+    return out;
 }
 
 } // namespace wendle_remote::page

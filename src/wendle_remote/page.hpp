@@ -11,10 +11,22 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace wendle_remote::page {
+
+/// `removed` characters at `position` give way to `inserted`; a list of
+/// them applies one after another, each in the text the one before left.
+struct Edit {
+    uint64_t position = 0;
+    uint64_t removed = 0;
+    std::string inserted;
+
+    bool operator==(Edit const&) const = default;
+};
 
 /// A page's document and the byte forms the vault code deals in: its text,
 /// its version (version-vector bytes), the changes another copy lacks
@@ -42,8 +54,15 @@ public:
     /// mismatch, a change that doesn't fit) gives the library's description
     /// and leaves the page as it was.
     wendle_shared::Result<bool> import(std::string_view bytes);
+    /// The same, and what the import did to the text, as edits (added to
+    /// `effects`): how a copy of the text (an editor's) follows it without
+    /// comparing texts.
+    wendle_shared::Result<bool> import(std::string_view bytes, std::vector<Edit>& effects);
 
     std::string text() const;
+    /// The text as it stood at an older version (undecodable bytes count as
+    /// the empty version, whose text is empty).
+    std::string text_at(std::string_view version) const;
     /// The version of everything the page holds. Never fails.
     std::string version() const;
     /// Update bytes of every change the given version lacks; undecodable
@@ -69,6 +88,11 @@ public:
     /// linear time under the vault's lock.
     bool set_text(std::string_view text, uint64_t diff_budget = crdt::DIFF_BUDGET);
 
+    /// Makes this computer's own edits (each in the text the one before
+    /// left, as an editor made them) and commits them. Edits that don't fit
+    /// the text are refused whole, with nothing changed.
+    wendle_shared::Result<void> edit(std::span<Edit const> edits);
+
     /// Snapshot bytes of the whole page: its history and current text. Fails
     /// only for a page too large for the snapshot's tables.
     wendle_shared::Result<std::string> snapshot() const;
@@ -77,5 +101,13 @@ private:
     struct Inner;
     std::unique_ptr<Inner> m_inner;
 };
+
+/// What `ours` changed in `base`, as edits that bring the same change into
+/// `theirs`, which changed `base` its own way: what ours removed goes where
+/// theirs still holds it, what ours inserted goes to the same place, after
+/// whatever theirs inserted there. Each edit is in the text the one before
+/// left. None when telling the texts apart needs more than `budget` work.
+std::optional<std::vector<Edit>> carried(
+    std::string_view base, std::string_view ours, std::string_view theirs, uint64_t budget = crdt::DIFF_BUDGET);
 
 } // namespace wendle_remote::page

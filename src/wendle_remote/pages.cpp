@@ -8,9 +8,12 @@
 #include <utility>
 
 #include "wendle_fs/atomic.hpp"
+#include "wendle_remote/journal.hpp"
 #include "wendle_remote/opened.hpp"
 
 namespace wendle_remote::remote {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,12 +38,87 @@ namespace {
 
 } // namespace
 
+fs::path Inner::journal_path(std::string const& id) const
+{
+    return sync / "pages" / (id + ".ops");
+}
+
+void Inner::journal_updates(State& held, std::string const& id, std::string_view updates, bool made_here) const
+{
+    if (updates.empty())
+        return;
+    std::string const entry = journal_entry(made_here ? Journaled::Kind::Edits : Journaled::Kind::Updates, updates);
+    if (append_journal(journal_path(id), entry))
+        held.journaled[id] += entry.size();
+}
+
+void Inner::journal_since(State& held, std::string const& id, std::string_view before) const
+{
+    auto page = held.pages.find(id);
+    if (page == held.pages.end() || !page->second.has_more_than(before))
+        return;
+    journal_updates(held, id, page->second.since(before), true);
+}
+
+void Inner::journal_written(State& held, std::string const& id, std::string_view bytes, std::string const& version)
+{
+    std::string hash = proto::hash(bytes);
+    std::string const entry = journal_entry(Journaled::Kind::Written, hash + version);
+    if (append_journal(journal_path(id), entry))
+        held.journaled[id] += entry.size();
+    held.written_before[id].insert(hash);
+    if (auto record = held.nodes.find(id); record != held.nodes.end()) {
+        record->second.written = std::move(hash);
+        record->second.written_at = version;
+    }
+    held.dirty = true;
+}
+
+void Inner::read_journals(State& held)
+{
+    std::error_code error;
+    for (fs::directory_iterator it(sync / "pages", error), end; !error && it != end; it.increment(error)) {
+        fs::path const& file = it->path();
+        if (file.extension() != ".ops")
+            continue;
+        std::string const id = file.stem().string();
+        auto record = held.nodes.find(id);
+        if (record != held.nodes.end() && record->second.written)
+            held.written_before[id].insert(*record->second.written);
+        for (Journaled const& entry : read_journal(file)) {
+            // Edits made here that the saved state may not know of yet: the
+            // push sends them.
+            if (entry.kind == Journaled::Kind::Edits && record != held.nodes.end())
+                record->second.edited = true;
+            if (entry.kind != Journaled::Kind::Written || entry.bytes.size() < 64)
+                continue;
+            std::string hash = entry.bytes.substr(0, 64);
+            held.written_before[id].insert(hash);
+            if (record != held.nodes.end()) {
+                record->second.written = std::move(hash);
+                record->second.written_at = entry.bytes.substr(64);
+            }
+        }
+    }
+}
+
+void Inner::drop_page_files(State& held, std::string const& id) const
+{
+    std::error_code ignored;
+    fs::remove(page_path(id), ignored);
+    fs::remove(journal_path(id), ignored);
+    held.journaled.erase(id);
+    held.written_before.erase(id);
+}
+
 page::Page& Inner::loaded(State& held, std::string const& id) const
 {
     auto it = held.pages.find(id);
     if (it != held.pages.end())
         return it->second;
-    return keep_loaded(held, id, load_page(id));
+    bool journaled = false;
+    std::optional<page::Page> from_file = load_page(id, &journaled);
+    return keep_loaded(held, id, std::move(from_file), journaled);
 }
 
 page::Page* Inner::trusted(State& held, std::string const& id, std::optional<std::string_view> bytes) const
@@ -52,17 +130,19 @@ page::Page* Inner::trusted(State& held, std::string const& id, std::optional<std
     }
     if (auto it = held.pages.find(id); it != held.pages.end())
         return &it->second;
-    std::optional<page::Page> from_file = load_page(id);
+    bool journaled = false;
+    std::optional<page::Page> from_file = load_page(id, &journaled);
     auto record = held.nodes.find(id);
     if (!from_file && record != held.nodes.end() && record->second.on_server) {
         if (bytes)
             held.aside[id] = std::string(*bytes);
         return nullptr;
     }
-    return &keep_loaded(held, id, std::move(from_file));
+    return &keep_loaded(held, id, std::move(from_file), journaled);
 }
 
-page::Page& Inner::keep_loaded(State& held, std::string const& id, std::optional<page::Page> from_file) const
+page::Page& Inner::keep_loaded(
+    State& held, std::string const& id, std::optional<page::Page> from_file, bool journaled) const
 {
     if (held.pages.size() >= MOST_LOADED) {
         size_t let_go = 0;
@@ -78,19 +158,29 @@ page::Page& Inner::keep_loaded(State& held, std::string const& id, std::optional
                         ++at;
                         continue;
                     }
-                    if (wendle_fs::atomic::write(page_path(at->first), *snapshot))
+                    if (wendle_fs::atomic::write(page_path(at->first), *snapshot)) {
                         held.saved_versions[at->first] = std::move(version);
+                        // The file holds all the journal did.
+                        std::error_code ignored;
+                        fs::remove(journal_path(at->first), ignored);
+                        held.journaled.erase(at->first);
+                    }
                 }
             }
             at = held.pages.erase(at);
             ++let_go;
         }
     }
-    if (from_file)
+    if (from_file && !journaled)
         // Its file holds this version already: nothing to write back.
         held.saved_versions[id] = from_file->version();
     else
         held.saved_versions.erase(id);
+    if (journaled) {
+        std::error_code error;
+        auto const size = fs::file_size(journal_path(id), error);
+        held.journaled[id] = error ? 0 : static_cast<uint64_t>(size);
+    }
     return held.pages.emplace(id, from_file ? std::move(*from_file) : page::Page()).first->second;
 }
 
@@ -117,6 +207,9 @@ void Inner::fetch_page(std::string const& id)
         wake_up();
         return;
     }
+    // Kept before it goes in: a kill after the mirror took the text finds
+    // the page holding it too.
+    journal_updates(state, id, *answer);
     page::Page& page = loaded(state, id);
     (void)page.import(*answer);
     std::string const text = page.text();
@@ -126,10 +219,11 @@ void Inner::fetch_page(std::string const& id)
     if (auto aside = state.aside.find(id); aside != state.aside.end()) {
         // The mirror's bytes were held back until now: what differs from
         // the server's text is this computer's edit, and the mirror already
-        // holds it.
+        // holds it; a file the app wrote and nobody changed since holds none.
         std::string const bytes = std::move(aside->second);
         state.aside.erase(aside);
-        if (bytes != text && parsed) {
+        bool const behind = state.aside_behind.erase(id) > 0;
+        if (!behind && bytes != text && parsed) {
             record_write(state, parsed->text(), bytes);
             return;
         }
@@ -137,9 +231,25 @@ void Inner::fetch_page(std::string const& id)
     if (!parsed || !mirror_may_hold(state, id, *parsed))
         return;
     auto now = mirror.read(*parsed);
-    if (now && *now == text)
+    if (now && *now != text && state.nodes.at(id).written && !mirror_ours(state, id, *now)) {
+        // Someone changed the file outside the app since it last wrote it:
+        // their change is kept, merged with what just came.
+        take_outside_edit(state, id, *parsed, *now);
         return;
+    }
+    if (now && *now == text) {
+        if (!written_is(state, id, text))
+            journal_written(state, id, text, page.version());
+        return;
+    }
+    journal_written(state, id, text, page.version());
     (void)mirror.write(*parsed, text);
+}
+
+bool Inner::written_is(State const& held, std::string const& id, std::string_view bytes)
+{
+    auto record = held.nodes.find(id);
+    return record != held.nodes.end() && record->second.written == proto::hash(bytes);
 }
 
 std::optional<std::vector<wendle_fs::PageVersion>> RemoteFs::versions(wendle_fs::path::VPath const& path)

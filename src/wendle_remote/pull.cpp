@@ -13,6 +13,7 @@
 
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/io.hpp"
+#include "wendle_shared/utf8.hpp"
 
 #include "wendle_remote/notices.hpp"
 #include "wendle_remote/opened.hpp"
@@ -351,8 +352,7 @@ bool Inner::take_node(proto::Node const& node)
                 state.nodes.erase(local);
                 state.pages.erase(other);
                 state.saved_versions.erase(other);
-                std::error_code ignored;
-                fs::remove(page_path(other), ignored);
+                drop_page_files(state, other);
                 if (downloaded)
                     state.pages.insert_or_assign(node.id, std::move(*downloaded));
                 state.nodes[node.id] = std::move(adopted);
@@ -534,6 +534,51 @@ bool Inner::index_agrees(State const& held)
     return true;
 }
 
+bool Inner::mirror_ours(State const& held, std::string const& id, std::string_view bytes)
+{
+    auto record = held.nodes.find(id);
+    if (record == held.nodes.end() || !record->second.written)
+        return false;
+    std::string const hash = proto::hash(bytes);
+    if (*record->second.written == hash)
+        return true;
+    auto before = held.written_before.find(id);
+    return before != held.written_before.end() && before->second.contains(hash);
+}
+
+void Inner::take_outside_edit(State& held, std::string const& id, VPath const& path, std::string_view bytes)
+{
+    Local& record = held.nodes.at(id);
+    page::Page& page = loaded(held, id);
+    std::string const before = page.version();
+    std::string const theirs = page.text();
+    // What the file held when the app last wrote it; a page that can't give
+    // it back (its history lost with a damaged file) is set to the file's
+    // text, as an edit of everything that differs.
+    std::string base = record.written_at.empty() ? theirs : page.text_at(record.written_at);
+    if (proto::hash(base) != record.written)
+        base = theirs;
+    bool changed = false;
+    if (base == theirs) {
+        changed = page.set_text(bytes, tuning.diff_budget);
+    } else if (auto edits = page::carried(base, bytes, theirs, tuning.diff_budget)) {
+        changed = !edits->empty() && page.edit(*edits).has_value();
+    } else {
+        changed = page.set_text(bytes, tuning.diff_budget);
+    }
+    if (changed) {
+        record.edited = true;
+        record.stuck = false;
+        journal_since(held, id, before);
+    }
+    std::string const text = page.text();
+    journal_written(held, id, text, page.version());
+    if (text != bytes && wendle_shared::utf8::is_valid(bytes))
+        (void)mirror.write(path, text);
+    held.dirty = true;
+    wake.notify_all();
+}
+
 void Inner::reconcile(State& held)
 {
     std::vector<std::optional<VPath>> folders { std::nullopt };
@@ -568,10 +613,34 @@ void Inner::reconcile(State& held)
                 if (record->second.kind == proto::Kind::File && record->second.hash == proto::hash(*bytes))
                     continue;
                 if (record->second.kind == proto::Kind::Page) {
-                    page::Page* page = trusted(held, record->first, *bytes);
-                    // A page waiting for the server's holds the bytes aside.
-                    if (!page || page->text() == *bytes)
+                    std::string const id = record->first;
+                    bool const ours = mirror_ours(held, id, *bytes);
+                    page::Page* page = trusted(held, id, *bytes);
+                    if (!page) {
+                        // A page waiting for the server's holds the bytes
+                        // aside; a file only behind holds no edit.
+                        if (ours)
+                            held.aside_behind.insert(id);
                         continue;
+                    }
+                    if (page->text() == *bytes) {
+                        if (!written_is(held, id, *bytes))
+                            journal_written(held, id, *bytes, page->version());
+                        continue;
+                    }
+                    if (ours) {
+                        // Unchanged since the app wrote it: the page has gone
+                        // on (the server's text taken in, edits made here and
+                        // kept in its journal), and the file follows it.
+                        std::string const text = page->text();
+                        journal_written(held, id, text, page->version());
+                        (void)mirror.write(*path, text);
+                        continue;
+                    }
+                    if (record->second.written) {
+                        take_outside_edit(held, id, *path, *bytes);
+                        continue;
+                    }
                 }
             }
             record_write(held, path->text(), *bytes);

@@ -569,8 +569,7 @@ client::Result<void> Inner::push_deletions()
             for (std::string const& id : going) {
                 state.nodes.erase(id);
                 state.pages.erase(id);
-                std::error_code ignored;
-                fs::remove(page_path(id), ignored);
+                drop_page_files(state, id);
             }
             state.dirty = true;
             if (changed) {

@@ -60,6 +60,12 @@ namespace {
         }
         if (r.seen_hash)
             out.key("seen_hash").string(*r.seen_hash);
+        if (r.written)
+            out.key("written").string(*r.written);
+        if (!r.written_at.empty()) {
+            out.key("written_at");
+            write_bytes(out, r.written_at);
+        }
         out.close_object();
     }
 
@@ -145,6 +151,10 @@ namespace {
                 ok = bytes(r.seen);
             else if (key == "seen_hash")
                 ok = optional_text(r.seen_hash);
+            else if (key == "written")
+                ok = optional_text(r.written);
+            else if (key == "written_at")
+                ok = bytes(r.written_at);
             else if (key == "size") {
                 if (value.type == Value::Type::Null)
                     continue;

@@ -46,6 +46,12 @@ struct Local {
     std::string seen;
     /// Files deleted here: the hash the user last saw.
     std::optional<std::string> seen_hash;
+    /// Pages: the hash of the mirror file as this computer last wrote it (or
+    /// found it holding the page's text). A file still so was not edited by
+    /// anyone else: it is only behind when it differs from the page.
+    std::optional<std::string> written;
+    /// Pages: the page's version when the mirror file got that text.
+    std::string written_at;
 
     friend bool operator==(Local const&, Local const&) = default;
 };

@@ -108,6 +108,7 @@ TEST(PageStore, FetchingAPage)
         inner.state.nodes.clear();
         inner.state.pages.clear();
         inner.state.live.clear();
+        inner.drop_page_files(inner.state, "p1");
         inner.state.nodes["p1"] = page_record("plan.md");
         Inner::reindex(inner.state);
         if (live)

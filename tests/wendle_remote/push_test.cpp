@@ -429,9 +429,9 @@ TEST(Push, Pages)
     EXPECT_EQ(one.text_on_server(n), "kept, and during");
     EXPECT_FALSE(one.rec(n).edited);
 
-    // Edited after the pass saved and before its post: only what the page's
-    // file holds goes out (a kill then must not find on the server what the
-    // restart records again from the mirror), the rest next pass.
+    // Edited after the pass saved and before its post: what the page store
+    // holds goes out, its file with the journal kept since (a kill then
+    // finds the edit in the page, never again in the mirror).
     one.write("m.md", "m");
     ASSERT_TRUE(one.pass());
     std::string const m = one.id_at("m.md");
@@ -445,10 +445,7 @@ TEST(Push, Pages)
     ASSERT_TRUE(one.pass());
     auto const filed = one.inner().load_page(second);
     ASSERT_TRUE(filed);
-    EXPECT_EQ(filed->text(), second == n ? "n saved" : "m saved");
-    EXPECT_EQ(one.text_on_server(second), filed->text());
-    EXPECT_TRUE(one.rec(second).edited);
-    ASSERT_TRUE(one.pass());
+    EXPECT_EQ(filed->text(), "unsaved");
     EXPECT_EQ(one.text_on_server(second), "unsaved");
     EXPECT_FALSE(one.rec(second).edited);
 }

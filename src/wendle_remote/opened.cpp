@@ -7,10 +7,13 @@
 
 #include <pthread.h>
 
+#include <fmt/format.h>
+
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/io.hpp"
 #include "wendle_fs/picture_header.hpp"
 #include "wendle_remote/journal.hpp"
+#include "wendle_remote/notices.hpp"
 
 namespace wendle_remote::remote {
 
@@ -415,6 +418,98 @@ void Inner::unmirror(State& held, std::string const& id)
         drop_page_files(held, x);
     }
     reindex(held);
+}
+
+std::string Inner::keep_as_new(State& held, std::string const& id)
+{
+    std::string const fresh = new_id();
+    auto node = held.nodes.extract(id);
+    Local& record = node.mapped();
+    record.on_server = false;
+    record.moved = false;
+    record.stuck = false;
+    record.pushed.clear();
+    record.base.reset();
+    record.theirs.reset();
+    // A page sends all of itself to the new node; a file its bytes again.
+    if (record.kind != proto::Kind::Folder)
+        record.edited = true;
+    node.key() = fresh;
+    held.nodes.insert(std::move(node));
+    for (auto& [other, r] : held.nodes)
+        if (r.parent == id)
+            r.parent = fresh;
+    if (auto page = held.pages.extract(id))
+        held.pages.insert({ fresh, std::move(page.mapped()) });
+    if (auto saved = held.saved_versions.extract(id))
+        held.saved_versions.insert({ fresh, std::move(saved.mapped()) });
+    if (auto live = held.live.extract(id))
+        held.live.insert({ fresh, std::move(live.mapped()) });
+    if (auto journaled = held.journaled.extract(id))
+        held.journaled.insert({ fresh, journaled.mapped() });
+    if (auto before = held.written_before.extract(id))
+        held.written_before.insert({ fresh, std::move(before.mapped()) });
+    std::error_code ignored;
+    fs::rename(page_path(id), page_path(fresh), ignored);
+    fs::rename(journal_path(id), journal_path(fresh), ignored);
+    reindex(held);
+    held.dirty = true;
+    wake.notify_all();
+    return fresh;
+}
+
+namespace {
+
+    /// Holds something not yet sent that a deletion elsewhere must not take.
+    bool unsent(Local const& record)
+    {
+        return !record.gone && record.kind != proto::Kind::Folder && (record.edited || !record.on_server);
+    }
+
+} // namespace
+
+void Inner::deleted_there(State& held, std::string const& id)
+{
+    std::vector<std::string> kept;
+    std::vector<std::string> under;
+    for (auto const& [other, record] : held.nodes) {
+        if (!is_under(held, other, id))
+            continue;
+        under.push_back(other);
+        if (unsent(record))
+            kept.push_back(other);
+    }
+    Local const& self = held.nodes.at(id);
+    if (unsent(self))
+        kept.push_back(id);
+    if (kept.empty()) {
+        unmirror(held, id);
+        return;
+    }
+    // The folders holding what is kept stay, made anew with it; everything
+    // else under the deleted node goes.
+    std::set<std::string> stays(kept.begin(), kept.end());
+    for (std::string const& one : kept) {
+        for (auto at = held.nodes.at(one).parent; at && stays.insert(*at).second;) {
+            if (*at == id)
+                break;
+            auto up = held.nodes.find(*at);
+            at = up == held.nodes.end() ? std::nullopt : up->second.parent;
+        }
+    }
+    stays.insert(id);
+    for (std::string const& other : under) {
+        if (stays.contains(other) || !held.nodes.contains(other))
+            continue;
+        // Its parent stays, or it goes with an ancestor already gone.
+        unmirror(held, other);
+    }
+    for (std::string const& one : kept)
+        held.notices.push_back(fmt::format(fmt::runtime(notice::DELETED_THERE), held.nodes.at(one).name));
+    // Each renewed id carries the records under it along, in any order.
+    for (std::string const& one : stays)
+        if (held.nodes.contains(one))
+            (void)keep_as_new(held, one);
 }
 
 size_t Inner::depth(State const& held, std::string const& id)

@@ -311,6 +311,15 @@ public:
     /// A node the server deleted: its mirror item, records and page files
     /// go; nothing is sent and nobody is woken.
     void unmirror(State& held, std::string const& id);
+    /// Record `id`, whose node the server no longer has, kept as a new node
+    /// under a new id (its page, files and live state with it, the records
+    /// it holds pointing at it), so the push makes it anew instead of
+    /// writing to a node that is gone. Gives the new id.
+    std::string keep_as_new(State& held, std::string const& id);
+    /// The server deleted `id`: what under it (or it itself) holds changes
+    /// not yet sent is kept as new nodes, folders on the way included, and
+    /// told; the rest leaves the mirror and the records.
+    void deleted_there(State& held, std::string const& id);
 
     /// Steps from `id` up to the top: 0 at the top, 513 past the bound.
     static size_t depth(State const& held, std::string const& id);

@@ -198,9 +198,10 @@ bool Inner::take(proto::Changes const& batch)
             for (auto const& [id, record] : state.nodes)
                 if (record.on_server && unchanged_here(record) && !listed.contains(id))
                     going.push_back(id);
+            // What a folder that goes holds unsent stays, the folder with it.
             for (std::string const& id : going)
                 if (state.nodes.contains(id))
-                    unmirror(state, id);
+                    deleted_there(state, id);
         }
     }
 
@@ -250,18 +251,10 @@ bool Inner::take_node(proto::Node const& node)
         if (before->gone) {
             state.nodes.erase(found);
             state.dirty = true;
-        } else if (before->edited && before->kind != proto::Kind::Folder) {
-            // Changed here, deleted there: the change stays, to be sent as
-            // a new node.
-            Local& record = found->second;
-            record.on_server = false;
-            record.pushed.clear();
-            record.base.reset();
-            state.notices.push_back(fmt::format(fmt::runtime(notice::DELETED_THERE), record.name));
-            state.dirty = true;
-            wake.notify_all();
         } else {
-            unmirror(state, node.id);
+            // Changed here, deleted there: the change stays, to be sent as a
+            // new node, with the folders it needs.
+            deleted_there(state, node.id);
         }
         return true;
     }

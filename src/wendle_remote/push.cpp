@@ -57,6 +57,13 @@ namespace {
         }
     }
 
+    /// What one record's request is answered when its node (or its parent,
+    /// or the whole vault) is gone.
+    bool gone_status(client::Error const& error)
+    {
+        return is_server(error, 404) || is_server(error, 410);
+    }
+
     /// A name the server chose that this computer can hold.
     bool holdable_answer(std::string_view name)
     {
@@ -219,7 +226,22 @@ client::Result<void> Inner::push_once()
         }
         if (done)
             continue;
-        if (!refused(done.error()))
+        if (gone_status(done.error()) && !has_code(done.error(), "parent")) {
+            // This record's node is gone, or the whole vault is: only the
+            // vault's own answer stops syncing.
+            uint64_t since = 0;
+            {
+                std::lock_guard held(state_lock);
+                since = state.seq;
+            }
+            if (auto vault = client->changes(remote.vault, since, std::chrono::seconds(0)); !vault)
+                return tl::unexpected(vault.error());
+            std::lock_guard held(state_lock);
+            if (state.nodes.contains(id))
+                deleted_there(state, id);
+            continue;
+        }
+        if (!refused(done.error()) && !gone_status(done.error()))
             return done;
         std::lock_guard held(state_lock);
         if (auto it = state.nodes.find(id); it != state.nodes.end())
@@ -371,17 +393,6 @@ client::Result<void> Inner::push_page(std::string const& id, Local const& copy)
             it->second.edited = loaded(state, id).version() != version;
         }
         state.dirty = true;
-        return {};
-    }
-    if (is_server(posted.error(), 410)) {
-        std::lock_guard held(state_lock);
-        if (auto it = state.nodes.find(id); it != state.nodes.end()) {
-            it->second.on_server = false;
-            it->second.pushed.clear();
-        }
-        state.notices.push_back(fmt::format(fmt::runtime(notice::DELETED_THERE), copy.name));
-        state.dirty = true;
-        wake.notify_all();
         return {};
     }
     return tl::unexpected(posted.error());

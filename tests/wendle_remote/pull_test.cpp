@@ -436,8 +436,12 @@ TEST(Take, ChangedHereAndThere)
     place.serve_file(proto::hash(theirs), theirs);
     ASSERT_TRUE(inner.take(batch(2, { deleted, file_node("y", "y.png", theirs) })));
     EXPECT_EQ(read(place.mirror / "x.png"), "changed here");
-    EXPECT_FALSE(record(inner, "x").on_server);
-    EXPECT_EQ(record(inner, "x").base, std::nullopt);
+    auto const kept = id_at(inner, "x.png");
+    ASSERT_TRUE(kept);
+    EXPECT_NE(*kept, "x") << "a new node, never the deleted one again";
+    EXPECT_FALSE(record(inner, *kept).on_server);
+    EXPECT_TRUE(record(inner, *kept).edited);
+    EXPECT_EQ(record(inner, *kept).base, std::nullopt);
     EXPECT_EQ(vault->take_notices(),
         (std::vector<std::string> { "“x.png” was deleted on the server while you were changing it. It's been kept." }));
     EXPECT_EQ(read(place.mirror / "y.png"), "changed here too");
@@ -492,12 +496,27 @@ TEST(Take, MovesFromTheServer)
         (std::vector<std::string> { "“Papers/mine.md” was made here and on the server both. Yours is beside it as "
                                     "“mine (this computer).md”." }));
 
-    // A folder deleted there leaves with everything under it.
+    // A folder deleted there: what it holds that wasn't sent from here
+    // stays in it, made anew; the rest leaves with it.
     docs.deleted = true;
     ASSERT_TRUE(inner.take(batch(4, { docs })));
-    EXPECT_FALSE(fs::exists(place.mirror / "Papers"));
+    EXPECT_EQ(read(place.mirror / "Papers" / "moved.png"), "changed here");
+    EXPECT_EQ(read(place.mirror / "Papers" / "mine (this computer).md"), "mine");
+    EXPECT_FALSE(fs::exists(place.mirror / "Papers" / "mine.md"));
+    EXPECT_FALSE(fs::exists(place.mirror / "Papers" / "b.png"));
+    auto const papers = id_at(inner, "Papers");
+    ASSERT_TRUE(papers);
+    EXPECT_NE(*papers, "d");
+    EXPECT_FALSE(record(inner, *papers).on_server);
+    auto const moved = id_at(inner, "Papers/moved.png");
+    ASSERT_TRUE(moved);
+    EXPECT_NE(*moved, "a");
+    EXPECT_EQ(record(inner, *moved).parent, papers);
     std::lock_guard held(inner.state_lock);
-    EXPECT_TRUE(inner.state.by_path.empty());
+    EXPECT_EQ(inner.state.by_path.size(), 3u);
+    EXPECT_FALSE(inner.state.nodes.contains("d"));
+    EXPECT_FALSE(inner.state.nodes.contains("n"));
+    EXPECT_FALSE(inner.state.nodes.contains("b"));
 }
 
 TEST(Take, MadeHereAndOnTheServerBoth)

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -134,6 +135,58 @@ struct Pushing {
     std::string pages_path() const { return "/vaults/" + vault + "/pages/"; }
     std::string files_path() const { return "/vaults/" + vault + "/files/"; }
 };
+
+// What another computer does to the vault, through the service: deleting a
+// node with all it holds, as seen there now; and this computer taking in
+// the change feed, as its pull would.
+void delete_elsewhere(Pushing& one, std::string const& top)
+{
+    auto listing = one.other->changes(one.vault, 0, std::chrono::seconds(0));
+    ASSERT_TRUE(listing);
+    std::map<std::string, proto::Node> live;
+    for (proto::Node const& node : listing->nodes)
+        if (!node.deleted)
+            live[node.id] = node;
+    auto under = [&](std::string id) {
+        for (int steps = 0; steps < 64; ++steps) {
+            if (id == top)
+                return true;
+            auto it = live.find(id);
+            if (it == live.end() || !it->second.parent)
+                return false;
+            id = *it->second.parent;
+        }
+        return false;
+    };
+    proto::Deleting body;
+    for (auto const& [id, node] : live) {
+        if (!under(id))
+            continue;
+        if (node.kind == proto::Kind::Folder) {
+            body.seen[id] = proto::seen::Folder {};
+        } else if (node.kind == proto::Kind::Page) {
+            auto bytes = one.other->page(one.vault, id, std::nullopt);
+            wendle_remote::page::Page page;
+            ASSERT_TRUE(bytes && page.import(*bytes));
+            body.seen[id] = proto::seen::Page { page.version() };
+        } else {
+            body.seen[id] = proto::seen::File { node.hash };
+        }
+    }
+    ASSERT_TRUE(one.other->delete_node(one.vault, top, body));
+}
+
+void take_from_server(Pushing& one)
+{
+    uint64_t since = 0;
+    {
+        std::lock_guard held(one.inner().state_lock);
+        since = one.inner().state.seq;
+    }
+    auto batch = one.inner().client->changes(one.vault, since, std::chrono::seconds(0));
+    ASSERT_TRUE(batch);
+    ASSERT_TRUE(one.inner().take(*batch));
+}
 
 TEST(Push, ParentsFirstInIdOrderThenEdits)
 {
@@ -279,11 +332,11 @@ TEST(PushLoop, BacksOffRestartsAndHalts)
     }
 
     // The page went on the server: made anew, waiting meanwhile.
-    one.service.fault(
-        { .method = "POST", .path = one.pages_path(), .status = 410, .body = problem("Gone.", "deleted") });
+    delete_elsewhere(one, n);
     one.write("n.md", "two");
     ASSERT_TRUE(loop.napped(8));
-    ASSERT_TRUE(wendle_test::eventually([&] { return one.text_on_server(n) == "two"; }));
+    ASSERT_TRUE(wendle_test::eventually([&] { return one.text_on_server(one.id_at("n.md")) == "two"; }));
+    EXPECT_NE(one.id_at("n.md"), n);
     ASSERT_TRUE(wendle_test::eventually([&] { return one.fs->state() == wendle_fs::SyncState(s::UpToDate {}); }));
     {
         std::lock_guard held(loop.lock);
@@ -376,7 +429,7 @@ TEST(Push, Pages)
 {
     Pushing one;
     one.write("n.md", "first");
-    std::string const n = one.id_at("n.md");
+    std::string n = one.id_at("n.md");
     ASSERT_TRUE(one.pass());
 
     // Joined live: the live connection carries the edits.
@@ -404,11 +457,21 @@ TEST(Push, Pages)
     EXPECT_EQ(one.text_on_server(n), "first, then behind");
     EXPECT_FALSE(one.rec(n).edited);
 
-    // Gone on the server: kept here, made anew next pass.
+    // Gone on the server: kept here as a new node, made next pass; the
+    // vault itself is there, so syncing goes on.
     one.write("n.md", "kept");
-    one.service.fault(
-        { .method = "POST", .path = one.pages_path() + n, .status = 410, .body = problem("Gone.", "deleted") });
+    {
+        auto bytes = one.other->page(one.vault, n, std::nullopt);
+        wendle_remote::page::Page theirs;
+        ASSERT_TRUE(bytes && theirs.import(*bytes));
+        proto::Deleting body;
+        body.seen[n] = proto::seen::Page { theirs.version() };
+        ASSERT_TRUE(one.other->delete_node(one.vault, n, body));
+    }
     ASSERT_TRUE(one.pass());
+    std::string const gone = n;
+    n = one.id_at("n.md");
+    EXPECT_NE(n, gone);
     EXPECT_FALSE(one.rec(n).on_server);
     EXPECT_TRUE(one.rec(n).pushed.empty());
     EXPECT_TRUE(one.rec(n).edited);
@@ -416,6 +479,7 @@ TEST(Push, Pages)
         std::vector<std::string> { "“n.md” was deleted on the server while you were changing it. It's been kept." });
     ASSERT_TRUE(one.pass());
     EXPECT_EQ(one.text_on_server(n), "kept");
+    EXPECT_FALSE(std::holds_alternative<s::Deleted>(one.fs->state()));
 
     // Written again while the post is held: still waiting, the rest next pass.
     one.service.fault({ .method = "POST", .path = one.pages_path() + n, .during = [&] {
@@ -550,6 +614,95 @@ TEST(Push, ConflictKeepsBothAndTheServerMayRename)
     EXPECT_EQ(one.fs->take_notices(),
         std::vector<std::string> { "“x.md” is now “x 2.md”: the server had something by that name already." });
     EXPECT_EQ(one.text_on_server(x), "ours");
+}
+
+TEST(DeletedElsewhere, AFolderKeepsWhatWasChangedHereAsNewNodes)
+{
+    for (bool whole : { false, true }) {
+        SCOPED_TRACE(whole ? "learnt from a whole listing" : "learnt from the change feed");
+        Pushing one;
+        one.write("Trip/plan.md", "plan");
+        one.write("Trip/packing.md", "socks");
+        one.write("Trip/Maps/route.md", "north");
+        ASSERT_TRUE(one.pass());
+        take_from_server(one);
+        std::string const trip = one.id_at("Trip"), plan = one.id_at("Trip/plan.md");
+        // Offline here: one note edited, one made.
+        one.write("Trip/plan.md", "plan, with the hotel");
+        one.write("Trip/new.md", "made offline");
+        delete_elsewhere(one, trip);
+        if (whole) {
+            auto listing = one.inner().client->changes(one.vault, 0, std::chrono::seconds(0));
+            ASSERT_TRUE(listing);
+            ASSERT_TRUE(listing->whole);
+            std::erase_if(listing->nodes, [](proto::Node const& node) { return node.deleted; });
+            ASSERT_TRUE(one.inner().take(*listing));
+        } else {
+            take_from_server(one);
+        }
+
+        EXPECT_EQ(file_text(one.mirror / "Trip" / "plan.md"), "plan, with the hotel");
+        EXPECT_EQ(file_text(one.mirror / "Trip" / "new.md"), "made offline");
+        EXPECT_FALSE(fs::exists(one.mirror / "Trip" / "packing.md"));
+        EXPECT_FALSE(fs::exists(one.mirror / "Trip" / "Maps"));
+        EXPECT_NE(one.id_at("Trip"), trip);
+        EXPECT_NE(one.id_at("Trip/plan.md"), plan);
+        auto told = one.fs->take_notices();
+        std::ranges::sort(told);
+        EXPECT_EQ(told,
+            (std::vector<std::string> {
+                "“new.md” was deleted on the server while you were changing it. It's been kept.",
+                "“plan.md” was deleted on the server while you were changing it. It's been kept." }));
+
+        // Sent as new nodes: the folder again, and both notes with their text.
+        ASSERT_TRUE(one.pass());
+        ASSERT_TRUE(one.pass());
+        EXPECT_EQ(one.text_on_server(one.id_at("Trip/plan.md")), "plan, with the hotel");
+        EXPECT_EQ(one.text_on_server(one.id_at("Trip/new.md")), "made offline");
+        EXPECT_EQ(one.path_on_server(one.id_at("Trip")), "Trip");
+        EXPECT_TRUE(one.fs->flush(std::chrono::milliseconds(0))) << "nothing waits";
+        EXPECT_FALSE(std::holds_alternative<s::Deleted>(one.fs->state()));
+    }
+}
+
+TEST(DeletedElsewhere, ARecordWhoseNodeIsGoneNeverStopsThePass)
+{
+    struct Case {
+        uint16_t status;
+        char const* code;
+    };
+    for (Case const c : { Case { 410, "deleted" }, Case { 404, "node" }, Case { 404, "parent" } }) {
+        SCOPED_TRACE(fmt::format("{} {}", c.status, c.code));
+        Pushing one;
+        one.write("a.md", "a");
+        ASSERT_TRUE(one.pass());
+        std::string const a = one.id_at("a.md");
+        ASSERT_TRUE(one.fs->rename(*VPath::parse("a.md"), *VPath::parse("a moved.md")));
+        one.write("a moved.md", "a, edited");
+        one.write("b.md", "b");
+        one.service.fault({ .method = "PUT",
+            .path = one.nodes_path() + a,
+            .status = c.status,
+            .body = problem("Not here.", c.code) });
+        ASSERT_TRUE(one.pass()) << "the pass goes on";
+        EXPECT_EQ(one.text_on_server(one.id_at("b.md")), "b");
+        EXPECT_FALSE(std::holds_alternative<s::Deleted>(one.fs->state()));
+        EXPECT_EQ(one.fs->take_notices().size(), 1u);
+        if (std::string_view(c.code) != "parent") {
+            // Made anew, under a new id.
+            EXPECT_NE(one.id_at("a moved.md"), a);
+            ASSERT_TRUE(one.pass());
+            EXPECT_EQ(one.text_on_server(one.id_at("a moved.md")), "a, edited");
+        }
+    }
+    // Only the vault's own answer makes it deleted.
+    Pushing one;
+    one.write("a.md", "a");
+    one.service.delete_vault(one.vault);
+    auto pass = one.pass();
+    ASSERT_FALSE(pass);
+    EXPECT_TRUE(one.inner().stopped_by(pass.error()));
+    EXPECT_TRUE(std::holds_alternative<s::Deleted>(one.fs->state()));
 }
 
 TEST(Push, Deletions)

@@ -43,18 +43,6 @@ namespace {
         return own > lamport || (own == lamport && span->peer > peer);
     }
 
-    std::vector<char32_t> code_points(std::string_view text)
-    {
-        std::vector<char32_t> points;
-        points.reserve(text.size());
-        for (size_t at = 0; at < text.size();) {
-            auto const decoded = wendle_shared::utf8::decode(text, at);
-            points.push_back(decoded.code_point);
-            at += decoded.length;
-        }
-        return points;
-    }
-
 } // namespace
 
 void cut_change(Change& change, std::vector<Op>& ops, int32_t at)
@@ -206,9 +194,10 @@ Document::Update Document::update_text(std::string_view text, uint64_t budget)
     while (suffix > 0 && is_continuation(current[current.size() - suffix]))
         --suffix;
 
-    std::vector<char32_t> const old_points
-        = code_points(std::string_view(current).substr(prefix, current.size() - prefix - suffix));
-    std::vector<char32_t> const new_points = code_points(text.substr(prefix, text.size() - prefix - suffix));
+    std::u32string const old_points
+        = wendle_shared::utf8::code_points(std::string_view(current).substr(prefix, current.size() - prefix - suffix));
+    std::u32string const new_points
+        = wendle_shared::utf8::code_points(text.substr(prefix, text.size() - prefix - suffix));
     auto hunks = diff(old_points, new_points, budget);
     if (!hunks)
         return Update::RanOut;

@@ -47,18 +47,6 @@ namespace {
         return out;
     }
 
-    std::u32string chars_of(std::string_view text)
-    {
-        std::u32string out;
-        out.reserve(text.size());
-        for (size_t at = 0; at < text.size();) {
-            auto const decoded = wendle_shared::utf8::decode(text, at);
-            out.push_back(decoded.code_point);
-            at += std::max<size_t>(decoded.length, 1);
-        }
-        return out;
-    }
-
     std::string utf8_of(std::u32string_view chars)
     {
         std::string out;
@@ -92,8 +80,10 @@ namespace {
             ++suffix;
         while (suffix > 0 && (continues(before[before.size() - suffix]) || continues(after[after.size() - suffix])))
             --suffix;
-        std::u32string const old_chars = chars_of(before.substr(prefix, before.size() - prefix - suffix));
-        std::u32string const new_chars = chars_of(after.substr(prefix, after.size() - prefix - suffix));
+        std::u32string const old_chars
+            = wendle_shared::utf8::code_points(before.substr(prefix, before.size() - prefix - suffix));
+        std::u32string const new_chars
+            = wendle_shared::utf8::code_points(after.substr(prefix, after.size() - prefix - suffix));
         size_t const base = wendle_shared::utf8::count_chars(before.substr(0, prefix));
         auto hunks = crdt::diff(old_chars, new_chars, budget);
         if (!hunks)

@@ -177,18 +177,6 @@ Result<std::string> Page::snapshot() const
 
 namespace {
 
-    std::u32string points_of(std::string_view text)
-    {
-        std::u32string out;
-        out.reserve(text.size());
-        for (size_t at = 0; at < text.size();) {
-            auto const one = wendle_shared::utf8::decode(text, at);
-            out.push_back(one.code_point);
-            at += std::max<size_t>(one.length, 1);
-        }
-        return out;
-    }
-
     /// A change of theirs in theirs' positions, before it is made sequential.
     struct Placed {
         uint64_t from = 0;
@@ -201,9 +189,9 @@ namespace {
 std::optional<std::vector<Edit>> carried(
     std::string_view base, std::string_view ours, std::string_view theirs, uint64_t budget)
 {
-    std::u32string const b = points_of(base);
-    std::u32string const o = points_of(ours);
-    std::u32string const t = points_of(theirs);
+    std::u32string const b = wendle_shared::utf8::code_points(base);
+    std::u32string const o = wendle_shared::utf8::code_points(ours);
+    std::u32string const t = wendle_shared::utf8::code_points(theirs);
     auto mine = crdt::diff(b, o, budget);
     auto others = crdt::diff(b, t, budget);
     if (!mine || !others)

@@ -131,6 +131,18 @@ size_t count_chars(std::string_view text)
     return count;
 }
 
+std::u32string code_points(std::string_view text)
+{
+    std::u32string out;
+    out.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        Decoded const one = decode(text, at);
+        out.push_back(one.code_point);
+        at += one.length;
+    }
+    return out;
+}
+
 bool is_white_space(char32_t c)
 {
     switch (c) {

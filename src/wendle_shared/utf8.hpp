@@ -48,6 +48,9 @@ bool is_valid(std::string_view text);
 /// Number of characters, a malformed sequence counting as one.
 size_t count_chars(std::string_view text);
 
+/// The characters of the text, a malformed sequence as one REPLACEMENT.
+std::u32string code_points(std::string_view text);
+
 /// The Unicode White_Space property (25 code points).
 bool is_white_space(char32_t code_point);
 

@@ -56,6 +56,8 @@ TEST(Utf8, BoundariesAndBackwardDecodingAgreeWithForwardScan)
         EXPECT_EQ(back.length, forward[i] - forward[i - 1]) << forward[i];
     }
     EXPECT_EQ(utf8::count_chars(text), forward.size() - 1);
+    EXPECT_EQ(utf8::code_points(text),
+        (std::u32string { U'a', U'\u00e9', U'\u65e5', U'\U0001F600', utf8::REPLACEMENT, utf8::REPLACEMENT, U'z' }));
     EXPECT_FALSE(utf8::is_valid(text));
     EXPECT_TRUE(utf8::is_valid("plain \xEF\xBF\xBD text"));
 }

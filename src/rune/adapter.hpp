@@ -4,12 +4,15 @@
 // the raw function that checks the count, takes the window, converts each
 // argument in order (errors marked with its position), calls the adapter
 // and turns its result into a value. A failure text becomes the panic error
-// with exactly that text; a result that cannot be made fails the call.
+// with exactly that text, or the memory error with it when an allocation was
+// refused during the call, so why a call ended is told by its kind and never
+// guessed from its words; a result that cannot be made fails the call.
 //
 // Included by context.hpp; the kinds and the C++ parameters must agree:
 // Text takes `std::string_view` (the String borrowed for the call, no copy),
 // Integer `int64_t`, Boolean `bool`, Any and Function `Value`.
 
+#include "rune/memory.hpp"
 #include "rune/native.hpp"
 
 #include <array>
@@ -174,9 +177,10 @@ namespace adapter {
         (void)kinds;
         if (!converted)
             return status;
+        uint64_t const refusals = memory::refusals();
         auto result = f(cx, std::get<I>(holders).get()...);
         if (!result)
-            return fail(err::panic(result.error()));
+            return fail(err::failed(result.error(), refusals));
         Result<Value, VmError> made = Value::unit();
         if constexpr (!std::is_void_v<typename decltype(result)::value_type>)
             made = make(cx, std::move(*result));

@@ -7,6 +7,7 @@ namespace rune::memory {
 namespace detail {
     constinit thread_local std::size_t t_left = UNLIMITED;
     constinit thread_local uint64_t t_allocations = 0;
+    constinit thread_local uint64_t t_refusals = 0;
 }
 
 void* allocate(std::size_t bytes)
@@ -16,6 +17,7 @@ void* allocate(std::size_t bytes)
     void* const pointer = ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
     if (!pointer) {
         refund(bytes);
+        ++detail::t_refusals;
         return nullptr;
     }
     ++detail::t_allocations;
@@ -29,6 +31,7 @@ void* allocate_charged(std::size_t bytes, std::size_t charged)
     void* const pointer = ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
     if (!pointer) {
         refund(charged);
+        ++detail::t_refusals;
         return nullptr;
     }
     ++detail::t_allocations;

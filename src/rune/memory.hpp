@@ -16,6 +16,7 @@ inline constexpr std::size_t UNLIMITED = SIZE_MAX;
 namespace detail {
     extern constinit thread_local std::size_t t_left;
     extern constinit thread_local uint64_t t_allocations;
+    extern constinit thread_local uint64_t t_refusals;
 }
 
 /// Sets the calling thread's allowance for its lifetime and restores the one
@@ -47,6 +48,14 @@ inline uint64_t allocations()
     return detail::t_allocations;
 }
 
+/// The thread's count of charges refused so far. A native function whose
+/// failure follows a refusal failed for want of memory, whatever its text
+/// says.
+inline uint64_t refusals()
+{
+    return detail::t_refusals;
+}
+
 /// Takes `bytes` from the allowance; false, and nothing taken, when less is
 /// left.
 inline bool charge(std::size_t bytes)
@@ -54,8 +63,10 @@ inline bool charge(std::size_t bytes)
     std::size_t& left = detail::t_left;
     if (left == UNLIMITED)
         return true;
-    if (bytes > left)
+    if (bytes > left) {
+        ++detail::t_refusals;
         return false;
+    }
     left -= bytes;
     return true;
 }

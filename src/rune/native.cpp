@@ -3,6 +3,7 @@
 #include "rune/adapter.hpp"
 
 #include "rune/heap.hpp"
+#include "rune/memory.hpp"
 #include "rune/vm/interpreter.hpp"
 
 namespace rune {
@@ -134,6 +135,13 @@ namespace err {
     VmError panic(std::string_view text)
     {
         return VmError(VmErrorKind::Panic, "Panicked: " + std::string(text));
+    }
+
+    VmError failed(std::string_view text, uint64_t refusals_before)
+    {
+        if (memory::refusals() != refusals_before)
+            return VmError(VmErrorKind::Memory, std::string(text));
+        return panic(text);
     }
 
 } // namespace err

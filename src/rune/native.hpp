@@ -13,6 +13,7 @@
 #include "rune/vm_error.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -270,6 +271,12 @@ namespace err {
     VmError stack_slot(StackAddr slot);
     /// "Panicked: {text}".
     VmError panic(std::string_view text);
+    /// What a native function's failure text ends the call with: the panic
+    /// of `text`, unless the thread's allowance refused a charge since
+    /// `refusals_before` (a reading of `memory::refusals()` taken as the
+    /// function began): then the memory error with `text`, whatever words
+    /// it holds.
+    VmError failed(std::string_view text, uint64_t refusals_before);
 } // namespace err
 
 } // namespace rune

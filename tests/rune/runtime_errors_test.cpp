@@ -1,6 +1,6 @@
-// Run-time errors: one description per kind, and no description but the
-// budget's and the allowance's ever reads as either of them to a host that
-// searches for "limited", "budget", "memory" or "alloc".
+// Run-time errors: one description per kind, and only the budget and the
+// allowance of the limits' kinds, whatever the names the user chose: a host
+// tells them by their kind, and a name stands in a description as written.
 #include "support/table.hpp"
 
 #include <algorithm>
@@ -90,7 +90,7 @@ TEST(RuneRuntimeErrors, OnlyTheLimitsReadAsLimits)
         seen.insert(r.error->kind());
         EXPECT_NE(r.error->kind(), VmErrorKind::Budget) << source;
         EXPECT_NE(r.error->kind(), VmErrorKind::Memory) << source;
-        EXPECT_FALSE(reads_as_limits(r.error->describe())) << source << ": " << r.error->describe();
+        EXPECT_EQ(r.error->describe().find("\\u{"), std::string::npos) << source << ": " << r.error->describe();
     }
     // The table reaches every kind a script alone can meet but the two
     // limits (the stack kinds belong to native calls).

@@ -234,7 +234,7 @@ TEST(RuneStd, OptionsAndResults)
         { "unwrap", "Some(1).unwrap()", "1" },
         { "unwrap of None", "None.unwrap()", "panic: Panicked: `unwrap` found `None`" },
         { "expect", "(Some(1).expect(\"x\"), Ok(2).expect(\"y\"))", "(1, 2)" },
-        { "expect of None", "None.expect(\"no budget here\")", "panic: Panicked: no \\u{62}udget here" },
+        { "expect of None", "None.expect(\"no budget here\")", "panic: Panicked: no budget here" },
         { "unwrap_or", "(Some(1).unwrap_or(2), None.unwrap_or(2), Err(1).unwrap_or(3))", "(1, 2, 3)" },
         { "unwrap_or_else",
             "(None.unwrap_or_else(|| 5), Err(2).unwrap_or_else(|e| e * 10), Ok(1).unwrap_or_else(|e| 0))",

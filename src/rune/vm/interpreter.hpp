@@ -236,9 +236,8 @@ inline TypeInfo const* script_type(Value const& v)
     return nullptr;
 }
 
-/// Text for a name the user chose, made safe for descriptions: the first
-/// letter of any "limited", "budget", "memory" or "alloc" in it becomes a
-/// `\u{..}` escape, so only the budget and memory errors ever read as them.
+/// Text for a name the user chose, as a description holds it: as it is,
+/// since why a call ended is told by the error's kind, never by its words.
 std::string user_text(std::string_view text);
 
 } // namespace rune

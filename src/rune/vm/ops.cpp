@@ -1,7 +1,6 @@
 #include "rune/vm/interpreter.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -45,25 +44,7 @@ Flow Interpreter::step_failed(Span at)
 
 std::string user_text(std::string_view text)
 {
-    static constexpr std::string_view WORDS[] = { "limited", "budget", "memory", "alloc" };
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        bool starts_word = false;
-        for (std::string_view w : WORDS)
-            starts_word = starts_word || std::string_view(lower).substr(i).starts_with(w);
-        if (starts_word) {
-            char buffer[16];
-            std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(static_cast<unsigned char>(text[i])));
-            out += buffer;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return std::string(text);
 }
 
 namespace {

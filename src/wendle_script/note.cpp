@@ -1,6 +1,7 @@
 #include "wendle_script/note.hpp"
 
 #include "rune/identity.hpp"
+#include "rune/memory.hpp"
 #include "rune/native.hpp"
 #include "wendle_core/markdown/parse.hpp"
 #include "wendle_core/markdown/tags.hpp"
@@ -8,6 +9,7 @@
 #include "wendle_script/values.hpp"
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <utility>
 
@@ -113,11 +115,12 @@ namespace {
 
     Made scripted(Json const& json)
     {
+        std::uint64_t const refusals = rune::memory::refusals();
         auto value = values::from_json_at(json, 0);
         // The script error a failed conversion ends the call with, as every
         // script-interface function's failure text does.
         if (!value)
-            return rune::fail(rune::err::panic(value.error()));
+            return rune::fail(rune::err::failed(value.error(), refusals));
         return std::move(*value);
     }
 

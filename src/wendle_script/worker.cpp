@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <exception>
 #include <utility>
 #include <variant>
@@ -19,13 +18,6 @@ namespace wendle_script::worker {
 namespace {
 
     using wendle_shared::channel::Sender;
-
-    std::string lower(std::string_view text)
-    {
-        std::string out(text);
-        std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return out;
-    }
 
     double ms_between(Instant from, Instant to)
     {
@@ -45,13 +37,16 @@ namespace {
 
 std::string described(rune::VmError const& error)
 {
-    std::string const& text = error.describe();
-    std::string const low = lower(text);
-    if (low.find("limited") != std::string::npos || low.find("budget") != std::string::npos)
+    // By the error's kind alone: a note, a plugin or a panic may well be
+    // named after a budget or memory.
+    switch (error.kind()) {
+    case rune::VmErrorKind::Budget:
         return "it ran too long and was halted (its instruction budget ran out)";
-    if (low.find("memory") != std::string::npos || low.find("alloc") != std::string::npos)
-        return fmt::format("it used too much memory: {}", text);
-    return text;
+    case rune::VmErrorKind::Memory:
+        return fmt::format("it used too much memory: {}", error.describe());
+    default:
+        return error.describe();
+    }
 }
 
 std::string said(rune::Value const& value)

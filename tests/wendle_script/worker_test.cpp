@@ -259,6 +259,59 @@ pub fn ask() { wendle::Key::A.is_letter() }
         EXPECT_EQ(m_runner->memory_left, m_runner->memory_limit);
     }
 
+    // Why a call ended is told by its error's kind: a plugin, a note or a
+    // panic named after a budget or memory changes nothing of it.
+    TEST_F(SmallRunnerTest, FailuresAreToldByTheirKindWhateverTheNamesInThem)
+    {
+        load(R"(
+use wendle::notes;
+pub fn spin(name) { loop {} }
+pub fn grow(name) { let s = name; loop { s = s + s; } }
+pub fn panics(name) { panic!(name) }
+pub fn refused(name) { notes::read(name) }
+pub fn large(name) { notes::read(name) }
+)",
+            "notes.read");
+        constexpr std::string_view HALTED = "it ran too long and was halted (its instruction budget ran out)";
+        constexpr std::string_view TOO_MUCH = "it used too much memory: ";
+        std::string_view const names[]
+            = { "Budget Planner", "Budget.md", "Memory Palace", "memory.md", "Allocations", "alloc", "limited.md" };
+        std::uint64_t asked = 0;
+        for (std::string_view const name : names) {
+            std::string const text(name);
+            auto call = [&](char const* function) {
+                return m_runner->run(fn(function), { wendle_plugin::store::Value(text) }, CALL_BUDGET);
+            };
+            auto const spun = call("spin");
+            ASSERT_FALSE(spun) << name;
+            EXPECT_EQ(spun.error(), HALTED) << name;
+
+            auto const grown = call("grow");
+            ASSERT_FALSE(grown) << name;
+            EXPECT_TRUE(grown.error().starts_with(TOO_MUCH)) << name << ": " << grown.error();
+
+            auto const panicked = call("panics");
+            ASSERT_FALSE(panicked) << name;
+            EXPECT_EQ(panicked.error(), "Panicked: " + text) << name;
+
+            // The application's refusal names the plugin and the note.
+            std::string const refusal = text + " wasn't given permission to: read " + text;
+            ASSERT_TRUE(m_answers->send({ ++asked, Answer::failed(refusal) }));
+            auto const refused = call("refused");
+            ASSERT_FALSE(refused) << name;
+            EXPECT_EQ(refused.error(), "Panicked: " + refusal) << name;
+
+            // A note larger than the script may hold: a host function's
+            // failure for want of memory is one, whatever its words.
+            ASSERT_TRUE(
+                m_answers->send({ ++asked, Answer::value(wendle_plugin::store::Value(std::string(128 * 1024, 'x'))) }));
+            auto const large = call("large");
+            ASSERT_FALSE(large) << name;
+            EXPECT_TRUE(large.error().starts_with(TOO_MUCH)) << name << ": " << large.error();
+        }
+        EXPECT_EQ(m_runner->memory_left, m_runner->memory_limit);
+    }
+
     // The words a failure gets hang on the interpreter's own descriptions.
     TEST(WorkerDescribed, TheInterpretersOwnTextsGetTheirWords)
     {
@@ -558,6 +611,40 @@ pub fn grow() { let s = "ab"; loop { s = s + s; } }
                     (std::vector<std::string> { "failed: note.saved: Panicked: no", "failed: note.saved: Panicked: no",
                         "failed: note.saved: Panicked: no", "stopped: it failed 3 times in a minute" }));
             }
+        }
+    }
+
+    // A repeating timer that keeps failing runs on until the failure limit
+    // stops its script, its own failures counted like any other's.
+    TEST(ScriptThreadLoop, ARepeatingTimerThatKeepsFailingReachesTheFailureLimit)
+    {
+        struct Row {
+            char const* name;
+            char const* callback;
+            std::string failure;
+        };
+        Row const rows[] = {
+            { "a failure value", "|| Err(\"tick\")", "failed: a timer: tick" },
+            { "a panic", "|| panic!(\"tick\")", "failed: a timer: Panicked: tick" },
+            { "a halted run", "|| { loop {} }",
+                "failed: a timer: it ran too long and was halted (its instruction budget ran out)" },
+        };
+        for (Row const& row : rows) {
+            SCOPED_TRACE(row.name);
+            PluginFolder folder(
+                "a.b", std::string("use wendle::time;\npub fn load() { time::every(1, ") + row.callback + "); }");
+            // Each reading of the clock moves it two seconds on: the timer is
+            // due again by the loop's next wait, which so never waits, and
+            // three failures lie within a minute.
+            SteppingClock clock;
+            *clock.step = 2s;
+            Running running(
+                folder.setup(), Seams { .now = clock.now(), .answer_limit = {}, .reach = {}, .sign_in_wait = {} });
+            running.script.send(loaded());
+            ASSERT_TRUE(running.until_stopped()) << ::testing::PrintToString(running.reports());
+            EXPECT_EQ(running.reports(),
+                (std::vector<std::string> {
+                    row.failure, row.failure, row.failure, "stopped: it failed 3 times in a minute" }));
         }
     }
 

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "rune/adapter.hpp"
+#include "rune/memory.hpp"
 #include "rune/native.hpp"
 #include "wendle_script/values.hpp"
 
@@ -124,9 +125,10 @@ namespace {
                     return rune::fail(std::move(entry).error());
                 entries.push_back(std::move(*entry));
             }
+            std::uint64_t const refusals = rune::memory::refusals();
             auto made = node(function.kind, std::move(entries));
             if (!made)
-                return rune::fail(rune::err::panic(made.error()));
+                return rune::fail(rune::err::failed(made.error(), refusals));
             return out.put(cx, std::move(*made));
         };
     }
@@ -144,9 +146,10 @@ namespace {
         double const ratio = total > 0.0 ? done / total : 0.0;
         std::vector<NodeEntry> entries;
         entries.push_back({ "value", Value(ratio) });
+        std::uint64_t const refusals = rune::memory::refusals();
         auto made = node("progress", std::move(entries));
         if (!made)
-            return rune::fail(rune::err::panic(made.error()));
+            return rune::fail(rune::err::failed(made.error(), refusals));
         return out.put(cx, std::move(*made));
     }
 

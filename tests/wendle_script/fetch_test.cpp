@@ -323,6 +323,27 @@ TEST_F(Fetch, AnswersKeepTheirStatusHeadersAndText)
     }
 }
 
+// Every plugin and the application's own page titles share the pool's
+// threads, each keeping its connections: an answer whose status carries no
+// body, sent with one all the same, leaves the next request on that thread
+// unspoilt.
+TEST_F(Fetch, ABodyAfterAnAnswerThatHasNoneSpoilsNoLaterRequest)
+{
+    for (int const status : { 204, 304 }) {
+        auto const bare
+            = fetch(gate(), { "GET", servers().at("/status/" + std::to_string(status)), {}, {}, {} }, std::nullopt);
+        ASSERT_TRUE(bare) << status << ": " << bare.error();
+        EXPECT_EQ(bare->status, status);
+        EXPECT_EQ(bare->text, "");
+        for (int i = 0; i < 2; ++i) {
+            auto const next = fetch(gate(), { "GET", servers().at("/status/500"), {}, {}, {} }, std::nullopt);
+            ASSERT_TRUE(next) << status << ": " << next.error();
+            EXPECT_EQ(next->status, 500) << status;
+            EXPECT_EQ(next->text, "status body") << status;
+        }
+    }
+}
+
 TEST_F(Fetch, EachHopIsLoggedWithoutItsQuery)
 {
     auto const got = fetch(gate(), { "GET", servers().at(redirect(302, "/echo?secret=1")), {}, {}, {} }, std::nullopt);

@@ -98,6 +98,8 @@ namespace {
         std::string body;
         /// Decided at the body's first bytes: whether it is read at all.
         std::optional<bool> wanted;
+        /// The answer said a body follows (a length above 0, or chunks).
+        bool declared_body = false;
         bool stopped = false;
         bool over = false;
         bool refused = false;
@@ -123,9 +125,12 @@ namespace {
         if (colon == std::string_view::npos)
             return line.size();
         std::string_view const value = trimmed(line.substr(colon + 1));
+        std::string const name = lowered(trimmed(line.substr(0, colon)));
+        if (name == "transfer-encoding" || (name == "content-length" && value.find_first_not_of("0") != value.npos))
+            incoming.declared_body = true;
         if (!visible_ascii(value))
             return line.size();
-        auto [at, fresh] = incoming.headers.try_emplace(lowered(trimmed(line.substr(0, colon))), value);
+        auto [at, fresh] = incoming.headers.try_emplace(name, value);
         if (!fresh)
             at->second = fmt::format("{}, {}", at->second, value);
         return line.size();
@@ -202,14 +207,42 @@ namespace {
     }
 
     /// The thread's own client handle, so its connections are kept for the
-    /// next hop to the same place.
+    /// next hop to the same place, and what it was last told to pin.
+    struct Kept {
+        std::unique_ptr<CURL, void (*)(CURL*)> curl { nullptr, curl_easy_cleanup };
+        std::string pinned;
+    };
+    Kept& kept()
+    {
+        thread_local Kept kept;
+        return kept;
+    }
+
     CURL* handle()
     {
         curl_once();
-        thread_local std::unique_ptr<CURL, void (*)(CURL*)> const kept(curl_easy_init(), curl_easy_cleanup);
-        if (kept)
-            curl_easy_reset(kept.get());
-        return kept.get();
+        Kept& own = kept();
+        if (!own.curl)
+            own.curl.reset(curl_easy_init());
+        else
+            curl_easy_reset(own.curl.get());
+        return own.curl.get();
+    }
+
+    /// Closes the thread's connections with its handle: the next hop starts
+    /// on a fresh one.
+    void drop_connections()
+    {
+        Kept& own = kept();
+        own.curl.reset();
+        own.pinned.clear();
+    }
+
+    /// Whether the answer's status allows no body: one sent all the same
+    /// is left unread in the connection.
+    bool bodiless(long status)
+    {
+        return (status >= 100 && status < 200) || status == 204 || status == 304;
     }
 
 } // namespace
@@ -315,7 +348,7 @@ tl::expected<HopAnswer, HopFailure> send(HopRequest const& request)
     // The handle's cache keeps what was pinned last; only a change is told,
     // what an earlier hop pinned for the same place forgotten first. The
     // socket callback holds every connection to this hop's pins either way.
-    thread_local std::string last_pinned;
+    std::string& last_pinned = kept().pinned;
     if (pinned != last_pinned) {
         append(resolve, "-" + place.substr(0, place.size() - 1));
         append(resolve, pinned);
@@ -375,7 +408,12 @@ tl::expected<HopAnswer, HopFailure> send(HopRequest const& request)
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(c, CURLOPT_RESOLVE, nullptr);
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    bool const answered = status_of(c) > 0;
+    long const status = status_of(c);
+    bool const answered = status > 0;
+    // The thread's connection is shared by every plugin and the page titles:
+    // bytes left in it would be read as the start of the next answer.
+    if (incoming.declared_body && bodiless(status) && request.method != "HEAD")
+        drop_connections();
     if (incoming.refused)
         return tl::unexpected(HopFailure { { Failure::Kind::Refused,
             fmt::format("{} leads to this computer or the local network, and it doesn't name that", target.host),
@@ -385,7 +423,7 @@ tl::expected<HopAnswer, HopFailure> send(HopRequest const& request)
     bool const ended = done == CURLE_OK || (done == CURLE_WRITE_ERROR && (incoming.stopped || incoming.over));
     if (!ended)
         return tl::unexpected(HopFailure { failure_of(done, detail, seconds), answered });
-    return HopAnswer { status_of(c), std::move(incoming.headers), std::move(incoming.body) };
+    return HopAnswer { status, std::move(incoming.headers), std::move(incoming.body) };
 }
 
 } // namespace wendle_script::net

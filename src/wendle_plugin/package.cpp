@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -49,26 +50,43 @@ namespace {
 
     /// Held around every change of one plugin's entry: the application and
     /// the command line are two processes that may both install, link or
-    /// remove it. A lock that can't be taken doesn't stop the change.
+    /// remove it. A lock that can't be taken doesn't stop the change. The
+    /// lock file goes as the lock is let go, so none is left beside the
+    /// plugins; a waiter that was handed one that went opens it again.
     class EntryLock {
     public:
         EntryLock(fs::path const& plugins, std::string_view id)
+            : m_file(plugins / ("." + std::string(id) + ".lock"))
         {
-            fs::path const file = plugins / ("." + std::string(id) + ".lock");
-            m_fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-            if (m_fd >= 0) {
-                while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+            constexpr int TRIES = 64;
+            for (int tried = 0; tried < TRIES; ++tried) {
+                int const fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+                if (fd < 0)
+                    return;
+                while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) { }
+                struct stat held { };
+                struct stat named { };
+                bool const same = ::fstat(fd, &held) == 0 && ::lstat(m_file.c_str(), &named) == 0
+                    && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+                if (same) {
+                    m_fd = fd;
+                    return;
+                }
+                ::close(fd);
             }
         }
         ~EntryLock()
         {
-            if (m_fd >= 0)
-                ::close(m_fd);
+            if (m_fd < 0)
+                return;
+            ::unlink(m_file.c_str());
+            ::close(m_fd);
         }
         EntryLock(EntryLock const&) = delete;
         EntryLock& operator=(EntryLock const&) = delete;
 
     private:
+        fs::path m_file;
         int m_fd = -1;
     };
 

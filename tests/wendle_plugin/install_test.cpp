@@ -74,8 +74,8 @@ TEST(PluginInstall, ReplacesWhatIsThereAndLeavesNothingBehind)
     EXPECT_EQ(entries_of(config / "plugins/a.b"),
         (std::vector<std::string> { "PACKAGE", "SIGNATURE", "icons", "main.rn", "plugin.toml" }));
     EXPECT_EQ(signer_of(config / "plugins/a.b"), key.public_hex());
-    EXPECT_EQ(entries_of(config / "plugins"), (std::vector<std::string> { ".a.b.lock", "a.b" }))
-        << "no .a.b.installing, no .a.b.old";
+    EXPECT_EQ(entries_of(config / "plugins"), (std::vector<std::string> { "a.b" }))
+        << "no .a.b.installing, no .a.b.old, no lock file";
     EXPECT_EQ(dir.read("config/plugin-data/a.b/store.toml"), "kept = 1\n");
 }
 
@@ -110,7 +110,7 @@ TEST(PluginInstall, AFailureLeavesTheOldVersionInPlace)
     ASSERT_FALSE(moved);
     EXPECT_EQ(moved.error(), "couldn't move it into place: No space left on device");
     EXPECT_EQ(installed_version(config, "a.b")->text(), "1.0.0") << "the old version back under its id";
-    EXPECT_EQ(entries_of(config / "plugins"), (std::vector<std::string> { ".a.b.lock", "a.b" }));
+    EXPECT_EQ(entries_of(config / "plugins"), (std::vector<std::string> { "a.b" }));
 
     dir.write("dev/plugin.toml", manifest_text("0.9.0"));
     dir.write("dev/main.rn", "");
@@ -178,6 +178,7 @@ TEST(PluginUninstall, RemovesTheEntryAndItsDataUnlessAskedToLeaveIt)
 
     ASSERT_TRUE(link(dir / "dev", config));
     ASSERT_TRUE(uninstall(config, "a.b", false)) << "no data is no error";
+    EXPECT_EQ(entries_of(config / "plugins"), std::vector<std::string> {}) << "not even a lock file";
     dir.write("config/plugins/a.b/plugin.toml", "not = [toml");
     EXPECT_EQ(installed_version(config, "a.b"), std::nullopt);
 }

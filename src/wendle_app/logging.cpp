@@ -37,33 +37,40 @@ namespace {
         y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
     }
 
+    /// `value` with every control character written out as an escape, so
+    /// that it stays on its line; in a quoted value quotes and backslashes
+    /// are escaped too.
+    void escape(std::string& out, std::string_view value, bool quoted)
+    {
+        auto const code = [&](unsigned c) { out += fmt::format("\\u{{{:x}}}", c); };
+        for (std::size_t at = 0; at < value.size(); ++at) {
+            char const c = value[at];
+            auto const byte = static_cast<unsigned char>(c);
+            if (quoted && (c == '"' || c == '\\')) {
+                out += '\\';
+                out += c;
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\r') {
+                out += "\\r";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (byte < 0x20 || byte == 0x7f) {
+                code(byte);
+            } else if (byte == 0xC2 && at + 1 < value.size() && static_cast<unsigned char>(value[at + 1]) >= 0x80
+                && static_cast<unsigned char>(value[at + 1]) <= 0x9F) {
+                // The second row of control characters, U+0080 to U+009F.
+                code(static_cast<unsigned char>(value[++at]));
+            } else {
+                out += c;
+            }
+        }
+    }
+
     void quote(std::string& out, std::string_view value)
     {
         out += '"';
-        for (char c : value) {
-            switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-                    out += fmt::format("\\u{{{:x}}}", static_cast<unsigned>(static_cast<unsigned char>(c)));
-                else
-                    out += c;
-            }
-        }
+        escape(out, value, true);
         out += '"';
     }
 
@@ -530,8 +537,12 @@ Event plugin_event(std::string_view plugin_id, int64_t level, std::string_view t
         if ((static_cast<unsigned char>(text[end]) & 0xC0) != 0x80 && points++ == PLUGIN_TEXT_MAX)
             break;
     }
-    return Event { lvl, "wendle::plugins", std::string(text.substr(0, end)),
-        { logging::text("plugin", std::string(plugin_id)) } };
+    // A plugin's line break or NUL would make lines that read as the
+    // application's own, or bytes no log reader expects.
+    std::string message;
+    message.reserve(end);
+    escape(message, text.substr(0, end), false);
+    return Event { lvl, "wendle::plugins", std::move(message), { logging::text("plugin", std::string(plugin_id)) } };
 }
 
 void plugin(std::string_view plugin_id, int64_t level, std::string_view text)

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <latch>
 #include <regex>
@@ -276,6 +277,37 @@ TEST(LoggingPlugin, LevelsAndTheTwoThousandCodePointCut)
     EXPECT_EQ(exact.fields[0].name, "plugin");
     EXPECT_EQ(exact.fields[0].value, "com.x");
     EXPECT_EQ(plugin_event("com.x", 2, text2000 + "\xF0\x9F\x98\x80").message, text2000);
+}
+
+// A plugin's text can't split its entry into lines that read as the
+// application's own, nor put a NUL or a terminal's escape into the file.
+TEST(LoggingPlugin, ControlCharactersAreWrittenOutAsEscapes)
+{
+    struct Case {
+        char const* name;
+        std::string text;
+        std::string message;
+    };
+    Case const cases[] = {
+        { "a line break", "done\n2026-01-01T00:00:00.000000Z ERROR wendle_app: fake",
+            "done\\n2026-01-01T00:00:00.000000Z ERROR wendle_app: fake" },
+        { "a carriage return and a tab", "a\rb\tc", "a\\rb\\tc" },
+        { "a NUL", std::string("x\0y", 3), "x\\u{0}y" },
+        { "a terminal's escape and DEL", "\x1b[31mred\x7f", "\\u{1b}[31mred\\u{7f}" },
+        { "a control of the second row",
+            "a\xC2\x85"
+            "b",
+            "a\\u{85}b" },
+        { "letters, quotes and backslashes stay", "caf\xC3\xA9 \"q\" \\ \xC2\xA0", "caf\xC3\xA9 \"q\" \\ \xC2\xA0" },
+    };
+    for (Case const& c : cases) {
+        Event const event = plugin_event("com.x", 2, c.text);
+        EXPECT_EQ(event.message, c.message) << c.name;
+        std::string const line = format_line(event, LATE);
+        EXPECT_EQ(std::ranges::count(line, '\n'), 1) << c.name;
+        EXPECT_EQ(line.find('\0'), std::string::npos) << c.name;
+        EXPECT_TRUE(std::regex_match(line.substr(0, line.size() - 1), LINE_SHAPE)) << c.name << ": " << line;
+    }
 }
 
 TEST(LoggingInstall, StderrCopyGateAndSdlForwarding)

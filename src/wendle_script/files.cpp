@@ -232,6 +232,15 @@ namespace {
         return folders - reached.reached;
     }
 
+    /// Why nothing is written: the plugin was removed while its script ran.
+    std::optional<std::string> removed(fs::path const& owner)
+    {
+        std::error_code unseen;
+        if (owner.empty() || fs::exists(owner, unseen) || unseen)
+            return std::nullopt;
+        return std::string("it was removed, so nothing of it is written any more");
+    }
+
     std::string room_text(Sandbox const& sandbox)
     {
         return fmt::format("its files would take more than their room ({} MB, {} files and folders)",
@@ -342,6 +351,8 @@ Done<std::optional<std::vector<std::uint8_t>>> Sandbox::read(std::string_view pa
 
 Done<void> Sandbox::write(std::string_view path, std::span<std::uint8_t const> bytes, bool append)
 {
+    if (std::optional<std::string> why = removed(owner))
+        return rune::fail(std::move(*why));
     Resolved const resolved = FILES_TRY(resolve(path));
     if (resolved.parts.empty())
         return rune::fail(std::string("a file needs a name"));
@@ -371,8 +382,10 @@ Done<void> Sandbox::write(std::string_view path, std::span<std::uint8_t const> b
     // Another program may have grown the file since the walk: never below 0.
     std::uint64_t const kept = now.bytes > old_size ? now.bytes - old_size : 0;
     Usage const after { kept + new_size, now.entries + folders + (is_new ? 1 : 0) };
-    if (after.bytes > room || after.entries > entries)
+    if (after.bytes > room || after.entries > entries) {
+        refused_room = true;
         return rune::fail(room_text(*this));
+    }
 
     if (parent.error)
         parent = walk(root, resolved.parts, resolved.parts.size() - 1, true);
@@ -446,6 +459,8 @@ Done<void> Sandbox::remove(std::string_view path)
 
 Done<void> Sandbox::rename(std::string_view from, std::string_view to)
 {
+    if (std::optional<std::string> why = removed(owner))
+        return rune::fail(std::move(*why));
     Resolved const source = FILES_TRY(resolve(from));
     Resolved const target = FILES_TRY(resolve(to));
     if (source.parts.empty() || target.parts.empty())
@@ -470,8 +485,10 @@ Done<void> Sandbox::rename(std::string_view from, std::string_view to)
     std::size_t const missing = missing_folders(root, target.parts);
     if (missing > 0) {
         Usage const now = FILES_TRY(usage());
-        if (now.entries + missing > entries)
+        if (now.entries + missing > entries) {
+            refused_room = true;
             return rune::fail(room_text(*this));
+        }
     }
     Walk const to_parent = walk(root, target.parts, target.parts.size() - 1, true);
     if (to_parent.error) {

@@ -63,6 +63,11 @@ struct Sandbox {
     std::uint64_t room = ROOM_LIMIT;
     std::uint64_t entries = ENTRY_LIMIT;
     std::uint64_t file = FILE_LIMIT;
+    /// The plugin's folder: nothing is written once it is gone.
+    std::filesystem::path owner;
+    /// A write or rename was refused for want of room since whoever tells
+    /// the user of it last took it.
+    bool refused_room = false;
 
     /// "“{path}” isn't a path in its files: {reason}", "its files folder is
     /// a link, so wendle won't use it", or "“{path}” goes through a link, and

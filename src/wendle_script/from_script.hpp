@@ -137,9 +137,13 @@ namespace from_script {
         std::optional<std::uint64_t> bytes = std::nullopt;
         friend bool operator==(Log const&, Log const&) = default;
     };
+    /// What ended a failed run, where the window tells the user of it: its
+    /// instruction budget, its memory or its files' room ran out.
+    enum class Cause : std::uint8_t { Failed, RanTooLong, TooMuchMemory, FilesFull };
     /// One failure report.
     struct Failed {
         std::string text;
+        Cause cause = Cause::Failed;
         friend bool operator==(Failed const&, Failed const&) = default;
     };
     /// The script stopped for good.

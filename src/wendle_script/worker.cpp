@@ -91,8 +91,13 @@ Outcome Runner::call_with(rune::Value const& fn, std::uint64_t budget,
         return rune::fail(std::move(made).error());
     auto outcome = m_vm.call(fn, *made);
     made->clear();
-    if (!outcome)
+    if (!outcome) {
+        if (outcome.error().kind() == rune::VmErrorKind::Budget)
+            m_cause = from_script::Cause::RanTooLong;
+        else if (outcome.error().kind() == rune::VmErrorKind::Memory)
+            m_cause = from_script::Cause::TooMuchMemory;
         return rune::fail(described(outcome.error()));
+    }
     if (outcome->is_err_variant()) {
         std::optional<rune::Value> const inner = outcome->err_payload();
         std::string text = inner ? said(*inner) : said(rune::Value::unit());
@@ -206,9 +211,18 @@ void Runner::record(std::string const& name, Instant started, std::uint64_t allo
     m_time->add_run(name, ms, allocations);
 }
 
+from_script::Cause Runner::take_cause()
+{
+    from_script::Cause cause = std::exchange(m_cause, from_script::Cause::Failed);
+    bool const full = host::with([](host::Host& h) { return std::exchange(h.files.refused_room, false); });
+    if (cause == from_script::Cause::Failed && full)
+        cause = from_script::Cause::FilesFull;
+    return cause;
+}
+
 bool Runner::report(std::string failure)
 {
-    host::send(from_script::Failed { std::move(failure) });
+    host::send(from_script::Failed { std::move(failure), take_cause() });
     if (!struck(m_now()))
         return true;
     (void)m_outbox.send(from_script::Stopped { fmt::format("it failed {} times in a minute", per_minute) });
@@ -219,6 +233,7 @@ bool Runner::report(std::string failure)
 
 bool Runner::timers_due()
 {
+    (void)take_cause();
     Instant const started = m_now();
     std::uint64_t const allocations = rune::memory::allocations();
     std::optional<std::string> failure = fire_timers(started);
@@ -234,6 +249,8 @@ bool Runner::handle(ToScript message)
         host::with([&](host::Host& h) { h.gate = std::move(gate->gate); });
         return true;
     }
+    // What an earlier run left unreported says nothing of this one.
+    (void)take_cause();
     std::optional<std::string> const name = run_name(message);
     Instant const started = m_now();
     std::uint64_t const allocations = rune::memory::allocations();

@@ -82,7 +82,8 @@ public:
     /// One time-out of the loop's wait: the due timers, timed as "timers".
     bool timers_due();
 
-    /// Reports `failure` and counts it; false when the script stopped.
+    /// Reports `failure` with what ended it and counts it; false when the
+    /// script stopped.
     bool report(std::string failure);
 
     // The application's requests beyond events, and what the script's own
@@ -134,6 +135,12 @@ public:
 
 private:
     void record(std::string const& name, Instant started, std::uint64_t allocations_before);
+    /// What ended the run's failed call, taken as it is reported: a halt,
+    /// memory refused, or a write its files had no room for.
+    from_script::Cause take_cause();
+
+    /// The limit that ended the last call that failed by one.
+    from_script::Cause m_cause = from_script::Cause::Failed;
 
     rune::Vm& m_vm;
     wendle_shared::channel::Sender<FromScript>& m_outbox;

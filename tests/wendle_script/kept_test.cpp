@@ -78,7 +78,10 @@ default = "none"
         void SetUp() override
         {
             HostTest::SetUp();
+            // Its folder is there: the plugin is installed.
+            std::filesystem::create_directories(m_dir / "plugins/a.b");
             with([&](Host& host) {
+                host.root = m_dir / "plugins/a.b";
                 host.store_path = store_file();
                 host.settings = specs();
             });

@@ -52,7 +52,12 @@ namespace own_files_tests {
         void SetUp() override
         {
             HostTest::SetUp();
-            with([&](Host& host) { host.files.root = root(); });
+            // Its folder is there: the plugin is installed.
+            fs::create_directories(m_dir / "plugins/a.b");
+            with([&](Host& host) {
+                host.files.root = root();
+                host.files.owner = m_dir / "plugins/a.b";
+            });
         }
         fs::path root() const { return m_dir / "plugin-data/a.b/files"; }
         void grant_ui()

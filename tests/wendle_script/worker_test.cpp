@@ -312,6 +312,68 @@ pub fn large(name) { notes::read(name) }
         EXPECT_EQ(m_runner->memory_left, m_runner->memory_limit);
     }
 
+    // The window tells the user which limit ended a run: its report says
+    // so, whatever its text.
+    TEST_F(SmallRunnerTest, AFailuresReportSaysWhichLimitEndedIt)
+    {
+        load(R"(
+use wendle::{events, files};
+pub fn load() {
+    events::on("note.saved", |e| { loop {} });
+    events::on("note.opened", |e| { let s = "ab"; loop { s = s + s; } });
+    events::on("note.deleted", |e| { files::write("a", "more than the room holds") });
+    events::on("note.created", |e| Err("its own words: budget, memory"));
+}
+)");
+        ASSERT_TRUE(m_runner->handle(loaded()));
+        host::with([](host::Host& h) { h.files.room = 4; });
+        using from_script::Cause;
+        struct Row {
+            Event event;
+            Cause cause;
+        };
+        Row const rows[] = {
+            { Event { ev::NoteSaved { "/v/a.md" } }, Cause::RanTooLong },
+            { Event { ev::NoteOpened { "/v/a.md" } }, Cause::TooMuchMemory },
+            { Event { ev::NoteDeleted { "/v/a.md" } }, Cause::FilesFull },
+            { Event { ev::NoteCreated { "/v/a.md" } }, Cause::Failed },
+        };
+        for (Row const& row : rows) {
+            m_runner->fails.clear();
+            ASSERT_TRUE(m_runner->handle(to_script::Event { row.event }));
+            std::vector<from_script::Failed> failed;
+            while (auto got = m_from_script->try_receive()) {
+                if (auto const* one = std::get_if<from_script::Failed>(&*got))
+                    failed.push_back(*one);
+            }
+            ASSERT_EQ(failed.size(), 1u) << static_cast<int>(row.cause);
+            EXPECT_EQ(failed[0].cause, row.cause) << failed[0].text;
+        }
+    }
+
+    // A plugin removed while its script still runs: what that script writes
+    // would bring back the data its removal took.
+    TEST_F(RunnerTest, NothingIsWrittenForAPluginThatWasRemoved)
+    {
+        load(R"(
+use wendle::{files, store};
+pub fn keep() { store::set("k", 1) }
+pub fn write() { files::write("a", "b") }
+)");
+        std::filesystem::path const files = m_folder->store().parent_path() / "files";
+        host::with([&](host::Host& h) { h.files.root = files; });
+        ASSERT_TRUE(m_runner->call(fn("keep"), {}, CALL_BUDGET));
+        ASSERT_TRUE(m_runner->call(fn("write"), {}, CALL_BUDGET));
+        std::filesystem::remove_all(m_folder->root());
+        std::filesystem::remove_all(m_folder->store().parent_path());
+        for (char const* function : { "keep", "write" }) {
+            auto const refused = m_runner->call(fn(function), {}, CALL_BUDGET);
+            ASSERT_FALSE(refused) << function;
+            EXPECT_EQ(refused.error(), "Panicked: it was removed, so nothing of it is written any more") << function;
+        }
+        EXPECT_FALSE(std::filesystem::exists(m_folder->store().parent_path())) << "neither its store nor its files";
+    }
+
     // The words a failure gets hang on the interpreter's own descriptions.
     TEST(WorkerDescribed, TheInterpretersOwnTextsGetTheirWords)
     {

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -102,9 +104,14 @@ rune::Result<std::optional<rune::Value>, std::string> some_of(Value const& value
 
 rune::Result<void, std::string> save(Change const& change)
 {
-    std::filesystem::path const path = with([](Host& host) { return host.store_path; });
+    auto const [path, root] = with([](Host& host) { return std::pair(host.store_path, host.root); });
     if (!path.has_parent_path())
         return rune::fail(std::string("its store has no folder"));
+    // A store written for a plugin that was removed would bring back the
+    // data its removal took.
+    std::error_code unseen;
+    if (!root.empty() && !std::filesystem::exists(root, unseen) && !unseen)
+        return rune::fail(std::string("it was removed, so nothing of it is written any more"));
     // `modify` fails with one error for three steps; which step it was
     // decides the words.
     enum class Step { Reading, Changing, Writing } step = Step::Reading;

@@ -82,6 +82,7 @@ Host::Host(Ends ends, Setup const& setup)
     , wake(std::move(ends.wake))
     , declared(Declared::of(setup.manifest))
     , store_path(setup.store)
+    , root(setup.root)
     , sockets(setup.sockets)
     , settings(setup.manifest.settings)
     , answers(std::move(ends.answers))
@@ -92,6 +93,7 @@ Host::Host(Ends ends, Setup const& setup)
     , accounts(setup.manifest.accounts)
     , inbox(std::move(ends.inbox))
 {
+    files.owner = setup.root;
     for (auto const& preview : setup.manifest.previews)
         previews.push_back(preview.name);
     for (auto const& heard : setup.manifest.hears)

@@ -124,6 +124,10 @@ struct Host {
     std::vector<std::pair<std::string, Surface>> surfaces;
     wendle_plugin::store::Store store;
     std::filesystem::path store_path;
+    /// The plugin's folder. Once it is gone (the plugin was removed), its
+    /// store and files are written no more: a script still running would
+    /// bring back the data its removal took.
+    std::filesystem::path root;
     std::optional<std::filesystem::path> sockets;
     /// The plugin's setting specifications, for the settings functions.
     std::vector<wendle_plugin::settings::SettingSpec> settings;
@@ -149,6 +153,7 @@ struct Host {
     wendle_shared::channel::Sender<ToScript> inbox;
     /// Background requests still going; at most 16.
     std::vector<std::pair<std::uint64_t, Callback>> requests;
+    /// Its files folder; `files.owner` is `root`.
     files::Sandbox files;
     /// The paths the user picked, in the order picked.
     std::vector<std::filesystem::path> picked;

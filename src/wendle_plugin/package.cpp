@@ -270,13 +270,22 @@ tl::expected<void, std::string> uninstall(fs::path const& config, std::string_vi
         fs::remove_all(entry, error);
     if (error)
         return tl::unexpected("couldn't remove it: " + message(error));
-    if (!leave_data) {
-        fs::path const data = config / "plugin-data" / plugin->text();
-        if (fs::exists(data, error)) {
-            fs::remove_all(data, error);
-            if (error)
-                return tl::unexpected("couldn't remove its data: " + message(error));
-        }
+    if (!leave_data)
+        return remove_data(config, plugin->text());
+    return {};
+}
+
+tl::expected<void, std::string> remove_data(fs::path const& config, std::string_view id)
+{
+    std::optional<manifest::PluginId> const plugin = id_of(id);
+    if (!plugin)
+        return {};
+    fs::path const data = config / "plugin-data" / plugin->text();
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(data, error))) {
+        fs::remove_all(data, error);
+        if (error)
+            return tl::unexpected("couldn't remove its data: " + message(error));
     }
     return {};
 }

@@ -93,6 +93,8 @@ tl::expected<std::filesystem::path, std::string> install(
 /// Takes the plugin's entry out (only the link, for a linked plugin) and,
 /// unless asked to leave it, its "plugin-data" folder.
 tl::expected<void, std::string> uninstall(std::filesystem::path const& config, std::string_view id, bool leave_data);
+/// Removes the plugin's "plugin-data" folder; none there is no failure.
+tl::expected<void, std::string> remove_data(std::filesystem::path const& config, std::string_view id);
 
 /// The version of the installed manifest (through a link: the development
 /// folder's); none when it doesn't read.

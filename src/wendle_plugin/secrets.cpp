@@ -147,15 +147,14 @@ Result<void> Secrets::delete_all(store::Store& store) const
     return wendle_shared::ok();
 }
 
-Result<void> delete_kept(
-    std::shared_ptr<Keychain> keychain, std::filesystem::path const& config, manifest::PluginId const& plugin)
+Result<store::Store> kept_list(std::filesystem::path const& config, manifest::PluginId const& plugin)
 {
     auto text = wendle_fs::io::read_file(installed::store_path(config, plugin));
     if (!text) {
-        // Only a file that isn't there has nothing to delete: one that can't
-        // be read may still list secrets.
+        // Only a file that isn't there lists nothing: one that can't be read
+        // may still list secrets.
         if (text.error().os_error() == ENOENT)
-            return wendle_shared::ok();
+            return store::Store {};
         return wendle_shared::fail(
             text.error().kind(), fmt::format("its store can't be read: {}", text.error().message()));
     }
@@ -163,7 +162,14 @@ Result<void> delete_kept(
     if (!kept)
         return wendle_shared::fail(
             ErrorKind::InvalidData, fmt::format("its store can't be read: {}", kept.error().message()));
-    return Secrets(plugin, std::move(keychain)).delete_all(*kept);
+    return std::move(*kept);
+}
+
+Result<void> delete_kept(
+    std::shared_ptr<Keychain> keychain, std::filesystem::path const& config, manifest::PluginId const& plugin)
+{
+    store::Store kept = WENDLE_TRY(kept_list(config, plugin));
+    return Secrets(plugin, std::move(keychain)).delete_all(kept);
 }
 
 } // namespace wendle_plugin::secrets

@@ -104,6 +104,11 @@ wendle_shared::Result<void> check_secret_size(std::string_view value);
 /// The secret name that holds a secret setting's value: "setting.{key}".
 std::string setting_secret(std::string_view key);
 
+/// An installed plugin's store file, read for the secrets it lists: the one
+/// list of them. An empty store when there's no file; fails with "its store
+/// can't be read: {}", of kind InvalidData when the file isn't a store.
+wendle_shared::Result<store::Store> kept_list(std::filesystem::path const& config, manifest::PluginId const& plugin);
+
 /// Removes every secret an installed plugin's store file lists from
 /// `keychain`; the file is left as it was. A plugin with no store file has
 /// nothing to remove. Fails with "its store can't be read: {}" when the file

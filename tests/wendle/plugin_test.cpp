@@ -571,18 +571,21 @@ TEST(PluginProcess, UninstallRemovesTheKeptSecretsWithTheData)
     EXPECT_EQ(*after, std::nullopt);
     EXPECT_FALSE(fs::exists(config / "plugin-data/you.word-goal"));
 
-    // A keychain that can't be opened: said, and the plugin goes all the same.
+    // A keychain that can't be opened: said, and the plugin goes all the
+    // same; its store, the one list of its secrets, stays with its data.
     installed_with_a_secret();
     fs::remove_all(home / ".local/share/wendle");
     std::ofstream(home / ".local/share/wendle") << "not a folder";
     Exit const troubled = run_wendle(home, "plugin uninstall you.word-goal");
     EXPECT_EQ(troubled.code, 0);
-    EXPECT_EQ(troubled.out, "Removed you.word-goal and its data\n");
+    EXPECT_EQ(troubled.out, "Removed you.word-goal; its data is kept\n");
     EXPECT_TRUE(troubled.err.starts_with("wendle plugin uninstall: ")) << troubled.err;
-    EXPECT_NE(troubled.err.find("\nwendle plugin uninstall: its secrets couldn't all be removed from the keychain: "),
+    EXPECT_NE(troubled.err.find("\nwendle plugin uninstall: its secrets couldn't all be removed from the keychain, so "
+                                "its data is kept: "),
         std::string::npos)
         << troubled.err;
     EXPECT_FALSE(fs::exists(config / "plugins/you.word-goal"));
+    EXPECT_TRUE(fs::exists(config / "plugin-data/you.word-goal/store.toml"));
 }
 
 } // namespace plugin_tests

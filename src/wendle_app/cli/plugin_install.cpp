@@ -149,23 +149,36 @@ tl::expected<void, std::string> uninstall(PluginCommand::Uninstall const& comman
     if (!kept)
         return tl::unexpected(kept.error());
     fs::path const& config = kept->config;
+    // The plugin goes first and its secrets after, its data last: its store
+    // is the one list of its secrets, so it stays while one of them does.
+    auto const removed = wendle_plugin::package::uninstall(config, id->text(), true);
+    if (!removed)
+        return tl::unexpected(removed.error());
+    bool data_kept = command.keep_data;
     if (!command.keep_data) {
         // The keychain opens only when the plugin kept a secret.
         auto keychain = std::make_shared<keychain::Lazy>();
         auto const deleted = wendle_plugin::secrets::delete_kept(keychain, config, *id);
         if (std::optional<std::string> problem = keychain->take_problem())
             err << "wendle plugin uninstall: " << *problem << '\n';
-        if (!deleted)
-            err << "wendle plugin uninstall: its secrets couldn't all be removed from the keychain: "
+        // A store that doesn't read as one lists nothing to find again.
+        bool const unlisted = !deleted && deleted.error().kind() == wendle_shared::ErrorKind::InvalidData;
+        if (unlisted)
+            err << "wendle plugin uninstall: " << deleted.error().message() << '\n';
+        if (!deleted && !unlisted) {
+            err << "wendle plugin uninstall: its secrets couldn't all be removed from the keychain, so its data is "
+                   "kept: "
                 << deleted.error().message() << '\n';
+            data_kept = true;
+        } else if (auto const gone = wendle_plugin::package::remove_data(config, id->text()); !gone) {
+            err << "wendle plugin uninstall: " << gone.error() << '\n';
+            data_kept = true;
+        }
     }
-    auto const removed = wendle_plugin::package::uninstall(config, id->text(), command.keep_data);
-    if (!removed)
-        return tl::unexpected(removed.error());
     kept->grants.forget(id->text());
     if (auto saved = save_grants(kept->grants_file, kept->grants); !saved)
         return saved;
-    out << "Removed " << id->text() << (command.keep_data ? "; its data is kept" : " and its data") << '\n';
+    out << "Removed " << id->text() << (data_kept ? "; its data is kept" : " and its data") << '\n';
     return {};
 }
 

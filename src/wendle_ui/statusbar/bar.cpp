@@ -110,6 +110,8 @@ namespace {
         Said caret;
         Said cursors;
         Said zoom;
+        Said more;
+        Said more_hint;
     };
 
     std::string plural(std::size_t n, std::string_view one, std::string_view many)
@@ -334,14 +336,26 @@ std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const
                 "Typing goes to every cursor", "status-cursors", Icon::Caret);
     }
 
+    std::size_t hidden = 0;
     for (auto it = tab->items.rbegin(); it != tab->items.rend(); ++it) {
         if (it->side != Side::Right)
             continue;
-        if (l.right_full())
-            break;
+        if (l.right_full()) {
+            ++hidden;
+            continue;
+        }
         l.right_piece(item_piece(ui, theme, *it));
         if (it->command)
             took(*it->command);
+    }
+    // A plugin with many items may push others out of sight: the bar says
+    // that some are there.
+    if (hidden > 0) {
+        Piece p;
+        p.text = said.more.of({ hidden, 0, 0 }, [&] { return words::more(hidden); });
+        p.hint = said.more_hint.of({ hidden, 0, 0 }, [&] { return words::more_hint(hidden); });
+        p.id = ui.make_id("status-more");
+        l.right_piece(p);
     }
 
     float const right_end = l.x() - LEFT_GAP;
@@ -417,6 +431,17 @@ namespace words {
     std::string badge(std::size_t count)
     {
         return count >= 100 ? std::string("99+") : std::to_string(count);
+    }
+
+    std::string more(std::size_t hidden)
+    {
+        return "+" + std::to_string(hidden);
+    }
+
+    std::string more_hint(std::size_t hidden)
+    {
+        return hidden == 1 ? std::string("One more item doesn't fit in the status bar")
+                           : std::to_string(hidden) + " more items don't fit in the status bar";
     }
 
     std::string badge_hint(std::size_t count)

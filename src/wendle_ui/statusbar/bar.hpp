@@ -79,6 +79,9 @@ namespace words {
     /// The count, "99+" from 100 up.
     std::string badge(std::size_t count);
     std::string badge_hint(std::size_t count);
+    /// "+3": the right-side items left out for want of room.
+    std::string more(std::size_t hidden);
+    std::string more_hint(std::size_t hidden);
     /// "1 card, 0 arrows".
     std::string board(BoardInfo const& board);
     /// "150%".

@@ -292,6 +292,15 @@ TEST(StatusBar, ItemsOnBothSides)
     EXPECT_EQ(hex->fallback_color, gui::Color32::from_rgb(255, 0, 0));
     EXPECT_EQ(odd->fallback_color, s.theme.text_muted);
     EXPECT_FALSE(s.text("Right item 0"));
+    // What was left out is said to be there, by how many.
+    std::size_t left_out = 12;
+    for (auto const& t : s.texts())
+        left_out -= t.galley->job.text.starts_with("Right item") ? 1 : 0;
+    ASSERT_GT(left_out, 0u);
+    auto const more = s.find("+" + std::to_string(left_out));
+    ASSERT_TRUE(more) << "the bar says that items are out of sight";
+    EXPECT_EQ(more->description, std::to_string(left_out) + " more items don't fit in the status bar");
+    EXPECT_LT(more->bounds.max.x, kit_test::text_rect(*odd).min.x) << "left of the items drawn";
     // Each drawn item ends (9 points after its text) right of the 40 % mark.
     for (auto const& t : s.texts()) {
         if (!t.galley->job.text.starts_with("Right item"))
@@ -306,6 +315,7 @@ TEST(StatusBar, ItemsOnBothSides)
     // Without the right items the left one surely has room, and answers clicks.
     std::erase_if(s.tab->items, [](StatusItem const& i) { return i.id != "l"; });
     s.frame();
+    EXPECT_FALSE(s.text("+")) << "nothing left out, nothing said";
     ASSERT_TRUE(s.text("Left side item"));
     EXPECT_LT(kit_test::text_rect(*s.text("Inbox")).max.x, kit_test::text_rect(*s.text("Left side item")).min.x);
     EXPECT_EQ(s.click(s.find("Left side item")->bounds.center()), "plugin.x.left");

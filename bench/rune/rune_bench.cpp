@@ -6,9 +6,11 @@
 // struct (a table with a metatable in Lua); plus
 // `loop {}` steps per second under a budget. Scripts run as plugins do,
 // inside a budget and a memory allowance. Each script benchmark reports
-// `x_lua`, its time over Lua's for the same work measured in the same run:
-// the best of its runs in this thread's CPU time, so that other work on a
-// busy machine does not decide the ratio.
+// `x_lua`, its time over Lua's for the same work: the two run in turn, a
+// Lua run before each script run, and the ratio is of the best of each in
+// this thread's CPU time, so that other work on a busy machine, and its
+// drift over the run, does not decide it. The time reported is the
+// script's alone.
 #include "rune/budget.hpp"
 #include "rune/build.hpp"
 #include "rune/context.hpp"
@@ -264,38 +266,26 @@ void check(int64_t got, int64_t expected, benchmark::State& state)
         state.SkipWithError(("gave " + std::to_string(got) + ", not " + std::to_string(expected)).c_str());
 }
 
-/// Lua's best time for a workload, measured once per run.
-double lua_seconds(Workload const& w)
-{
-    static std::unordered_map<Workload const*, double> measured;
-    auto found = measured.find(&w);
-    if (found != measured.end())
-        return found->second;
-    Lua lua(w.lua);
-    double best = 1e30;
-    for (int i = 0; i < 5; ++i) {
-        double const start = cpu_seconds();
-        benchmark::DoNotOptimize(lua.run());
-        best = std::min(best, cpu_seconds() - start);
-    }
-    measured[&w] = best;
-    return best;
-}
-
 void rune_workload(benchmark::State& state, Workload const& w)
 {
-    double const lua = lua_seconds(w);
+    Lua lua(w.lua);
     Compiled const c = compile(w.rune);
     rune::Vm vm(c.runtime, c.unit);
     rune::Value const main = *vm.lookup_function("main");
     double best = 1e30;
+    double best_lua = 1e30;
     for (auto _ : state) {
         double const start = cpu_seconds();
+        benchmark::DoNotOptimize(lua.run());
+        double const middle = cpu_seconds();
         int64_t const got = run_rune(vm, main);
-        best = std::min(best, cpu_seconds() - start);
+        double const end = cpu_seconds();
+        best_lua = std::min(best_lua, middle - start);
+        best = std::min(best, end - middle);
+        state.SetIterationTime(end - middle);
         check(got, w.expected, state);
     }
-    state.counters["x_lua"] = best / lua;
+    state.counters["x_lua"] = best / best_lua;
 }
 
 void lua_workload(benchmark::State& state, Workload const& w)
@@ -415,25 +405,25 @@ void rune_loop_steps(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(rune_workload, fib, FIB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rune_workload, fib, FIB)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lua_workload, fib, FIB)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cpp_workload, fib, cpp_fib, FIB.expected)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(rune_workload, sieve, SIEVE)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rune_workload, sieve, SIEVE)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lua_workload, sieve, SIEVE)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cpp_workload, sieve, cpp_sieve, SIEVE.expected)->Unit(benchmark::kMillisecond);
 BENCHMARK(rune_loop_steps)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(rune_workload, string, STRINGS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rune_workload, string, STRINGS)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lua_workload, string, STRINGS)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cpp_workload, string, cpp_strings, STRINGS.expected)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(rune_workload, table, TABLE)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rune_workload, table, TABLE)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lua_workload, table, TABLE)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cpp_workload, table, cpp_table, TABLE.expected)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(rune_workload, closures, CLOSURES)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rune_workload, closures, CLOSURES)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lua_workload, closures, CLOSURES)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cpp_workload, closures, cpp_closures, CLOSURES.expected)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(rune_workload, arithmetic, ARITHMETIC)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rune_workload, arithmetic, ARITHMETIC)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lua_workload, arithmetic, ARITHMETIC)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cpp_workload, arithmetic, cpp_arithmetic, ARITHMETIC.expected)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(rune_workload, methods, METHODS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(rune_workload, methods, METHODS)->UseManualTime()->MinTime(2)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(lua_workload, methods, METHODS)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(cpp_workload, methods, cpp_methods, METHODS.expected)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,11 @@
 #pragma once
 
-// The resolved tree the interpreter walks: locals are frame slots, paths are
+// The resolved tree the interpreter runs: locals are frame slots, paths are
 // the functions and types they name, labels are loop ids, literals are
-// decoded. It lives in a `Unit` and is never changed once built, so many
-// threads may walk it; it therefore holds no reference-counted value.
+// decoded, and each node holds the code that evaluates it, chosen for its
+// kind and the shape of its operands once the unit's tree is whole
+// (`link`). It lives in a `Unit` and is never changed once built, so many
+// threads may run it; it therefore holds no reference-counted value.
 
 #include "rune/heap.hpp"
 #include "rune/source.hpp"
@@ -12,6 +14,17 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+namespace rune {
+
+class Interpreter;
+
+/// How control leaves a node: on to the next, out of a loop or a block, to
+/// a loop's next turn, out of the function, or with the error the
+/// interpreter holds.
+enum class Flow : uint8_t { Normal, Break, Continue, Return, Error };
+
+} // namespace rune
 
 namespace rune::ir {
 
@@ -30,10 +43,6 @@ enum class Op : uint8_t {
     Neg,
     Not,
     Binary,
-    /// `local op constant` and `local op local`: the common shapes of
-    /// loop counters and recursion, without evaluating their leaves.
-    BinaryLocalConst,
-    BinaryLocals,
     And,
     Or,
     Is,
@@ -69,9 +78,16 @@ enum class BinOp : uint8_t { Add, Sub, Mul, Div, Rem, Shl, Shr, BitAnd, BitOr, B
 
 std::string_view spelling(BinOp op);
 
+struct Node;
+
+/// The code of a node: evaluates it into `out` in the frame `frame`. The
+/// node's step is taken before, by whoever evaluates it.
+using Run = Flow (*)(Interpreter& vm, Node const* node, Value* frame, Value& out);
+
 struct Node {
     Op op;
     Span span;
+    Run run = nullptr;
 
 protected:
     explicit Node(Op o)
@@ -163,6 +179,19 @@ struct Unary : Node {
     Node const* operand = nullptr;
 };
 
+/// How an operator reads an operand: a local or a constant is read in
+/// place, with no step of its own (the node using it takes one); any other
+/// node is evaluated.
+enum class Operand : uint8_t { Node, Local, Const };
+
+/// How one operand is read, as linked: for a local or a constant, what is
+/// read in place.
+struct OperandRef {
+    Operand shape = Operand::Node;
+    uint32_t slot = 0;
+    Immediate value;
+};
+
 /// `Binary` (with `op`), `And`, `Or`.
 struct Binary : Node {
     explicit Binary(Op o)
@@ -172,21 +201,20 @@ struct Binary : Node {
     BinOp binop = BinOp::Add;
     Node const* lhs = nullptr;
     Node const* rhs = nullptr;
-};
-
-struct BinaryLocal : Node {
-    explicit BinaryLocal(Op o)
-        : Node(o)
-    {
-    }
-    BinOp binop = BinOp::Add;
-    uint32_t slot = 0;
-    /// The right local for `BinaryLocals`.
-    uint32_t other = 0;
-    Immediate constant;
-    /// The leaves, for the spans of errors.
-    Node const* lhs = nullptr;
-    Node const* rhs = nullptr;
+    /// The operands of `Binary` as linked.
+    OperandRef left;
+    OperandRef right;
+    /// For a tree of integer operators (see `Interpreter::eval_integers`):
+    /// the operators below this one, whose steps it takes, and the code
+    /// that runs it node by node.
+    uint32_t inner = 0;
+    Run by_node = nullptr;
+    /// For an arithmetic operator in such a tree, as linked: its value when
+    /// every local in it is an `i64` and no operation fails.
+    bool (*integer)(Binary const* b, Value const* frame, int64_t& out) = nullptr;
+    /// For a comparison of locals and constants, as linked: decides it in
+    /// place when both are `i64`, for the conditions of `if` and `while`.
+    bool (*decide)(Binary const* b, Value const* frame, bool& holds) = nullptr;
 };
 
 struct Is : Node {
@@ -228,6 +256,8 @@ struct AssignLocal : Node {
     bool compound = false;
     BinOp binop = BinOp::Add;
     Node const* value = nullptr;
+    /// The value as linked.
+    OperandRef source;
 };
 
 /// `a.b = v`, `t.0 = v`, `v[i] = v` and their compound forms: `target` is
@@ -241,6 +271,10 @@ struct Assign : Node {
     BinOp binop = BinOp::Add;
     Node const* target = nullptr;
     Node const* value = nullptr;
+    /// As linked for `local[i] = v`: the local, the index and the value.
+    uint32_t object_slot = 0;
+    OperandRef key;
+    OperandRef source;
 };
 
 struct Call : Node {
@@ -311,6 +345,8 @@ struct Index : Node {
     }
     Node const* object = nullptr;
     Node const* index = nullptr;
+    /// As linked, for a local's element: the index.
+    OperandRef key;
 };
 
 struct Try : Node {
@@ -337,6 +373,9 @@ struct Block : Node {
     Slots scope;
     /// Labelled blocks take `break` with their id.
     uint32_t label = 0;
+    /// As linked: a block without a label or locals of its own, which a
+    /// loop that drops its value runs in place of the block.
+    bool plain = false;
 };
 
 struct Let : Node {
@@ -532,5 +571,10 @@ struct FieldsPattern : Pattern {
     List<KeyPattern> fields;
     bool rest = false;
 };
+
+/// Gives `node` the code for its kind and the shape of its operands
+/// (vm/link.cpp). Every node of a unit is linked once the whole tree is
+/// built, so the slots of captured locals are known.
+void link(Node& node);
 
 } // namespace rune::ir

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -274,7 +275,10 @@ private:
 
     template<typename T, typename... Args> T* make(Args&&... args)
     {
-        return m_unit->m_arena.make<T>(std::forward<Args>(args)...);
+        T* const made = m_unit->m_arena.make<T>(std::forward<Args>(args)...);
+        if constexpr (std::is_base_of_v<ir::Node, T>)
+            m_nodes.push_back(made);
+        return made;
     }
     template<typename T> ir::List<T> copy(std::vector<T> const& items) { return m_unit->m_arena.copy(items); }
     std::string_view keep(std::string_view text) { return m_unit->m_arena.copy(text); }
@@ -301,6 +305,8 @@ private:
     std::unordered_map<syntax::Block const*, ItemScope const*> m_block_scopes;
     std::vector<PendingImpl> m_impls;
     std::vector<PendingFn> m_pending;
+    /// Every node made, to be linked once the tree is whole.
+    std::vector<ir::Node*> m_nodes;
     ItemScope const* m_item_scope = nullptr;
     FnCtx* m_ctx = nullptr;
     uint32_t m_next_binding = 1;

@@ -513,6 +513,8 @@ std::shared_ptr<Unit> Compiler::compile(SourceId root)
     }
     if (d.error_count() > errors_before)
         return nullptr;
+    for (ir::Node* n : m_nodes)
+        ir::link(*n);
     return std::move(m_unit);
 }
 

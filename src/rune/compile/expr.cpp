@@ -361,27 +361,6 @@ ir::Node const* Compiler::expr(syntax::Expr const& e)
         ir::Op const op = b.op == BinaryOp::And ? ir::Op::And : b.op == BinaryOp::Or ? ir::Op::Or : ir::Op::Binary;
         ir::Node const* lhs = expr(*b.lhs);
         ir::Node const* rhs = expr(*b.rhs);
-        // Captures get their slots only once their closure is done.
-        auto placed = [](ir::Node const* leaf) {
-            return leaf->op == ir::Op::Const
-                || (leaf->op == ir::Op::Local && static_cast<ir::Local const*>(leaf)->slot != UNPATCHED);
-        };
-        if (op == ir::Op::Binary && lhs->op == ir::Op::Local && placed(lhs)
-            && (rhs->op == ir::Op::Local || rhs->op == ir::Op::Const) && placed(rhs)) {
-            ir::BinaryLocal* n
-                = make<ir::BinaryLocal>(rhs->op == ir::Op::Local ? ir::Op::BinaryLocals : ir::Op::BinaryLocalConst);
-            n->span = b.op_span;
-            n->binop = binop(b.op);
-            n->lhs = lhs;
-            n->rhs = rhs;
-            n->slot = static_cast<ir::Local const*>(lhs)->slot;
-            if (rhs->op == ir::Op::Local) {
-                n->other = static_cast<ir::Local const*>(rhs)->slot;
-            } else {
-                n->constant = static_cast<ir::Const const*>(rhs)->value;
-            }
-            return n;
-        }
         ir::Binary* n = make<ir::Binary>(op);
         n->span = b.op_span;
         n->binop = binop(b.op);

@@ -219,24 +219,25 @@ Flow Interpreter::invoke(FnInfo const* fn, Value const* closure, Value* base, ui
     return f;
 }
 
-Flow Interpreter::eval_call_fn(ir::CallFn const* n, Value* frame, Value& out)
+Flow Interpreter::eval_call_fn(Interpreter& vm, ir::Node const* node, Value* frame, Value& out)
 {
+    auto const* n = static_cast<ir::CallFn const*>(node);
     FnInfo const* fn = n->fn;
     uint32_t const argc = static_cast<uint32_t>(n->args.size());
-    ValueStack::Mark const mark = m_stack.mark();
+    ValueStack::Mark const mark = vm.m_stack.mark();
     std::size_t failed = 0;
-    Value* base = m_stack.push(frame_size(fn, argc), failed);
+    Value* base = vm.m_stack.push(frame_size(fn, argc), failed);
     if (!base) [[unlikely]]
-        return raise_memory(failed, n->span);
+        return vm.raise_memory(failed, n->span);
     for (uint32_t i = 0; i < argc; ++i) {
-        Flow const f = operand(n->args[i], frame, base[i]);
+        Flow const f = vm.operand(n->args[i], frame, base[i]);
         if (f != Flow::Normal) [[unlikely]] {
-            m_stack.pop(mark);
+            vm.m_stack.pop(mark);
             return f;
         }
     }
-    Flow const f = invoke(fn, nullptr, base, argc, out, n->span);
-    m_stack.pop(mark);
+    Flow const f = vm.invoke(fn, nullptr, base, argc, out, n->span);
+    vm.m_stack.pop(mark);
     return f;
 }
 
@@ -255,33 +256,34 @@ Flow Interpreter::callee_of(Value const& callee, FnInfo const*& fn, Value const*
     return fail(VmErrorKind::Unsupported, "`" + user_text(callee.type_name()) + "` cannot be called");
 }
 
-Flow Interpreter::eval_call(ir::Call const* n, Value* frame, Value& out)
+Flow Interpreter::eval_call(Interpreter& vm, ir::Node const* node, Value* frame, Value& out)
 {
+    auto const* n = static_cast<ir::Call const*>(node);
     Value callee;
-    Flow f = eval(n->callee, frame, callee);
+    Flow f = vm.eval(n->callee, frame, callee);
     if (f != Flow::Normal)
         return f;
     FnInfo const* fn = nullptr;
     Value const* closure = nullptr;
-    if (callee_of(callee, fn, closure) == Flow::Error) {
-        m_error->set_span({ m_fn ? m_fn->source : SourceId {}, n->span });
+    if (vm.callee_of(callee, fn, closure) == Flow::Error) {
+        vm.m_error->set_span({ vm.m_fn ? vm.m_fn->source : SourceId {}, n->span });
         return Flow::Error;
     }
     uint32_t const argc = static_cast<uint32_t>(n->args.size());
-    ValueStack::Mark const mark = m_stack.mark();
+    ValueStack::Mark const mark = vm.m_stack.mark();
     std::size_t failed = 0;
-    Value* base = m_stack.push(frame_size(fn, argc), failed);
+    Value* base = vm.m_stack.push(frame_size(fn, argc), failed);
     if (!base)
-        return raise_memory(failed, n->span);
+        return vm.raise_memory(failed, n->span);
     for (uint32_t i = 0; i < argc; ++i) {
-        f = eval(n->args[i], frame, base[i]);
+        f = vm.eval(n->args[i], frame, base[i]);
         if (f != Flow::Normal) {
-            m_stack.pop(mark);
+            vm.m_stack.pop(mark);
             return f;
         }
     }
-    f = invoke(fn, closure, base, argc, out, n->span);
-    m_stack.pop(mark);
+    f = vm.invoke(fn, closure, base, argc, out, n->span);
+    vm.m_stack.pop(mark);
     return f;
 }
 
@@ -353,18 +355,19 @@ inline Flow Interpreter::call_method(ir::CallMethod const* n, Value receiver, Va
     return f;
 }
 
-Flow Interpreter::eval_call_method(ir::CallMethod const* n, Value* frame, Value& out)
+Flow Interpreter::eval_call_method(Interpreter& vm, ir::Node const* node, Value* frame, Value& out)
 {
+    auto const* n = static_cast<ir::CallMethod const*>(node);
     if (n->takes_place) [[unlikely]]
-        return eval_take_place(n, frame, out);
+        return vm.take_place(n, frame, out);
     Value receiver;
-    Flow const f = operand(n->receiver, frame, receiver);
+    Flow const f = vm.operand(n->receiver, frame, receiver);
     if (f != Flow::Normal)
         return f;
-    return call_method(n, std::move(receiver), frame, out);
+    return vm.call_method(n, std::move(receiver), frame, out);
 }
 
-Flow Interpreter::eval_take_place(ir::CallMethod const* n, Value* frame, Value& out)
+Flow Interpreter::take_place(ir::CallMethod const* n, Value* frame, Value& out)
 {
     ir::Node const* place = n->receiver;
     Value object;

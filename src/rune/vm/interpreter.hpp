@@ -1,11 +1,13 @@
 #pragma once
 
-// The tree walker behind `Vm`: `eval` is one switch over the resolved tree,
-// returning how control leaves the node, with the value in an out slot.
-// Errors and jumps are flows, never exceptions. Frames live on a value stack
-// of chunks that never move, so a frame's slots stay where they are while
-// deeper calls push and pop.
+// The interpreter behind `Vm`. Each node of the resolved tree holds its own
+// code (`ir::Node::run`, chosen by `ir::link`): `eval` takes the node's step
+// and calls it, and it returns how control leaves the node, with the value
+// in an out slot. Errors and jumps are flows, never exceptions. Frames live
+// on a value stack of chunks that never move, so a frame's slots stay where
+// they are while deeper calls push and pop.
 
+#include "rune/budget.hpp"
 #include "rune/context.hpp"
 #include "rune/heap.hpp"
 #include "rune/ir.hpp"
@@ -19,8 +21,6 @@
 #include <string>
 
 namespace rune {
-
-enum class Flow : uint8_t { Normal, Break, Continue, Return, Error };
 
 /// Frames: a stack of chunks, each charged to the allowance as it is made.
 class ValueStack {
@@ -71,10 +71,19 @@ public:
     Result<Value, VmError> call_back(Value const& fn, std::span<Value> args);
     std::size_t depth_limit = 1024;
 
-    // --- Evaluation (vm/eval.cpp) --------------------------------------------
-    // `eval` only dispatches; each kind of node has its own function, kept
-    // out of line so that `eval` stays small and jumps to them.
-    Flow eval(ir::Node const* n, Value* frame, Value& out);
+    // --- Evaluation ------------------------------------------------------------
+    /// Takes the node's step, then runs its code; a local, the commonest
+    /// node, is read here.
+    [[gnu::always_inline]] Flow eval(ir::Node const* n, Value* frame, Value& out)
+    {
+        if (!budget::step()) [[unlikely]]
+            return step_failed(n->span);
+        if (n->op == ir::Op::Local) {
+            out = frame[static_cast<ir::Local const*>(n)->slot];
+            return Flow::Normal;
+        }
+        return n->run(*this, n, frame, out);
+    }
     /// `eval` for an operand: a local or a constant is read in place, with
     /// no call (and no step of its own: the node using it takes one).
     [[gnu::always_inline]] Flow operand(ir::Node const* n, Value* frame, Value& out)
@@ -89,35 +98,37 @@ public:
         }
         return eval(n, frame, out);
     }
-    [[gnu::noinline]] Flow eval_unary(ir::Unary const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_binary(ir::Binary const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_binary_local(ir::BinaryLocal const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_logic(ir::Binary const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_is(ir::Is const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_as(ir::As const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_assign_local(ir::AssignLocal const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_field(ir::Field const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_tuple_field(ir::TupleField const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_index(ir::Index const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_let(ir::Let const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_jump(ir::Jump const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_block(ir::Block const* b, Value* frame, Value& out);
-    Flow binary_slow(ir::BinaryLocal const* n, Value const& l, Value const& r, Value& out);
-    [[gnu::noinline]] Flow eval_if(ir::If const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_match(ir::Match const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_loop(ir::Loop const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_for(ir::For const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_assign(ir::Assign const* n, Value* frame);
-    [[gnu::noinline]] Flow eval_template(ir::Template const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_sequence(ir::Sequence const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_object(ir::Object const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_new_struct(ir::NewStruct const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_range(ir::Range const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_closure(ir::Closure const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_macro(ir::Macro const* n, Value* frame, Value& out);
-    Flow check_macro(ir::Macro const* n, Value* frame, Value* args, Value& out);
-    [[gnu::noinline]] Flow eval_try(ir::Try const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_text(ir::Text const* n, Value& out);
+    /// An operand as linked: a local or a constant read into `out`, any
+    /// other node (`n`) evaluated.
+    [[gnu::always_inline]] Flow read(ir::OperandRef const& o, ir::Node const* n, Value* frame, Value& out)
+    {
+        if (o.shape == ir::Operand::Local) {
+            out = frame[o.slot];
+            return Flow::Normal;
+        }
+        if (o.shape == ir::Operand::Const) {
+            out = Value::from_immediate(o.value);
+            return Flow::Normal;
+        }
+        return eval(n, frame, out);
+    }
+    /// Runs a loop's body, whose value is dropped: a block without a step of
+    /// its own (the turn took one), its statements in place when it holds
+    /// nothing else; any other node evaluated.
+    [[gnu::always_inline]] Flow run_body(ir::Node const* body, Value* frame, Value& discarded)
+    {
+        if (body->op != ir::Op::Block)
+            return eval(body, frame, discarded);
+        auto const* block = static_cast<ir::Block const*>(body);
+        if (!block->plain)
+            return body->run(*this, body, frame, discarded);
+        for (ir::Node const* s : block->stmts) {
+            Flow const f = eval(s, frame, discarded);
+            if (f != Flow::Normal) [[unlikely]]
+                return f;
+        }
+        return block->tail ? eval(block->tail, frame, discarded) : Flow::Normal;
+    }
     /// Evaluates `nodes` into `into`, one value each.
     Flow fill(ir::List<ir::Node const*> nodes, Value* frame, Value* into);
     void clear(Value* frame, ir::Slots slots)
@@ -126,16 +137,82 @@ public:
             frame[i] = Value();
     }
 
+    // The code of each kind of node, as `ir::link` gives it: expressions and
+    // control flow (vm/eval.cpp), values made and assigned (vm/make.cpp),
+    // calls (vm/call.cpp).
+    static Flow eval_const(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_local(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_unary(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    /// `Binary` of the operator `OP` with operands of the shapes `L` and `R`.
+    template<ir::BinOp OP, ir::Operand L, ir::Operand R>
+    static Flow eval_binary(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    /// A tree of integer operators on locals and constants, computed at
+    /// once when every value is an `i64`, no operation fails and its steps
+    /// are all there (it takes them together); otherwise it runs node by
+    /// node, which counts and fails exactly as each node does.
+    static Flow eval_integers(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_logic(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_is(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_as(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_assign_local(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    /// `x = v` with `v` a tree of integer operators, computed as
+    /// `eval_integers` computes it.
+    static Flow eval_assign_integers(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    /// `x op= v` of the operator `OP` with `v` a local or a constant.
+    template<ir::BinOp OP>
+    static Flow eval_compound_local(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    /// The code of `x op= v` for `op` with `v` a local or a constant, or
+    /// null (vm/eval.cpp).
+    static ir::Run compound_local_code(ir::BinOp op);
+    /// The in-place decision of a comparison of locals and constants
+    /// (vm/eval.cpp).
+    using Decide = bool (*)(ir::Binary const* b, Value const* frame, bool& holds);
+    static Decide decide_code(ir::BinOp op, ir::Operand left, ir::Operand right);
+    /// The integer value of an arithmetic operator in a tree of them
+    /// (vm/eval.cpp).
+    using Integer = bool (*)(ir::Binary const* b, Value const* frame, int64_t& out);
+    static Integer integer_code(ir::BinOp op, ir::Operand left, ir::Operand right);
+    static Flow eval_field(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_tuple_field(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_index(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_let(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_jump(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_continue(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_block(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_if(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_match(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_loop(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_try(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_text(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_template(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_sequence(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_object(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_new_struct(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_range(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_closure(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_assign(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    /// `local[i] = v`, the common assignment into a Vec, with `i` and `v`
+    /// of the shapes `K` and `V`.
+    template<ir::Operand K, ir::Operand V>
+    static Flow eval_assign_index(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static ir::Run assign_index_code(ir::Operand key, ir::Operand value);
+    static Flow eval_for(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_macro(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_call(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_call_fn(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    static Flow eval_call_method(Interpreter& vm, ir::Node const* n, Value* frame, Value& out);
+    /// The code of `Binary` for `op` and its operands' shapes (vm/eval.cpp).
+    static ir::Run binary_code(ir::BinOp op, ir::Operand left, ir::Operand right);
+
+    Flow check_macro(ir::Macro const* n, Value* frame, Value* args, Value& out);
+
     // --- Calls (vm/call.cpp) --------------------------------------------------
-    [[gnu::noinline]] Flow eval_call_fn(ir::CallFn const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_call(ir::Call const* n, Value* frame, Value& out);
-    [[gnu::noinline]] Flow eval_call_method(ir::CallMethod const* n, Value* frame, Value& out);
     /// The call of a method once its receiver is known; inlined into both
     /// of its callers, as it is on the path of every method call.
     [[gnu::always_inline]] inline Flow call_method(ir::CallMethod const* n, Value receiver, Value* frame, Value& out);
     /// `place.take()`: an Option is taken out of its place; any other value
     /// gets its own `take` method.
-    [[gnu::noinline]] Flow eval_take_place(ir::CallMethod const* n, Value* frame, Value& out);
+    Flow take_place(ir::CallMethod const* n, Value* frame, Value& out);
     /// Calls `fn` whose `argc` arguments stand at `base`, in a frame of
     /// `fn->slots` reserved there.
     Flow invoke(FnInfo const* fn, Value const* closure, Value* base, uint32_t argc, Value& out, Span at);
@@ -205,8 +282,7 @@ public:
     }
     Flow raise(VmErrorKind kind, std::string description, Span at);
     Flow raise_memory(std::size_t bytes, Span at);
-    Flow step_failed(Span at);
-    bool step() { return budget_step(); }
+    [[gnu::cold]] Flow step_failed(Span at);
 
     std::shared_ptr<Unit const> m_unit;
     RuntimeContext const* m_runtime = nullptr;
@@ -223,8 +299,46 @@ public:
 
 private:
     Result<Value, VmError> call_checked(Value const& fn, std::span<Value> args);
-    static bool budget_step();
 };
+
+/// `x op y` for an arithmetic operator on two i64; false when the operation
+/// fails (overflow, division by zero, a shift out of 0..63) or `op` is a
+/// comparison: the general path then decides, and reports.
+[[gnu::always_inline]] inline bool integer_arithmetic(ir::BinOp op, int64_t x, int64_t y, int64_t& z)
+{
+    using ir::BinOp;
+    switch (op) {
+    case BinOp::Add:
+        return !__builtin_add_overflow(x, y, &z);
+    case BinOp::Sub:
+        return !__builtin_sub_overflow(x, y, &z);
+    case BinOp::Mul:
+        return !__builtin_mul_overflow(x, y, &z);
+    case BinOp::Div:
+    case BinOp::Rem:
+        if (y == 0 || (x == INT64_MIN && y == -1))
+            return false;
+        z = op == BinOp::Div ? x / y : x % y;
+        return true;
+    case BinOp::Shl:
+    case BinOp::Shr:
+        if (y < 0 || y >= 64)
+            return false;
+        z = op == BinOp::Shl ? static_cast<int64_t>(static_cast<uint64_t>(x) << y) : x >> y;
+        return true;
+    case BinOp::BitAnd:
+        z = x & y;
+        return true;
+    case BinOp::BitOr:
+        z = x | y;
+        return true;
+    case BinOp::BitXor:
+        z = x ^ y;
+        return true;
+    default:
+        return false;
+    }
+}
 
 /// The script type of a struct or variant value, or null.
 inline TypeInfo const* script_type(Value const& v)

@@ -137,6 +137,17 @@ struct Counted {
 Counted const COUNTED[] = {
     { "arithmetic in a loop", "fn main(v) { let s = 0; for i in 0..100 { s = (s + i * 3 + 1) % 1000003; } v.push(s); }",
         610 },
+    // Operators over locals are computed together only when every value is
+    // an i64: over floats they run one by one, and take the same steps.
+    { "arithmetic over integer locals",
+        "fn main(v) { let k = 3; let one = 1; let m = 1000003; let s = 0; for i in 0..50 { s = (s + k * k + one) % m; "
+        "} "
+        "v.push(s); }",
+        316 },
+    { "the same arithmetic over float locals",
+        "fn main(v) { let k = 3.0; let one = 1.0; let m = 1000003.0; let s = 0.0; for i in 0..50 { "
+        "s = (s + k * k + one) % m; } v.push(s); }",
+        316 },
     { "while, compound assignment and index writes",
         "fn main(v) { let f = [true, true, true, true, true, true]; let m = 0; while m < 6 { f[m] = false; m += 2; } "
         "v.push(f); }",

@@ -127,4 +127,34 @@ TEST(RuneRuntimeErrors, SpansAndBacktrace)
     EXPECT_EQ(source.substr(trace[1].span.start, trace[1].span.size()), "outer()");
 }
 
+TEST(RuneRuntimeErrors, AnOperatorFailingAmongIntegerLocalsNamesItself)
+{
+    // Operators over locals and constants are computed together when they
+    // can be: a failure or a value of another kind among them must still be
+    // reported by the operator that meets it.
+    struct Case {
+        char const* source;
+        char const* description;
+        char const* at;
+    };
+    Case const cases[] = {
+        { "fn main() { let a = i64::MAX; let b = 2; let c = 1; c + a * b - c }", "integer overflow in `*`", "*" },
+        { "fn main() { let a = 4; let z = 0; let s = 0; s = (s + a * 3) % z; s }", "division by zero", "%" },
+        { "fn main() { let a = 1; let f = 2.5; a * 3 + f }", "`+` cannot combine `i64` and `f64`", "+" },
+        { "fn main() { let a = i64::MAX; let b = 1; while a + b > 0 { } }", "integer overflow in `+`", "+" },
+        { "fn main() { let a = 3; let s = \"x\"; if a < s { 1 } else { 2 } }", "`<` cannot compare `i64` and `String`",
+            "<" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::string const source = c.source;
+        testkit::Run const r = testkit::run(source);
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->describe(), c.description);
+        ASSERT_TRUE(r.error->has_span());
+        Span const at = r.error->span().span;
+        EXPECT_EQ(source.substr(at.start, at.size()), c.at);
+    }
+}
+
 } // namespace runtime_errors_tests

@@ -121,8 +121,11 @@ void Editor::wheel(gui::context::Context& ctx, layout::Layouter const& lay, gui:
         (void)scroll_table(static_cast<std::size_t>(bar->table), -h, bar->max_scroll);
     else if (h != 0.0f)
         (void)scroll_table_at(pointer->y, -h, column.width);
-    if (delta.y != 0.0f && (!env.card || focused)) {
-        scroll_by(lay, -delta.y);
+    // A step turned sideways (Shift, or over a table's bar) is spent there:
+    // the page under it stands still.
+    float const down = delta.x == 0.0f && h != 0.0f ? 0.0f : delta.y;
+    if (down != 0.0f && (!env.card || focused)) {
+        scroll_by(lay, -down);
         last_scroll = in.time;
     }
 }

@@ -647,6 +647,7 @@ namespace pointer_tests {
         std::string note = "| " + std::string(300, 'a') + " | b |\n|---|---|\n| c | d |\n";
         for (int i = 0; i < 200; ++i)
             note += "line " + std::to_string(i) + "\n";
+        enum class Over { Text, Table, Bar };
         struct Case {
             char const* name;
             gui::Vec2 delta;
@@ -654,18 +655,22 @@ namespace pointer_tests {
             bool card;
             bool focused;
             float speed;
-            bool over_table;
+            Over over;
             float table;
             bool scrolls;
         };
+        // A step moves the innermost thing that scrolls its way, and only it.
         Case const cases[] = {
-            { "vertical over text", { 0.0f, -40.0f }, false, false, false, 1.0f, false, 0.0f, true },
-            { "times the speed", { 0.0f, -20.0f }, false, false, false, 2.0f, false, 0.0f, true },
-            { "a card without focus", { 0.0f, -40.0f }, false, true, false, 1.0f, false, 0.0f, false },
-            { "a focused card", { 0.0f, -40.0f }, false, true, true, 1.0f, false, 0.0f, true },
-            { "sideways over a wide table", { -50.0f, 0.0f }, false, false, false, 1.0f, true, 50.0f, false },
-            { "shift does both", { 0.0f, -40.0f }, true, false, false, 1.0f, true, 40.0f, true },
-            { "past the overflow", { -100000.0f, 0.0f }, false, false, false, 1.0f, true, -1.0f, false },
+            { "vertical over text", { 0.0f, -40.0f }, false, false, false, 1.0f, Over::Text, 0.0f, true },
+            { "times the speed", { 0.0f, -20.0f }, false, false, false, 2.0f, Over::Text, 0.0f, true },
+            { "a card without focus", { 0.0f, -40.0f }, false, true, false, 1.0f, Over::Text, 0.0f, false },
+            { "a focused card", { 0.0f, -40.0f }, false, true, true, 1.0f, Over::Text, 0.0f, true },
+            { "sideways over a wide table", { -50.0f, 0.0f }, false, false, false, 1.0f, Over::Table, 50.0f, false },
+            { "vertical over a wide table", { 0.0f, -40.0f }, false, false, false, 1.0f, Over::Table, 0.0f, true },
+            { "shift turns it sideways", { 0.0f, -40.0f }, true, false, false, 1.0f, Over::Table, 40.0f, false },
+            { "vertical over the table's bar", { 0.0f, -40.0f }, false, false, false, 1.0f, Over::Bar, 40.0f, false },
+            { "shift over text moves nothing", { 0.0f, -40.0f }, true, false, false, 1.0f, Over::Text, 0.0f, false },
+            { "past the overflow", { -100000.0f, 0.0f }, false, false, false, 1.0f, Over::Table, -1.0f, false },
         };
         for (Case const& c : cases) {
             Editor e = editor_on(note, note.size() - 1);
@@ -679,8 +684,14 @@ namespace pointer_tests {
             ASSERT_FALSE(e.visible.empty());
             auto const* row = std::get_if<layout::widget::TableRow>(&*e.visible[0].layout.widget);
             ASSERT_TRUE(row) << c.name;
-            float const overflow = row->edges->back() - text_column(s.rect, 16.0f, 740.0f, c.card, {}).width;
-            Pos2 const at { 640.0f, c.over_table ? e.visible[0].y + 5.0f : 400.0f };
+            TextColumn const column = text_column(s.rect, 16.0f, 740.0f, c.card, {});
+            float const overflow = row->edges->back() - column.width;
+            Pos2 at { 640.0f, c.over == Over::Table ? e.visible[0].y + 5.0f : 400.0f };
+            if (c.over == Over::Bar) {
+                std::vector<table::Bar> const bars = e.table_bars(e.visible, column.left, column.width);
+                ASSERT_EQ(bars.size(), 1u) << c.name;
+                at = bars[0].track.center();
+            }
             s.modifiers.shift = c.shift;
             gui::input::MouseWheelEvent wheel { gui::input::MouseWheelUnit::Point, c.delta, s.modifiers };
             s.run(e, { moved(at), wheel }, 2.0);

@@ -542,6 +542,38 @@ TEST(SaveTab, TheFirstSaveKeepsTheTextBeforeItAndFilledKeysAloneMakeNoVersion)
     EXPECT_EQ(read_file(o.notes / "Open.md"), "---\ntitle: x\nx");
 }
 
+// The stamp tells of this computer's own edits: another writer's edit that
+// came in is saved as it is, and an own edit's stamp replaces its line
+// alone, whole, so that another writer's edit elsewhere in the block stays
+// and two stamps never merge character by character.
+TEST(SaveTab, OnlyEditsMadeHereAreStampedAndTheStampReplacesItsLineWhole)
+{
+    std::string const start = "---\ntitle: x\nupdated: t0\ntags: a\n---\nBody\n";
+    Opened o(Files { { "N.md", start } });
+    o.app->settings_mut().suggested_properties = { wendle_ui::schema::PropertySpec("updated", "updated") };
+    o.app->settings_mut().timestamp_format = "t1";
+    o.open("N.md");
+    wendle_core::document::Document& doc = doc_of(o, "N.md");
+
+    ASSERT_TRUE(doc.apply_remote({ { doc.len_chars(), doc.len_chars(), "Theirs\n" } }));
+    ASSERT_TRUE(doc.is_unsaved());
+    ASSERT_EQ(o.app->save_tab(index_of(o, "N.md"), true, 1.0), std::nullopt);
+    EXPECT_EQ(read_file(o.notes / "N.md"), start + "Theirs\n") << "no stamp for their edit";
+
+    doc.keep_changes();
+    ASSERT_TRUE(doc.replace_range(doc.len_chars(), doc.len_chars(), "Mine\n"));
+    o.app->settings_mut().timestamp_format = "t2";
+    ASSERT_EQ(o.app->save_tab(index_of(o, "N.md"), true, 2.0), std::nullopt);
+    EXPECT_EQ(read_file(o.notes / "N.md"), "---\ntitle: x\nupdated: t2\ntags: a\n---\nBody\nTheirs\nMine\n");
+    auto const made = doc.take_changes();
+    ASSERT_TRUE(made);
+    ASSERT_EQ(made->size(), 2u);
+    std::size_t const line = start.find("updated");
+    EXPECT_EQ(made->back(),
+        (std::vector {
+            wendle_core::document::Change { "updated: t2", line, line + std::string("updated: t0").size() } }));
+}
+
 TEST(SaveTab, ANewNoteTakesItsHeadingsName)
 {
     struct Case {

@@ -106,6 +106,11 @@ namespace {
 bool SavingSteps::fill_on_save(WendleApp& app, Tab& tab, std::string const& text)
 {
     wendle_core::document::Document& doc = tab.editor->document;
+    // Stamps tell of this computer's own work: edits another writer made
+    // (a shared note taking theirs) are stamped by them, or two open
+    // windows would answer each other's stamps for ever.
+    if (!doc.own_unsaved())
+        return false;
     WendleApp::Fills values = app.fills(2, text);
     if (values.empty())
         return false;
@@ -121,11 +126,26 @@ bool SavingSteps::fill_on_save(WendleApp& app, Tab& tab, std::string const& text
         = std::string_view(head).substr(block.range.start, block.range.end - block.range.start);
     if (rendered == before)
         return false;
+    // Only the lines that differ are replaced, each whole: another writer's
+    // edit of another property stays, and a value is never merged
+    // character by character with someone else's.
+    std::size_t same_start = 0;
+    while (same_start < before.size() && same_start < rendered.size() && before[same_start] == rendered[same_start])
+        ++same_start;
+    while (same_start > 0 && before[same_start - 1] != '\n')
+        --same_start;
+    std::size_t same_end = 0;
+    while (same_end < before.size() - same_start && same_end < rendered.size() - same_start
+        && before[before.size() - 1 - same_end] == rendered[rendered.size() - 1 - same_end])
+        ++same_end;
+    while (same_end > 0 && before[before.size() - same_end] != '\n')
+        --same_end;
     rope::Rope const& rope = doc.text();
-    std::size_t const from = rope.byte_to_char(block.range.start);
-    std::size_t const to = rope.byte_to_char(block.range.end);
+    std::size_t const from = rope.byte_to_char(block.range.start + same_start);
+    std::size_t const to = rope.byte_to_char(block.range.end - same_end);
+    std::string const lines = rendered.substr(same_start, rendered.size() - same_start - same_end);
     doc.close_undo_step();
-    bool const changed = doc.replace_range(from, to, rendered).has_value();
+    bool const changed = doc.replace_range(from, to, lines).has_value();
     doc.close_undo_step();
     return changed;
 }

@@ -170,7 +170,8 @@ struct LivePeer {
     bool you = false;
 };
 
-/// A remote edit: the characters from..to of the current text become `text`.
+/// An edit of a live note: the characters from..to of the current text
+/// become `text`. In a list, each is in the text the one before it left.
 struct LiveEdit {
     size_t from = 0;
     size_t to = 0;
@@ -192,6 +193,10 @@ public:
     virtual SyncState state() = 0;
     /// Notices gathered since the last call; the list is emptied.
     virtual std::vector<std::string> take_notices() = 0;
+    /// Items whose path changed under the app since the last call (moved or
+    /// renamed elsewhere, or given another name by the service), as (from,
+    /// to), oldest first; the list is emptied. A tab of one follows it.
+    virtual std::vector<std::pair<VPath, VPath>> take_moves() { return {}; }
     virtual bool read_only() = 0;
     /// The service's host, for display.
     virtual std::string server() = 0;
@@ -212,6 +217,15 @@ public:
     /// `text` is the note's whole text, given only when it changed since the
     /// last call. None when there is nothing for this note.
     virtual std::optional<LiveSync> live_sync(VPath const& path, std::optional<std::string_view> text) = 0;
+    /// As live_sync with a changed `text`, given with what the editor did to
+    /// reach it since the last call (`edits`, oldest first): they reach the
+    /// note as the edits they were, never as a comparison of two texts, so
+    /// another writer's edit at the same place keeps all of both.
+    virtual std::optional<LiveSync> live_edit(VPath const& path, std::string_view text, std::span<LiveEdit const> edits)
+    {
+        (void)edits;
+        return live_sync(path, text);
+    }
     virtual void live_caret(VPath const& path, size_t anchor, size_t head) = 0;
 };
 

@@ -61,8 +61,8 @@ namespace {
         return (static_cast<uint8_t>(c) & 0xC0) == 0x80;
     }
 
-    /// The edits that turn `before` into `after`, in character positions of
-    /// `before`. The common start and end are set aside as bytes first, so
+    /// The edits that turn `before` into `after`, the last first, so that
+    /// each is in the text the one before it left. The common start and end are set aside as bytes first, so
     /// one character typed into a long note decodes only what lies between.
     /// Past the budget the middle is replaced whole: coarser, still correct.
     std::vector<wendle_fs::LiveEdit> edits_between(std::string_view before, std::string_view after, uint64_t budget)
@@ -101,6 +101,7 @@ namespace {
             }
             out.push_back(wendle_fs::LiveEdit { from, from + hunk.removed, std::move(text) });
         }
+        std::ranges::reverse(out);
         return out;
     }
 
@@ -238,6 +239,18 @@ void RemoteFs::live_caret(VPath const& path, size_t anchor, size_t head)
 
 std::optional<wendle_fs::LiveSync> RemoteFs::live_sync(VPath const& path, std::optional<std::string_view> text)
 {
+    return live_exchange(path, text, std::nullopt);
+}
+
+std::optional<wendle_fs::LiveSync> RemoteFs::live_edit(
+    VPath const& path, std::string_view text, std::span<wendle_fs::LiveEdit const> edits)
+{
+    return live_exchange(path, text, edits);
+}
+
+std::optional<wendle_fs::LiveSync> RemoteFs::live_exchange(
+    VPath const& path, std::optional<std::string_view> text, std::optional<std::span<wendle_fs::LiveEdit const>> edits)
+{
     bool wake_push = false;
     std::optional<wendle_fs::LiveSync> out;
     {
@@ -249,23 +262,48 @@ std::optional<wendle_fs::LiveSync> RemoteFs::live_sync(VPath const& path, std::o
         if (!id)
             return std::nullopt;
         auto live = st.live.find(*id);
-        LivePage& lp = live != st.live.end()
-            ? live->second
-            : Inner::live_page(st, *id, text ? std::string(*text) : m_inner->loaded(st, *id).text());
-        if (text)
-            lp.text = std::string(*text);
+        // Edits are only known to fit a text this side handed over before.
+        bool const fresh = live == st.live.end();
+        page::Page& page = m_inner->loaded(st, *id);
+        LivePage& lp = fresh ? Inner::live_page(st, *id, page.text()) : live->second;
         out.emplace();
-        if (!text && lp.received.empty()) {
+        uint64_t const budget = m_inner->tuning.diff_budget;
+        if (!text && lp.received.empty() && lp.matched) {
             out->peers = m_inner->peers_in(st, *id);
             return out;
         }
-        page::Page& page = m_inner->loaded(st, *id);
-        bool const changed = page.set_text(lp.text);
-        if (changed)
+        std::string had = page.text();
+        std::string const before = page.version();
+        bool changed = false;
+        if (text && had != *text) {
+            bool made = false;
+            if (had == lp.text && edits && !fresh) {
+                // The page is as the editor last saw it: the editor's own
+                // edits go in as they were made.
+                std::vector<page::Edit> ops;
+                ops.reserve(edits->size());
+                for (wendle_fs::LiveEdit const& edit : *edits)
+                    ops.push_back(page::Edit { edit.from, edit.to - std::min(edit.from, edit.to), edit.text });
+                made = page.edit(ops).has_value() && page.text() == *text;
+            } else if (had != lp.text) {
+                // The page took more than the editor shows (its mirror file
+                // was behind when the note opened): what the editor changed
+                // is carried into it, and the editor brought up to it below.
+                if (auto ops = page::carried(lp.text, *text, had, budget))
+                    made = page.edit(*ops).has_value();
+            }
+            if (!made)
+                (void)page.set_text(*text, budget);
+            changed = true;
+        }
+        if (text)
+            lp.text = std::string(*text);
+        if (changed) {
             st.dirty = true;
-        // What the page holds beyond `sent` goes out, whoever put it there:
-        // a save (the note's "updated" stamped, a template) may have set the
-        // page's text through the vault before the editor's text came here.
+            // Kept until the page's file is saved: a kill before the edits
+            // reach the server loses none of them.
+            m_inner->journal_since(st, *id, before);
+        }
         if (lp.joined && page.has_more_than(lp.sent)) {
             st.outbox.push_back(frame_of(*id, page.since(lp.sent)));
             lp.sent = page.version();
@@ -275,21 +313,38 @@ std::optional<wendle_fs::LiveSync> RemoteFs::live_sync(VPath const& path, std::o
                 wake_push = true;
             }
         }
+        // What others did comes to the editor as the edits the page's
+        // imports made, while the editor's text is the page's; otherwise
+        // (and past an import that fails) as the difference of the texts.
+        had = changed ? page.text() : std::move(had);
+        bool follows = had == lp.text;
+        std::vector<page::Edit> effects;
         std::vector<std::string> received = std::move(lp.received);
         lp.received.clear();
         if (!received.empty()) {
             // Sent up to here: what arrives is others', never sent back.
             bool const level = lp.joined && !page.has_more_than(lp.sent);
-            for (std::string const& update : received)
-                (void)page.import(update);
+            for (std::string const& update : received) {
+                if (!page.import(update, effects))
+                    follows = false;
+                m_inner->journal_updates(st, *id, update);
+            }
             if (level)
                 lp.sent = page.version();
-            std::string now = page.text();
-            if (now != lp.text)
-                out->edits = edits_between(lp.text, now, m_inner->tuning.diff_budget);
-            lp.text = std::move(now);
             st.dirty = true;
         }
+        std::string now = received.empty() ? std::move(had) : page.text();
+        if (now != lp.text) {
+            if (follows) {
+                for (page::Edit& edit : effects)
+                    out->edits.push_back(wendle_fs::LiveEdit { static_cast<size_t>(edit.position),
+                        static_cast<size_t>(edit.position + edit.removed), std::move(edit.inserted) });
+            } else {
+                out->edits = edits_between(lp.text, now, budget);
+            }
+            lp.text = std::move(now);
+        }
+        lp.matched = true;
         out->peers = m_inner->peers_in(st, *id);
     }
     if (wake_push)

@@ -23,6 +23,8 @@ inline constexpr std::string_view CHANGED_AFTER_DELETE
 inline constexpr std::string_view STAYS_HERE
     = "“{}” stays on this computer: remote vaults keep notes, pictures, boards and drawings for now.";
 inline constexpr std::string_view RENAMED = "“{}” is now “{}”: the server had something by that name already.";
+inline constexpr std::string_view NOT_TEXT
+    = "“{}” isn't UTF-8 text: it's kept on this computer as it is, and not sent.";
 /// Not one of the service's: when no name beside the local item is free.
 inline constexpr std::string_view CANT_SET_ASIDE
     = "“{}” on the server couldn't be put beside yours at “{}”, so it isn't here yet.";

@@ -14,6 +14,7 @@
 #include "wendle_fs/picture_header.hpp"
 #include "wendle_remote/journal.hpp"
 #include "wendle_remote/notices.hpp"
+#include "wendle_shared/utf8.hpp"
 
 namespace wendle_remote::remote {
 
@@ -268,12 +269,24 @@ page::Page Inner::page(std::string const& id) const
     return page::Page();
 }
 
+bool Inner::not_text(State& held, std::string const& path, std::string_view bytes)
+{
+    if (wendle_shared::utf8::is_valid(bytes))
+        return false;
+    if (held.not_text.insert(path).second)
+        held.notices.push_back(fmt::format(fmt::runtime(notice::NOT_TEXT), path));
+    return true;
+}
+
 void Inner::record_write(State& held, std::string const& path, std::string_view bytes)
 {
     size_t const slash = path.rfind('/');
     std::string const name = slash == std::string::npos ? path : path.substr(slash + 1);
     auto kind = proto::kind_of(fs::path(name));
     if (!kind)
+        return;
+    // What the server holds stays as it is, and so does the file.
+    if (*kind == proto::Kind::Page && not_text(held, path, bytes))
         return;
     std::string id;
     if (auto it = held.by_path.find(path); it != held.by_path.end()) {
@@ -699,10 +712,18 @@ wendle_fs::Result<std::string> RemoteFs::read(VPath const& path) const
     return m_inner->mirror.read(path);
 }
 
-wendle_fs::Result<void> RemoteFs::content(VPath const& path, std::string_view bytes,
+wendle_fs::Result<void> RemoteFs::content(VPath const& asked, std::string_view bytes,
     wendle_fs::Result<void> (wendle_fs::disk::DiskFs::*write)(VPath const&, std::string_view), bool read_back)
 {
     wendle_fs::disk::DiskFs& mirror = m_inner->mirror;
+    // A save the app sent before it heard of a move goes where the note is
+    // now, never to what came to stand at its old path.
+    std::optional<VPath> moved;
+    {
+        std::lock_guard held(m_inner->state_lock);
+        moved = Inner::moved_path(m_inner->state, asked);
+    }
+    VPath const& path = moved ? *moved : asked;
     auto synced = writable(path);
     if (!synced)
         return wendle_shared::fail(synced.error());
@@ -896,6 +917,68 @@ std::vector<std::string> RemoteFs::take_notices()
 {
     std::lock_guard held(m_inner->state_lock);
     return std::exchange(m_inner->state.notices, {});
+}
+
+std::vector<std::pair<VPath, VPath>> RemoteFs::take_moves()
+{
+    std::vector<std::pair<std::string, std::string>> taken;
+    {
+        std::lock_guard held(m_inner->state_lock);
+        State& st = m_inner->state;
+        taken = std::exchange(st.moves, {});
+        // Saves the app queued before this still follow them, until the
+        // next call.
+        st.moves_taken = taken;
+    }
+    std::vector<std::pair<VPath, VPath>> out;
+    for (auto const& [from, to] : taken) {
+        auto old_path = VPath::parse(from);
+        auto new_path = VPath::parse(to);
+        if (old_path && new_path)
+            out.emplace_back(std::move(*old_path), std::move(*new_path));
+    }
+    return out;
+}
+
+std::optional<VPath> Inner::moved_path(State const& held, VPath const& path)
+{
+    std::string at = path.text();
+    bool changed = false;
+    for (auto const* list : { &held.moves_taken, &held.moves }) {
+        for (auto const& [from, to] : *list) {
+            if (at == from || (at.size() > from.size() && at.starts_with(from) && at[from.size()] == '/')) {
+                at = to + at.substr(from.size());
+                changed = true;
+            }
+        }
+    }
+    return changed ? VPath::parse(at) : std::nullopt;
+}
+
+void Inner::moved(State& held, std::string from, std::string to)
+{
+    // An app that never takes them keeps only the latest.
+    constexpr size_t MOST_MOVES = 4096;
+    if (from == to)
+        return;
+    if (held.moves.size() >= MOST_MOVES)
+        held.moves.erase(held.moves.begin(), held.moves.begin() + MOST_MOVES / 2);
+    // Notes open live go with it at once: an editor still naming the old
+    // path finds nothing there (never what comes to stand at it) until
+    // the app has moved its tab along.
+    std::string const inside = from + "/";
+    std::vector<std::pair<std::string, size_t>> going;
+    for (auto it = held.opened.begin(); it != held.opened.end();) {
+        if (it->first == from || it->first.starts_with(inside)) {
+            going.emplace_back(to + it->first.substr(from.size()), it->second);
+            it = held.opened.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& [path, count] : going)
+        held.opened[path] += count;
+    held.moves.emplace_back(std::move(from), std::move(to));
 }
 
 bool RemoteFs::read_only()

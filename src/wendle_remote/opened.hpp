@@ -57,6 +57,10 @@ struct LivePage {
     /// The editor's text as last known here: the positions of the edits
     /// `live_sync` hands back are in it.
     std::string text;
+    /// `text` is known to be the page's: only the page's own exchanges
+    /// change it from then on. Not so at first, when `text` is the mirror
+    /// file's, which may be behind the page.
+    bool matched = false;
     /// Update bytes received (live frames, fetched changes) and not yet
     /// imported.
     std::vector<std::string> received;
@@ -151,6 +155,14 @@ struct Looked {
 struct State {
     wendle_fs::SyncState sync_state = wendle_fs::sync_state::Connecting {};
     std::vector<std::string> notices;
+    /// Items whose path changed under the app (a move taken from the
+    /// server, a name the server answered, an item set aside), as (from,
+    /// to), oldest first, until the app takes them to move its tabs along.
+    std::vector<std::pair<std::string, std::string>> moves;
+    /// The moves the app took last.
+    std::vector<std::pair<std::string, std::string>> moves_taken;
+    /// Notes whose file isn't UTF-8 text, told of once each.
+    std::set<std::string> not_text;
     std::map<std::string, Local> nodes;
     uint64_t seq = 0;
     std::optional<proto::Role> role;
@@ -345,6 +357,15 @@ public:
     /// own entry and, for a folder, those under it; checked against a whole
     /// rebuild in debug builds.
     static void place(State& held, std::string const& id, std::optional<std::string> const& before);
+    /// Whether `bytes`, a note's file at `path`, aren't UTF-8 text: a page
+    /// holds text alone, so such a file is never taken into one (its bytes
+    /// would be replaced) nor written over; the user is told once.
+    static bool not_text(State& held, std::string const& path, std::string_view bytes);
+    /// Where `path` is now after the moves the app hasn't heard of or took
+    /// last; none when they don't touch it.
+    static std::optional<wendle_fs::path::VPath> moved_path(State const& held, wendle_fs::path::VPath const& path);
+    /// Notes that the item at `from` is at `to` now, for the app.
+    static void moved(State& held, std::string from, std::string to);
     /// Whether every path in `by_path` is its node's and every node's path
     /// has an entry.
     static bool index_agrees(State const& held);
@@ -469,6 +490,7 @@ public:
     // wendle_fs::Synced
     wendle_fs::SyncState state() override;
     std::vector<std::string> take_notices() override;
+    std::vector<std::pair<wendle_fs::path::VPath, wendle_fs::path::VPath>> take_moves() override;
     bool read_only() override;
     std::string server() override;
     size_t kept() override;
@@ -483,6 +505,8 @@ public:
     void live_close(wendle_fs::path::VPath const& path) override;
     std::optional<wendle_fs::LiveSync> live_sync(
         wendle_fs::path::VPath const& path, std::optional<std::string_view> text) override;
+    std::optional<wendle_fs::LiveSync> live_edit(
+        wendle_fs::path::VPath const& path, std::string_view text, std::span<wendle_fs::LiveEdit const> edits) override;
     void live_caret(wendle_fs::path::VPath const& path, size_t anchor, size_t head) override;
 
     /// Runs on any thread, under the vault's lock: it must only ask for a
@@ -492,6 +516,11 @@ public:
 
 private:
     RemoteFs(std::filesystem::path root, std::shared_ptr<Inner> inner);
+    /// One live exchange: the editor's changed `text` (with the `edits` that
+    /// made it, when it knows them) into the page, and what came from
+    /// others back as edits.
+    std::optional<wendle_fs::LiveSync> live_exchange(wendle_fs::path::VPath const& path,
+        std::optional<std::string_view> text, std::optional<std::span<wendle_fs::LiveEdit const>> edits);
     /// A content write: role and kind first, then the mirror and the record
     /// in one step under the lock.
     wendle_fs::Result<void> content(wendle_fs::path::VPath const& path, std::string_view bytes,

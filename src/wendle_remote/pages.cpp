@@ -231,6 +231,8 @@ void Inner::fetch_page(std::string const& id)
     if (!parsed || !mirror_may_hold(state, id, *parsed))
         return;
     auto now = mirror.read(*parsed);
+    if (now && not_text(state, parsed->text(), *now))
+        return;
     if (now && *now != text && state.nodes.at(id).written && !mirror_ours(state, id, *now)) {
         // Someone changed the file outside the app since it last wrote it:
         // their change is kept, merged with what just came.

@@ -287,6 +287,8 @@ bool Inner::take_node(proto::Node const& node)
             if (old_path && new_path && *old_path != *new_path
                 && wendle_fs::atomic::prepare_inside(mirror.root(), new_path->to_abs(mirror.root())))
                 (void)mirror.rename(*old_path, *new_path);
+            if (from && to)
+                moved(state, *from, *to);
         }
         record.on_server = true;
         state.dirty = true;
@@ -424,6 +426,7 @@ bool Inner::set_aside(State& held, std::string const& id, std::string const& pat
     std::string const name(candidate->name());
     record->second.name = name;
     place(held, id, path);
+    moved(held, path, candidate->text());
     held.notices.push_back(fmt::format(fmt::runtime(notice::MADE_BOTH), path, name));
     held.dirty = true;
     return true;
@@ -541,6 +544,8 @@ bool Inner::mirror_ours(State const& held, std::string const& id, std::string_vi
 
 void Inner::take_outside_edit(State& held, std::string const& id, VPath const& path, std::string_view bytes)
 {
+    if (not_text(held, path.text(), bytes))
+        return;
     Local& record = held.nodes.at(id);
     page::Page& page = loaded(held, id);
     std::string const before = page.version();

@@ -316,6 +316,7 @@ client::Result<bool> Inner::send_node(std::string const& id, Local const& copy)
                 // Never onto something already there, nor through a link.
                 if (!mirror.taken(*to) && wendle_fs::atomic::prepare_inside(mirror.root(), to->to_abs(mirror.root())))
                     (void)mirror.rename(*from, *to);
+                moved(state, *old, *now);
                 state.notices.push_back(fmt::format(fmt::runtime(notice::RENAMED), *old, *now));
             }
         }

@@ -37,6 +37,10 @@ public:
     /// The answer to each live exchange; none without one.
     std::function<std::optional<wendle_fs::LiveSync>(wendle_fs::VPath const&, std::optional<std::string_view>)> answer;
     std::vector<std::string> calls;
+    /// What each live_edit was given, one list a call.
+    std::vector<std::vector<wendle_fs::LiveEdit>> edits;
+    /// What take_moves hands over next.
+    std::vector<std::pair<wendle_fs::VPath, wendle_fs::VPath>> moves;
     /// Pictures announced and not yet here, by link target, with their size.
     std::map<std::string, std::pair<float, float>> on_the_way;
     /// Each page's versions once the server listed them; a page missing
@@ -124,6 +128,17 @@ public:
     {
         calls.push_back("sync " + path.text() + (text ? " text" : ""));
         return answer ? answer(path, text) : std::nullopt;
+    }
+    std::optional<wendle_fs::LiveSync> live_edit(
+        wendle_fs::VPath const& path, std::string_view text, std::span<wendle_fs::LiveEdit const> made) override
+    {
+        calls.push_back("sync " + path.text() + " text");
+        edits.emplace_back(made.begin(), made.end());
+        return answer ? answer(path, text) : std::nullopt;
+    }
+    std::vector<std::pair<wendle_fs::VPath, wendle_fs::VPath>> take_moves() override
+    {
+        return std::exchange(moves, {});
     }
     void live_caret(wendle_fs::VPath const& path, std::size_t anchor, std::size_t head) override
     {

@@ -146,6 +146,45 @@ TEST(LiveNotes, PagesFollowTheTabsAndTextGoesOnlyWhenItChangedHere)
     EXPECT_TRUE(l.calls().empty());
 }
 
+TEST(LiveNotes, EditsGoAsTheEditorMadeThemAndOthersKeepTheCaretWithItsText)
+{
+    Live l;
+    std::uint64_t const a = l.open("a.md");
+    l.frame();
+    l.calls();
+    l.vault->edits.clear();
+
+    // A selected word replaced by typing: "remove 5, insert r", then "e".
+    wendle_core::document::Document& doc = l.tab(a).editor->document;
+    doc.set_selection(wendle_core::document::Selection::range(0, 5));
+    doc.insert("r");
+    doc.insert("e");
+    l.frame();
+    ASSERT_EQ(l.vault->edits.size(), 1u);
+    std::vector<wendle_fs::LiveEdit> const& made = l.vault->edits[0];
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(std::tie(made[0].from, made[0].to, made[0].text), std::make_tuple(0, 5, std::string("r")));
+    EXPECT_EQ(std::tie(made[1].from, made[1].to, made[1].text), std::make_tuple(1, 1, std::string("e")));
+
+    // Others' edits, each in the text the one before left: a line above the
+    // caret and one below it. The caret stays after "re".
+    bool once = true;
+    l.vault->answer = [&](wendle_fs::VPath const&, std::optional<std::string_view>) {
+        wendle_fs::LiveSync sync;
+        if (std::exchange(once, false))
+            sync.edits = { { 0, 0, "top\n" }, { 7, 7, "more\n" } };
+        return sync;
+    };
+    l.frame();
+    EXPECT_EQ(doc.text().to_string(), "top\nre\nmore\n");
+    ASSERT_EQ(doc.selections().size(), 1u);
+    EXPECT_EQ(doc.selections()[0].head, 6u);
+    l.calls();
+    l.frame();
+    EXPECT_EQ(l.syncs(), (std::vector<std::string> { "sync a.md" })) << "their edits are never sent back";
+    EXPECT_EQ(l.vault->edits.size(), 1u);
+}
+
 TEST(LiveNotes, OthersAreShownByNameCaretAndColour)
 {
     Live l;
@@ -273,6 +312,58 @@ TEST(RemoteVault, NoticesRescansAndReadOnlyAccess)
         EXPECT_EQ(l.tab(a).read_only, only_read);
         EXPECT_EQ(l.tab(b).read_only, only_read);
         EXPECT_FALSE(l.tab(outside).read_only) << "a file outside the vault";
+    }
+}
+
+// A note moved or renamed elsewhere (or its folder) while open here: its tab
+// follows it, live state and all, the user is told once, and the next save
+// writes the note where it is now, never again at its old path.
+TEST(RemoteVault, TabsFollowANoteMovedOrRenamedElsewhere)
+{
+    struct Case {
+        std::string_view name;
+        std::string note;
+        std::string from;
+        std::string to;
+        std::string now;
+        std::string title;
+    };
+    Case const cases[] = {
+        { "moved into a folder", "a.md", "a.md", "Archive/a.md", "Archive/a.md", "a" },
+        { "renamed after its heading", "a.md", "a.md", "Trip plan.md", "Trip plan.md", "Trip plan" },
+        { "its folder renamed", "Trip/x.md", "Trip", "Journeys", "Journeys/x.md", "x" },
+    };
+    auto vp = [](std::string const& text) { return *wendle_fs::VPath::parse(text); };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Live l;
+        ASSERT_TRUE(l.vault->write(vp("Trip/x.md"), "x\n"));
+        std::uint64_t const id = l.open(c.note);
+        l.frame();
+        l.calls();
+
+        std::size_t const slash = c.to.rfind('/');
+        if (slash != std::string::npos) {
+            ASSERT_TRUE(l.vault->create_dir_all(vp(c.to.substr(0, slash))));
+        }
+        ASSERT_TRUE(l.vault->rename(vp(c.from), vp(c.to)));
+        l.vault->moves = { { vp(c.from), vp(c.to) } };
+        l.frame();
+        EXPECT_EQ(l.tab(id).path, l.root / c.now);
+        EXPECT_EQ(l.tab(id).name, c.title);
+        EXPECT_EQ(l.syncs(), (std::vector<std::string> { "sync " + c.now })) << "its page went along, not again";
+        EXPECT_EQ(l.told("notice “" + c.note + "” was moved elsewhere. Its tab follows it to “" + c.now + "”."), 1u);
+        l.frame();
+        EXPECT_EQ(std::ranges::count_if(l.heard, [](std::string const& h) { return h.starts_with("notice “"); }), 1)
+            << "told once";
+
+        wendle_core::document::Document& doc = l.tab(id).editor->document;
+        ASSERT_TRUE(doc.replace_range(0, 0, "typed "));
+        ASSERT_EQ(l.app->save_tab(0, true, l.clock), std::nullopt);
+        EXPECT_FALSE(l.vault->taken(vp(c.note))) << "nothing made again at the old path";
+        auto const saved = l.vault->read(vp(c.now));
+        ASSERT_TRUE(saved);
+        EXPECT_NE(saved->find("typed "), std::string::npos) << *saved;
     }
 }
 

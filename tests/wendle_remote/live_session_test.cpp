@@ -248,8 +248,8 @@ std::u32string chars(std::string_view text)
 std::string applied(std::string_view text, std::vector<wendle_fs::LiveEdit> const& edits)
 {
     std::u32string out = chars(text);
-    for (auto it = edits.rbegin(); it != edits.rend(); ++it)
-        out.replace(it->from, it->to - it->from, chars(it->text));
+    for (wendle_fs::LiveEdit const& edit : edits)
+        out.replace(edit.from, edit.to - edit.from, chars(edit.text));
     std::string back;
     for (char32_t c : out)
         wendle_shared::utf8::append(back, c);
@@ -430,6 +430,88 @@ TEST(LiveSync, EditsBringTheEditorToThePageWhateverArrives)
         converge(crdt::DIFF_BUDGET, seed);
 }
 
+// Two writers replace the same word at once, each typing its own word one
+// key at a time; whenever the other's replacement arrives, both words end
+// whole, side by side, on both sides.
+TEST(LiveEdit, TwoReplacementsOfOneWordKeepBothWordsWhole)
+{
+    struct Case {
+        std::string ours;
+        std::string theirs;
+        /// Keys typed here before the other's replacement arrives.
+        size_t arrives_after;
+    };
+    std::vector<Case> const cases {
+        { "ready", "blocked", 1 },
+        { "ready", "blocked", 3 },
+        { "ready", "blocked", 5 },
+        { "draft", "drafts", 2 },
+        { "tfard", "ffff", 1 },
+    };
+    std::string const base = "---\nstatus: draft\n---\nBody\n";
+    size_t const at = base.find("draft");
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.ours + " / " + c.theirs + " after " + std::to_string(c.arrives_after));
+        Rig rig;
+        rig.note("p1", "plan.md", base);
+        rig.vault->live_open(vp("plan.md"));
+        auto other = wendle_remote::page::Page::from_bytes(
+            rig.with([&](State& st) { return rig.inner().loaded(st, "p1").snapshot().value(); }));
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(rig.vault->live_sync(vp("plan.md"), std::nullopt));
+
+        // The other writer: the word selected, then its word typed key by key.
+        std::string const before = other->version();
+        std::vector<wendle_remote::page::Edit> keys { { at, 5, c.theirs.substr(0, 1) } };
+        for (size_t k = 1; k < c.theirs.size(); ++k)
+            keys.push_back({ at + k, 0, c.theirs.substr(k, 1) });
+        ASSERT_TRUE(other->edit(keys));
+        std::string const theirs = other->since(before);
+
+        // The editor's text and caret: an edit at the caret leaves it before
+        // what was inserted, so the keys typed here stay together.
+        std::string editor = base;
+        size_t caret = at;
+        auto follow = [&](std::vector<wendle_fs::LiveEdit> const& edits) {
+            for (wendle_fs::LiveEdit const& edit : edits) {
+                size_t const length = chars(edit.text).size();
+                if (caret >= edit.to && caret > edit.from)
+                    caret = caret + length - (edit.to - edit.from);
+                else if (caret > edit.from)
+                    caret = edit.from;
+            }
+            editor = applied(editor, edits);
+        };
+        auto arrive = [&] {
+            rig.with([&](State& st) { return st.live.at("p1").received.push_back(theirs), 0; });
+            auto got = rig.vault->live_sync(vp("plan.md"), std::nullopt);
+            ASSERT_TRUE(got);
+            follow(got->edits);
+        };
+        for (size_t k = 0; k < c.ours.size(); ++k) {
+            if (k == c.arrives_after)
+                arrive();
+            // The first key replaces the selected word.
+            wendle_fs::LiveEdit key { caret, k == 0 ? caret + 5 : caret, c.ours.substr(k, 1) };
+            editor = applied(editor, { key });
+            caret += 1;
+            auto got = rig.vault->live_edit(vp("plan.md"), editor, std::vector { key });
+            ASSERT_TRUE(got);
+            follow(got->edits);
+        }
+        if (c.arrives_after >= c.ours.size())
+            arrive();
+
+        std::string const here = rig.with([&](State& st) { return rig.inner().loaded(st, "p1").text(); });
+        EXPECT_EQ(editor, here);
+        ASSERT_TRUE(other->import(rig.with([&](State& st) { return rig.inner().loaded(st, "p1").since(""); })));
+        EXPECT_EQ(other->text(), here);
+        std::string const one = "---\nstatus: " + c.ours + c.theirs + "\n---\nBody\n";
+        std::string const two = "---\nstatus: " + c.theirs + c.ours + "\n---\nBody\n";
+        EXPECT_TRUE(here == one || here == two) << here;
+    }
+}
+
 TEST(LiveSync, PastTheDiffersBudgetTheEditsAreCoarserButRight)
 {
     converge(1, 7);
@@ -442,8 +524,11 @@ TEST(LiveSync, PastTheDiffersBudgetTheEditsAreCoarserButRight)
     other->set_text("xne two threy");
     rig.with([&](State& st) { return st.live.at("p1").received.push_back(other->since(before)), 0; });
     auto got = rig.vault->live_sync(vp("plan.md"), std::nullopt);
-    ASSERT_EQ(got->edits.size(), 1u);
+    // What others did comes as the edits their changes made, whatever the
+    // budget: never the whole middle replaced.
     EXPECT_EQ(applied("one two three", got->edits), "xne two threy");
+    for (wendle_fs::LiveEdit const& edit : got->edits)
+        EXPECT_LE(edit.to - edit.from, 1u) << edit.from << ".." << edit.to;
 }
 
 TEST(LiveDown, WhatTheServicesMessagesDo)

@@ -231,6 +231,57 @@ TEST(MirrorAgreement, AFileChangedOutsideWhileOpenIsMergedNotOverwritten)
     EXPECT_TRUE(fs::exists(inner.journal_path("p1")));
 }
 
+// A note whose bytes aren't UTF-8 text (a legacy file copied into the
+// mirror, a save of such bytes): a page holds text alone, so taking it in
+// would replace the bytes on both sides. It stays byte for byte, the
+// server's page as it was, nothing is sent, and the user is told once.
+TEST(MirrorAgreement, ANoteThatIsNotUtf8IsKeptByteExactAndNeverSent)
+{
+    std::string const legacy = "caf\xe9 cr\xe8me\n";
+    wendle_test::ScriptedVault place;
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    Inner* inner = vault->inner().get();
+    {
+        std::lock_guard held(inner->state_lock);
+        inner->state.nodes["p1"] = page_record("plan.md");
+        Inner::reindex(inner->state);
+    }
+    place.serve_page("p1", "one\n");
+    inner->fetch_page("p1");
+    ASSERT_EQ(read(place.mirror / "plan.md"), "one\n");
+
+    auto unsent = [&](Inner& in, std::string const& text) {
+        std::lock_guard held(in.state_lock);
+        EXPECT_FALSE(in.state.nodes.at("p1").edited);
+        EXPECT_EQ(in.loaded(in.state, "p1").text(), text);
+        EXPECT_FALSE(in.state.by_path.contains("legacy.md")) << "no record: nothing to send";
+    };
+    // Another program writes such bytes; the server's page moves on.
+    put(place.mirror / "plan.md", legacy);
+    place.serve_page("p1", "one\ntwo\n");
+    inner->fetch_page("p1");
+    EXPECT_EQ(read(place.mirror / "plan.md"), legacy);
+    // Saved through the vault, over it and as a new note.
+    ASSERT_TRUE(vault->write(*VPath::parse("plan.md"), legacy));
+    ASSERT_TRUE(vault->write(*VPath::parse("legacy.md"), legacy));
+    EXPECT_EQ(read(place.mirror / "plan.md"), legacy);
+    EXPECT_EQ(read(place.mirror / "legacy.md"), legacy);
+    unsent(*inner, "one\ntwo\n");
+    EXPECT_EQ(vault->take_notices(),
+        (std::vector<std::string> { "“plan.md” isn't UTF-8 text: it's kept on this computer as it is, and not sent.",
+            "“legacy.md” isn't UTF-8 text: it's kept on this computer as it is, and not sent." }));
+
+    // Opened again, the files are looked at afresh: still nothing taken.
+    inner->persist(false);
+    vault.reset();
+    auto again = place.open();
+    ASSERT_TRUE(again);
+    unsent(*again->inner(), "one\ntwo\n");
+    EXPECT_EQ(read(place.mirror / "plan.md"), legacy);
+    EXPECT_EQ(read(place.mirror / "legacy.md"), legacy);
+}
+
 TEST(MirrorAgreement, ASaveEndsTheJournal)
 {
     wendle_test::ScriptedVault place;

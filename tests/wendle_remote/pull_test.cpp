@@ -470,6 +470,19 @@ TEST(Take, MovesFromTheServer)
             file_node("a", "a.png", "a"), file_node("b", "b.png", "b") })));
     ASSERT_TRUE(vault->write(*VPath::parse("a.png"), "changed here"));
     ASSERT_TRUE(vault->rename(*VPath::parse("b.png"), *VPath::parse("Docs/b.png")));
+    (void)vault->take_moves();
+    {
+        // The note is open in an editor.
+        std::lock_guard held(inner.state_lock);
+        inner.state.opened["Docs/note.md"] = 1;
+    }
+    auto moves = [&] {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (auto const& [from, to] : vault->take_moves())
+            out.emplace_back(from.text(), to.text());
+        return out;
+    };
+    using Moves = std::vector<std::pair<std::string, std::string>>;
 
     // A folder moved there carries what it holds; a file changed here moves
     // with its change; a move made here wins over one made there.
@@ -477,6 +490,12 @@ TEST(Take, MovesFromTheServer)
     proto::Node a = file_node("a", "moved.png", "a", "d");
     proto::Node b = file_node("b", "elsewhere.png", "b");
     ASSERT_TRUE(inner.take(batch(2, { docs, a, b })));
+    // The app hears of each move to move its tabs along, and a note open
+    // live is open under its new path at once.
+    EXPECT_EQ(moves(), (Moves { { "Docs", "Papers" }, { "a.png", "Papers/moved.png" } }));
+    EXPECT_TRUE(vault->live_sync(*VPath::parse("Papers/note.md"), std::nullopt));
+    EXPECT_FALSE(vault->live_sync(*VPath::parse("Docs/note.md"), std::nullopt));
+    vault->live_close(*VPath::parse("Papers/note.md"));
     EXPECT_EQ(read(place.mirror / "Papers" / "note.md"), "inside");
     EXPECT_EQ(id_at(inner, "Papers/note.md"), "n");
     EXPECT_FALSE(fs::exists(place.mirror / "Docs"));
@@ -492,6 +511,8 @@ TEST(Take, MovesFromTheServer)
     EXPECT_EQ(read(place.mirror / "Papers" / "mine.md"), "inside");
     EXPECT_EQ(read(place.mirror / "Papers" / "mine (this computer).md"), "mine");
     EXPECT_EQ(id_at(inner, "Papers/mine.md"), "n");
+    EXPECT_EQ(moves(),
+        (Moves { { "Papers/mine.md", "Papers/mine (this computer).md" }, { "Papers/note.md", "Papers/mine.md" } }));
     EXPECT_EQ(vault->take_notices(),
         (std::vector<std::string> { "“Papers/mine.md” was made here and on the server both. Yours is beside it as "
                                     "“mine (this computer).md”." }));
@@ -595,6 +616,13 @@ TEST(Take, MadeHereAndOnTheServerBoth)
         std::lock_guard held(inner.state_lock);
         inner.unmirror(inner.state, "pp");
     }
+    // A write to where an item stood before it moved aside goes with it
+    // until the app has heard of the move (and its saves on the way have
+    // landed, by the next call): then the name is free again.
+    ASSERT_TRUE(vault->write(*VPath::parse("Notes/plan.md"), "my plan, saved before the app heard"));
+    EXPECT_EQ(read(place.mirror / "Notes" / "plan (this computer).md"), "my plan, saved before the app heard");
+    (void)vault->take_moves();
+    (void)vault->take_moves();
     ASSERT_TRUE(vault->write(*VPath::parse("Notes/plan.md"), "my plan again"));
     ASSERT_TRUE(inner.take(batch(3, { node("pp2", "plan.md", proto::Kind::Page, "sn") })));
     EXPECT_EQ(read(place.mirror / "Notes" / "plan (this computer 2).md"), "my plan again");

@@ -9,11 +9,15 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <limits>
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/live_steps.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/relocate_steps.hpp"
+#include "wendle_app/vaults.hpp"
 #include "wendle_core/document/document.hpp"
+#include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_ui/sidebar/switcher.hpp"
@@ -104,15 +108,41 @@ void WendleApp::live_notes()
         remote::LiveTab& shared = at->second;
 
         wendle_core::document::Document& doc = tab.editor->document;
+        // What the user or a plugin does in the tab reaches the page as the
+        // edits they made, so that another writer's edit at the same place
+        // keeps all of both; the whole text goes alone only when the edits
+        // weren't kept (too many piled up, or the document was replaced).
+        doc.keep_changes();
         std::optional<std::string> text;
-        if (doc.edits() != shared.sent_edits)
+        std::optional<std::vector<std::vector<wendle_core::document::Change>>> made;
+        if (doc.edits() != shared.sent_edits) {
             text = doc.text().to_string();
-        std::optional<wendle_fs::LiveSync> answer
-            = synced->live_sync(shared.page, text ? std::optional<std::string_view>(*text) : std::nullopt);
+            made = doc.take_changes();
+        } else {
+            (void)doc.take_changes();
+        }
+        // The first exchange hands the text over whole: edits kept before
+        // it don't count from what the page had.
+        bool const first = shared.sent_edits == std::numeric_limits<std::uint64_t>::max();
+        std::optional<wendle_fs::LiveSync> answer;
+        if (text && made && !first) {
+            std::vector<wendle_fs::LiveEdit> edits;
+            for (std::vector<wendle_core::document::Change> const& step : *made) {
+                // A step's changes count in the text before it: the last
+                // first leaves the earlier ones' places as they were.
+                for (auto change = step.rbegin(); change != step.rend(); ++change)
+                    edits.push_back(wendle_fs::LiveEdit { change->from, change->to, change->text });
+            }
+            answer = synced->live_edit(shared.page, *text, edits);
+        } else {
+            answer = synced->live_sync(shared.page, text ? std::optional<std::string_view>(*text) : std::nullopt);
+        }
         if (!answer)
             continue;
-        if (!answer->edits.empty())
-            (void)doc.apply_remote(answer->edits);
+        // One by one, each in the text the one before left: the caret and
+        // selections move with the text around them.
+        for (wendle_fs::LiveEdit const& edit : answer->edits)
+            (void)doc.apply_remote({ edit });
         // What others wrote is never sent back to them.
         shared.sent_edits = doc.edits();
 
@@ -142,6 +172,49 @@ void WendleApp::live_notes()
     }
 }
 
+void LiveSteps::follow_moves(WendleApp& app, wendle_fs::Synced& synced)
+{
+    if (!app.m_fs)
+        return;
+    std::vector<std::pair<wendle_fs::VPath, wendle_fs::VPath>> const moves = synced.take_moves();
+    if (moves.empty())
+        return;
+    // Saves on their way land first (the vault sends them where the note
+    // is now) and are taken while the tabs still have the paths they went
+    // out under.
+    (void)wendle_core::later::wait();
+    app.take_written(app.m_now);
+    fs::path const& root = app.m_fs->root();
+    for (auto const& [from, to] : moves) {
+        fs::path const old_path = from.to_abs(root);
+        fs::path const new_path = to.to_abs(root);
+        WendleApp::Mapping const map = [&](fs::path const& path) { return map_moved(path, old_path, new_path); };
+        auto const followed = RelocateSteps::tabs_follow(app, map);
+        for (auto& [id, shared] : app.m_remotes.live) {
+            // The page went with the note already: the tab's live state
+            // stays, under the path it has now.
+            if (auto moved = map(shared.made_from)) {
+                shared.made_from = *moved;
+                if (auto page = wendle_fs::VPath::from_abs(root, *moved))
+                    shared.page = std::move(*page);
+            }
+        }
+        for (auto const& [was, now] : followed) {
+            std::string const text = fmt::format("“{}” was moved elsewhere. Its tab follows it to “{}”.",
+                vault_relative(was, root), vault_relative(now, root));
+            app.trace("notice " + text);
+            WENDLE_INFO("wendle::remote", "A tab followed its note", { logging::text("text", text) });
+            if (app.m_notices) {
+                wendle_ui::notices::Notice notice;
+                notice.kind = Kind::Info;
+                notice.text = text;
+                notice.life = NOTICE_LIFE;
+                (void)app.m_notices->notifier().notify(std::move(notice));
+            }
+        }
+    }
+}
+
 void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
 {
     wendle_fs::Synced* const synced = app.m_fs ? app.m_fs->as_synced() : nullptr;
@@ -149,6 +222,7 @@ void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
         app.m_remotes.state_seen.reset();
         return;
     }
+    follow_moves(app, *synced);
     std::vector<std::string> const notices = synced->take_notices();
     wendle_fs::SyncState state = synced->state();
     bool const read_only = synced->read_only();

@@ -247,7 +247,14 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
     std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(path);
     auto text = read_in_vault(path);
     if (!text) {
-        flash(fmt::format("Couldn't open {}: {}", lossy(path), text.error().message()), m_now);
+        // Named where the file really is: a remote vault's notes lie in its
+        // mirror folder, not under the vault's own file.
+        std::optional<fs::path> real;
+        if (m_fs && m_vault_path && within(path, *m_vault_path)) {
+            if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path))
+                real = m_fs->real_path(*inside);
+        }
+        flash(fmt::format("Couldn't open {}: {}", lossy(real.value_or(path)), text.error().message()), m_now);
         return;
     }
     bool const note = kind == FileKinds::Kind::Note;

@@ -364,6 +364,44 @@ bool RelocateSteps::settings_follow_all(WendleApp& app, Mapping const& map)
 /// along: history, index, links, tabs, settings, order, favourites,
 /// hidden items, boards and the sidebar; then walks the vault and saves
 /// the session. A failed move changes nothing and gives its error.
+std::vector<std::pair<fs::path, fs::path>> RelocateSteps::tabs_follow(WendleApp& app, WendleApp::Mapping const& map)
+{
+    std::vector<std::pair<fs::path, fs::path>> followed;
+    auto detail = [&](fs::path const& path) {
+        return app.m_vault_path ? vault_relative(path, *app.m_vault_path) : path.string();
+    };
+    for (Tab& tab : app.m_tabs.notes) {
+        if (auto moved = map(tab.path)) {
+            // Cards that embedded the note look it up again under its new name.
+            if (app.m_embeds)
+                app.m_embeds->invalidate(tab.path);
+            followed.emplace_back(tab.path, *moved);
+            tab.path = std::move(*moved);
+            tab.folder.reset();
+            tab.name = wendle_core::vault::is_note(tab.path) ? tab_title(tab.path)
+                                                             : wendle_fs::text::lossy(tab.path.filename());
+            tab.detail = detail(tab.path);
+            // A name given by moving it no longer follows the heading.
+            tab.follows_heading = false;
+        }
+    }
+    for (BoardTab& tab : app.m_tabs.boards) {
+        if (auto moved = map(tab.path)) {
+            tab.path = std::move(*moved);
+            tab.title = tab_title(tab.path);
+            tab.detail = detail(tab.path);
+        }
+    }
+    for (DrawingTab& tab : app.m_tabs.drawings) {
+        if (auto moved = map(tab.path)) {
+            tab.path = std::move(*moved);
+            tab.title = tab_title(tab.path);
+            tab.detail = detail(tab.path);
+        }
+    }
+    return followed;
+}
+
 wendle_shared::Result<Retargeted> WendleApp::relocate(fs::path const& from, fs::path const& to, double now)
 {
     auto step = [&](std::string_view what) { trace("relocate: " + std::string(what)); };
@@ -405,36 +443,7 @@ wendle_shared::Result<Retargeted> WendleApp::relocate(fs::path const& from, fs::
     Retargeted const report = retarget_links(from, to, map);
 
     step("tabs");
-    auto detail
-        = [&](fs::path const& path) { return m_vault_path ? vault_relative(path, *m_vault_path) : path.string(); };
-    for (Tab& tab : m_tabs.notes) {
-        if (auto moved = map(tab.path)) {
-            // Cards that embedded the note look it up again under its new name.
-            if (m_embeds)
-                m_embeds->invalidate(tab.path);
-            tab.path = std::move(*moved);
-            tab.folder.reset();
-            tab.name = wendle_core::vault::is_note(tab.path) ? tab_title(tab.path)
-                                                             : wendle_fs::text::lossy(tab.path.filename());
-            tab.detail = detail(tab.path);
-            // A name the user gave by moving it no longer follows the heading.
-            tab.follows_heading = false;
-        }
-    }
-    for (BoardTab& tab : m_tabs.boards) {
-        if (auto moved = map(tab.path)) {
-            tab.path = std::move(*moved);
-            tab.title = tab_title(tab.path);
-            tab.detail = detail(tab.path);
-        }
-    }
-    for (DrawingTab& tab : m_tabs.drawings) {
-        if (auto moved = map(tab.path)) {
-            tab.path = std::move(*moved);
-            tab.title = tab_title(tab.path);
-            tab.detail = detail(tab.path);
-        }
-    }
+    (void)RelocateSteps::tabs_follow(*this, map);
 
     step("settings");
     // One write however many settings followed.

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace wendle_app::app {
 
@@ -19,6 +21,10 @@ struct Steps::RelocateSteps {
     /// The settings that name folders or templates follow a move; true when
     /// one changed.
     static bool settings_follow_all(WendleApp& app, WendleApp::Mapping const& map);
+    /// Every tab of a moved item follows it: path, title and breadcrumb.
+    /// Gives back the note tabs that moved, as (from, to).
+    static std::vector<std::pair<std::filesystem::path, std::filesystem::path>> tabs_follow(
+        WendleApp& app, WendleApp::Mapping const& map);
     /// `WendleApp::rename`, giving back the refusal it showed; none when it
     /// moved the item or there was nothing to do.
     static std::optional<std::string> rename(

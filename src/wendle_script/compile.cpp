@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -158,6 +160,87 @@ namespace {
     rune::Result<Compiled, std::vector<Problem>> problem(std::string text)
     {
         return rune::fail(std::vector<Problem> { Problem { std::move(text) } });
+    }
+
+    using wendle_plugin::permission::Permission;
+    using wendle_plugin::permission::Set;
+
+    /// The items the modules for `permissions` offer, or none when one of
+    /// them can't be made.
+    std::optional<rune::Context> offered(Set permissions)
+    {
+        rune::Context context = rune::Context::with_std();
+        auto modules = host::modules(permissions);
+        if (!modules)
+            return std::nullopt;
+        for (rune::Module const& module : *modules) {
+            if (!context.install(module))
+                return std::nullopt;
+        }
+        return context;
+    }
+
+    /// What to say of `path`, a name the compiler found nowhere, when only a
+    /// permission the plugin lacks keeps it away: the module or function it
+    /// lacks, and every permission that would offer it. A script may not
+    /// reach what its grant leaves out, so the compile still fails; but "no
+    /// item named" would send its author looking for a typo.
+    std::optional<std::string> permission_needed(std::string_view path, Set granted)
+    {
+        if (path.starts_with("::"))
+            path.remove_prefix(2);
+        if (!path.starts_with("wendle::"))
+            return std::nullopt;
+        Set all;
+        for (Permission const permission : Permission::ALL)
+            all = all | Set { permission };
+        std::optional<rune::Context> const everything = offered(all);
+        std::optional<rune::Context> const given = offered(granted);
+        if (!everything || !given)
+            return std::nullopt;
+        // The shortest part of the path that the grant leaves out: the
+        // module when the plugin may use none of it, else the function.
+        std::string lacking;
+        for (std::size_t at = path.find("::", 0); lacking.empty();) {
+            std::size_t const next = path.find("::", at + 2);
+            std::string const prefix(path.substr(0, next));
+            if (!everything->find(prefix))
+                return std::nullopt;
+            if (!given->find(prefix))
+                lacking = prefix;
+            else if (next == std::string_view::npos)
+                return std::nullopt;
+            at = next;
+        }
+        std::string names;
+        for (Permission const permission : Permission::ALL) {
+            if (granted.contains(permission))
+                continue;
+            std::optional<rune::Context> const with = offered(granted | Set { permission });
+            if (with && with->find(lacking))
+                names += fmt::format("{}\"{}\"", names.empty() ? "" : " or ", permission.name());
+        }
+        if (names.empty())
+            return std::nullopt;
+        return fmt::format("{} needs the permission {} in plugin.toml", lacking, names);
+    }
+
+    /// `rendered` with each "no item named `wendle::…`" that a permission
+    /// would answer said as that permission.
+    std::string with_permissions_named(std::string rendered, Set granted)
+    {
+        constexpr std::string_view NO_ITEM = "no item named `";
+        for (std::size_t at = rendered.find(NO_ITEM); at != std::string::npos; at = rendered.find(NO_ITEM, at + 1)) {
+            std::size_t const start = at + NO_ITEM.size();
+            std::size_t const end = rendered.find('`', start);
+            if (end == std::string::npos)
+                break;
+            std::optional<std::string> const needed
+                = permission_needed(std::string_view(rendered).substr(start, end - start), granted);
+            if (needed)
+                rendered.replace(at, end + 1 - at, *needed);
+        }
+        return rendered;
     }
 
 } // namespace
@@ -319,7 +402,8 @@ rune::Result<Compiled, std::vector<Problem>> compile(
     std::string rendered = emitted(diagnostics, sources);
     remove_all(rendered, displayed(files.root) + "/");
     if (!unit)
-        return problem(rendered.empty() ? "it doesn't compile" : std::move(rendered));
+        return problem(
+            rendered.empty() ? "it doesn't compile" : with_permissions_named(std::move(rendered), permissions));
     return Compiled { lint::add(std::move(rendered), files.root), std::move(*unit), std::move(*runtime) };
 }
 

@@ -230,7 +230,41 @@ namespace compile_tests {
         dir.write("main.rn", "fn main() { wendle::notes::read(\"a.md\") }\n");
         EXPECT_EQ(outcome(dir.path(), "main.rn", Set { Permission::NotesRead }), "compiled: ");
         std::string const without = outcome(dir.path(), "main.rn", Set { Permission::NotesWrite });
-        EXPECT_NE(without.find("no item named `wendle::notes::read`"), std::string::npos) << without;
+        EXPECT_NE(
+            without.find("wendle::notes::read needs the permission \"notes.read\" in plugin.toml"), std::string::npos)
+            << without;
+    }
+
+    TEST(Compile, WhatOnlyAPermissionOffersIsSaidToNeedIt)
+    {
+        struct Row {
+            char const* script;
+            Set granted;
+            char const* said;
+        };
+        Row const rows[] = {
+            { "use wendle::notes;\nfn main() { notes::read(\"a.md\") }\n", {},
+                "wendle::notes needs the permission \"notes.read\" or \"notes.write\" in "
+                "plugin.toml" },
+            { "fn main() { wendle::net::fetch(\"https://a.example\") }\n", { Permission::NotesRead },
+                "wendle::net needs the permission \"net\" in plugin.toml" },
+            { "fn main() { wendle::notes::write(\"a.md\", \"x\") }\n", { Permission::NotesRead },
+                "wendle::notes::write needs the permission \"notes.write\" in plugin.toml" },
+            // A name no permission offers is a typo, and said as one.
+            { "fn main() { wendle::notes::raed(\"a.md\") }\n", { Permission::NotesRead },
+                "no item named `wendle::notes::raed`" },
+            { "fn main() { wendle::nope::x() }\n", {}, "no item named `wendle::nope::x`" },
+            { "fn main() { other::x() }\n", {}, "no item named `other::x`" },
+        };
+        for (Row const& row : rows) {
+            wendle_test::TempDir dir;
+            dir.write("main.rn", row.script);
+            std::string const got = outcome(dir.path(), "main.rn", row.granted);
+            EXPECT_NE(got.find(row.said), std::string::npos) << row.script << "\n" << got;
+            if (std::string_view(row.said).starts_with("no item"))
+                continue;
+            EXPECT_EQ(got.find("no item named"), std::string::npos) << got;
+        }
     }
 
     TEST(Compile, ARefusalWhileTheNameTypesAreInstalledIsTheOnlyProblem)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -303,8 +306,8 @@ TEST(PluginProcess, PackFindsItsKeyOrWritesNothing)
     EXPECT_EQ(nothing.err, "wendle plugin check: . has problems:\n  - there's no plugin.toml in its folder\n");
     Exit const unsigned_nothing = run_wendle(home, "plugin pack --unsigned", empty.path());
     EXPECT_EQ(unsigned_nothing.code, 1);
-    EXPECT_EQ(
-        unsigned_nothing.err, "wendle plugin pack: it can't be packed:\n  - there's no plugin.toml in its folder\n");
+    EXPECT_EQ(unsigned_nothing.err, "wendle plugin pack: . has problems:\n  - there's no plugin.toml in its folder\n")
+        << "pack refuses what check refuses, in its words";
 }
 
 // Every file below a folder with its bytes, to tell that nothing changed.
@@ -386,6 +389,16 @@ TEST(PluginProcess, SignersInstallsAndAHandOver)
     EXPECT_EQ(first.out, installed_line);
     EXPECT_EQ(first.err, "");
     EXPECT_EQ(run_wendle(home, "plugin install '" + v1.string() + "'").out, installed_line);
+    {
+        // A window open on this config folder holds its lock, and takes the plugin up at once.
+        int const lock = ::open((config / "instance.lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(run_wendle(home, "plugin install '" + v1.string() + "'").out,
+            "Installed Word goal 0.1.0 (signed; its key is " + mine->fingerprint + ") in " + installed.string()
+                + ". wendle is open: turn it on under Settings, Plugins.\n");
+        ::close(lock);
+    }
 
     // 0.2.0: an older one then needs --downgrade.
     set_version(folder, "0.2.0");

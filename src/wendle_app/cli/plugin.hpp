@@ -158,7 +158,7 @@ std::string with_problems(std::string heading, std::span<std::string const> prob
 /// success goes to `out`, warnings to `err`.
 tl::expected<void, std::string> new_plugin(PluginCommand::New const& command, std::ostream& out);
 tl::expected<void, std::string> check(std::filesystem::path const& folder, std::ostream& out, std::ostream& err);
-tl::expected<void, std::string> pack(PluginCommand::Pack const& command, std::ostream& out);
+tl::expected<void, std::string> pack(PluginCommand::Pack const& command, std::ostream& out, std::ostream& err);
 tl::expected<void, std::string> keygen(PluginCommand::Keygen const& command, std::ostream& out);
 tl::expected<void, std::string> signers(SignersCommand const& command, std::ostream& out);
 tl::expected<void, std::string> install(PluginCommand::Install const& command, std::ostream& out);

@@ -202,7 +202,7 @@ int run_plugin(PluginCommand const& command, std::ostream& out, std::ostream& er
             else if constexpr (std::is_same_v<C, PluginCommand::Check>)
                 return check(folder_or_here(c.folder), out, err);
             else if constexpr (std::is_same_v<C, PluginCommand::Pack>)
-                return pack(c, out);
+                return pack(c, out, err);
             else if constexpr (std::is_same_v<C, PluginCommand::Keygen>)
                 return keygen(c, out);
             else if constexpr (std::is_same_v<C, SignersCommand>)
@@ -394,7 +394,7 @@ tl::expected<void, std::string> check(fs::path const& folder, std::ostream& out,
     return {};
 }
 
-tl::expected<void, std::string> pack(PluginCommand::Pack const& command, std::ostream& out)
+tl::expected<void, std::string> pack(PluginCommand::Pack const& command, std::ostream& out, std::ostream& err)
 {
     std::optional<Key> key;
     if (!command.unsigned_) {
@@ -404,6 +404,11 @@ tl::expected<void, std::string> pack(PluginCommand::Pack const& command, std::os
         key = std::move(*found);
     }
     fs::path const folder = folder_or_here(command.folder);
+    // Nothing is packed that `check` refuses: a signed package whose script
+    // can't run would still be trusted by every copy that installs it.
+    std::ostringstream ready;
+    if (tl::expected<void, std::string> checked = check(folder, ready, err); !checked)
+        return checked;
     auto packed = wendle_plugin::package::pack(folder, key ? &*key : nullptr);
     if (!packed)
         return tl::unexpected(with_problems("it can't be packed:", packed.error()));

@@ -475,6 +475,23 @@ std::vector<std::tuple<std::string, std::string, std::string>> changes_in(fs::pa
     return changes;
 }
 
+TEST(PackPlugin, RefusesWhatCheckRefusesInItsWords)
+{
+    Author author(std::nullopt);
+    // The template asks for notes.read only; the network needs its own.
+    (void)author.dir.write("you.word-goal/main.rn", "fn ready() { wendle::net::fetch(\"https://a.example\") }\n");
+    std::ostringstream check_out, check_err;
+    EXPECT_EQ(cli::run_plugin({ PluginCommand::Check { author.folder } }, check_out, check_err), 1);
+    std::string const said = check_err.str().substr(std::string_view("wendle plugin check: ").size());
+    EXPECT_NE(said.find("wendle::net needs the permission \"net\" in plugin.toml"), std::string::npos) << said;
+
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::run_plugin({ PluginCommand::Pack { author.folder, author.dir / "out", true } }, out, err), 1);
+    EXPECT_EQ(err.str(), "wendle plugin pack: " + said);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_FALSE(fs::exists(author.dir / "out"));
+}
+
 TEST(Signers, ChangesAreTakenByKeyOrFingerprintAndRefusedWhole)
 {
     Author author(ALICE.seed);

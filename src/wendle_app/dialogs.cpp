@@ -53,9 +53,7 @@ void FolderAsk::go_to(fs::path folder)
         std::error_code kind;
         if (it->is_directory(kind))
             folders.push_back(path);
-        else if (mode == Mode::File && of_kind(path))
-            files.push_back(path);
-        else if (mode == Mode::Save && (!extension || path.extension() == "." + *extension))
+        else if (mode != Mode::Folder && of_kind(path))
             files.push_back(path);
     }
     auto by_name = [](fs::path const& a, fs::path const& b) { return a.filename().string() < b.filename().string(); };

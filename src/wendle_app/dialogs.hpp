@@ -63,12 +63,12 @@ struct FolderAsk {
     std::string title;
     Mode mode = Mode::Folder;
     For purpose = For::ChangeVault;
-    /// In file mode, the one extension shown (without the dot); in save
-    /// mode, the only kind of file listed beside the folders.
+    /// The extension of the files listed beside the folders (without the
+    /// dot), in file and save mode.
     std::optional<std::string> extension;
-    /// In file mode, more extensions shown beside it, compared lower-cased.
+    /// More extensions listed beside it, compared lower-cased.
     std::vector<std::string> also_extensions;
-    /// In file mode, what the files of that extension are called.
+    /// What the files of those extensions are called.
     std::optional<std::string> filter;
     /// The folder whose rows are shown.
     std::filesystem::path folder;

@@ -4,6 +4,7 @@
 
 #include "installed_plugin.hpp"
 #include "opened.hpp"
+#include "support/temp_dir.hpp"
 #include "wendle_app/app/answer.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_plugin/installed.hpp"
@@ -207,6 +208,29 @@ TEST(AnswerFiles, ASaveWritesTheBytesWholeWhereChosenAndSaysTheName)
         wendle_script::Answer::failed("Plain wasn't given permission to: save files on this computer, where you pick"));
     EXPECT_FALSE(o.app->asking());
     EXPECT_EQ(answers.size(), 2u);
+}
+
+TEST(AnswerFiles, ASaveOffersEveryKindItsLabelNames)
+{
+    Opened o(Files {});
+    install_picker(*o.app);
+    wendle_test::TempDir dir;
+    for (char const* name : { "a.csv", "b.TSV", "c.txt" })
+        wendle_test::write_file(dir / name, "x");
+    wendle_script::Question const save
+        = wendle_script::Question::save_file("a,b\n", std::nullopt, "out.csv", { "csv", "tsv" });
+    EXPECT_EQ(o.app->answer({ "acme.logos", "files", "save", {}, &save, [](wendle_script::Answer) {} }), std::nullopt);
+    ASSERT_TRUE(o.app->asking());
+    wendle_app::app::FolderAsk ask = *o.app->asking();
+    ask.go_to(dir.path());
+    std::vector<std::string> listed;
+    for (std::filesystem::path const& row : ask.rows)
+        listed.push_back(row.filename().string());
+    EXPECT_EQ(listed, (std::vector<std::string> { "a.csv", "b.TSV" }));
+    EXPECT_EQ(ask.filter, "Files");
+    EXPECT_EQ(ask.extension, std::optional<std::string>("csv"));
+    EXPECT_EQ(ask.also_extensions, std::vector<std::string> { "tsv" });
+    o.app->answer_folder(std::nullopt);
 }
 
 /// What a handler of the frame's own table was asked, and what it gives.

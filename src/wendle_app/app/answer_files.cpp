@@ -70,10 +70,7 @@ namespace {
         if (!asked || !question.later)
             return Answer::failed(std::string(NO_WAY_BACK));
         FolderAsk ask = FolderAsk::open(asked->title, std::nullopt, FolderAsk::Mode::Save);
-        if (!asked->filters.empty()) {
-            ask.extension = asked->filters.front();
-            ask.filter = fmt::format("Files ({})", fmt::join(asked->filters, ", "));
-        }
+        offer(ask, asked->filters);
         ask.name = asked->name;
         ask.purpose = FolderAsk::For::PluginScript;
         ask.type_first = true;

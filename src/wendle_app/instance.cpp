@@ -486,4 +486,19 @@ void wait_until_free(fs::path const& config_dir, std::chrono::milliseconds limit
     }
 }
 
+bool running(fs::path const& config_dir)
+{
+    std::error_code error;
+    if (!fs::exists(config_dir, error))
+        return false;
+    Fd lock(open_lock(config_dir));
+    if (lock.fd < 0)
+        return false;
+    if (::flock(lock.fd, LOCK_EX | LOCK_NB) == 0) {
+        (void)::flock(lock.fd, LOCK_UN);
+        return false;
+    }
+    return errno == EWOULDBLOCK;
+}
+
 } // namespace wendle_app::instance

@@ -88,6 +88,10 @@ Claimed claim(std::filesystem::path const& config_dir, Launched const& launch);
 /// once `limit` has passed, or on any error other than its being held.
 void wait_until_free(std::filesystem::path const& config_dir, std::chrono::milliseconds limit);
 
+/// Whether a wendle holds the lock in `config_dir` now. Asks without
+/// waiting, and makes nothing where no config folder is.
+bool running(std::filesystem::path const& config_dir);
+
 /// The port and token of an "instance" file's text: trimmed, split at the
 /// first space, the port decimal with an optional "+" up to 65535.
 std::optional<std::pair<std::uint16_t, std::string>> parse_instance_file(std::string_view text);

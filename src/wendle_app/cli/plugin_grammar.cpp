@@ -115,7 +115,8 @@ void declare_plugin(CLI::App& plugin, PluginArgs& args, std::function<void(CLI::
         "Make a new one over the one there; plugins signed with the old one can't be updated with it");
     rotate->excludes(force);
 
-    CLI::App* signers = plugin.add_subcommand("signers", "Who may sign a plugin's updates: its signers.toml");
+    CLI::App* signers = plugin.add_subcommand(
+        "signers", "Who may sign a plugin's updates: the signers.toml in its folder (FOLDER, else the one you're in)");
     declare_signers(*signers, args, add_dev);
 
     CLI::App* dev = plugin.add_subcommand(

@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "wendle_app/cli/plugin.hpp"
+#include "wendle_app/instance.hpp"
 #include "wendle_app/keychain.hpp"
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/io.hpp"
@@ -120,7 +121,11 @@ tl::expected<void, std::string> install(PluginCommand::Install const& command, s
     out << "Installed " << package->manifest.name << ' ' << package->manifest.version.text() << " ("
         << (package->signer ? "signed; its key is " + wendle_plugin::package::fingerprint(*package->signer)
                             : std::string("unsigned"))
-        << ") in " << folder->string() << ". Open wendle to turn it on.\n";
+        << ") in " << folder->string()
+        << '.'
+        // A running window finds it at once and asks about it there.
+        << (wendle_app::instance::running(kept->config) ? " wendle is open: turn it on under Settings, Plugins.\n"
+                                                        : " Open wendle to turn it on.\n");
     return {};
 }
 

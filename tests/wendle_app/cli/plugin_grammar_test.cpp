@@ -191,7 +191,8 @@ TEST(PluginGrammar, HelpIsAskedForThreeWaysAndAloneOnTheErrorStream)
     Parsed const signers_help = parse({ "signers", "--help" });
     ASSERT_EQ(std::get<int>(signers_help.got), 0);
     EXPECT_NE(signers_help.out.find("Usage: wendle plugin signers"), std::string::npos);
-    for (char const* sub : { "list", "add", "remove", "rotate", "Who may sign a plugin's updates: its signers.toml" })
+    for (char const* sub : { "list", "add", "remove", "rotate",
+             "Who may sign a plugin's updates: the signers.toml in its folder (FOLDER, else the one you're in)" })
         EXPECT_NE(signers_help.out.find(sub), std::string::npos) << sub;
 
     // The parser's help subcommand, under plugin and under signers.

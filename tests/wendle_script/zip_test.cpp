@@ -114,6 +114,13 @@ namespace zip_tests {
             { "../a", "“../a” isn't a name in a zip" },
             { "a/../b", "“a/../b” isn't a name in a zip" },
             { "a/..", "“a/..” isn't a name in a zip" },
+            // Readers fold these into another name, losing one of the two.
+            { ".", "“.” isn't a name in a zip" },
+            { "./b", "“./b” isn't a name in a zip" },
+            { "a/./b", "“a/./b” isn't a name in a zip" },
+            { "c//d", "“c//d” isn't a name in a zip" },
+            { "a/.", "“a/.” isn't a name in a zip" },
+            { "a//", "“a//” isn't a name in a zip" },
             { std::string("a\0b", 3), "“" + std::string("a\0b", 3) + "” isn't a name in a zip" },
             { std::string(65'536, 'n'), "a name in a zip is at most 65535 bytes long" },
         };
@@ -127,9 +134,25 @@ namespace zip_tests {
         }
         std::vector<Entry> const twice { { "A", {} }, { "a", {} }, { "A", {} } };
         EXPECT_EQ(zip(twice).error(), "“A” is in the zip twice");
-        std::vector<Entry> const passing { { "a/", {} }, { "./b", {} }, { "c//d", {} }, { "...", {} },
+        std::vector<Entry> const passing { { "a/", {} }, { "a/b", {} }, { "...", {} }, { ".b", {} },
             { std::string(65'535, 'n'), {} } };
         EXPECT_TRUE(zip(passing));
+        // No reader can extract a file and a folder of one name.
+        struct Both {
+            std::vector<Entry> entries;
+            char const* refusal;
+        };
+        Both const both[] = {
+            { { { "x", {} }, { "x/y", {} } }, "“x” is a file and a folder in the zip" },
+            { { { "x/y/z", {} }, { "x/y", {} } }, "“x/y” is a file and a folder in the zip" },
+            { { { "x/", {} }, { "x", {} } }, "“x” is a file and a folder in the zip" },
+            { { { "x", {} }, { "x/y/z", {} } }, "“x” is a file and a folder in the zip" },
+        };
+        for (Both const& row : both) {
+            auto archive = zip(row.entries);
+            ASSERT_FALSE(archive) << row.refusal;
+            EXPECT_EQ(archive.error(), row.refusal);
+        }
 
         // The counts come before any name.
         std::vector<Entry> many(10'001, Entry { "/", {} });

@@ -70,7 +70,9 @@ namespace {
 
     /// Whether a reader would put `name` where it belongs: inside the
     /// folder it extracts to, under the whole name. A NUL would end the
-    /// name early for readers written in C.
+    /// name early for readers written in C. An empty part or a "." is
+    /// refused too: readers fold "a//b" and "a/./b" into "a/b", so one of
+    /// two such entries would be lost. A final "/" names a folder.
     bool fits(std::string_view name)
     {
         if (name.empty() || name.front() == '/' || name.find_first_of(std::string_view(":\\\0", 3)) != name.npos)
@@ -78,7 +80,11 @@ namespace {
         std::size_t start = 0;
         for (;;) {
             std::size_t const slash = name.find('/', start);
-            if (name.substr(start, slash - start) == "..")
+            std::string_view const part = name.substr(start, slash - start);
+            // A name's one empty part may be its last, a folder's own entry.
+            if (part.empty() && start == name.size())
+                return true;
+            if (part.empty() || part == "." || part == "..")
                 return false;
             if (slash == name.npos)
                 return true;
@@ -142,6 +148,9 @@ rune::Result<std::vector<std::uint8_t>, std::string> zip(std::span<Entry const> 
     Out central(directory);
     std::unordered_set<std::string_view> seen;
     seen.reserve(entries.size());
+    // The folders the names put files in: a file can't be one too, as no
+    // reader can extract both "x" and "x/y".
+    std::unordered_set<std::string_view> folders;
     for (Entry const& entry : entries) {
         if (!fits(entry.name))
             return rune::fail(fmt::format("“{}” isn't a name in a zip", entry.name));
@@ -149,6 +158,15 @@ rune::Result<std::vector<std::uint8_t>, std::string> zip(std::span<Entry const> 
             return rune::fail(fmt::format("a name in a zip is at most {} bytes long", NAME_LIMIT));
         if (!seen.insert(entry.name).second)
             return rune::fail(fmt::format("“{}” is in the zip twice", entry.name));
+        std::string_view const name = entry.name;
+        for (std::size_t slash = name.find('/'); slash != name.npos; slash = name.find('/', slash + 1))
+            folders.insert(name.substr(0, slash));
+        for (std::size_t slash = name.find('/'); slash != name.npos; slash = name.find('/', slash + 1)) {
+            if (seen.contains(name.substr(0, slash)))
+                return rune::fail(fmt::format("“{}” is a file and a folder in the zip", name.substr(0, slash)));
+        }
+        if (folders.contains(name))
+            return rune::fail(fmt::format("“{}” is a file and a folder in the zip", name));
         std::uint32_t const crc = crc32(entry.data);
         auto const size = static_cast<std::uint32_t>(entry.data.size());
         auto const offset = static_cast<std::uint32_t>(archive.size());

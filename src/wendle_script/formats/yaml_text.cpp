@@ -218,6 +218,11 @@ bool needs_quotes(std::string_view text)
         if (text == word)
             return true;
     }
+    // Readers of YAML 1.1 take a plain scalar that starts as a number does
+    // for one, or for a date ("1_000", "0b101", "+1", "1:20", "2024-01-01"),
+    // where ours keeps a text: quoted, it is a text to both.
+    if ((text.front() >= '0' && text.front() <= '9') || text.front() == '+')
+        return true;
     for (std::string_view const word : { "inf", "+inf", "-inf", "infinity", "+infinity", "-infinity", "nan" }) {
         if (ascii_lower_equal(text, word))
             return true;

@@ -5,9 +5,11 @@ import json
 import subprocess
 
 
-def dump_pairs(dump, count):
-    """The (text, expected) pairs of `count` values, or a reason there aren't."""
-    out = subprocess.run([dump, str(count)], check=True, capture_output=True).stdout.decode('utf-8')
+def dump_pairs(dump, count, mode=None):
+    """The (text, expected) pairs of `count` values, or a reason there aren't;
+    `mode`, when given, is passed to the dump after the count."""
+    command = [dump, str(count)] + ([mode] if mode else [])
+    out = subprocess.run(command, check=True, capture_output=True).stdout.decode('utf-8')
     lines = out.split('\n')[:-1]
     if len(lines) != 2 * count:
         raise ValueError(f'{len(lines)} lines, want {2 * count}')

@@ -48,10 +48,12 @@ void WendleApp::restart_to_update(gui::Context& ctx, double now)
             fmt::format("{}", fmt::join(failed, "\n")));
         return;
     }
-    if (!m_config_dir)
-        return;
     std::string error;
-    if (auto const* ready = std::get_if<Ready>(&m_updates.state())) {
+    if (!m_config_dir) {
+        // The swap records the update there, for the next start to confirm
+        // it or roll it back.
+        error = "there's no config folder to record the update in";
+    } else if (auto const* ready = std::get_if<Ready>(&m_updates.state())) {
         auto swapped = m_updates.seams.swap(
             ready->install, ready->staged, m_updates.running(), ready->manifest.version, *m_config_dir);
         if (!swapped) {

@@ -215,6 +215,17 @@ TEST(BoardTabs, ALinkDroppedOnANoteCardIsAddedToThatNote)
     EXPECT_EQ(read_file(t.notes / "Notes" / "Empty.md"), "[[Plan]]\n") << "no blank line before the first";
     EXPECT_FALSE(t.toast());
 
+    // A note open only to read refuses the line, as it refuses typing.
+    note->set_read_only("Shown for reading");
+    std::size_t const steps = note->editor->document.undo_entries().size();
+    drop(150, 0);
+    EXPECT_EQ(note->editor->document.text().to_string(), "# Open\nlast line\n[[Plan]]\n");
+    EXPECT_EQ(note->editor->document.undo_entries().size(), steps) << "nothing to undo either";
+    EXPECT_EQ(read_file(t.notes / "Notes" / "Open.md"), "# Open\nlast line");
+    ASSERT_TRUE(t.toast());
+    EXPECT_EQ(t.toast()->first, "This is only to read");
+    note->set_read_only(std::nullopt);
+
     // A folder where the note was: the read fails, and says so.
     fs::remove(t.notes / "Notes" / "Broken.md");
     fs::create_directories(t.notes / "Notes" / "Broken.md" / "x");

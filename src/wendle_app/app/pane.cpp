@@ -348,6 +348,9 @@ void WendleApp::tray_pressed(fs::path const& board, std::vector<std::string> con
 
 void PaneSteps::append_line(WendleApp& app, fs::path const& note, std::string_view text)
 {
+    // A note shown only to read would take the line and lose it again unseen.
+    if (app.kept_to_read(note, app.m_now))
+        return;
     auto const same
         = [&](fs::path const& other) { return other == note || other.lexically_normal() == note.lexically_normal(); };
     for (Tab& tab : app.m_tabs.notes) {

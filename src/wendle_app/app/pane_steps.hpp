@@ -16,7 +16,8 @@ std::uint8_t indent_width(float setting);
 float view_width(float wanted, float body);
 
 struct Steps::PaneSteps {
-    /// Adds `text` as a line at the end of the note, open or not.
+    /// Adds `text` as a line at the end of the note, open or not; a note open
+    /// only to read is left as it is, with the read-only notice.
     static void append_line(WendleApp& app, std::filesystem::path const& note, std::string_view text);
 };
 using PaneSteps = Steps::PaneSteps;

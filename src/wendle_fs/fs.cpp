@@ -1,6 +1,12 @@
 #include "wendle_fs/fs.hpp"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <array>
+
+#include "wendle_fs/platform.hpp"
+#include "wendle_fs/text.hpp"
 
 namespace wendle_fs {
 
@@ -76,6 +82,60 @@ Result<uint64_t> FsFile::stream_len()
 Result<uint64_t> FsFile::stream_position()
 {
     return seek(0, SeekFrom::Current);
+}
+
+namespace {
+
+    /// Whether `path` is `folder` or lies below it, compared part by part.
+    bool lies_in(std::filesystem::path const& path, std::filesystem::path const& folder)
+    {
+        return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+    }
+
+} // namespace
+
+std::optional<VPath> vault_place(Fs const& fs, std::filesystem::path const& abs)
+{
+    std::optional<VPath> place = VPath::from_abs(fs.root(), abs);
+    if (!place)
+        return std::nullopt;
+    std::optional<std::filesystem::path> const real = fs.real_path(*place);
+    // Storage that keeps no folder (memory, one encrypted file) holds no
+    // links to follow out of it.
+    if (!real)
+        return place;
+    std::string_view const text = place->text();
+    std::filesystem::path folder = *real;
+    for (size_t parts = std::ranges::count(text, '/') + 1; parts > 0; --parts)
+        folder = folder.parent_path();
+    std::optional<std::filesystem::path> real_folder;
+    std::filesystem::path so_far = folder;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t const slash = std::min(text.find('/', start), text.size());
+        so_far /= std::string(text.substr(start, slash - start));
+        start = slash + 1;
+        if (text::has_nul(so_far.native()))
+            return std::nullopt;
+        auto const status = platform::status(so_far.c_str(), platform::Follow::NoLinks);
+        // Nothing stands here, so nothing further on can lead anywhere.
+        if (!status)
+            break;
+        if (!S_ISLNK(status->mode))
+            continue;
+        std::error_code error;
+        std::filesystem::path const target = std::filesystem::canonical(so_far, error);
+        if (error)
+            return std::nullopt;
+        if (!real_folder) {
+            real_folder = std::filesystem::canonical(folder, error);
+            if (error)
+                return std::nullopt;
+        }
+        if (!lies_in(target, *real_folder))
+            return std::nullopt;
+    }
+    return place;
 }
 
 } // namespace wendle_fs

@@ -290,4 +290,13 @@ public:
 /// unreadable is false.
 bool vault_at(std::filesystem::path const& path);
 
+/// The place of `abs` in the vault of `fs`, for a path that someone else
+/// wrote (a board shared with the user names its cards' files): below the
+/// vault's root part by part with no ".." (VPath::from_abs), and, where the
+/// vault's files lie in a folder, with every symbolic link on the way
+/// leading to a place inside that folder. A link that leads nowhere or that
+/// can't be followed counts as leaving it. None for anything else; nothing
+/// is created or changed.
+std::optional<VPath> vault_place(Fs const& fs, std::filesystem::path const& abs);
+
 } // namespace wendle_fs

@@ -676,6 +676,96 @@ TEST(BoardActions, OpenTakesEachTargetWhereItsKindGoes)
     EXPECT_EQ(t.app->tabs().notes.size() + t.app->tabs().boards.size(), tabs) << "a text card or none opens nothing";
 }
 
+// A card names its file as whoever wrote the board chose: only a file the
+// vault itself holds is opened, by the Open entry and by a double-click
+// alike, and nothing outside it is handed to another program.
+TEST(BoardActions, ACardOpensOnlyAFileTheVaultHolds)
+{
+    Board t;
+    fs::path const home = t.notes.parent_path();
+    wendle_test::write_file(home / "secret.txt", "mine");
+    wendle_test::write_file(t.notes / "tool.sh", "echo hi\n");
+    fs::create_directory_symlink(home, t.notes / "escape");
+    fs::create_symlink(home / "secret.txt", t.notes / "leak.txt");
+    fs::create_symlink(home / "gone.txt", t.notes / "dangling.txt");
+    fs::create_directories(t.notes / "inner");
+    fs::create_symlink(t.notes / "Data.zip", t.notes / "inner/link.zip");
+    auto file_card = [&](std::string const& file) {
+        auto& nodes = t.view().doc().change(wendle_core::board::Merge::No, wendle_core::board::Touched::all()).nodes;
+        std::get<wendle_core::board::kind::File>(nodes.at(3).kind).file = file;
+    };
+    std::string const outside = "\u201csecret\u201d isn't in this vault";
+    struct Case {
+        char const* name;
+        std::string file;
+        std::optional<std::string> opened;
+        std::string refused = {};
+    };
+    Case const cases[] = {
+        { "a file inside", "Data.zip", "/Notes/Data.zip" },
+        { "a link that stays inside", "inner/link.zip", "/Notes/inner/link.zip" },
+        { "the same place written with ./", "./Data.zip", "/Notes/Data.zip" },
+        { "an absolute path", (home / "secret.txt").string(), std::nullopt, outside },
+        { "climbing out", "../secret.txt", std::nullopt, outside },
+        { "climbing out after ./", "./../secret.txt", std::nullopt, outside },
+        { "climbing out and back", "dir/../../secret.txt", std::nullopt, outside },
+        { "escaped dots name a folder of that name", "%2e%2e/secret.txt", std::nullopt,
+            "\u201csecret\u201d isn't in this vault any more" },
+        { "a drive path", "C:\\Users\\me\\secret.txt", std::nullopt,
+            "\u201cC:\\Users\\me\\secret\u201d isn't in this vault" },
+        { "a drive path with slashes", "C:/Users/me/secret.txt", std::nullopt, outside },
+        { "a link leading out", "leak.txt", std::nullopt, "\u201cleak\u201d isn't in this vault" },
+        { "a linked folder leading out", "escape/secret.txt", std::nullopt, outside },
+        { "a link leading nowhere", "dangling.txt", std::nullopt, "\u201cdangling\u201d isn't in this vault" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        file_card(c.file);
+        t.opened.clear();
+        t.app->flash("", t.clock);
+        t.act(ba::Open { "f" });
+        if (c.opened) {
+            ASSERT_EQ(t.opened.size(), 1u);
+            EXPECT_TRUE(t.opened[0].ends_with(*c.opened)) << t.opened[0];
+        } else {
+            EXPECT_TRUE(t.opened.empty()) << t.opened.front();
+            EXPECT_EQ(t.toast(), c.refused);
+        }
+    }
+
+    // A program that came with the board runs only once the user says so.
+    file_card("tool.sh");
+    t.opened.clear();
+    t.act(ba::Open { "f" });
+    EXPECT_TRUE(t.opened.empty());
+    ASSERT_TRUE(t.app->pending());
+    auto const* asked = std::get_if<wendle_app::app::pending::OpenOutside>(&*t.app->pending());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(*asked, (wendle_app::app::pending::OpenOutside { (t.notes / "tool.sh").string(), true }));
+    t.app->clear_pending();
+
+    // A double-click asks the same.
+    file_card("../secret.txt");
+    t.opened.clear();
+    t.frame();
+    wendle_editor::board::BoardView& view = t.view();
+    wendle_core::board::Node const& card = t.board().nodes.at(3);
+    gui::Pos2 const on_card
+        = view.camera.to_screen(view.rect, { card.x + card.width / 2.0f, card.y + card.height / 2.0f });
+    t.clock += 1.0;
+    for (bool down : { true, false, true, false }) {
+        gui::input::RawInput raw;
+        t.clock += 0.02;
+        raw.time = t.clock;
+        raw.events = { gui::input::PointerMovedEvent { on_card },
+            gui::input::PointerButtonEvent { on_card, gui::PointerButton::Primary, down, {} } };
+        t.headless.run(std::move(raw), [&](gui::Context& ctx) { t.app->update(ctx); });
+    }
+    EXPECT_TRUE(t.opened.empty());
+    EXPECT_EQ(t.toast(), outside);
+    EXPECT_EQ(wendle_test::read_file(home / "secret.txt"), "mine");
+}
+
 TEST(BoardMenus, ARightClickOpensTheMenuOfWhatLiesUnderThePointer)
 {
     Board t;

@@ -1,5 +1,6 @@
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/disk.hpp"
+#include "wendle_fs/mem/mem_fs.hpp"
 
 #include "support/result_matchers.hpp"
 #include "support/temp_dir.hpp"
@@ -198,6 +199,49 @@ TEST(VaultAt, FoldersAndVaultFilesByExactExtension)
     };
     for (auto const& c : cases)
         EXPECT_EQ(vault_at(dir / c.name), c.expected) << c.name;
+}
+
+TEST(VaultPlace, LinksMustLeadToAPlaceInsideTheVault)
+{
+    wendle_test::TempDir dir;
+    fs::path const root = dir / "vault";
+    dir.write("vault/a/note.md", "n");
+    dir.write("outside/secret.md", "s");
+    fs::create_directory_symlink(root / "a", root / "same");
+    fs::create_directory_symlink(dir / "outside", root / "out");
+    // Out of the vault and back in again: the file it reaches is inside.
+    fs::create_directory_symlink(root / "a", dir / "outside" / "back");
+    fs::create_symlink(root / "nowhere.md", root / "dangling.md");
+    fs::create_symlink(root / "loop.md", root / "loop.md");
+    fs::create_directory_symlink(root, root / "top");
+    DiskFs const disk(root);
+    struct Case {
+        std::string_view path;
+        std::optional<std::string_view> place;
+    };
+    Case const cases[] = {
+        { "a/note.md", "a/note.md" },
+        { "a/missing/deeper.md", "a/missing/deeper.md" },
+        { "same/note.md", "same/note.md" },
+        { "top/a/note.md", "top/a/note.md" },
+        { "out/secret.md", std::nullopt },
+        { "out/back/note.md", std::nullopt },
+        { "dangling.md", std::nullopt },
+        { "loop.md", std::nullopt },
+        { "a/../a/note.md", std::nullopt },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::optional<VPath> const place = vault_place(disk, root / c.path);
+        EXPECT_EQ(place ? std::optional(place->text()) : std::nullopt, c.place);
+    }
+    EXPECT_FALSE(vault_place(disk, dir / "outside" / "secret.md"));
+    EXPECT_FALSE(vault_place(disk, root)) << "the root is no place in it";
+
+    // A vault with no folder of its own holds no links to follow.
+    wendle_fs::mem::MemFs const memory("/v", Contents { { { "a/x.md", "x" } }, {} });
+    EXPECT_EQ(vault_place(memory, "/v/a/x.md"), vp("a/x.md"));
+    EXPECT_FALSE(vault_place(memory, "/v/../x.md"));
 }
 
 } // namespace disk_tests

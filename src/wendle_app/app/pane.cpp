@@ -17,16 +17,19 @@
 #include "wendle_app/app/sounds_steps.hpp"
 #include "wendle_app/app/stamps.hpp"
 #include "wendle_app/app/strips_steps.hpp"
+#include "wendle_app/app/system.hpp"
 #include "wendle_app/groups/area.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/json.hpp"
+#include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/fs.hpp"
 #include "wendle_script/names/zone.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/views.hpp"
@@ -348,6 +351,14 @@ void WendleApp::tray_pressed(fs::path const& board, std::vector<std::string> con
 
 void PaneSteps::append_line(WendleApp& app, fs::path const& note, std::string_view text)
 {
+    // The card named the note as the board's writer chose: a place outside
+    // the vault is no note of this vault's to change.
+    if (!app.m_fs || !wendle_fs::vault_place(*app.m_fs, note)) {
+        app.flash(
+            fmt::format("Couldn't add the link to \u201c{}\u201d: it isn't in this vault", rewrite::file_stem(note)),
+            app.m_now);
+        return;
+    }
     // A note shown only to read would take the line and lose it again unseen.
     if (app.kept_to_read(note, app.m_now))
         return;
@@ -400,15 +411,31 @@ void WendleApp::open_from_board(wendle_editor::board::BoardOpen const& target)
     auto const* file = std::get_if<wendle_editor::board::open::Path>(&target);
     if (!file)
         return;
-    fs::path const& path = file->path;
+    // A card names its file as whoever wrote the board chose: only a place
+    // the vault's own rule gives is opened, never one that leads out of it.
+    std::optional<wendle_fs::VPath> const place = m_fs ? wendle_fs::vault_place(*m_fs, file->path) : std::nullopt;
+    if (!place) {
+        flash(fmt::format("\u201c{}\u201d isn't in this vault", rewrite::file_stem(file->path)), m_now);
+        return;
+    }
+    fs::path const path = place->to_abs(m_fs->root());
     if (!taken_in_vault(path)) {
         flash(fmt::format("\u201c{}\u201d isn't in this vault any more", rewrite::file_stem(path)), m_now);
         return;
     }
-    if (wendle_core::vault::is_note(path) || wendle_core::vault::is_board(path))
+    if (wendle_core::vault::is_note(path) || wendle_core::vault::is_board(path)) {
         open_looking(path);
-    else
-        open_file(path);
+        return;
+    }
+    // A program that came with the board is run only when the user says so,
+    // as a followed link to one is.
+    bool const shown_here = wendle_core::vault::is_drawing(path) || wendle_core::markdown::is_image_path(path.string())
+        || opener_for(path).has_value();
+    if (!shown_here && on_disk(path) && runs_code(path)) {
+        set_pending(pending::OpenOutside { path.string(), true });
+        return;
+    }
+    open_file(path);
 }
 
 /// Draws the note tab at `index` in `rect` and carries out what it reports.

@@ -22,6 +22,8 @@
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/spelling.hpp"
+#include "wendle_fs/disk.hpp"
+#include "wendle_fs/fs.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/images.hpp"
@@ -93,14 +95,29 @@ namespace {
         return slash == std::string_view::npos ? path : path.substr(slash + 1);
     }
 
-    bool file_there(BoardContext const& context, std::filesystem::path const& path)
+    /// Where a file card's file would lie in the vault. The card's path
+    /// comes with the board, from whoever wrote it, so it is taken only where
+    /// the vault's own rule places it. The vault's storage knows what lies
+    /// inside it, also where nothing is on the disk (an encrypted or
+    /// in-memory vault); without one the vault folder is asked directly.
+    struct CardFile {
+        std::filesystem::path path;
+        /// A file (not a folder) is there.
+        bool there = false;
+    };
+    std::optional<CardFile> card_file(BoardContext const& context, std::string_view file)
     {
-        // The vault's storage knows what lies inside it, also where nothing
-        // is on the disk (an encrypted or in-memory vault).
-        if (context.fs)
-            return wendle_core::vault::is_file_at(*context.fs, path);
-        std::error_code error;
-        return std::filesystem::is_regular_file(path, error);
+        if (!context.vault_folder)
+            return std::nullopt;
+        std::filesystem::path path = *context.vault_folder / file;
+        std::optional<wendle_fs::disk::DiskFs> const disk
+            = context.fs ? std::nullopt : std::optional<wendle_fs::disk::DiskFs>(*context.vault_folder);
+        wendle_fs::Fs const& storage = context.fs ? static_cast<wendle_fs::Fs const&>(*context.fs) : *disk;
+        std::optional<wendle_fs::VPath> const place = wendle_fs::vault_place(storage, path);
+        if (!place)
+            return std::nullopt;
+        wendle_shared::Result<wendle_fs::Metadata> const facts = storage.metadata(*place);
+        return CardFile { std::move(path), facts && !facts->is_dir };
     }
 
 } // namespace
@@ -182,14 +199,20 @@ void BoardView::paint_card(gui::ui::Ui& ui, BoardContext const& context, Node co
                 painter.galley(
                     { screen.min.x + 2.0f, screen.min.y - 4.0f - caption->size().y }, caption, theme.text_muted);
         }
-        std::optional<std::filesystem::path> const path
-            = context.vault_folder ? std::optional(*context.vault_folder / file->file) : std::nullopt;
-        if (wendle_core::markdown::is_image_path(file->file)) {
-            paint_image(ui, content, context, file->file, std::nullopt, radius, font);
+        std::optional<CardFile> const placed = card_file(context, file->file);
+        // The picture cache tells a missing or unreadable picture itself. It
+        // is asked for the place the vault gave, '%' kept from its decoding:
+        // a card's path names a file as it is, not as a link escapes it.
+        if (placed && wendle_core::markdown::is_image_path(file->file)) {
+            std::string reference;
+            for (char const c : placed->path.native())
+                reference += c == '%' ? std::string_view("%25") : std::string_view(&c, 1);
+            paint_image(ui, content, context, reference, std::nullopt, radius, font);
             return;
         }
-        bool const there = path && file_there(context, *path);
-        if (there && wendle_core::vault::is_note(*path)) {
+        bool const there = placed && placed->there;
+        if (there && wendle_core::vault::is_note(placed->path)) {
+            std::filesystem::path const* path = &placed->path;
             if (font < READABLE_FONT) {
                 paint_lines(painter, content, 4, theme);
                 return;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "board_support.hpp"
 #include "support/picture_stage.hpp"
 #include "support/temp_dir.hpp"
@@ -357,6 +359,51 @@ TEST(CardPainting, EachKindShowsWhatItIs)
     EXPECT_EQ(frames_in[0].stroke.color, red);
     EXPECT_FLOAT_EQ(frames_in[0].stroke.width, 1.5f);
     EXPECT_FLOAT_EQ(frames_in[0].corner_radius.nw, 10.0f);
+}
+
+// A board from someone else names files anywhere: what lies outside the
+// vault, or is reached through a link that leads out of it, is drawn as
+// missing, and neither read nor shown.
+TEST(CardPainting, FilesOutsideTheVaultShowAsMissing)
+{
+    wendle_test::TempDir home;
+    home.write("secret.md", "Private text");
+    home.write("secret.canvas", R"({"nodes":[]})");
+    home.write("secret.png", "not looked at");
+    home.write("vault/Plan.md", "Plan text");
+    fs::path const root = home.path() / "vault";
+    fs::create_symlink(home.path() / "secret.md", root / "leak.md");
+    fs::create_directory_symlink(home.path(), root / "up");
+    fs::create_symlink(root / "Plan.md", root / "alias.md");
+    std::string const json = fmt::format(R"({{"nodes":[
+      {{"id":"climb","type":"file","file":"../secret.md","x":0,"y":0,"width":300,"height":200}},
+      {{"id":"abs","type":"file","file":"{}","x":400,"y":0,"width":300,"height":200}},
+      {{"id":"leak","type":"file","file":"leak.md","x":800,"y":0,"width":300,"height":200}},
+      {{"id":"up","type":"file","file":"up/secret.canvas","x":0,"y":300,"width":300,"height":200}},
+      {{"id":"pic","type":"file","file":"../secret.png","x":400,"y":300,"width":300,"height":200}},
+      {{"id":"alias","type":"file","file":"alias.md","x":800,"y":300,"width":300,"height":200}}
+    ]}})",
+        (home.path() / "secret.md").string());
+    BoardFrames frames;
+    auto disk = std::make_shared<wendle_fs::disk::DiskFs>(root);
+    BoardView view(doc_of(json), gui::id::make("outside"));
+    view.fitted = true;
+    view.camera = Camera { { 550, 250 }, 1.0f };
+    frames.headless.run(gui::RawInput {}, [&](gui::Context& ctx) {
+        gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, frames.screen);
+        BoardContext context = frames.context();
+        context.vault_folder = &root;
+        context.fs = disk.get();
+        view.show(ui, box(0, 0, 1280, 800), context, frames.drawer);
+    });
+    std::vector<Painted> const shapes = frames.shapes();
+    EXPECT_EQ(texts_of(shapes, "Not found in this vault").size(), 5u);
+    EXPECT_TRUE(texts_of(shapes, "Private text").empty());
+    for (char const* id : { "climb", "abs", "leak" })
+        EXPECT_FALSE(view.cards.contains(id)) << id << ": no editor shows the note";
+    EXPECT_EQ(frames.images.entry(home.path() / "secret.png"), nullptr) << "the picture isn't asked for";
+    ASSERT_TRUE(view.cards.contains("alias")) << "a link that stays inside shows its note";
+    EXPECT_EQ(view.cards.at("alias").editor->document.text().to_string(), "Plan text");
 }
 
 TEST(CardPainting, FarOutCardsShowBarsAndCaptionsGo)

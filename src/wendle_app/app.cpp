@@ -164,6 +164,7 @@ void WendleApp::open_settings()
         m_registries.pages, PluginsSteps::plugin_settings_pages(*this));
     m_settings_screen.close_after.reset();
     m_settings_screen.key_kept.reset();
+    m_settings_screen.key_asked.reset();
     m_modals.settings = true;
     m_modals.palette = false;
     m_chrome.palette.reset();

@@ -497,6 +497,7 @@ public:
     void connect();
     void connect_answer(int answer);
     void take_remote();
+    void finish_remote_opening();
     void live_notes();
     void finish_remote(remote::Done done);
     using ServerJob = std::function<remote::Done(wendle_remote::client::Client&)>;

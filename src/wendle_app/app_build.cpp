@@ -232,7 +232,8 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
         opening.starting("open the vault");
     }
 
-    if (restore_session_tabs) {
+    // A remote vault opens once its sign-in is read: its tabs come then.
+    if (restore_session_tabs && !m_remotes.opening) {
         AppBuildSteps::trace_step(*this, 22, "restore the session's tabs");
         restore_tabs();
     }

@@ -237,17 +237,56 @@ void WendleApp::open_remote(fs::path const& path)
             *this, wendle_ui::notices::Kind::Error, "That remote vault couldn't be read", record.error().message());
         return;
     }
-    auto server = m_remotes.servers.client(record->server, server_keychain(), m_launch.multi);
-    if (!server->signed_in()) {
+    // Whether a sign-in is kept is the keychain's to say, and it may be a
+    // desktop service that is slow to answer, or never does: a worker asks
+    // it, making the server's client there when none is made yet, and the
+    // window goes on meanwhile.
+    auto [sender, receiver] = one_shot<remote::Opening>();
+    m_remotes.opening.emplace(std::move(receiver));
+    auto work = [opening = remote::Opening { path, record->server, m_remotes.servers.known(record->server), false },
+                    keychain = server_keychain(), instance = m_launch.multi, repaint = m_repaint,
+                    sender = std::make_shared<Sender<remote::Opening>>(std::move(sender))]() mutable {
+        if (!opening.client)
+            opening.client = remote::Servers::make(opening.server, std::move(keychain), instance);
+        opening.signed_in = opening.client->signed_in();
+        (void)sender->send(std::move(opening));
+        if (repaint)
+            repaint->request();
+    };
+    trace("opening remote " + path.string());
+    if (spawn(std::move(work)))
+        return;
+    m_remotes.opening.reset();
+    VaultsSteps::post_notice(*this, wendle_ui::notices::Kind::Error, "That remote vault couldn't be opened",
+        "no worker could be started to read its sign-in");
+}
+
+/// Goes on with the remote vault being opened once the worker has said
+/// whether its server's sign-in is kept.
+void WendleApp::finish_remote_opening()
+{
+    if (!m_remotes.opening)
+        return;
+    auto polled = m_remotes.opening->poll();
+    if (std::holds_alternative<Receiver<remote::Opening>::Waiting>(polled))
+        return;
+    m_remotes.opening.reset();
+    // The tabs an older session kept wait for the vault they are in.
+    std::optional<wendle_ui::config::Session> older = std::exchange(m_older_session, std::nullopt);
+    auto* done = std::get_if<remote::Opening>(&polled);
+    if (!done)
+        return;
+    std::shared_ptr<wendle_remote::client::Client> const server = m_remotes.servers.keep(std::move(done->client));
+    if (!done->signed_in) {
         // Signing in comes first; the dialog finds the server at once.
         remote::Connect state;
-        state.typed = record->server;
+        state.typed = done->server;
         state.busy = true;
         set_pending(pending::Connect { std::move(state) });
-        ask_server(record->server, [](wendle_remote::client::Client& client) { return remote::find(client); });
+        ask_server(done->server, [](wendle_remote::client::Client& client) { return remote::find(client); });
         return;
     }
-    auto opened = wendle_remote::remote::RemoteFs::open(path, server);
+    auto opened = wendle_remote::remote::RemoteFs::open(done->record, server);
     if (!opened) {
         // The vault open now stays open.
         VaultsSteps::post_notice(
@@ -260,7 +299,18 @@ void WendleApp::open_remote(fs::path const& path)
         if (repaint)
             repaint->request();
     });
-    open_vault(path, std::move(vault));
+    // The old vault's tabs close without saving when the new one opens, and
+    // what was typed into them meanwhile is written first, or the old vault
+    // stays open.
+    if (std::vector<std::string> failed = save_all(m_now); !failed.empty()) {
+        set_pending(pending::SwitchUnsaved { done->record, std::move(failed) });
+        return;
+    }
+    open_vault(done->record, std::move(vault));
+    if (older) {
+        m_older_session = std::move(older);
+        restore_tabs();
+    }
 }
 
 void VaultsSteps::open_encrypted(WendleApp& app, fs::path const& path)

@@ -297,6 +297,9 @@ struct SettingsEnv {
     bool plugins_may = false;
     /// This computer keeps the encrypted vault's key.
     bool key_kept = false;
+    /// The keychain hasn't said yet whether it keeps the key: the switch
+    /// shows that and takes no flip.
+    bool key_asking = false;
     /// The theme has colour edits not saved.
     bool unsaved_theme = false;
     bool developer = false;

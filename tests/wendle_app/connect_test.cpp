@@ -12,6 +12,7 @@
 #include "gui/headless.hpp"
 #include "gui/png.hpp"
 #include "home.hpp"
+#include "support/eventually.hpp"
 #include "support/remote_server/remote_server.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/remote/servers.hpp"
@@ -187,13 +188,18 @@ struct Connecting {
     // Runs the waiting requests and takes what they sent, as frames do.
     void work()
     {
-        while (!jobs.empty()) {
-            auto now = std::move(jobs);
-            jobs.clear();
-            for (auto& job : now)
-                job();
-            app->take_remote();
-        }
+        while (!jobs.empty())
+            step();
+    }
+    // Runs the requests waiting now, not those they lead to.
+    void step()
+    {
+        auto now = std::move(jobs);
+        jobs.clear();
+        for (auto& job : now)
+            job();
+        app->finish_remote_opening();
+        app->take_remote();
     }
     void answer(int code)
     {
@@ -395,6 +401,7 @@ TEST(Connect, OpeningARecordWithoutASessionFindsItsServer)
     ASSERT_TRUE((wendle_remote::remote::Remote { t.server->address, "v1", "Team", "" }.write(record)));
     t.app->set_pending(app::pending::Opening { "/elsewhere" });
     t.app->switch_vault(record);
+    t.step();
     ASSERT_TRUE(t.state());
     EXPECT_TRUE(t.state()->busy);
     EXPECT_EQ(t.state()->typed, t.server->address);
@@ -412,6 +419,7 @@ TEST(Connect, OpeningARecordWithoutASessionFindsItsServer)
     t.app->clear_pending();
     t.heard.clear();
     t.app->switch_vault(record);
+    t.work();
     EXPECT_EQ(t.app->vault_path(), record);
     EXPECT_TRUE(fs::is_directory(t.dir.path() / "vault"));
     ASSERT_TRUE(t.app->storage());
@@ -422,10 +430,68 @@ TEST(Connect, OpeningARecordWithoutASessionFindsItsServer)
     ASSERT_TRUE((wendle_remote::remote::Remote { t.server->address, "a b", "Bad", "" }.write(bad)));
     t.heard.clear();
     t.app->switch_vault(bad);
+    t.work();
     EXPECT_TRUE(
         std::ranges::find(t.heard, "notice That remote vault couldn't be opened: that remote vault's id can't be right")
         != t.heard.end());
     EXPECT_EQ(t.app->vault_path(), record);
+}
+
+// The keychain may be a desktop keyring that is locked or slow to answer:
+// while it keeps its answer the window draws and takes keys; the kept
+// sign-in then opens the vault, the note typed into meanwhile saved first.
+TEST(Connect, TheKeptSignInIsReadWhileTheWindowGoesOn)
+{
+    Home home;
+    TempDir dir;
+    FakeService server;
+    auto chain = std::make_shared<wendle_test::FakeKeychain>();
+    chain->hold_reads();
+    chain->entries[server.account] = R"({"access":"a"})";
+    fs::create_directories(dir.path() / "Notes");
+    {
+        std::ofstream(dir.path() / "Notes" / "A.md") << "";
+    }
+    fs::path const record = dir.path() / "Team" / "Team.wremote";
+    ASSERT_TRUE((wendle_remote::remote::Remote { server.address, "v1", "Team", "" }.write(record)));
+    gui::headless::Headless headless { { 1000, 700 } };
+    std::unique_ptr<WendleApp> app = WendleApp::new_in(headless.ctx(), {}, false, false);
+    app->settings_mut().welcome_seen = true;
+    app->set_keychain(chain);
+    app->set_config_dir(dir.path() / "config");
+    app->switch_vault(dir.path() / "Notes");
+    double clock = 1.0;
+    auto frame = [&](std::vector<gui::input::Event> events = {}) {
+        gui::input::RawInput raw;
+        raw.events = std::move(events);
+        clock += 0.1;
+        raw.time = clock;
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    };
+    app->open_looking(dir.path() / "Notes" / "A.md", true);
+    for (int i = 0; i < 3; ++i)
+        frame();
+
+    app->switch_vault(record);
+    ASSERT_TRUE(wendle_test::eventually([&] { return chain->held() || chain->read_here() > 0; }, frame));
+    ASSERT_EQ(chain->read_here(), 0) << "a worker asks the keychain, not the window's thread";
+    std::uint64_t const passes = headless.ctx().cumulative_pass_nr();
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(headless.ctx().cumulative_pass_nr(), passes + 5) << "frames are drawn meanwhile";
+    frame({ gui::input::TextEvent { "k" } });
+    ASSERT_TRUE(app->front_tab_mut() && app->front_tab_mut()->editor);
+    EXPECT_EQ(app->front_tab_mut()->editor->document.text().to_string(), "k") << "and keys handled";
+    EXPECT_EQ(app->vault_path(), dir.path() / "Notes");
+
+    chain->let_go();
+    ASSERT_TRUE(wendle_test::eventually([&] { return app->vault_path() == record; }, frame));
+    ASSERT_TRUE(app->storage() && app->storage()->as_synced()) << "signed in by the kept session";
+    EXPECT_EQ(chain->read_here(), 0) << "never read on the window's thread";
+    std::ifstream typed(dir.path() / "Notes" / "A.md");
+    std::string const saved(std::istreambuf_iterator<char>(typed), {});
+    EXPECT_TRUE(saved.ends_with("\nk")) << "saved before the vault changed: " << saved;
+    app->on_exit();
 }
 
 TEST(RemoteRecords, KeptOnceOpenedAndSignedOutOf)

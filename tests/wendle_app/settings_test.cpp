@@ -8,8 +8,11 @@
 #include <string_view>
 #include <thread>
 
+#include "fake_keychain.hpp"
 #include "screen.hpp"
+#include "support/eventually.hpp"
 #include "wendle_editor/spelling.hpp"
+#include "wendle_fs/wvault/vault_fs.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/settings_page.hpp"
@@ -213,6 +216,42 @@ TEST(SettingsScreen, TabStaysInItAndEscapeClosesIt)
         s.frame();
         EXPECT_FALSE(s.app->modals().settings);
     }
+}
+
+// Whether this computer keeps the open encrypted vault's key is the
+// keychain's to say, and it may keep the answer long: the screen draws and
+// takes keys meanwhile, and shows the answer once it came.
+TEST(SettingsScreen, TheKeptKeyIsAskedForWhileTheScreenGoesOn)
+{
+    Screen w(wendle_test::Files { { "a.md", "a\n" } });
+    fs::path const sealed_path = w.home.path() / "Sealed.wvault";
+    auto made = wendle_fs::wvault::VaultFs::create(
+        sealed_path, "passphrase", wendle_fs::wvault::Kdf { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 });
+    ASSERT_TRUE(made);
+    std::shared_ptr<wendle_fs::wvault::VaultFs> sealed = *made;
+    auto chain = std::make_shared<wendle_test::FakeKeychain>();
+    chain->hold_reads();
+    chain->entries["vault/" + wendle_app::app::WendleApp::vault_key(sealed->uuid())] = std::string(64, 'a');
+    w.app->set_keychain(chain);
+    w.app->open_vault(sealed_path, sealed);
+    w.app->open_settings();
+    w.app->open_page("general");
+
+    ASSERT_TRUE(wendle_test::eventually([&] { return chain->held() || chain->read_here() > 0; }, [&] { w.frame(); }));
+    ASSERT_EQ(chain->read_here(), 0) << "a worker asks the keychain, not the window's thread";
+    std::uint64_t const passes = w.headless.ctx().cumulative_pass_nr();
+    gui::FullOutput const& asking = w.frame();
+    EXPECT_TRUE(wendle_test::painted(asking, "Looking in this computer's keychain\u2026"));
+    w.frame({ gui::input::KeyEvent { gui::Key::Tab, true, false, {} } });
+    EXPECT_TRUE(gui::focused_id(w.headless.ctx())) << "a key is taken meanwhile";
+    EXPECT_EQ(w.headless.ctx().cumulative_pass_nr(), passes + 2);
+
+    chain->let_go();
+    ASSERT_TRUE(wendle_test::eventually(
+        [&] { return wendle_test::painted(w.headless.output(), "This computer opens the vault without asking."); },
+        [&] { w.frame(); }))
+        << "the kept key is shown once the keychain answered";
+    EXPECT_EQ(chain->read_here(), 0) << "never asked on the window's thread";
 }
 
 TEST(SettingsScreen, OpensOnTheEditorPageOverThePalette)

@@ -135,6 +135,7 @@ TEST(SwitchVault, TellsTheKindOfVault)
 
         b.app->switch_vault(c.path);
         b.app->finish_opening();
+        b.app->finish_remote_opening();
         switch (c.road) {
         case Road::Remote: {
             EXPECT_EQ(b.app->vault_path(), before) << "the open vault stays";

@@ -410,6 +410,7 @@ void FrameSteps::worker_results(WendleApp& app, gui::Context& ctx)
 {
     app.take_rescan();
     app.finish_opening();
+    app.finish_remote_opening();
     app.finish_relock();
     app.take_remote();
     LiveSteps::follow_remote_vault(app, ctx);
@@ -417,7 +418,7 @@ void FrameSteps::worker_results(WendleApp& app, gui::Context& ctx)
     app.look_at_vault_file(app.m_now);
     // Workers ask for a frame when they answer; these frames keep coming
     // meanwhile, so the answer is taken as soon as it is there.
-    if (app.m_sealing.opening || app.m_sealing.relock || app.m_remotes.receiver)
+    if (app.m_sealing.opening || app.m_sealing.relock || app.m_remotes.receiver || app.m_remotes.opening)
         ctx.request_repaint();
     app.take_written(app.m_now);
     app.take_titles(ctx);

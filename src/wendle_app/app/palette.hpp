@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "wendle_app/rescan_channel.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/settings_page.hpp"
 
@@ -26,8 +27,11 @@ struct SettingsScreen {
     std::optional<std::vector<std::pair<std::string, std::string>>> spelling_languages;
     std::optional<std::vector<wendle_ui::fonts::ListedFamily>> font_families;
     /// Whether the open encrypted vault's key is in the keychain, asked once
-    /// per opening of the screen (the keychain may take a while).
+    /// per opening of the screen, on a worker: the keychain may take long to
+    /// answer, or never does.
     std::optional<bool> key_kept;
+    /// The keychain's answer on its way.
+    std::optional<Receiver<bool>> key_asked;
     /// Each running plugin's script times, gathered each frame in developer mode.
     std::vector<std::pair<std::string, wendle_perf::ScriptTime>> script_times;
 };

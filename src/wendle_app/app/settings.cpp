@@ -103,16 +103,49 @@ wendle_ui::settings_page::SettingsEnv SettingsSteps::settings_env(WendleApp& app
     }
     env.encrypted_vault = app.m_fs && !app.m_fs->shared();
     if (wendle_fs::wvault::VaultFs const* sealed = app.m_fs ? app.m_fs->as_vault() : nullptr) {
-        if (!screen.key_kept) {
-            auto const kept = app.m_keychain ? app.m_keychain->get("vault/" + app.vault_key(sealed->uuid()))
-                                             : wendle_shared::Result<std::optional<std::string>>(std::nullopt);
-            screen.key_kept = kept && kept->has_value();
-        }
+        SettingsSteps::ask_key_kept(app, ctx, "vault/" + app.vault_key(sealed->uuid()));
         env.vault_id = app.vault_key(sealed->uuid());
         env.plugins_may = sealed->plugins_may();
-        env.key_kept = *screen.key_kept;
+        env.key_kept = screen.key_kept.value_or(false);
+        env.key_asking = !screen.key_kept.has_value();
     }
     return env;
+}
+
+void SettingsSteps::ask_key_kept(WendleApp& app, gui::Context& ctx, std::string account)
+{
+    SettingsScreen& screen = app.m_settings_screen;
+    if (screen.key_kept)
+        return;
+    if (!app.m_keychain) {
+        screen.key_kept = false;
+        return;
+    }
+    if (screen.key_asked) {
+        auto polled = screen.key_asked->poll();
+        if (std::holds_alternative<Receiver<bool>::Waiting>(polled))
+            return;
+        screen.key_asked.reset();
+        // A worker gone without a word leaves the switch off, as a failed look does.
+        bool const* kept = std::get_if<bool>(&polled);
+        screen.key_kept = kept && *kept;
+        return;
+    }
+    // The keychain may be a desktop service that is slow to answer, or never
+    // does: a worker asks it, and the screen goes on meanwhile.
+    auto [sender, receiver] = one_shot<bool>();
+    screen.key_asked.emplace(std::move(receiver));
+    auto job = [account = std::move(account), keychain = app.m_keychain, repaint = ctx.repaint_signal(),
+                   sender = std::make_shared<Sender<bool>>(std::move(sender))]() {
+        auto const kept = keychain->get(account);
+        (void)sender->send(kept && kept->has_value());
+        if (repaint)
+            repaint->request();
+    };
+    if (!app.spawn(std::move(job))) {
+        screen.key_asked.reset();
+        screen.key_kept = false;
+    }
 }
 
 void SettingsSteps::show_settings(WendleApp& app, gui::Context& ctx)

@@ -15,6 +15,9 @@ struct Steps::SettingsSteps {
     static void show_settings(WendleApp& app, gui::Context& ctx);
     /// The settings screen's context.
     static wendle_ui::settings_page::SettingsEnv settings_env(WendleApp& app, gui::Context& ctx);
+    /// Asks the keychain on a worker whether it keeps the key of `account`,
+    /// once per opening of the screen, and takes the answer when it came.
+    static void ask_key_kept(WendleApp& app, gui::Context& ctx, std::string account);
 };
 using SettingsSteps = Steps::SettingsSteps;
 

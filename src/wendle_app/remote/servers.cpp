@@ -50,13 +50,28 @@ void KeychainKeep::store(std::optional<std::string> text)
 std::shared_ptr<client::Client> Servers::client(
     std::string_view address, std::shared_ptr<Keychain> const& keychain, std::optional<std::string> const& instance)
 {
-    std::string tidy = client::tidy_address(address);
-    if (auto it = m_clients.find(tidy); it != m_clients.end())
-        return it->second;
-    auto keep = std::make_shared<KeychainKeep>(account_for(tidy, instance), keychain);
-    auto made = std::make_shared<client::Client>(tidy, std::move(keep));
-    m_clients.emplace(std::move(tidy), made);
-    return made;
+    if (auto found = known(address))
+        return found;
+    return keep(make(address, keychain, instance));
+}
+
+std::shared_ptr<client::Client> Servers::known(std::string_view address) const
+{
+    auto it = m_clients.find(client::tidy_address(address));
+    return it == m_clients.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<client::Client> Servers::make(
+    std::string_view address, std::shared_ptr<Keychain> keychain, std::optional<std::string> const& instance)
+{
+    std::string const tidy = client::tidy_address(address);
+    auto keep = std::make_shared<KeychainKeep>(account_for(tidy, instance), std::move(keychain));
+    return std::make_shared<client::Client>(tidy, std::move(keep));
+}
+
+std::shared_ptr<client::Client> Servers::keep(std::shared_ptr<client::Client> made)
+{
+    return m_clients.try_emplace(made->address(), made).first->second;
 }
 
 wendle_remote::proto::Device device(std::string_view id, DeviceSources const& sources)

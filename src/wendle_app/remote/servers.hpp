@@ -48,6 +48,15 @@ public:
     /// The client of the tidied `address`, made on first use.
     std::shared_ptr<wendle_remote::client::Client> client(std::string_view address,
         std::shared_ptr<Keychain> const& keychain, std::optional<std::string> const& instance);
+    /// The client of the tidied `address` when one was made; none otherwise.
+    std::shared_ptr<wendle_remote::client::Client> known(std::string_view address) const;
+    /// A new client of `address`, kept nowhere yet. It reads its sign-in from
+    /// the keychain, which may take long: a worker makes it.
+    static std::shared_ptr<wendle_remote::client::Client> make(
+        std::string_view address, std::shared_ptr<Keychain> keychain, std::optional<std::string> const& instance);
+    /// Keeps a client a worker made; one kept for its address meanwhile
+    /// stays and is given back instead.
+    std::shared_ptr<wendle_remote::client::Client> keep(std::shared_ptr<wendle_remote::client::Client> made);
     std::size_t size() const { return m_clients.size(); }
 
 private:
@@ -81,10 +90,22 @@ struct LiveTab {
     std::pair<std::size_t, std::size_t> caret { std::numeric_limits<std::size_t>::max(), 0 };
 };
 
+/// What a worker found of a remote vault being opened: its server's client
+/// and whether a sign-in is kept for it, both of which read the keychain.
+struct Opening {
+    std::filesystem::path record;
+    /// The server's address as the record gives it.
+    std::string server;
+    std::shared_ptr<wendle_remote::client::Client> client;
+    bool signed_in = false;
+};
+
 /// What the application holds for remote servers.
 struct Remotes {
     /// The one request in flight whose answer the dialog waits for.
     std::optional<app::Receiver<Done>> receiver;
+    /// The remote vault being opened; a newer opening replaces it.
+    std::optional<app::Receiver<Opening>> opening;
     Servers servers;
     /// A preview's own keychain, so it never touches the system's.
     std::shared_ptr<Keychain> preview_keychain;

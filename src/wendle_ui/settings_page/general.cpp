@@ -84,11 +84,12 @@ namespace {
             // Facts of the vault, not settings: a flip asks, and the next
             // frame shows what the application then reports.
             bool kept = env.key_kept;
-            if (switch_line(context, ui, Icon::Lock, "Open without asking on this computer",
-                    env.key_kept ? "This computer opens the vault without asking. Anyone who can use your account on "
-                                   "it can open the vault."
-                                 : "The passphrase is asked for every time this vault is opened here.",
-                    kept))
+            std::string_view const about = env.key_asking ? "Looking in this computer's keychain\u2026"
+                : env.key_kept ? "This computer opens the vault without asking. Anyone who can use your account on "
+                                 "it can open the vault."
+                               : "The passphrase is asked for every time this vault is opened here.";
+            if (switch_line(context, ui, Icon::Lock, "Open without asking on this computer", about, kept)
+                && !env.key_asking)
                 context.actions.emplace_back(sa::RememberVault { kept });
             bool may = env.plugins_may;
             if (switch_line(context, ui, Icon::Plugin, "Plugins may have this vault",

@@ -56,6 +56,7 @@ WendleApp::~WendleApp()
     // before what they use is torn down at exit.
     m_rescan.reset();
     m_refresh.reset();
+    stop_importing(m_attaching);
     m_running->wait();
     // Dialogs first, then plugins, looks and fonts, the vault's storage and
     // index, the caches, the registries, settings, tabs and sidebar, and last

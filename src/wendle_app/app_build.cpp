@@ -129,6 +129,7 @@ void WendleApp::build(gui::Context& ctx, bool fonts, bool config)
     m_fs = std::make_shared<wendle_fs::disk::DiskFs>(fs::path());
     m_attaching = Attaching {};
     m_attaching.paste_picture = &attach::paste_image;
+    m_attaching.import_file = &attach::import;
     m_attaching.clipboard_offers = &clipboard_offers;
     m_attaching.delivering_paste = [] { return false; };
     m_read_clipboard_text = &read_clipboard_text;

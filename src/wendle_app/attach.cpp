@@ -31,6 +31,9 @@ using wendle_shared::Result;
 namespace {
 
     constexpr std::size_t PIECE = 65'536;
+    // A copy goes in pieces of this size: a stop is heard within one, and
+    // the storage is asked for few enough appends.
+    constexpr std::size_t COPY_PIECE = 1 << 20;
     // The owner of the clipboard may take its time to hand a large picture.
     constexpr std::chrono::milliseconds PICTURE_WAIT { 5000 };
 
@@ -206,8 +209,8 @@ fs::path attachments_dir(fs::path const& root, std::string_view setting, std::op
     return base;
 }
 
-Result<fs::path> import(
-    wendle_fs::Fs& fs, fs::path const& source, fs::path const& root, fs::path const& folder, Link link, WebP webp)
+Result<fs::path> import(wendle_fs::Fs& fs, fs::path const& source, fs::path const& root, fs::path const& folder,
+    Link link, WebP webp, Copying* copying)
 {
     if (!has_dot_dot(source) && lies_under(source, root))
         return source;
@@ -239,9 +242,62 @@ Result<fs::path> import(
                 return target;
         }
     }
-    std::string const bytes = WENDLE_TRY(wendle_fs::io::read_file(source));
-    WENDLE_TRY(write_new(fs, target, bytes));
+    WENDLE_TRY(copy_new(fs, source, target, copying));
     return target;
+}
+
+Result<void> copy_new(wendle_fs::Fs& fs, fs::path const& source, fs::path const& target, Copying* copying)
+{
+    std::optional<wendle_fs::VPath> const at = inside(fs, target);
+    if (!at)
+        return wendle_shared::fail(nowhere(target));
+    fs::path const temporary = target.parent_path() / ("." + target.filename().native() + ".wendle-tmp");
+    std::optional<wendle_fs::VPath> const temporary_at = inside(fs, temporary);
+    if (!temporary_at)
+        return wendle_shared::fail(nowhere(temporary));
+    Descriptor in { ::open(source.c_str(), O_RDONLY | O_CLOEXEC) };
+    if (in.fd < 0)
+        return wendle_shared::fail(wendle_shared::Error::last_os_error());
+    // One a copy left behind when the program was ended is ours to replace.
+    if (fs.taken(*temporary_at))
+        (void)fs.remove(*temporary_at);
+    auto given_up = [&](wendle_shared::Error error) -> Result<void> {
+        (void)fs.remove(*temporary_at);
+        return wendle_shared::fail(std::move(error));
+    };
+    std::vector<char> piece(COPY_PIECE);
+    bool made = false;
+    for (;;) {
+        if (copying && copying->stop.load())
+            return given_up(wendle_shared::Error(ErrorKind::Interrupted, std::string(STOPPED)));
+        std::optional<std::size_t> const got = read_up_to(in.fd, piece.data(), piece.size());
+        if (!got)
+            return given_up(wendle_shared::Error::last_os_error());
+        if (*got == 0 && made)
+            break;
+        std::string_view const bytes(piece.data(), *got);
+        Result<void> const written = made ? fs.append(*temporary_at, bytes) : fs.create_new(*temporary_at, bytes);
+        if (!written)
+            return given_up(written.error());
+        made = true;
+        if (copying) {
+            copying->done += *got;
+            if (copying->advanced)
+                copying->advanced();
+        }
+        // Fewer bytes than asked for come only at the end.
+        if (*got < piece.size())
+            break;
+    }
+    if (copying && copying->stop.load())
+        return given_up(wendle_shared::Error(ErrorKind::Interrupted, std::string(STOPPED)));
+    // The name was free when it was chosen; a renaming would now replace
+    // whatever took it meanwhile.
+    if (fs.taken(*at))
+        return given_up(wendle_shared::Error::from_errno(EEXIST));
+    if (Result<void> moved = fs.rename(*temporary_at, *at); !moved)
+        return given_up(moved.error());
+    return wendle_shared::ok();
 }
 
 Result<std::optional<ClipboardPicture>> clipboard_picture()

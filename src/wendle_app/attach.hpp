@@ -4,11 +4,13 @@
 // write and every look inside the vault goes through the vault's storage, so
 // folder vaults, encrypted single-file vaults and remote vaults are served
 // alike; only the source file outside the vault is read with the system's
-// own calls. Nothing here keeps state: `paste_image` runs on a worker, the
-// rest on the frame's thread.
+// own calls. Nothing here keeps state: `paste_image` and `import` run on
+// workers, the rest on the frame's thread.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +29,8 @@ inline constexpr std::string_view DEFAULT_FOLDER = "attachments";
 /// The stem of a dropped item that has no file name.
 inline constexpr std::string_view NAMELESS = "Dropped file";
 inline constexpr std::string_view MALFORMED = "the clipboard image is malformed";
+/// Why a copy told to stop ended.
+inline constexpr std::string_view STOPPED = "the copy was stopped";
 
 enum class Link { Copy, Symlink };
 enum class WebP { Keep, Convert };
@@ -41,6 +45,15 @@ struct ClipboardPicture {
     std::vector<std::uint8_t> rgba;
 };
 
+/// A copy into the vault as another thread follows it: the bytes copied so
+/// far, and a word to stop it between pieces.
+struct Copying {
+    std::atomic<std::uint64_t> done { 0 };
+    std::atomic<bool> stop { false };
+    /// Called on the copying thread after each piece (a frame is asked for).
+    std::function<void()> advanced;
+};
+
 /// The attachments folder for the `setting` text and the note or board
 /// worked on (absolute). The setting can't lead out of the vault: empty,
 /// "." and ".." parts are dropped.
@@ -49,10 +62,21 @@ std::filesystem::path attachments_dir(
 
 /// Brings `source` into `folder` of the vault at `root`: a file already in
 /// the vault is its own answer; an identical file already in the folder is
-/// reused; otherwise a new file of a free name. Fails with the storage's or
-/// the system's text; a folder made before a failed write stays.
+/// reused; otherwise a new file of a free name, copied by `copy_new`. Fails
+/// with the storage's or the system's text, or STOPPED when `copying` was
+/// told to stop; a folder made before a failed write stays.
 wendle_shared::Result<std::filesystem::path> import(wendle_fs::Fs& fs, std::filesystem::path const& source,
-    std::filesystem::path const& root, std::filesystem::path const& folder, Link link, WebP webp);
+    std::filesystem::path const& root, std::filesystem::path const& folder, Link link, WebP webp,
+    Copying* copying = nullptr);
+
+/// Copies the outside file `source` to the new vault file `target` piece by
+/// piece into a temporary file beside it (".{name}.wendle-tmp"), renamed to
+/// `target` once whole: no failure, stop or quit leaves half a file under
+/// the target's name. Fails when anything is at `target` by then (already
+/// exists), with the system's or the storage's error, or STOPPED; the
+/// temporary file is removed on every failure.
+wendle_shared::Result<void> copy_new(wendle_fs::Fs& fs, std::filesystem::path const& source,
+    std::filesystem::path const& target, Copying* copying = nullptr);
 
 /// Saves the clipboard's picture in `folder`; none when it holds no
 /// picture. Reads the clipboard on the calling thread (a worker's).

@@ -24,6 +24,7 @@
 #include "wendle_fs/path.hpp"
 #include "wendle_ui/images/encode.hpp"
 #include "wendle_ui/sidebar/picture_files.hpp"
+#include "wrapped_fs.hpp"
 
 namespace attach_tests {
 
@@ -305,6 +306,60 @@ TEST_P(Import, AFailedWriteKeepsTheFolderItMadeAndSaysWhy)
     ASSERT_TRUE(attach::write_new(*p.fs, folder / "one.txt", "1"));
     EXPECT_FALSE(attach::write_new(*p.fs, folder / "one.txt", "2")) << "a file there is never replaced";
     EXPECT_EQ(p.bytes(folder / "one.txt"), "1");
+}
+
+// A copy goes into a temporary file beside its target and takes the
+// target's name only once whole: a full disk, a stop or a name taken
+// meanwhile leaves nothing of it behind.
+TEST_P(Import, ACopyTakesItsNameOnlyWhenWhole)
+{
+    std::string bytes(3 * (1 << 20) + 17, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    fs::path const source = p.source("film.bin", bytes);
+    attach::Copying copying;
+    std::vector<std::vector<std::string>> seen;
+    copying.advanced = [&] { seen.push_back(p.names(folder)); };
+    auto got = attach::import(*p.fs, source, p.root, folder, Link::Copy, WebP::Keep, &copying);
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(*got, folder / "film.bin");
+    EXPECT_TRUE(p.bytes(*got) == bytes) << "every byte, in order";
+    EXPECT_EQ(copying.done.load(), bytes.size());
+    ASSERT_EQ(seen.size(), 4u) << "in pieces of a mebibyte";
+    for (auto const& names : seen)
+        EXPECT_EQ(names, (std::vector<std::string> { ".film.bin.wendle-tmp" })) << "not under its name meanwhile";
+    EXPECT_EQ(p.names(folder), (std::vector<std::string> { "film.bin" }));
+
+    fs::path const other = p.source("other.bin", bytes + "x");
+    std::shared_ptr<wendle_fs::Fs> const borrowed(p.fs.get(), [](wendle_fs::Fs*) {});
+    wendle_test::WrappedFs full(borrowed);
+    int pieces = 0;
+    full.fail_writes([&](wendle_fs::VPath const&) -> std::optional<wendle_shared::Error> {
+        if (++pieces < 3)
+            return std::nullopt;
+        return wendle_shared::Error(wendle_shared::ErrorKind::StorageFull, "No space left on device");
+    });
+    EXPECT_THAT(attach::import(full, other, p.root, folder, Link::Copy, WebP::Keep),
+        FailedWith(wendle_shared::ErrorKind::StorageFull, "No space left on device"));
+    EXPECT_EQ(p.names(folder), (std::vector<std::string> { "film.bin" })) << "the disk filled up";
+
+    attach::Copying stopping;
+    stopping.advanced = [&] { stopping.stop = true; };
+    EXPECT_THAT(attach::import(*p.fs, other, p.root, folder, Link::Copy, WebP::Keep, &stopping),
+        FailedWith(wendle_shared::ErrorKind::Interrupted, std::string(attach::STOPPED)));
+    EXPECT_EQ(p.names(folder), (std::vector<std::string> { "film.bin" })) << "stopped, as when the window closes";
+
+    attach::Copying raced;
+    raced.advanced = [&] {
+        if (!p.fs->taken(*wendle_fs::VPath::parse("attachments/other.bin"))) {
+            ASSERT_TRUE(attach::write_new(*p.fs, folder / "other.bin", "theirs"));
+        }
+    };
+    auto const taken = attach::import(*p.fs, other, p.root, folder, Link::Copy, WebP::Keep, &raced);
+    ASSERT_FALSE(taken);
+    EXPECT_EQ(taken.error().kind(), wendle_shared::ErrorKind::AlreadyExists);
+    EXPECT_EQ(p.bytes(folder / "other.bin"), "theirs") << "what took the name stays";
+    EXPECT_EQ(p.names(folder), (std::vector<std::string> { "film.bin", "other.bin" }));
 }
 
 TEST_P(Import, UniqueNamesCountUpAndSizedFindsOnlyExactSizes)

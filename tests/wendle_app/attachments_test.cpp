@@ -1,7 +1,11 @@
 // The frame's attachment step, driven headless: files dropped on the window,
 // pasted file lists and picture tags, clipboard pictures answered by a
-// stand-in worker the test controls, "Insert a picture", and drops on
-// sidebar folders.
+// stand-in worker the test controls, "Insert a picture", drops on sidebar
+// folders, and copies held open while the window goes on.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -74,7 +78,7 @@ struct Window : Screen {
     ~Window()
     {
         // A worker still waiting is let go before the application ends.
-        if (app->attaching().pasting_image)
+        if (app && app->attaching().pasting_image)
             worker->give(std::optional<fs::path>());
     }
 
@@ -89,8 +93,21 @@ struct Window : Screen {
         app->raw_input_hook(headless.ctx(), raw);
         headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
     }
-    void drop(std::vector<fs::path> const& files) { frame_with({}, files); }
-    void paste(std::string text) { frame_with({ gui::input::PasteEvent { std::move(text), std::nullopt } }); }
+    void drop(std::vector<fs::path> const& files)
+    {
+        frame_with({}, files);
+        copied();
+    }
+    void paste(std::string text)
+    {
+        frame_with({ gui::input::PasteEvent { std::move(text), std::nullopt } });
+        copied();
+    }
+    /// Frames until the files on their way in are in and linked.
+    void copied()
+    {
+        ASSERT_TRUE(wendle_test::eventually([&] { return app->attaching().importing.empty(); }, [&] { frame(); }));
+    }
 
     /// Opens the note and lets its editor take the keyboard.
     void open_note(std::string const& name)
@@ -386,8 +403,76 @@ TEST(DroppedFiles, PickedPicturesWaitWhileAnOverlayBlocks)
     w.app->clear_pending();
     w.frame();
     w.frame();
+    w.copied();
     EXPECT_TRUE(w.app->attaching().to_attach.empty());
     EXPECT_EQ(w.text("A.md"), "![[attachments/pic.png]]");
+}
+
+/// A file outside the vault that holds whoever reads it until the test lets
+/// go: a named pipe the test writes into and closes. Its writing end is open
+/// from the start, so the reader's open never waits, only its reads.
+struct HeldFile {
+    fs::path path;
+    int writer = -1;
+
+    explicit HeldFile(fs::path at)
+        : path(std::move(at))
+    {
+        fs::create_directories(path.parent_path());
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        writer = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        EXPECT_GE(writer, 0);
+    }
+    ~HeldFile() { let_go(); }
+    /// Gives the reader `bytes` and the end of the file.
+    void let_go(std::string_view bytes = {})
+    {
+        if (writer < 0)
+            return;
+        EXPECT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+        ::close(writer);
+        writer = -1;
+    }
+};
+
+TEST(DroppedFiles, TheWindowGoesOnWhileACopyIsHeldAndTheLinkComesAfter)
+{
+    Window w(Files { { "A.md", "" } });
+    HeldFile held(w.home.path() / "Desktop" / "film.bin");
+    w.open_note("A.md");
+    w.frame_with({}, { held.path });
+    ASSERT_EQ(w.app->attaching().importing.size(), 1u) << "the copy is on its way";
+    std::uint64_t const passes = w.headless.ctx().cumulative_pass_nr();
+    for (int i = 0; i < 8; ++i)
+        w.frame();
+    EXPECT_EQ(w.headless.ctx().cumulative_pass_nr(), passes + 8) << "frames are drawn meanwhile";
+    w.frame({ gui::input::TextEvent { "k" } });
+    EXPECT_EQ(w.text("A.md"), "k") << "and keys handled";
+    ASSERT_TRUE(w.toast());
+    EXPECT_TRUE(w.toast()->starts_with("Copying \u201cfilm.bin\u201d\u2026")) << *w.toast();
+    EXPECT_FALSE(fs::exists(w.notes / "attachments" / "film.bin")) << "nothing under its name until it is whole";
+
+    held.let_go("frames of a film");
+    w.copied();
+    EXPECT_EQ(w.text("A.md"), "k\n[[attachments/film.bin]]");
+    EXPECT_EQ(wendle_test::read_file(w.notes / "attachments" / "film.bin"), "frames of a film");
+    EXPECT_EQ(w.toast(), std::nullopt) << "the progress goes when the copy is done";
+}
+
+TEST(DroppedFiles, ACopyCutShortByClosingTheWindowLeavesNothing)
+{
+    Window w(Files { { "A.md", "" } });
+    HeldFile held(w.home.path() / "Desktop" / "film.bin");
+    w.open_note("A.md");
+    w.frame_with({}, { held.path });
+    ASSERT_EQ(w.app->attaching().importing.size(), 1u);
+    w.app->on_exit();
+    held.let_go("the first frames");
+    // The application waits for its workers as it goes.
+    w.app.reset();
+    EXPECT_FALSE(fs::exists(w.notes / "attachments" / "film.bin"));
+    EXPECT_FALSE(fs::exists(w.notes / "attachments" / ".film.bin.wendle-tmp"));
+    EXPECT_EQ(wendle_test::read_file(w.notes / "A.md"), "") << "and nothing is linked";
 }
 
 } // namespace attachments_tests

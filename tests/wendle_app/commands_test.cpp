@@ -5,6 +5,7 @@
 
 #include "gui/interact.hpp"
 #include "opened.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app/command_table.hpp"
 #include "wendle_core/trash.hpp"
 #include "wendle_editor/editor.hpp"
@@ -295,8 +296,14 @@ TEST(Commands, InsertAPicturePutsThePickedFilesLinkAtTheCaret)
     EXPECT_EQ(o.app->asking()->folder, o.notes);
     EXPECT_TRUE(o.app->asking()->of_kind(o.notes / "pics/cat.png"));
     EXPECT_FALSE(o.app->asking()->of_kind(o.notes / "Note.md"));
+    // The picked file comes in on a worker, and is linked once it is in.
+    auto taken_in = [&] {
+        auto frame = [&] { o.headless.run(gui::input::RawInput {}, [&](gui::Context& ctx) { o.app->update(ctx); }); };
+        frame();
+        ASSERT_TRUE(wendle_test::eventually([&] { return o.app->attaching().importing.empty(); }, frame));
+    };
     o.app->answer_folder(o.notes / "pics/cat.png");
-    o.headless.run(gui::input::RawInput {}, [&](gui::Context& ctx) { o.app->update(ctx); });
+    taken_in();
     EXPECT_NE(o.app->front_text()->find("![[pics/cat.png]]"), std::string::npos) << *o.app->front_text();
 
     // A picture from elsewhere is brought into the attachments first.
@@ -304,7 +311,7 @@ TEST(Commands, InsertAPicturePutsThePickedFilesLinkAtTheCaret)
     wendle_test::write_file(outside, "png");
     run(o, Command::InsertImage);
     o.app->answer_folder(outside);
-    o.headless.run(gui::input::RawInput {}, [&](gui::Context& ctx) { o.app->update(ctx); });
+    taken_in();
     EXPECT_NE(o.app->front_text()->find("![[attachments/dog.png]]"), std::string::npos) << *o.app->front_text();
     EXPECT_EQ(wendle_test::read_file(o.notes / "attachments/dog.png"), "png");
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 // What the frame's attachment step keeps between frames: the one picture
-// paste in flight, the paste keys seen, and the files waiting to be
-// attached.
+// paste in flight, the files being copied in, the paste keys seen, and the
+// files waiting to be attached.
 
+#include <atomic>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -49,10 +52,59 @@ struct PastingImage {
         std::optional<std::string> fallback);
 };
 
+/// Brings one file into the vault; run on a worker.
+using ImportFile = std::function<wendle_shared::Result<std::filesystem::path>(wendle_fs::Fs&,
+    std::filesystem::path const& source, std::filesystem::path const& root, std::filesystem::path const& folder,
+    attach::Link, attach::WebP, attach::Copying*)>;
+
+/// Files brought into the vault on a worker, one after another, and where
+/// they are linked once they are all there.
+struct Importing {
+    struct File {
+        std::filesystem::path source;
+        /// The folder it goes into.
+        std::filesystem::path into;
+        attach::Link link = attach::Link::Copy;
+        attach::WebP webp = attach::WebP::Keep;
+        bool note = false;
+    };
+    using Answer = std::vector<wendle_shared::Result<std::filesystem::path>>;
+
+    std::vector<File> files;
+    /// The vault folder they go into.
+    std::filesystem::path vault;
+    /// Dropped on this folder of the sidebar: added there, linked nowhere.
+    std::optional<std::filesystem::path> sidebar_folder;
+    /// The board tab that takes them as cards, by id, and the board point
+    /// the first card is centred on.
+    std::optional<std::uint64_t> board;
+    std::optional<std::pair<float, float>> board_point;
+    /// Into the text card that board had in writing.
+    bool writing = false;
+    /// The note tab that takes their links at its caret, by id.
+    std::optional<std::uint64_t> note;
+
+    /// Shared with the worker once it started.
+    std::shared_ptr<attach::Copying> copying = std::make_shared<attach::Copying>();
+    /// The bytes of all the files, as the worker found them.
+    std::shared_ptr<std::atomic<std::uint64_t>> total = std::make_shared<std::atomic<std::uint64_t>>(0);
+    std::optional<wendle_shared::channel::Receiver<Answer>> result;
+    /// The frame time the worker started at.
+    double started = 0.0;
+    /// The progress text last shown.
+    std::string shown;
+};
+
 struct Attaching {
     std::optional<PastingImage> pasting_image;
     /// Set at start to `attach::paste_image`.
     PastePicture paste_picture;
+    /// Dropped and picked files on their way in, the first one copying and
+    /// the rest waiting their turn: two at once would pick the same free
+    /// names.
+    std::deque<Importing> importing;
+    /// Set at start to `attach::import`.
+    ImportFile import_file;
     /// Whether the clipboard offers a form ("text/uri-list"); asked only of
     /// a pasted text that names file addresses.
     std::function<bool(std::string_view)> clipboard_offers;
@@ -70,5 +122,9 @@ struct Attaching {
     /// Files waiting to be attached ("Insert a picture").
     std::vector<std::filesystem::path> to_attach;
 };
+
+/// Tells every copy in flight to stop, as the window closes: each ends at
+/// its next piece and leaves nothing of itself in the vault.
+void stop_importing(Attaching& attaching);
 
 } // namespace wendle_app::app

@@ -3,7 +3,9 @@
 // "Insert a picture" are brought into the vault and linked at the note's
 // caret, as file cards on the shown board, or into the card being written.
 // It runs before any editor or view reads the frame's input, so that the
-// paste events it takes never reach them.
+// paste events it takes never reach them. Files are copied on a worker, a
+// multi-gigabyte video as much as a picture, with their progress shown once
+// a copy takes more than a moment; they are linked when all are in.
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "gui/context.hpp"
 #include "gui/repaint_signal.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/pending.hpp"
 #include "wendle_app/app/steps.hpp"
 #include "wendle_app/attach.hpp"
 #include "wendle_app/vaults.hpp"
@@ -37,6 +40,8 @@ namespace {
     constexpr std::string_view PACKAGE_EXTENSION = ".wendle-plugin";
     constexpr float CARD_STEP = 30.0f;
     constexpr float PICTURE_WIDTH = 360.0f;
+    /// Seconds of frame time a copy runs before its progress is shown.
+    constexpr double PROGRESS_AFTER = 0.5;
 
     std::string in_quotes(std::string_view text)
     {
@@ -79,6 +84,12 @@ std::optional<PastingImage> PastingImage::start(std::function<bool(std::function
     if (!spawn(std::move(job)))
         return std::nullopt;
     return PastingImage { std::move(receiver), std::move(target), std::move(fallback) };
+}
+
+void stop_importing(Attaching& attaching)
+{
+    for (Importing& batch : attaching.importing)
+        batch.copying->stop = true;
 }
 
 /// One frame of the step, its parts in the order they run.
@@ -304,10 +315,10 @@ struct Steps::AttachStep {
         return app.m_settings.webp_images ? attach::WebP::Convert : attach::WebP::Keep;
     }
 
-    wendle_shared::Result<fs::path> import_into(fs::path const& file, fs::path const& into, bool settings)
+    Importing::File job(fs::path const& file, fs::path const& into, bool settings) const
     {
-        return attach::import(*app.m_fs, file, *app.m_vault_path, into, settings ? link_setting() : attach::Link::Copy,
-            settings ? webp_setting() : attach::WebP::Keep);
+        return { file, into, settings ? link_setting() : attach::Link::Copy,
+            settings ? webp_setting() : attach::WebP::Keep, wendle_core::vault::is_note(file) };
     }
 
     void cant_add(fs::path const& file, wendle_shared::Error const& error)
@@ -315,27 +326,20 @@ struct Steps::AttachStep {
         app.flash(fmt::format("Couldn't add {}: {}", file.string(), error.message()), now);
     }
 
+    /// "“{name}”" for one file, "{n} files" for more.
+    static std::string what_of(std::vector<fs::path> const& files)
+    {
+        return files.size() == 1 ? in_quotes(wendle_fs::text::lossy(files.front().filename()))
+                                 : fmt::format("{} files", files.size());
+    }
+
     void into_sidebar_folder(fs::path const& into)
     {
-        std::vector<fs::path> added;
-        for (fs::path const& file : files) {
-            bool const is_note = wendle_core::vault::is_note(file);
-            wendle_shared::Result<fs::path> const imported = import_into(file, into, !is_note);
-            if (!imported) {
-                cant_add(file, imported.error());
-                continue;
-            }
-            added.push_back(*imported);
-        }
-        if (added.empty())
-            return;
-        std::string const what = added.size() == 1 ? in_quotes(wendle_fs::text::lossy(added.front().filename()))
-                                                   : fmt::format("{} files", added.size());
-        std::string const where = same_target(into, app.m_vault_path)
-            ? std::string("the vault")
-            : in_quotes(wendle_fs::text::lossy(into.filename()));
-        app.flash(fmt::format("Added {} to {}", what, where), now);
-        app.rescan_from(std::nullopt, std::nullopt);
+        Importing batch;
+        batch.sidebar_folder = into;
+        for (fs::path const& file : files)
+            batch.files.push_back(job(file, into, !wendle_core::vault::is_note(file)));
+        queue(std::move(batch));
     }
 
     void import_all()
@@ -345,25 +349,192 @@ struct Steps::AttachStep {
             : note                                      ? std::optional(note->path)
                                                         : std::nullopt;
         fs::path const into = attach::attachments_dir(vault, app.m_settings.attachment_folder, insertion);
+        Importing batch;
         for (fs::path const& file : files) {
             bool const is_note = wendle_core::vault::is_note(file);
             if (!is_note && !board && !note) {
                 app.flash(std::string(NO_NOTE), now);
                 continue;
             }
-            wendle_shared::Result<fs::path> const imported
-                = is_note ? import_into(file, vault, false) : import_into(file, into, true);
-            if (!imported) {
-                cant_add(file, imported.error());
-                continue;
-            }
-            if (board)
-                board_files.push_back(*imported);
-            else if (is_note)
-                notes_to_open.push_back(*imported);
-            else
-                links.push_back(attach::embed(*imported, vault));
+            batch.files.push_back(is_note ? job(file, vault, false) : job(file, into, true));
         }
+        if (batch.files.empty())
+            return;
+        if (board && board->view) {
+            batch.board = board->id;
+            batch.writing = board_writing;
+            gui::Pos2 const at = first_card_at(*board->view);
+            batch.board_point = std::pair(at.x, at.y);
+        } else if (note) {
+            batch.note = note->id;
+        }
+        queue(std::move(batch));
+    }
+
+    void queue(Importing batch)
+    {
+        batch.vault = *app.m_vault_path;
+        a.importing.push_back(std::move(batch));
+        start_next();
+    }
+
+    /// Starts the worker of the first batch waiting, when none runs.
+    void start_next()
+    {
+        if (a.importing.empty() || a.importing.front().result)
+            return;
+        Importing& batch = a.importing.front();
+        auto [sender, receiver] = wendle_shared::channel::make<Importing::Answer>();
+        std::shared_ptr<gui::RepaintSignal> repaint = ctx.repaint_signal();
+        batch.copying->advanced = [repaint] {
+            if (repaint)
+                repaint->request();
+        };
+        // A job is copied into its thread's function, and a sender moves only.
+        auto job = [sender = std::make_shared<wendle_shared::channel::Sender<Importing::Answer>>(std::move(sender)),
+                       repaint, routine = a.import_file, storage = app.m_fs, files = batch.files, vault = batch.vault,
+                       copying = batch.copying, total = batch.total] {
+            std::uint64_t bytes = 0;
+            for (Importing::File const& file : files) {
+                std::error_code error;
+                std::uintmax_t const size = fs::file_size(file.source, error);
+                if (!error)
+                    bytes += size;
+            }
+            total->store(bytes);
+            Importing::Answer answer;
+            for (Importing::File const& file : files) {
+                if (copying->stop.load())
+                    answer.push_back(
+                        wendle_shared::fail(wendle_shared::ErrorKind::Interrupted, std::string(attach::STOPPED)));
+                else
+                    answer.push_back(
+                        routine(*storage, file.source, vault, file.into, file.link, file.webp, copying.get()));
+            }
+            sender->send(std::move(answer));
+            if (repaint)
+                repaint->request();
+        };
+        batch.started = now;
+        batch.result.emplace(std::move(receiver));
+        if (!app.spawn(std::move(job))) {
+            app.flash(fmt::format("Couldn't add {}: no worker could be started", what_of(sources(batch))), now);
+            a.importing.pop_front();
+            return;
+        }
+        ctx.request_repaint_after(PROGRESS_AFTER);
+    }
+
+    static std::vector<fs::path> sources(Importing const& batch)
+    {
+        std::vector<fs::path> out;
+        for (Importing::File const& file : batch.files)
+            out.push_back(file.source);
+        return out;
+    }
+
+    /// Once a copy takes more than a moment, what it has done so far, in the
+    /// status bar; a message shown meanwhile keeps its time there.
+    void show_progress(Importing& batch)
+    {
+        double const running = now - batch.started;
+        if (running < PROGRESS_AFTER) {
+            ctx.request_repaint_after(PROGRESS_AFTER - running);
+            return;
+        }
+        std::uint64_t const total = batch.total->load();
+        std::uint64_t const done = batch.copying->done.load();
+        std::string const what = what_of(sources(batch));
+        // A source that can't tell its size (a pipe) shows what came so far.
+        std::string text = total > 0
+            ? fmt::format("Copying {}\u2026 {}% of {}", what, std::min(done, total) * 100 / total, size_text(total))
+            : fmt::format("Copying {}\u2026 {} so far", what, size_text(done));
+        std::optional<std::string_view> const toast = app.shown_toast();
+        if (toast && (*toast != batch.shown || text == batch.shown))
+            return;
+        app.flash(text, now);
+        batch.shown = std::move(text);
+    }
+
+    /// Takes the answer of the batch copying, when it came.
+    void take_imports()
+    {
+        if (blocked || a.importing.empty() || !a.importing.front().result)
+            return;
+        Importing& batch = a.importing.front();
+        std::optional<Importing::Answer> answer = batch.result->try_receive();
+        if (!answer) {
+            if (batch.result->closed()) {
+                // The worker went without a word.
+                a.importing.pop_front();
+                start_next();
+                return;
+            }
+            show_progress(batch);
+            return;
+        }
+        Importing const done = std::move(batch);
+        a.importing.pop_front();
+        if (!done.shown.empty() && app.shown_toast() == std::string_view(done.shown))
+            app.m_toast.reset();
+        finish(done, *answer);
+        start_next();
+    }
+
+    void finish(Importing const& done, Importing::Answer const& answer)
+    {
+        std::vector<fs::path> added;
+        for (std::size_t i = 0; i < answer.size() && i < done.files.size(); ++i) {
+            if (answer[i])
+                added.push_back(*answer[i]);
+            else if (answer[i].error().message() != attach::STOPPED)
+                cant_add(done.files[i].source, answer[i].error());
+        }
+        if (added.empty())
+            return;
+        bool const here = app.m_vault_path && *app.m_vault_path == done.vault;
+        std::optional<fs::path> const folder = done.sidebar_folder ? done.sidebar_folder : std::optional(done.vault);
+        auto announce = [&] {
+            std::string const where = same_target(*folder, done.vault)
+                ? std::string("the vault")
+                : in_quotes(wendle_fs::text::lossy(folder->filename()));
+            app.flash(fmt::format("Added {} to {}", what_of(added), where), now);
+            if (here)
+                app.rescan_from(std::nullopt, std::nullopt);
+        };
+        BoardTab* to_board = nullptr;
+        if (done.board) {
+            auto it = std::ranges::find(app.m_tabs.boards, *done.board, &BoardTab::id);
+            to_board = here && it != app.m_tabs.boards.end() && it->view ? &*it : nullptr;
+        }
+        Tab* to_note = nullptr;
+        if (done.note) {
+            auto it = std::ranges::find(app.m_tabs.notes, *done.note, &Tab::id);
+            to_note = here && it != app.m_tabs.notes.end() && it->editor ? &*it : nullptr;
+        }
+        // Nowhere left to link them: the board or note went meanwhile.
+        if (done.sidebar_folder || (done.board && !to_board) || (done.note && !to_note)) {
+            announce();
+            return;
+        }
+        for (std::size_t i = 0; i < answer.size() && i < done.files.size(); ++i) {
+            if (!answer[i])
+                continue;
+            if (to_board)
+                board_files.push_back(*answer[i]);
+            else if (done.files[i].note)
+                notes_to_open.push_back(*answer[i]);
+            else
+                links.push_back(attach::embed(*answer[i], done.vault));
+        }
+        std::optional<gui::Pos2> const at = done.board_point
+            ? std::optional(gui::Pos2 { done.board_point->first, done.board_point->second })
+            : std::nullopt;
+        insert(to_board, done.writing, to_note, at);
+        // What the frame itself brings is linked where the frame is.
+        board_files.clear();
+        links.clear();
+        notes_to_open.clear();
     }
 
     gui::Vec2 card_size(fs::path const& file) const
@@ -382,13 +553,19 @@ struct Steps::AttachStep {
         return { PICTURE_WIDTH, static_cast<float>(std::clamp(high, 60.0, 900.0)) };
     }
 
-    void add_cards()
+    /// The board point the first new card is centred on: under the
+    /// pointer when it is over the board, else the camera's centre.
+    gui::Pos2 first_card_at(wendle_editor::board::BoardView const& view) const
     {
-        wendle_editor::board::BoardView& view = *board->view;
-        gui::Pos2 at = view.camera.centre;
         if (std::optional<gui::Pos2> const pointer = ctx.input().pointer.latest_pos;
             pointer && view.rect.contains(*pointer))
-            at = view.camera.to_board(view.rect, *pointer);
+            return view.camera.to_board(view.rect, *pointer);
+        return view.camera.centre;
+    }
+
+    void add_cards(BoardTab& to, gui::Pos2 at)
+    {
+        wendle_editor::board::BoardView& view = *to.view;
         fs::path const& vault = *app.m_vault_path;
         for (fs::path const& file : board_files) {
             if (!within(file, vault))
@@ -398,19 +575,23 @@ struct Steps::AttachStep {
         }
     }
 
-    void insert()
+    /// Links what came in this frame where it goes: into the card `to`
+    /// has in writing, as cards on `to` from `at` on (none: the first card's
+    /// place now), at the caret of `into`.
+    void insert(BoardTab* to, bool writing, Tab* into, std::optional<gui::Pos2> at)
     {
-        if (board && board->view && board_writing) {
+        if (to && to->view && writing && to->view->writing) {
             std::vector<std::string> texts;
             for (fs::path const& file : board_files)
                 texts.push_back(attach::embed(file, *app.m_vault_path));
             if (!texts.empty())
-                board->view->write_in_card(joined(texts));
-        } else if (board && board->view)
-            add_cards();
-        if (note && note->editor && !links.empty() && !app.kept_to_read(note->path, now)) {
-            note->editor->document.insert_block(joined(links));
-            app.m_typing.focus_editor = true;
+                to->view->write_in_card(joined(texts));
+        } else if (to && to->view)
+            add_cards(*to, at.value_or(first_card_at(*to->view)));
+        if (into && into->editor && !links.empty() && !app.kept_to_read(into->path, now)) {
+            into->editor->document.insert_block(joined(links));
+            if (into == app.front_tab_mut())
+                app.m_typing.focus_editor = true;
         }
         if (links.empty() && notes_to_open.empty() && board_files.empty())
             return;
@@ -423,6 +604,7 @@ struct Steps::AttachStep {
     {
         survey();
         take_answer();
+        take_imports();
         read_input();
         if (!blocked) {
             files.insert(files.end(), a.to_attach.begin(), a.to_attach.end());
@@ -449,11 +631,13 @@ struct Steps::AttachStep {
                 links.push_back(attach::embed(picture, *app.m_vault_path));
         }
         if (drop_folder) {
-            into_sidebar_folder(*drop_folder);
+            if (!files.empty())
+                into_sidebar_folder(*drop_folder);
             return;
         }
-        import_all();
-        insert();
+        if (!files.empty())
+            import_all();
+        insert(board, board_writing, note, std::nullopt);
     }
 };
 

@@ -150,6 +150,8 @@ void WendleApp::on_exit()
     if (m_exited)
         return;
     m_exited = true;
+    // A file half copied in is nothing the user has yet: it goes, not waits.
+    stop_importing(m_attaching);
     std::array<Stage, 6> stages { Stage { "tell plugins" }, Stage { "stop plugins" }, Stage { "save notes" },
         Stage { "save the session" }, Stage { "save the index" }, Stage { "finish writing" } };
     auto timed = [](Stage& stage, auto&& work) {

@@ -23,7 +23,6 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/spelling.hpp"
 #include "wendle_fs/disk.hpp"
-#include "wendle_fs/fs.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/images.hpp"
@@ -95,11 +94,10 @@ namespace {
         return slash == std::string_view::npos ? path : path.substr(slash + 1);
     }
 
-    /// Where a file card's file would lie in the vault. The card's path
-    /// comes with the board, from whoever wrote it, so it is taken only where
-    /// the vault's own rule places it. The vault's storage knows what lies
-    /// inside it, also where nothing is on the disk (an encrypted or
-    /// in-memory vault); without one the vault folder is asked directly.
+    /// Where a file card's file would lie in the vault, and whether a file
+    /// is there. The vault's storage knows what lies inside it, also where
+    /// nothing is on the disk (an encrypted or in-memory vault); without one
+    /// the vault folder is asked directly.
     struct CardFile {
         std::filesystem::path path;
         /// A file (not a folder) is there.
@@ -109,15 +107,14 @@ namespace {
     {
         if (!context.vault_folder)
             return std::nullopt;
-        std::filesystem::path path = *context.vault_folder / file;
         std::optional<wendle_fs::disk::DiskFs> const disk
             = context.fs ? std::nullopt : std::optional<wendle_fs::disk::DiskFs>(*context.vault_folder);
         wendle_fs::Fs const& storage = context.fs ? static_cast<wendle_fs::Fs const&>(*context.fs) : *disk;
-        std::optional<wendle_fs::VPath> const place = wendle_fs::vault_place(storage, path);
-        if (!place)
+        std::optional<std::filesystem::path> path = card_file_place(storage, *context.vault_folder, file);
+        if (!path)
             return std::nullopt;
-        wendle_shared::Result<wendle_fs::Metadata> const facts = storage.metadata(*place);
-        return CardFile { std::move(path), facts && !facts->is_dir };
+        bool const there = wendle_core::vault::is_file_at(storage, *path);
+        return CardFile { std::move(*path), there };
     }
 
 } // namespace
@@ -200,14 +197,9 @@ void BoardView::paint_card(gui::ui::Ui& ui, BoardContext const& context, Node co
                     { screen.min.x + 2.0f, screen.min.y - 4.0f - caption->size().y }, caption, theme.text_muted);
         }
         std::optional<CardFile> const placed = card_file(context, file->file);
-        // The picture cache tells a missing or unreadable picture itself. It
-        // is asked for the place the vault gave, '%' kept from its decoding:
-        // a card's path names a file as it is, not as a link escapes it.
+        // The picture cache tells a missing or unreadable picture itself.
         if (placed && wendle_core::markdown::is_image_path(file->file)) {
-            std::string reference;
-            for (char const c : placed->path.native())
-                reference += c == '%' ? std::string_view("%25") : std::string_view(&c, 1);
-            paint_image(ui, content, context, reference, std::nullopt, radius, font);
+            paint_image(ui, content, context, picture_reference(file->file), std::nullopt, radius, font);
             return;
         }
         bool const there = placed && placed->there;

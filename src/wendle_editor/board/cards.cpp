@@ -219,6 +219,23 @@ std::string_view file_caption(std::string_view file)
     return name;
 }
 
+std::optional<std::filesystem::path> card_file_place(
+    wendle_fs::Fs const& fs, std::filesystem::path const& vault, std::string_view file)
+{
+    std::filesystem::path path = vault / file;
+    if (!wendle_fs::vault_place(fs, path))
+        return std::nullopt;
+    return path;
+}
+
+std::string picture_reference(std::string_view file)
+{
+    std::string reference;
+    for (char const c : file)
+        reference += c == '%' ? std::string_view("%25") : std::string_view(&c, 1);
+    return reference;
+}
+
 std::string_view link_host(std::string_view url)
 {
     std::size_t const scheme = url.find("://");

@@ -136,6 +136,15 @@ float card_text_zoom(float zoom);
 float card_radius(float zoom);
 /// The caption over a file card: the file's name without a final ".md".
 std::string_view file_caption(std::string_view file);
+/// Where a file card's file lies: `file` joined to the vault folder, when
+/// the vault's own place rule puts it in the vault (wendle_fs::vault_place);
+/// none otherwise. A card's path comes with the board, from whoever wrote it.
+std::optional<std::filesystem::path> card_file_place(
+    wendle_fs::Fs const& fs, std::filesystem::path const& vault, std::string_view file);
+/// A file card's path as a picture reference: '%' written "%25", so that
+/// the decoding of link escapes gives back the path as it is written (a
+/// card names its file plainly, and "%2e%2e" is no "..").
+std::string picture_reference(std::string_view file);
 /// A link card's title: the address's host.
 std::string_view link_host(std::string_view url);
 

@@ -382,8 +382,13 @@ namespace {
             line_of_text(out, file_caption(file->file), { "start", 12.0f, 500, theme.text_muted },
                 { node.x + 2.0f, node.y - 6.0f });
             std::optional<std::string> data;
-            if (wendle_core::markdown::is_image_path(file->file))
-                data = picture_data(file->file, painting.fs, painting.vault, std::nullopt, painting.names);
+            // Only a picture the vault holds goes into the picture: a card's
+            // path came with the board, from whoever wrote it.
+            std::optional<fs::path> const place
+                = painting.vault ? card_file_place(painting.fs, *painting.vault, file->file) : std::nullopt;
+            if (place && wendle_core::markdown::is_image_path(file->file))
+                data = picture_data(
+                    picture_reference(file->file), painting.fs, painting.vault, std::nullopt, painting.names);
             if (data) {
                 picture(out, node, *data);
             } else {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -14,6 +16,7 @@
 #include "support/source_root.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_core/board/board.hpp"
+#include "wendle_fs/disk.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_fs/path.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -513,6 +516,31 @@ TEST(BoardExport, CardsShowThePictureOfTheirFirstEmbedOrTheirText)
     EXPECT_EQ(bodies,
         (std::vector<std::string> {
             "![[missing.png]]", "![[here.png]]", "only-elsewhere.png", "scan.tiff", "scan.tiff" }));
+}
+
+// A file card names its file as whoever wrote the board chose: a picture
+// outside the vault never goes into the exported picture.
+TEST(BoardExport, AFileCardsPictureOutsideTheVaultIsLeftOut)
+{
+    std::string const png = read_file(fixtures() / "sunset.png");
+    wendle_test::TempDir const dir;
+    dir.write("vault/in.png", png);
+    fs::path const secret = dir.write("secret.png", png);
+    fs::create_symlink(secret, dir / "vault" / "leak.png");
+    wendle_fs::disk::DiskFs const vault(dir / "vault");
+    Board const board = parsed(fmt::format(R"({{"nodes":[
+        {{"id":"i","type":"file","file":"in.png","x":0,"y":0,"width":100,"height":80}},
+        {{"id":"u","type":"file","file":"../secret.png","x":200,"y":0,"width":100,"height":80}},
+        {{"id":"e","type":"file","file":"%2e%2e/secret.png","x":400,"y":0,"width":100,"height":80}},
+        {{"id":"a","type":"file","file":"{}","x":600,"y":0,"width":100,"height":80}},
+        {{"id":"l","type":"file","file":"leak.png","x":800,"y":0,"width":100,"height":80}}]}})",
+        secret.string()));
+    std::string const svg = ex::svg(board, Theme::light(), vault, dir / "vault", std::nullopt, {});
+    EXPECT_EQ(count(svg, "<image "), 1U) << "only the picture inside the vault";
+    std::vector<std::string> bodies;
+    for (Text const& t : texts(svg))
+        bodies.push_back(t.body);
+    EXPECT_EQ(std::ranges::count(bodies, "secret.png"), 6) << "the others by their names, above and inside";
 }
 
 TEST(BoardExport, TheInlinedPictureDecodesToTheFilesBytes)

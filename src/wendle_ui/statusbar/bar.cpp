@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "gui/interact.hpp"
 #include "wendle_ui/backdrop.hpp"
@@ -203,17 +204,37 @@ namespace {
         return end;
     }
 
-    void message(gui::ui::Ui& ui, widgets::Kit const& kit, float x, float cy, float right, std::string_view text)
+    constexpr float MESSAGE_SIZE = 11.5f;
+    constexpr float MESSAGE_WEIGHT = 520.0f;
+    constexpr float MESSAGE_ICON = 18.0f;
+    /// The least room the message is given: narrower, the path and the
+    /// left items give theirs up for it.
+    constexpr float MESSAGE_ROOM = 160.0f;
+
+    // The message's one line, from `x` up to `right`: a bar has room for no
+    // more, so a long one is cut with "…" and told whole by its tooltip.
+    void message(gui::ui::Ui& ui, widgets::Kit const& kit, float x, Rect const& bar, float right, std::string_view text)
     {
         theme::Theme const& theme = kit.theme;
         gui::Painter p = ui.painter();
+        float const cy = bar.center().y;
         float const left = x + LEFT_GAP;
         widgets::paint_icon(
             theme, p, Icon::Info, Rect::from_min_size({ left, cy - 6.0f }, { 12.0f, 12.0f }), theme.accent);
-        float const start = left + 18.0f;
-        GalleyRef laid
-            = styled_paragraph(ui, kit.fonts, text, 11.5f, 520.0f, std::max(right - start, 0.0f), theme.accent);
+        float const start = left + MESSAGE_ICON;
+        float const room = std::max(right - start, 0.0f);
+        GalleyRef laid = styled_label(ui, kit.fonts, text, MESSAGE_SIZE, MESSAGE_WEIGHT, room, theme.accent, false);
         p.galley({ start, cy - laid->size().y / 2.0f }, laid, theme.accent);
+        gui::Id const id = ui.make_id("status-message");
+        gui::Response const r
+            = ui.interact(Rect::from_min_max({ left, cy - HALF_HEIGHT }, { start + laid->size().x, cy + HALF_HEIGHT }),
+                id, gui::Sense::hover());
+        widgets::describe(r, Role::Label, std::nullopt, text);
+        if (laid->size().x + 0.5f < styled_label(ui, kit.fonts, text, MESSAGE_SIZE, MESSAGE_WEIGHT,
+                std::numeric_limits<float>::infinity(), theme.accent, false)
+                                        ->size()
+                                        .x)
+            widgets::Tip::tip(r, kit, text);
     }
 
 } // namespace
@@ -362,6 +383,12 @@ std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const
     float limit = right_end;
     if (tab->message)
         limit = std::max(rect.min.x + 120.0f, right_end - 200.0f);
+    // A bar narrowed by the panels keeps the message readable: the path
+    // and the left items make way for it.
+    if (tab->message && right_end - limit < MESSAGE_ROOM) {
+        message(ui, kit, rect.min.x - LEFT_GAP + 10.0f, rect, right_end, *tab->message);
+        return result;
+    }
     float x = breadcrumb(ui, kit, rect, *tab, limit);
 
     Bar const& bar = l.bar();
@@ -378,7 +405,7 @@ std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const
     }
 
     if (tab->message)
-        message(ui, kit, x, rect.center().y, right_end, *tab->message);
+        message(ui, kit, x, rect, right_end, *tab->message);
     return result;
 }
 

@@ -343,6 +343,66 @@ TEST(StatusBar, MessageTakesRoomFromTheLeft)
     EXPECT_EQ(message->fallback_color, s.theme.accent);
 }
 
+// However narrow the bar (a side panel open takes the window's right), the
+// message is one line inside the bar: the path gives way to it, and a long
+// one is cut with its whole text in the tooltip.
+TEST(StatusBar, TheMessageIsOneLineInsideTheBarAtAnyWidth)
+{
+    std::string const long_text = "Couldn't read Projects/Plans/Trip to the north.md: the file is damaged and "
+                                  "nothing in it could be shown";
+    struct Case {
+        std::string_view name;
+        float width;
+        std::string text;
+        bool path_shown;
+        bool cut;
+    };
+    Case const cases[] = {
+        { "wide, short", 900.0f, "Copied the link", true, false },
+        { "wide, long", 900.0f, long_text, true, true },
+        { "a panel open, short", 520.0f, "Copied the link", false, false },
+        { "a panel open, long", 520.0f, long_text, false, true },
+        { "very narrow", 330.0f, "Restored the version", false, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        StatusScreen s;
+        s.rect = box(0, 370, c.width, 26);
+        TabInfo tab;
+        tab.path = "Projects/Plans/Trip.md";
+        tab.words = 1200;
+        tab.line = 12;
+        tab.column = 30;
+        tab.message = c.text;
+        s.tab = tab;
+        s.frame();
+        std::vector<gui::shape::TextShape> const drawn = s.texts();
+        auto const shown = std::ranges::find_if(
+            drawn, [&](gui::shape::TextShape const& t) { return t.galley->job.text.starts_with(c.text.substr(0, 4)); });
+        ASSERT_NE(shown, drawn.end());
+        Rect const at = kit_test::text_rect(*shown);
+        EXPECT_EQ(shown->galley->rows.size(), 1u) << "one line";
+        EXPECT_GE(at.min.y, s.rect.min.y);
+        EXPECT_LE(at.max.y, s.rect.max.y);
+        EXPECT_GE(at.min.x, s.rect.min.x);
+        EXPECT_LT(at.max.x, kit_test::text_rect(*s.text("Saved")).min.x) << "left of the right side";
+        EXPECT_EQ(s.text("Trip").has_value(), c.path_shown);
+        EXPECT_EQ(shown->galley->elided, c.cut);
+        std::optional<gui::accessibility::Node> const node = s.find(c.text);
+        ASSERT_TRUE(node) << "read whole by a screen reader";
+        if (c.cut) {
+            Pos2 const on = node->bounds.center();
+            s.frame({ moved(on) }, 0.0);
+            for (int i = 1; i <= 12; ++i)
+                s.frame({}, 0.1 * i);
+            std::vector<gui::shape::TextShape> const all = s.texts();
+            EXPECT_TRUE(std::ranges::any_of(all, [&](gui::shape::TextShape const& t) {
+                return t.galley->job.text == c.text && !t.galley->elided;
+            })) << "the tooltip tells it whole";
+        }
+    }
+}
+
 TEST(StatusBar, ItemCardShowsInsteadOfTheHint)
 {
     namespace view = wendle_plugin::view;

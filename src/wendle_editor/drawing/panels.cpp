@@ -168,14 +168,43 @@ void DrawingView::toolbar(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::T
     }
 }
 
+Element const* DrawingView::first_selected() const
+{
+    for (std::string const& id : selected) {
+        if (Element const* found = find(id))
+            return found;
+    }
+    return nullptr;
+}
+
+bool DrawingView::styling() const
+{
+    return first_selected() || draws(tool);
+}
+
+Rect DrawingView::canvas_rect(Rect const& rect) const
+{
+    if (!styling())
+        return rect;
+    float const edge = std::min(panel_rect(rect, false).max.x + 12.0f, rect.max.x);
+    return Rect::from_min_max({ edge, rect.min.y }, rect.max);
+}
+
+void DrawingView::paint_dock(
+    gui::ui::Ui& ui, Rect const& rect, Rect const& canvas, wendle_ui::theme::Theme const& theme)
+{
+    if (canvas.min.x <= rect.min.x)
+        return;
+    Rect const column = Rect::from_min_max(rect.min, { canvas.min.x, rect.max.y });
+    gui::Painter painter = ui.painter();
+    painter.rect_filled(column, gui::CornerRadius {}, theme.chrome);
+    painter.vline(canvas.min.x, rect.min.y, rect.max.y, gui::Stroke { 1.0f, theme.border });
+}
+
 void DrawingView::panel(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme,
     wendle_ui::fonts::FontSet const& fonts, DrawingOutput& out)
 {
-    Element const* first = nullptr;
-    for (std::string const& id : selected) {
-        if ((first = find(id)))
-            break;
-    }
+    Element const* first = first_selected();
     if (!first && !draws(tool))
         return;
     Style const shown = first ? style_of(*first) : style;

@@ -146,7 +146,11 @@ DrawingOutput DrawingView::show_with(gui::ui::Ui& ui, Rect const& rect, wendle_u
 
     if (!fitted)
         fit(rect);
-    gui::Response const response = gui::interact(ctx, area.clip_rect(), m_id, gui::Sense::click_and_drag());
+    // Drawn where it always is, but only the canvas beside the panel's
+    // column takes the pointer: a press under the panel never draws.
+    Rect const canvas = canvas_rect(rect);
+    gui::Response const response
+        = gui::interact(ctx, area.clip_rect().intersect(canvas), m_id, gui::Sense::click_and_drag());
     gui::describe(response, gui::accessibility::Role::Group, std::nullopt, "Drawing");
     zoom_and_scroll(area, rect, response);
     if ((response.clicked() && !response.fake_click) || response.drag_started())
@@ -169,13 +173,15 @@ DrawingOutput DrawingView::show_with(gui::ui::Ui& ui, Rect const& rect, wendle_u
     paint_selection(area, rect, theme);
     paint_marquee(area, rect, theme);
     text_field(area, rect, fonts, theme.is_dark, out);
+    // The hint in the middle of the canvas, under anything laid over it.
+    paint_hint(area, canvas, theme, fonts);
+    paint_dock(area, rect, canvas, theme);
     toolbar(area, rect, theme, fonts, extras, out);
     panel(area, rect, theme, fonts, out);
     if (std::optional<std::size_t> const chosen = stamps(area, rect, theme, fonts, extras.stamps)) {
         stamp(extras.stamps[*chosen]);
         out.changed = true;
     }
-    paint_hint(area, rect, theme, fonts);
     if (gesture)
         ctx.request_repaint();
     return out;

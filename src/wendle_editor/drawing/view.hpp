@@ -237,6 +237,11 @@ public:
 
     gui::Id id() const { return m_id; }
 
+    /// Where the drawing takes the pointer in a view at `rect`: all of it,
+    /// or, while the style panel shows, the part beside the panel's column,
+    /// which the panel has to itself.
+    Rect canvas_rect(Rect const& rect) const;
+
     /// One frame of the view in `rect` (screen points).
     DrawingOutput show_with(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme,
         wendle_ui::fonts::FontSet const& fonts, DrawingExtras const& extras);
@@ -354,6 +359,13 @@ private:
         wendle_ui::fonts::FontSet const& fonts, DrawingExtras const& extras, DrawingOutput& out);
     void panel(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::Theme const& theme,
         wendle_ui::fonts::FontSet const& fonts, DrawingOutput& out);
+    /// The first selected element that exists; none without one.
+    Element const* first_selected() const;
+    /// Whether the style panel shows: something is selected or a drawing
+    /// tool is picked.
+    bool styling() const;
+    /// The column beside the canvas the style panel stands in.
+    void paint_dock(gui::ui::Ui& ui, Rect const& rect, Rect const& canvas, wendle_ui::theme::Theme const& theme);
     /// Gives the selected elements the style, one undo step.
     void restyle(Style const& wanted);
     /// The stamps panel; gives the stamp clicked.

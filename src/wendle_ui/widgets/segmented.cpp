@@ -26,6 +26,9 @@ namespace {
     using Role = gui::accessibility::Role;
 
     constexpr float ARROW_CUT = 3.85f;
+    constexpr float LABEL_SIZE = 13.0f;
+    /// The smallest the labels are set before one is cut.
+    constexpr float SMALLEST_LABEL = 10.0f;
     constexpr float HEAD_LENGTH = 5.5f;
     constexpr float HEAD_HALF_WIDTH = 5.5f * 0.45f;
 
@@ -173,6 +176,18 @@ std::optional<std::size_t> Kit::segmented_with(
     if (choices.empty())
         return std::nullopt;
     float width = (rect.width() - 8.0f) / static_cast<float>(choices.size());
+    // One size for every label: a word too long for its segment
+    // ("Cartoonist" in a narrow panel) sets them all smaller before any is
+    // cut.
+    float size = LABEL_SIZE;
+    auto const fits = [&](float at) {
+        return std::ranges::all_of(choices, [&](Choice const& choice) {
+            float const lead = choice.icon ? 20.0f : 0.0f;
+            return !styled_label(ui, fonts, choice.label, at, 600.0f, width - 6.0f - lead, theme.text, false)->elided;
+        });
+    };
+    while (size > SMALLEST_LABEL && !fits(size))
+        size -= 0.5f;
     std::optional<std::size_t> picked;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         Choice const& choice = choices[i];
@@ -188,7 +203,7 @@ std::optional<std::size_t> Kit::segmented_with(
             p.rect(seg, CornerRadius::same(6), theme.raised, Stroke { 1.0f, theme.border });
         float lead = choice.icon ? 20.0f : 0.0f;
         GalleyRef label = styled_label(
-            ui, fonts, choice.label, 13.0f, is_current ? 600.0f : 500.0f, width - 8.0f - lead, ink, false);
+            ui, fonts, choice.label, size, is_current ? 600.0f : 500.0f, width - 6.0f - lead, ink, false);
         float x = seg.center().x - (lead + label->size().x) / 2.0f;
         float cy = seg.center().y;
         if (choice.icon)

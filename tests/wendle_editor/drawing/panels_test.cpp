@@ -136,6 +136,74 @@ TEST(DrawingToolbar, PressesOnTheBarsNeverReachTheDrawing)
     EXPECT_EQ(pen.view.drawing.elements.size(), 1u) << "beside them the drawing takes the drag";
 }
 
+// While the style panel shows, it stands in a column of its own beside the
+// canvas: all that looks like the drawing takes the pointer, and the hint
+// of an empty drawing sits in the middle of what is left, under the panel.
+TEST(DrawingPanel, DocksInAColumnBesideTheCanvas)
+{
+    using wendle_editor::testing::Painted;
+    Panel pen;
+    EXPECT_EQ(pen.view.canvas_rect(pen.rect), pen.rect) << "no panel, no column";
+
+    pen.view.tool = Tool::Rectangle;
+    pen.frame();
+    gui::Rect const panel = panel_rect(pen.rect, false);
+    gui::Rect const canvas = pen.view.canvas_rect(pen.rect);
+    EXPECT_FLOAT_EQ(canvas.min.x, panel.max.x + 12.0f);
+    EXPECT_EQ(canvas.max, pen.rect.max);
+
+    std::vector<Painted> const shapes = pen.shapes();
+    auto const index_of
+        = [&](auto&& is) { return static_cast<std::size_t>(std::ranges::find_if(shapes, is) - shapes.begin()); };
+    std::size_t const hint = index_of([](Painted const& p) {
+        auto const* text = std::get_if<gui::shape::TextShape>(&p.shape.value);
+        return text && text->galley->job.text == EMPTY_HINT;
+    });
+    ASSERT_LT(hint, shapes.size());
+    auto const& text = std::get<gui::shape::TextShape>(shapes[hint].shape.value);
+    gui::Rect hint_at = gui::Rect::nothing();
+    for (gui::galley::Row const& row : text.galley->rows)
+        hint_at = hint_at.union_with(row.rect.translate(text.pos));
+    EXPECT_FALSE(hint_at.intersects(panel)) << "the hint is never under the panel";
+    EXPECT_NEAR(hint_at.center().x, canvas.center().x, 1.0f) << "it is in the middle of the canvas";
+    std::size_t const card = index_of([&](Painted const& p) {
+        auto const* r = std::get_if<gui::shape::RectShape>(&p.shape.value);
+        return r && r->rect == panel;
+    });
+    ASSERT_LT(card, shapes.size());
+    EXPECT_LT(hint, card) << "painted before the panel";
+
+    // Below the panel's card the column is the panel's, not the drawing's.
+    gui::Pos2 const below { panel.center().x, panel.max.y + 60.0f };
+    EXPECT_LT(index_of([&](Painted const& p) {
+        auto const* r = std::get_if<gui::shape::RectShape>(&p.shape.value);
+        return r && r->fill == pen.theme.chrome && r->rect.contains(below);
+    }),
+        shapes.size())
+        << "the column is painted as the panel's";
+    pen.drag(below, below + gui::Vec2 { 60.0f, 50.0f });
+    EXPECT_TRUE(pen.view.drawing.elements.empty()) << "a drag in the column draws nothing";
+    pen.drag({ canvas.min.x + 10.0f, 300.0f }, { canvas.min.x + 110.0f, 380.0f });
+    EXPECT_EQ(pen.view.drawing.elements.size(), 1u) << "right beside the column the canvas draws";
+}
+
+// The panel's choices are written whole in its narrow controls, set smaller
+// where a word is long, never cut.
+TEST(DrawingPanel, ItsChoicesAreWrittenWhole)
+{
+    Panel pen;
+    pen.view.tool = Tool::Rectangle;
+    pen.frame();
+    std::set<std::string> whole;
+    for (wendle_editor::testing::Painted const& p : pen.shapes()) {
+        if (auto const* text = std::get_if<gui::shape::TextShape>(&p.shape.value); text && !text->galley->elided)
+            whole.insert(text->galley->job.text);
+    }
+    for (char const* label :
+        { "Hatch", "Cross", "Solid", "Thin", "Bold", "Extra", "Dashed", "Dotted", "Architect", "Artist", "Cartoonist" })
+        EXPECT_TRUE(whole.contains(label)) << label;
+}
+
 TEST(DrawingPanel, ShowsForASelectionOrADrawingTool)
 {
     Drawing d;

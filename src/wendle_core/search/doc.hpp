@@ -65,8 +65,8 @@ struct Hit {
     std::filesystem::path path;
     /// None, one or two, in text order.
     std::vector<Snippet> snippets;
-    /// The occurrences of the query's words in the text, each word's count
-    /// capped at 50.
+    /// The occurrences of the query's words in the text, and what its
+    /// patterns and tags found there, each count capped at 50.
     size_t matches = 0;
 
     friend bool operator==(Hit const&, Hit const&) = default;

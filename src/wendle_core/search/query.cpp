@@ -301,26 +301,50 @@ bool Filter::passes(
         auto const lowered = wendle_shared::unicode::to_lower(wendle_fs::text::lossy(shown));
         return lowered.find(text) != std::string::npos;
     }
-    case Kind::Tag: {
-        // The text scan is cheap and turns away nearly every note before its
-        // tags are read.
-        if (text.empty())
-            return false;
-        if (auto const run = ascii_run(text); !run.empty() && !search::find(doc.text, run))
-            return false;
-        for (auto const& tag : markdown::note_tags(doc.text)) {
-            auto const key = wendle_shared::unicode::to_lower(tag);
-            if (key.starts_with(text) && (key.size() == text.size() || key[text.size()] == '/'))
-                return true;
-        }
-        return false;
-    }
+    case Kind::Tag:
+        return tags_in(doc, 1) > 0;
     case Kind::Not:
         return !search::find(doc.text, text) && doc.name.find(text) == std::string::npos;
     case Kind::Regex:
         return pattern && re2::RE2::PartialMatch(doc.text, *pattern);
     }
     return false;
+}
+
+size_t Filter::tags_in(Doc const& doc, size_t most) const
+{
+    // The text scan is cheap and turns away nearly every note before its
+    // tags are read.
+    if (text.empty())
+        return 0;
+    if (auto const run = ascii_run(text); !run.empty() && !search::find(doc.text, run))
+        return 0;
+    size_t found = 0;
+    for (auto const& tag : markdown::note_tags(doc.text)) {
+        auto const key = wendle_shared::unicode::to_lower(tag);
+        if (key.starts_with(text) && (key.size() == text.size() || key[text.size()] == '/') && ++found == most)
+            break;
+    }
+    return found;
+}
+
+size_t Filter::occurrences(Doc const& doc, size_t most) const
+{
+    if (kind == Kind::Tag)
+        return tags_in(doc, most);
+    if (kind != Kind::Regex || !pattern)
+        return 0;
+    re2::StringPiece const all(doc.text);
+    re2::StringPiece found;
+    size_t count = 0;
+    size_t at = 0;
+    while (count < most && at <= all.size() && pattern->Match(all, at, all.size(), re2::RE2::UNANCHORED, &found, 1)) {
+        ++count;
+        size_t const end = static_cast<size_t>(found.data() - all.data()) + found.size();
+        // An empty match moves on by one byte, or the same place matches again.
+        at = found.empty() ? end + 1 : end;
+    }
+    return count;
 }
 
 } // namespace wendle_core::search

@@ -45,8 +45,16 @@ struct Filter {
     /// path for Path filters) passes.
     bool passes(
         std::filesystem::path const& path, std::optional<std::filesystem::path> const& root, Doc const& doc) const;
+    /// What the filter finds in the note's text, counted as words are, up
+    /// to `most`: a pattern's matches, the places of a tag (or one nested
+    /// under it); 0 for a path or an exclusion, which find nothing in it.
+    size_t occurrences(Doc const& doc, size_t most) const;
 
     friend bool operator==(Filter const& a, Filter const& b) { return a.kind == b.kind && a.text == b.text; }
+
+private:
+    /// The note's tags that are this one or nested under it, up to `most`.
+    size_t tags_in(Doc const& doc, size_t most) const;
 };
 
 /// A query read into its parts, each list in query order.

@@ -102,8 +102,12 @@ namespace {
                 query.filters, [&](Filter const& filter) { return filter.passes(*path, root, doc); });
             if (!passes)
                 continue;
-            if (auto scored = score_of(doc, query.words, pointed))
+            if (auto scored = score_of(doc, query.words, pointed)) {
+                // A pattern's matches and a tag's places are matches too.
+                for (Filter const& filter : query.filters)
+                    scored->matches += filter.occurrences(doc, MOST_COUNTED);
                 out.push_back({ *scored, entry, path->native(), vault::PathEqual::is_plain(path->native()) });
+            }
         }
         // Each thread sorts its own hits; merging the sorted chunks in
         // chunk order then gives what a stable sort of them all would.

@@ -127,21 +127,34 @@ TEST(SearchRun, PathOrderMatchesComponentOrder)
 
 TEST(SearchRun, FilterOnlyQueriesRankByLinksThenPath)
 {
-    auto corpus = corpus_of(
-        { { "b.md", "#work" }, { "a.md", "#work/meetings" }, { "top.md", "#Work" }, { "c.md", "work without a tag" } });
+    auto corpus = corpus_of({ { "b.md", "#work" }, { "a.md", "#work/meetings and #work again" }, { "top.md", "#Work" },
+        { "c.md", "work without a tag" } });
     corpus.pointed_at_by({ { "top", 2 } });
     auto const hits = corpus.search_with(ROOT, "#work", 10);
     EXPECT_EQ(paths_of(hits), (Paths { ROOT / "top.md", ROOT / "a.md", ROOT / "b.md" }));
-    for (auto const& hit : hits) {
+    for (auto const& hit : hits)
         EXPECT_TRUE(hit.snippets.empty());
-        EXPECT_EQ(hit.matches, 0U);
-    }
+    // What matched is counted: the tag's places, nested ones included.
+    std::vector<size_t> counted;
+    for (auto const& hit : hits)
+        counted.push_back(hit.matches);
+    EXPECT_EQ(counted, (std::vector<size_t> { 1, 2, 1 }));
     EXPECT_FALSE(corpus.last());
 
     // Filters and words together; a filter leaves nothing to remember.
     EXPECT_EQ(paths_of(corpus.search_with(ROOT, "work -meetings path:b", 10)), Paths { ROOT / "b.md" });
     EXPECT_EQ(paths_of(corpus.search_with(ROOT, "/without/ work", 10)), Paths { ROOT / "c.md" });
     EXPECT_FALSE(corpus.last());
+
+    // A pattern counts its matches, an empty one moving on past each place.
+    auto patterns = corpus_of({ { "p.md", "pay10, pay20, pay30" }, { "q.md", "nothing to pay" } });
+    auto const paid = patterns.search_with(ROOT, "/pay[0-9]+/", 10);
+    ASSERT_EQ(paths_of(paid), Paths { ROOT / "p.md" });
+    EXPECT_EQ(paid[0].matches, 3U);
+    for (auto const& hit : patterns.search_with(ROOT, "/x*/", 10)) {
+        size_t const places = hit.path == ROOT / "p.md" ? 20 : 15;
+        EXPECT_EQ(hit.matches, places) << "an empty match counts once a place, and the count ends";
+    }
 }
 
 TEST(SearchRun, TheIndexMentionsRankLinkedNotesFirst)

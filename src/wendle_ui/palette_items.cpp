@@ -23,6 +23,9 @@ namespace {
     using wendle_core::vault::NoteIndex;
 
     constexpr std::size_t MOST_ROWS = 10;
+    /// Taken off the score of a command found by its id alone, so it comes
+    /// after every command found by its label.
+    constexpr std::int32_t ID_ONLY = 100000;
     constexpr std::size_t TEXT_HITS = 6;
 
     void decode_into(std::string_view text, std::vector<char32_t>& out)
@@ -457,6 +460,7 @@ std::vector<Item> command_items(std::string_view query, Sources const& sources)
     scored.reserve(sources.commands.size());
     std::vector<char32_t> hay;
     LowerEach lower;
+    std::string words;
     for (commands::PaletteCommand const& command : sources.commands) {
         std::string label = command.category + ": " + command.title;
         std::int32_t s = 0;
@@ -464,9 +468,21 @@ std::vector<Item> command_items(std::string_view query, Sources const& sources)
             hay.clear();
             lower.push(label, hay);
             std::optional<std::int32_t> sum = earnings(hay, wanted);
-            if (!sum)
-                continue;
-            s = 4 * *sum - length_penalty(hay.size());
+            if (sum) {
+                s = 4 * *sum - length_penalty(hay.size());
+            } else {
+                // The id's words find a command its label names otherwise
+                // ("board.new" is "Canvas: New canvas"), after every label.
+                words = command.id;
+                std::ranges::replace(words, '.', ' ');
+                std::ranges::replace(words, '_', ' ');
+                hay.clear();
+                lower.push(words, hay);
+                sum = earnings(hay, wanted);
+                if (!sum)
+                    continue;
+                s = 4 * *sum - length_penalty(hay.size()) - ID_ONLY;
+            }
         }
         std::int32_t recent = 0;
         for (std::size_t i = 0; i < sources.recent_commands.size(); ++i) {

@@ -290,6 +290,20 @@ TEST(PaletteCommands, TheBuiltInCommandsRankForNewNoteByTheirScores)
     EXPECT_EQ(rows[1], "new_note");
 }
 
+// A command is found by the words of its id too, after every command whose
+// label matches: ">board" finds "New canvas", which makes a board.
+TEST(PaletteCommands, TheIdsWordsFindACommandAfterTheLabels)
+{
+    Vault v;
+    v.commands.push_back({ "board.new", "Canvas", "New canvas", std::nullopt });
+    v.commands.push_back({ "board.export", "Board", "Export the board", std::nullopt });
+    v.commands.push_back({ "view.zoom_in", "View", "Zoom in", std::nullopt });
+    EXPECT_EQ(names(command_items(">board", v.sources())), (std::vector<std::string> { "board.export", "board.new" }));
+    EXPECT_EQ(names(command_items(">new canvas", v.sources())), (std::vector<std::string> { "board.new" }));
+    EXPECT_EQ(names(command_items(">zoom in", v.sources())), (std::vector<std::string> { "view.zoom_in" }));
+    EXPECT_TRUE(command_items(">boardroom", v.sources()).empty());
+}
+
 TEST(PaletteText, SearchesOnlyWhenTheTextChanges)
 {
     Vault v;

@@ -142,7 +142,6 @@ std::string switched(std::string_view query, Mode from, Mode to)
 bool query_field(gui::ui::Ui& ui, Palette& palette, Mode mode, gui::Color32 accent, float height,
     widgets::Kit const& kit, std::string_view hint, icons::Icon icon)
 {
-    (void)mode;
     gui::Context& ctx = ui.ctx();
     theme::Theme const& theme = kit.theme;
     Rect const row = ui.allocate_space({ ui.available_width(), height });
@@ -163,6 +162,20 @@ bool query_field(gui::ui::Ui& ui, Palette& palette, Mode mode, gui::Color32 acce
     if (palette.query.empty() && !hint.empty()) {
         GalleyRef h = styled_label(ui, kit.fonts, hint, 13.5f, 450.0f, text.width(), theme.text_faint, false);
         p.galley({ text.min.x, cy - h->size().y / 2.0f }, h, theme.text_faint);
+    }
+    // Select all takes what follows the mode's mark ("/ ", ">", "#"), so the
+    // text typed over it searches in the same mode.
+    if (std::string_view const mark = prefix_of(mode); !palette.picker && !mark.empty() && gui::has_focus(ctx, id)) {
+        gui::Modifiers command;
+        command.command = true;
+        if (gui::consume_key(ctx, command, gui::Key::A)) {
+            std::size_t from = mark.size();
+            while (from < palette.query.size() && palette.query[from] == ' ')
+                ++from;
+            gui::text_edit::State state = gui::text_edit::State::load(ctx, id).value_or(gui::text_edit::State {});
+            state.selection = { from, gui::text_edit::char_count(palette.query) };
+            state.store(ctx, id);
+        }
     }
     fonts::FontSet::Pick const pick = kit.fonts.family(false, 450.0f);
     gui::TextFormat format;

@@ -231,6 +231,30 @@ TEST(PaletteWindow, PillsRewriteTheQueryAndRefocus)
     }
 }
 
+// Select all and typing over it keeps the search where it was: the mode's
+// mark isn't part of what is selected, so no note is offered to be made of
+// a text search.
+TEST(PaletteWindow, SelectAllKeepsTheModesMark)
+{
+    gui::Modifiers command;
+    command.ctrl = true;
+    command.command = true;
+    struct Case {
+        char const* query;
+        char const* after;
+    };
+    for (Case const& c : { Case { "/ budget", "/ plans" }, Case { ">new note", ">plans" }, Case { "#work", "#plans" },
+             Case { "budget", "plans" } }) {
+        SCOPED_TRACE(c.query);
+        Window w(c.query);
+        w.frame({ gui::input::KeyEvent { gui::Key::A, true, false, command } });
+        w.frame({ typed("plans") });
+        EXPECT_EQ(w.palette.query, c.after);
+        w.frame();
+        EXPECT_EQ(mode_of(w.palette.query), mode_of(c.query));
+    }
+}
+
 TEST(PaletteWindow, PlacementAndOpening)
 {
     Rect const content = kit_test::box(0, 30, 1000, 600);

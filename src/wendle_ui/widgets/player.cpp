@@ -14,6 +14,7 @@
 #include "wendle_ui/widgets/access.hpp"
 #include "wendle_ui/widgets/icon.hpp"
 #include "wendle_ui/widgets/kit.hpp"
+#include "wendle_ui/widgets/tip.hpp"
 
 namespace wendle_ui::widgets {
 
@@ -83,20 +84,31 @@ std::optional<PlayerEvent> Kit::player(gui::ui::Ui& ui, Rect const& rect, gui::I
 
     float width = (rect.max.x - 16.0f) - (rect.min.x + 62.0f);
     float text_y = rect.min.y + 21.0f;
+    float y = rect.max.y - 21.0f;
     float time_width = 0.0f;
-    std::string time = view.message ? std::string(*view.message) : time_text(view);
+    std::string const time = view.message ? std::string() : time_text(view);
     if (!time.empty()) {
-        gui::Color32 ink = view.message ? theme.text_faint : theme.text_muted;
-        GalleyRef label = styled_label(ui, fonts, time, 12.0f, 500.0f, 0.6f * width, ink, false);
+        GalleyRef label = styled_label(ui, fonts, time, 12.0f, 500.0f, 0.6f * width, theme.text_muted, false);
         time_width = label->size().x;
-        p.galley({ rect.max.x - 16.0f - time_width, text_y - label->size().y / 2.0f }, label, ink);
+        p.galley({ rect.max.x - 16.0f - time_width, text_y - label->size().y / 2.0f }, label, theme.text_muted);
     }
     GalleyRef title = styled_label(
         ui, fonts, view.title, 13.5f, 600.0f, std::max(width - time_width - 12.0f, 20.0f), theme.text, false);
     if (title->char_count() > 0)
         p.galley({ rect.min.x + 62.0f, text_y - title->size().y / 2.0f }, title, theme.text);
+    // What keeps it from playing has the card's whole second line, where
+    // the track would be; a narrow card tells it whole in its tooltip.
+    if (view.message) {
+        GalleyRef said = styled_label(ui, fonts, *view.message, 12.0f, 500.0f, width, theme.text_faint, false);
+        Rect const place = Rect::from_min_size({ rect.min.x + 62.0f, y - said->size().y / 2.0f }, said->size());
+        p.galley(place.min, said, theme.text_faint);
+        gui::Response const told = ui.interact(place, gui::id::child(id, "message"), gui::Sense::hover());
+        describe(told, Role::Label, std::nullopt, *view.message);
+        if (said->elided)
+            Tip::tip(told, *this, *view.message);
+        return event;
+    }
 
-    float y = rect.max.y - 21.0f;
     if (has_length(view) && view.started && view.found) {
         float length = *view.duration;
         float position = std::isfinite(view.position) ? std::clamp(view.position, 0.0f, length) : 0.0f;

@@ -81,7 +81,7 @@ TEST(Player, FourStatesAndTheirRequests)
     PlayerView zero_length { 0.0f, "stream.mp3", std::nullopt, 12, true, true, true };
     PlayerView playing { 190.0f, "song.mp3", std::nullopt, 42.7f, true, true, true };
     Case const cases[] = {
-        { "missing", missing, { "Not found", "song.mp3" }, t.text_faint, false, false, false, 404 },
+        { "missing", missing, { "song.mp3", "Not found" }, t.text_faint, false, false, false, 0 },
         { "not started", fresh, { "song.mp3" }, t.text_muted, true, false, false, 404 },
         { "no duration", open_ended, { "0:12", "stream.mp3" }, t.text_muted, true, false, true, 376 },
         { "zero duration", zero_length, { "0:12", "stream.mp3" }, t.text_muted, true, false, true, 376 },
@@ -94,11 +94,18 @@ TEST(Player, FourStatesAndTheirRequests)
         auto const& out = s.run(body);
         EXPECT_EQ(texts(out), c.texts) << c.name;
         auto shown = texts_of(out);
-        if (c.texts.size() == 2) {
-            EXPECT_EQ(shown[0].fallback_color, c.time_color) << c.name;
-            EXPECT_FLOAT_EQ(text_rect(shown[0]).max.x, 404.0f) << c.name;
+        if (c.view.message) {
+            // The message on the lower row, where the track would be.
+            EXPECT_EQ(shown.back().fallback_color, c.time_color) << c.name;
+            EXPECT_FLOAT_EQ(shown.back().pos.x, 82.0f) << c.name;
+            EXPECT_NEAR(text_rect(shown.back()).center().y, 83.0f, 1.0f) << c.name;
+        } else {
+            if (c.texts.size() == 2) {
+                EXPECT_EQ(shown[0].fallback_color, c.time_color) << c.name;
+                EXPECT_FLOAT_EQ(text_rect(shown[0]).max.x, 404.0f) << c.name;
+            }
+            EXPECT_FLOAT_EQ(shown.back().pos.x, 82.0f) << c.name;
         }
-        EXPECT_FLOAT_EQ(shown.back().pos.x, 82.0f) << c.name;
         EXPECT_EQ(node(out, play).label, c.button ? (c.view.playing ? "Pause" : "Play") : "") << c.name;
         EXPECT_EQ(node(out, seek).role == gui::accessibility::Role::Slider, c.slider) << c.name;
         EXPECT_EQ(node(out, restart).label, c.restart ? "Back to the start" : "") << c.name;
@@ -143,6 +150,44 @@ TEST(Player, FourStatesAndTheirRequests)
     s.run([&](Ui& ui) { event = s.kit.player(ui, r, id, open_ended); }, both);
     ASSERT_TRUE(event);
     EXPECT_EQ(event->kind, PlayerEvent::Kind::Restart);
+}
+
+// A narrow card gives what keeps the sound from playing its whole lower
+// row, and tells it whole when it is cut.
+TEST(Player, AMessageHasTheLowerRowAndItsTooltip)
+{
+    Screen s(true);
+    Id const id = gui::id::make("player");
+    std::string const said = "No sound output here: this computer's audio device couldn't be opened";
+    PlayerView const stopped { std::nullopt, "song.mp3", said, 0, false, false, true };
+    for (float width : { 600.0f, 240.0f }) {
+        SCOPED_TRACE(width);
+        Rect const r = box(20, 20, width, 84);
+        auto body = [&](Ui& ui) { (void)s.kit.player(ui, r, id, stopped); };
+        s.run(body);
+        auto const& out = s.run(body);
+        auto const shown = texts_of(out);
+        auto const message = std::ranges::find_if(
+            shown, [&](auto const& t) { return std::string_view(said).starts_with(t.galley->job.text.substr(0, 8)); });
+        ASSERT_NE(message, shown.end());
+        Rect const at = text_rect(*message);
+        EXPECT_FLOAT_EQ(at.min.x, 82.0f);
+        EXPECT_LE(at.max.x, r.max.x - 16.0f + 0.5f);
+        EXPECT_EQ(node(out, gui::id::child(id, "message")).label, said);
+        bool const cut = message->galley->elided;
+        EXPECT_EQ(cut, width < 400.0f) << "cut only when the card is narrow";
+        if (!cut)
+            continue;
+        double clock = 100.0;
+        s.run(body, { moved(at.center()) }, clock);
+        bool whole = false;
+        for (int i = 0; i < 12; ++i) {
+            clock += 0.1;
+            for (auto const& t : texts_of(s.run(body, {}, clock)))
+                whole = whole || (t.galley->job.text == said && !t.galley->elided);
+        }
+        EXPECT_TRUE(whole) << "the tooltip tells it whole";
+    }
 }
 
 // --- Page dots.

@@ -148,6 +148,17 @@ function(wendle_tests component)
   # Listing a large binary's tests starts it under the sanitizers: seconds on
   # a loaded machine, past the 5 s CTest gives a listing by default.
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 300)
+  # The same tests once more, all in one process in their declared order: a
+  # test that passes only in a process of its own leans on state another
+  # test leaves, and would hide a fault in that state. Started early (the
+  # cost) and given the time a whole binary takes on a small busy machine.
+  # Leaks are each test's own process's to find: run whole, the binary ends
+  # with pool and worker threads still running, and what they hold in their
+  # thread-local state (a connection handle each) reads to the leak checker
+  # as lost.
+  add_test(NAME ${target}.whole COMMAND ${target} --gtest_brief=1)
+  set_tests_properties(${target}.whole PROPERTIES COST 10000 TIMEOUT 2400
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1")
 endfunction()
 
 # wendle_bench(NAME SOURCES file... [LIBS target...])

@@ -389,6 +389,7 @@ TEST(Commands, RunByIdOrSayWhyNot)
 TEST(TitleBar, HintsAreWrittenOnlyWhenABindingChanges)
 {
     static int written = 0;
+    written = 0; // a run before this one counted on
     app::ShortcutText const counting = [](wendle_ui::keymap::Shortcut const& s) {
         ++written;
         return wendle_ui::keymap::display(s);

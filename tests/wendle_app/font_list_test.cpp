@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <vector>
@@ -71,15 +72,17 @@ TEST(FontPickers, TheCodeRowListsTheSystemsMonospacedFamiliesFirst)
     }
 }
 
-TEST(FontPickers, TheScreenDrawsWhileTheListIsReadAndFillsInWhenItIsDone)
+// The font database is loaded once a process, so what the screen shows while
+// it loads is seen in a process of its own: a whole run of this program has
+// loaded it long before.
+void screen_draws_while_the_list_is_read()
 {
     std::promise<void> release;
     std::shared_future<void> const released = release.get_future().share();
-    // The database is loaded once a process: CTest runs each test in one of its own.
     ASSERT_TRUE(wendle_ui::fonts::set_faces_source([released] {
         released.wait();
         return std::vector<gui::fonts::SystemFace> { { "Slow Sans", false }, { "Slow Mono", true } };
-    })) << "the font database was loaded earlier in this process";
+    })) << "nothing in this process loaded the font database before";
     Screen s(wendle_test::Files { { "a.md", "a\n" } });
     s.app->open_settings();
     for (int i = 0; i < 5; ++i)
@@ -100,6 +103,17 @@ TEST(FontPickers, TheScreenDrawsWhileTheListIsReadAndFillsInWhenItIsDone)
     ASSERT_TRUE(s.app->settings_screen().font_families);
     EXPECT_EQ(*s.app->settings_screen().font_families,
         (std::vector<ListedFamily> { { "Slow Mono", true }, { "Slow Sans", false } }));
+}
+
+TEST(FontPickers, TheScreenDrawsWhileTheListIsReadAndFillsInWhenItIsDone)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            screen_draws_while_the_list_is_read();
+            std::exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace font_list_tests

@@ -89,6 +89,7 @@ void remember(std::string const& text)
 
 TEST(Watchdog, ReportIsCalledOutsideTheLock)
 {
+    REPORTS.clear(); // an earlier run's
     on_fresh_thread([] {
         WATCHED = true;
         FrameStart started = start();

@@ -360,12 +360,15 @@ TEST_F(Fetch, EachHopIsLoggedWithoutItsQuery)
 TEST_F(Fetch, TheSiteTableRecordsEachCoveredHop)
 {
     using wendle_plugin::net::Sites;
-    auto const plugin = Servers::gate_for({ plain_rule(), other_rule() }, "dev.sites");
+    // The table is the process's: each run of this test is a plugin of its own.
+    static int runs = 0;
+    std::string const id = "dev.sites" + std::to_string(runs++);
+    auto const plugin = Servers::gate_for({ plain_rule(), other_rule() }, id);
     // A redirect hop, then its final hop elsewhere.
     ASSERT_TRUE(
         fetch(plugin, { "GET", servers().at(redirect(302, servers().at_other("/echo"))), {}, {}, {} }, std::nullopt));
-    auto const first = Sites::global().get("dev.sites", plain_rule());
-    auto const second = Sites::global().get("dev.sites", other_rule());
+    auto const first = Sites::global().get(id, plain_rule());
+    auto const second = Sites::global().get(id, other_rule());
     ASSERT_TRUE(first && second);
     EXPECT_FALSE(first->failed);
     EXPECT_FALSE(second->failed);
@@ -374,10 +377,10 @@ TEST_F(Fetch, TheSiteTableRecordsEachCoveredHop)
     // A hop that fails is recorded failed; an uncovered target not at all.
     ASSERT_FALSE(
         fetch(plugin, { "GET", servers().at("/big?n=" + std::to_string(ANSWER_CAP + 1)), {}, {}, {} }, std::nullopt));
-    EXPECT_TRUE(Sites::global().get("dev.sites", plain_rule())->failed);
+    EXPECT_TRUE(Sites::global().get(id, plain_rule())->failed);
     ASSERT_FALSE(
         fetch(plugin, { "GET", servers().at(redirect(302, "http://localhost:6379/")), {}, {}, {} }, std::nullopt));
-    EXPECT_FALSE(Sites::global().get("dev.sites", "localhost:6379"));
+    EXPECT_FALSE(Sites::global().get(id, "localhost:6379"));
 }
 
 TEST(FetchParts, JoinedAndForm)

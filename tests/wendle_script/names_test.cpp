@@ -39,12 +39,14 @@
 
 namespace names_tests {
 
-std::atomic<bool> g_counting_names { false };
+// Counted on the test's own thread only: threads an earlier test left
+// running (a fetch pool, a script) allocate as they please meanwhile.
+thread_local bool g_counting_names = false;
 std::atomic<std::size_t> g_name_allocations { 0 };
 
 void* counted_new(std::size_t size)
 {
-    if (g_counting_names.load(std::memory_order_relaxed))
+    if (g_counting_names)
         g_name_allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;

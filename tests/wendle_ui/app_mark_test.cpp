@@ -11,6 +11,7 @@
 
 #include <sodium.h>
 
+#include "fonts_fixture.hpp"
 #include "gui/system_fonts.hpp"
 
 namespace app_mark_tests {
@@ -101,6 +102,9 @@ TEST(AppMark, RendersTheMarkAtEverySizeItCan)
 TEST(AppMark, DrawsTheSameBesideAThreadLookingFontsUp)
 {
     std::optional<std::string> const family = app_mark::body_family();
+    // The family joins fontconfig's fonts now; text this thread drew in an
+    // earlier test was laid out from what fontconfig offered then.
+    wendle_test::forget_pango_font_map();
     std::optional<app_mark::Pixels> const here = app_mark::icon(128, false);
     ASSERT_TRUE(here);
     EXPECT_EQ(app_mark::icon(128, false, family), here);

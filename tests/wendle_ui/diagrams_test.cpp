@@ -531,7 +531,9 @@ bool worker_running()
 
 TEST(BlockWorkerThread, StartsOnceRendersAndEndsWithTheRegistry)
 {
-    ASSERT_FALSE(worker_running());
+    // A registry another test dropped ends its worker on the worker's own
+    // time: none is left once they have.
+    ASSERT_TRUE(wendle_test::eventually([] { return !worker_running(); }));
     {
         Window w;
         auto renderer = std::make_shared<FakeRenderer>("pic", svg_of(30, 20));

@@ -4,6 +4,7 @@
 // the four JetBrains Mono faces, Noto Sans CJK's collection and DejaVu Sans
 // Mono. Made once per process, before the fonts module first asks fontconfig.
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,18 @@
 #include "support/temp_dir.hpp"
 
 namespace wendle_test {
+
+/// Pango keeps a font map per thread, read from what fontconfig offered when
+/// the thread first drew text: this thread's goes, so that what it draws next
+/// (an SVG's letters) sees the fonts fontconfig offers now, as a new
+/// thread's drawing would. Pango is in the process only through the SVG
+/// library, whose headers don't bring its own.
+inline void forget_pango_font_map()
+{
+    using SetDefault = void (*)(void*);
+    if (auto* set_default = reinterpret_cast<SetDefault>(dlsym(RTLD_DEFAULT, "pango_cairo_font_map_set_default")))
+        set_default(nullptr);
+}
 
 class PrivateFonts {
 public:
@@ -65,6 +78,7 @@ private:
         // even when something in this process loaded the system's before.
         setenv("FONTCONFIG_FILE", fonts->m_conf.c_str(), 1);
         FcInitReinitialize();
+        forget_pango_font_map();
         return fonts;
     }
 

@@ -32,7 +32,13 @@ Engine::Engine(Mixer mixer, std::shared_ptr<system::Device> device)
     m_shared->parked = std::move(mixer.output);
 }
 
-Engine::~Engine() = default;
+Engine::~Engine()
+{
+    std::unique_lock lock(m_shared->run_mutex);
+    m_shared->stopping = true;
+    m_shared->run_changed.notify_all();
+    m_shared->run_changed.wait(lock, [&] { return m_shared->running == 0; });
+}
 
 void Engine::wake()
 {
@@ -86,16 +92,31 @@ namespace system {
         // The thread owns what it plays: a handle it can't get is lost with
         // the output side, and the failure makes the next request rebuild.
         auto* given = output.release();
+        {
+            std::lock_guard const lock(shared->run_mutex);
+            if (shared->stopping) {
+                delete given;
+                return;
+            }
+            ++shared->running;
+        }
+        auto ended = [](Shared& shared) {
+            std::lock_guard const lock(shared.run_mutex);
+            --shared.running;
+            shared.run_changed.notify_all();
+        };
         try {
-            std::thread([given, shared] {
+            std::thread([given, shared, ended] {
                 pthread_setname_np(pthread_self(), "wendle sound");
                 Result<void> const done = run(std::unique_ptr<MixerOutput>(given), *shared);
                 if (!done)
                     shared->fail(done.error().message());
+                ended(*shared);
             }).detach();
         } catch (std::system_error const& error) {
             delete given;
             shared->fail(fmt::format("couldn't start the sound thread: {}", error.what()));
+            ended(*shared);
         }
     }
 
@@ -119,8 +140,11 @@ namespace system {
                 started.error().kind(), fmt::format("the sound device won't play: {}", started.error().message()));
         }
         for (;;) {
-            // sleep_for sleeps again after a signal for the time left.
-            std::this_thread::sleep_for(shared.tick);
+            {
+                std::unique_lock lock(shared.run_mutex);
+                if (shared.run_changed.wait_for(lock, shared.tick, [&] { return shared.stopping; }))
+                    return {}; // the engine is going: the stream closes here
+            }
             if (!running->dry.exchange(false))
                 continue;
             if (shared.hook)

@@ -6,6 +6,7 @@
 // and ends, and the next source starts a new thread.
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -43,6 +44,13 @@ struct Shared {
     std::optional<std::string> failure;
     /// Tests only; called on the output thread, holding no lock.
     std::function<void(Moment)> hook;
+    /// The output threads still running, and whether their engine is gone:
+    /// an engine waits for its thread to close the device before it goes,
+    /// so nothing plays on, or holds the device, after its owner.
+    std::mutex run_mutex;
+    std::condition_variable run_changed;
+    int running = 0;
+    bool stopping = false;
 
     void fail(std::string text);
 };

@@ -214,6 +214,19 @@ namespace clocks {
         std::lock_guard lock(clocks.mutex);
         return clocks.map.size();
     }
+
+    void forget()
+    {
+        {
+            Clocks& clocks = clocks_map();
+            std::lock_guard lock(clocks.mutex);
+            clocks.map.clear();
+            clocks.asked_in = nullptr;
+        }
+        ShownTimers& timers = shown_map();
+        std::lock_guard lock(timers.mutex);
+        timers.map.clear();
+    }
 } // namespace clocks
 
 } // namespace wendle_ui::anim

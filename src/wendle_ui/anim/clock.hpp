@@ -54,6 +54,9 @@ double since_shown(gui::context::Context& ctx, std::uint64_t id);
 namespace clocks {
     /// How many clocks the map holds.
     std::size_t count();
+    /// Forgets every clock and every shown time: what follows runs on a
+    /// clock of its own, as a window whose time starts anew (a test's).
+    void forget();
 } // namespace clocks
 
 } // namespace wendle_ui::anim

@@ -34,6 +34,9 @@ private:
 // One headless frame at input time `t` that runs `body`; gives whether the
 // frame asked for another.
 struct Clocks {
+    // Each test's window keeps its own time, from whatever second it likes:
+    // clocks another test left behind would read as from the future.
+    Clocks() { wendle_ui::anim::clocks::forget(); }
     gui_test::Frames frames;
     template<typename Body> bool at(double t, Body&& body, std::vector<gui::input::Event> events = {})
     {

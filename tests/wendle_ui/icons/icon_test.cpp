@@ -197,26 +197,31 @@ TEST(IconCatalogue, FindIsExactAndByNameForgivesHowPeopleWrite)
 
 TEST(IconNames, NamedCreatesOnceKeepsTheLatestBuiltinFallbackAndNeverShadowsBuiltins)
 {
+    // Names live as long as the process: each run of this test makes its own.
+    static int runs = 0;
+    std::string const run = std::to_string(runs++);
+    std::string const one = "test.catalogue-one-" + run;
+    std::string const two = "test.catalogue-two-" + run;
     std::size_t names_before = names::count();
     EXPECT_EQ(Icon::named("plus", Icon::Star), Icon::Plus);
     EXPECT_EQ(names::count(), names_before) << "a built-in id adds no name";
 
-    Icon first = Icon::named("test.catalogue-one", Icon::Star);
-    Icon again = Icon::named("test.catalogue-one", Icon::Pin);
+    Icon first = Icon::named(one, Icon::Star);
+    Icon again = Icon::named(one, Icon::Pin);
     ASSERT_TRUE(first.as_named());
     EXPECT_EQ(first, again);
     EXPECT_EQ(names::count(), names_before + 1);
     EXPECT_EQ(first.as_named()->fallback(), Icon::Pin) << "the second fallback replaces the first";
-    EXPECT_EQ(first.name(), "test.catalogue-one");
-    EXPECT_EQ(first.as_named()->name(), "test.catalogue-one");
+    EXPECT_EQ(first.name(), one);
+    EXPECT_EQ(first.as_named()->name(), one);
 
-    Icon second = Icon::named("test.catalogue-two", first);
+    Icon second = Icon::named(two, first);
     EXPECT_EQ(second.as_named()->fallback(), Icon::Pin) << "a named fallback is stored as its own fallback";
     EXPECT_NE(first, second);
 
-    EXPECT_EQ(Icon::find("test.catalogue-two"), second);
-    EXPECT_EQ(Icon::by_name(" Test.Catalogue_Two "), second);
-    EXPECT_EQ(Icon::by_name("test catalogue two"), std::nullopt) << "dots stay dots";
+    EXPECT_EQ(Icon::find(two), second);
+    EXPECT_EQ(Icon::by_name(" Test.Catalogue_Two_" + run + " "), second);
+    EXPECT_EQ(Icon::by_name("test catalogue two " + run), std::nullopt) << "dots stay dots";
 
     std::ostringstream debug;
     debug << Icon(Named { 3 }) << ' ' << Icon::ArrowUp;

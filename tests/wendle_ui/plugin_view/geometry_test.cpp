@@ -233,17 +233,20 @@ TEST(PluginViewNames, ColoursIconsAndTonesResolveAsScriptsWriteThem)
     EXPECT_EQ(color(theme, "a.b", std::string("no-such-colour")), std::nullopt);
     EXPECT_EQ(color(theme, "a.b", std::nullopt), std::nullopt);
 
-    EXPECT_EQ(plugin_icon("a.b", "star"), Icon::Star);
-    ASSERT_TRUE(wendle_ui::icons::claim("a.b.star", Icon::Bulb));
-    Icon const own = plugin_icon("a.b", "star");
+    // Icon names live as long as the process: each run claims its own.
+    static int runs = 0;
+    std::string const plugin = "a.b" + std::to_string(runs++);
+    EXPECT_EQ(plugin_icon(plugin, "star"), Icon::Star);
+    ASSERT_TRUE(wendle_ui::icons::claim(plugin + ".star", Icon::Bulb));
+    Icon const own = plugin_icon(plugin, "star");
     EXPECT_FALSE(own.is_builtin());
-    EXPECT_EQ(own.name(), "a.b.star");
+    EXPECT_EQ(own.name(), plugin + ".star");
     EXPECT_EQ(plugin_icon("c.d", "star"), Icon::Star);
-    ASSERT_TRUE(wendle_ui::icons::claim("a.b.logo", Icon::Bulb));
-    EXPECT_EQ(plugin_icon("x.y", "a.b.logo").name(), "a.b.logo");
-    EXPECT_EQ(plugin_icon("a.b", "b.logo"), Icon::Plugin);
-    EXPECT_EQ(plugin_icon("a.b", "nothing-like-it"), Icon::Plugin);
-    EXPECT_EQ(plugin_icon("a.b", ""), Icon::Plugin);
+    ASSERT_TRUE(wendle_ui::icons::claim(plugin + ".logo", Icon::Bulb));
+    EXPECT_EQ(plugin_icon("x.y", plugin + ".logo").name(), plugin + ".logo");
+    EXPECT_EQ(plugin_icon(plugin, "b" + std::to_string(runs - 1) + ".logo"), Icon::Plugin);
+    EXPECT_EQ(plugin_icon(plugin, "nothing-like-it"), Icon::Plugin);
+    EXPECT_EQ(plugin_icon(plugin, ""), Icon::Plugin);
 
     using wendle_ui::widgets::ButtonStyle;
     using wendle_ui::widgets::Tone;

@@ -86,6 +86,7 @@ struct Watch::Reader {
     std::unordered_map<int, fs::path> folders;
     std::shared_ptr<std::atomic<bool>> changed;
     std::shared_ptr<gui::RepaintSignal> repaint;
+    Watch::Observer observe;
     /// Every folder below the top one has its watch (or the walk gave up).
     std::atomic<bool> set_up { false };
     /// Past the system's limit of watches: changes in some folders go unseen.
@@ -203,8 +204,11 @@ struct Watch::Reader {
         if (deep && (event.mask & IN_ISDIR) && (event.mask & (IN_CREATE | IN_MOVED_TO)) && !ours(path, judge.folder))
             if (add(path) == Added::Yes)
                 (void)add_below(path);
-        if (judge.counts(Report { false, false, { std::move(path) } }))
+        bool const counted = judge.counts(Report { false, false, { path } });
+        if (counted)
             signal();
+        if (observe)
+            observe(path, counted);
     }
 
     void run()
@@ -240,7 +244,8 @@ struct Watch::Reader {
     }
 };
 
-std::unique_ptr<Watch> Watch::on(wendle_fs::Watched const& watched, std::shared_ptr<gui::RepaintSignal> repaint)
+std::unique_ptr<Watch> Watch::on(
+    wendle_fs::Watched const& watched, std::shared_ptr<gui::RepaintSignal> repaint, Observer observe)
 {
     std::unique_ptr<Watch> watch(new Watch);
     watch->m_watched = watched;
@@ -249,6 +254,7 @@ std::unique_ptr<Watch> Watch::on(wendle_fs::Watched const& watched, std::shared_
     reader->judge = Judge::of(watched);
     reader->changed = watch->m_changed;
     reader->repaint = std::move(repaint);
+    reader->observe = std::move(observe);
     reader->notify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     reader->stop = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (reader->notify < 0 || reader->stop < 0)

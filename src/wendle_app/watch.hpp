@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,9 +50,15 @@ struct Judge {
 /// the top one found and watched on the reader's thread.
 class Watch {
 public:
+    /// Hears every event the reader takes, on the reader's thread, with
+    /// whether it counted. The notifier keeps its events in order, so once a
+    /// test's own last write is heard, everything before it was judged.
+    using Observer = std::function<void(std::filesystem::path const& path, bool counted)>;
+
     /// None when the notifier can't be made or the folder itself can't be
     /// watched (missing, or past the system's limit of watches).
-    static std::unique_ptr<Watch> on(wendle_fs::Watched const& watched, std::shared_ptr<gui::RepaintSignal> repaint);
+    static std::unique_ptr<Watch> on(
+        wendle_fs::Watched const& watched, std::shared_ptr<gui::RepaintSignal> repaint, Observer observe = {});
 
     /// Whether every folder below the watched one has its watch.
     bool set_up() const;

@@ -90,6 +90,7 @@ namespace {
 
     std::atomic<bool> g_families_done { false };
     std::once_flag g_lister_started;
+    std::atomic<std::uint64_t> g_listers { 0 };
 
 } // namespace
 
@@ -98,6 +99,7 @@ bool families_ready(gui::context::Context& ctx)
     if (g_families_done.load(std::memory_order_acquire))
         return true;
     std::call_once(g_lister_started, [signal = ctx.repaint_signal()] {
+        ++g_listers;
         std::thread([signal] {
             pthread_setname_np(pthread_self(), "wendle fonts");
             listed();
@@ -106,6 +108,11 @@ bool families_ready(gui::context::Context& ctx)
         }).detach();
     });
     return false;
+}
+
+std::uint64_t lister_threads()
+{
+    return g_listers.load();
 }
 
 // --- Remembered faces.

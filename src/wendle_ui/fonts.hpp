@@ -77,6 +77,8 @@ std::vector<ListedFamily> const& listed();
 /// call starts the thread "wendle fonts", which builds the list and asks the
 /// window for a frame; every call until then gives false.
 bool families_ready(gui::context::Context& ctx);
+/// How many lister threads `families_ready` has started in this process.
+std::uint64_t lister_threads();
 
 /// The four faces of a family, in slot order.
 enum class Slot : std::uint8_t { Regular, Italic, Bold, BoldItalic };

@@ -90,30 +90,73 @@ std::optional<Launched> receive(wendle_shared::channel::Receiver<Launched>& rece
 struct Answer {
     std::string text;
     double seconds;
+    /// When the answer came, on the system's monotonic clock, which every
+    /// process of the machine shares: two clients' answers are ordered by it.
+    double at = -1;
+};
+
+// Run by python3: connects, says so on a line of its own, then sends the
+// message and prints the answer, how long it took and when it came.
+constexpr char const* CLIENT = "import socket, sys, time\n"
+                               "s = socket.create_connection((\"127.0.0.1\", int(sys.argv[1])))\n"
+                               "print(\"connected\", flush=True)\n"
+                               "t = time.monotonic()\n"
+                               "s.sendall(open(sys.argv[2], \"rb\").read())\n"
+                               "a = s.recv(100)\n"
+                               "print(a.decode(), time.monotonic() - t, time.monotonic())\n";
+
+/// A client under way: started, and past its connect once `connected` returned.
+class Client {
+public:
+    Client(std::uint16_t port, std::string const& message, fs::path const& scratch)
+    {
+        static std::atomic<int> made { 0 };
+        fs::path file = scratch / ("message" + std::to_string(made++));
+        std::ofstream(file, std::ios::binary) << message;
+        std::string const command
+            = std::string("python3 -c '") + CLIENT + "' " + std::to_string(port) + " '" + file.string() + "'";
+        m_pipe = popen(command.c_str(), "r");
+    }
+    ~Client()
+    {
+        if (m_pipe)
+            pclose(m_pipe);
+    }
+    Client(Client const&) = delete;
+    Client& operator=(Client const&) = delete;
+
+    bool connected()
+    {
+        char line[32] = {};
+        return m_pipe && std::fscanf(m_pipe, "%31s", line) == 1 && std::string_view(line) == "connected";
+    }
+
+    Answer answer()
+    {
+        Answer answer { "", -1 };
+        char text[64] = {};
+        if (m_pipe && connected() && std::fscanf(m_pipe, "%63s %lf %lf", text, &answer.seconds, &answer.at) == 3)
+            answer.text = std::string(text) + "\n";
+        return answer;
+    }
+
+    /// The rest, once `connected` was read.
+    Answer rest()
+    {
+        Answer answer { "", -1 };
+        char text[64] = {};
+        if (m_pipe && std::fscanf(m_pipe, "%63s %lf %lf", text, &answer.seconds, &answer.at) == 3)
+            answer.text = std::string(text) + "\n";
+        return answer;
+    }
+
+private:
+    FILE* m_pipe = nullptr;
 };
 
 Answer python_client(std::uint16_t port, std::string const& message, fs::path const& scratch)
 {
-    static std::atomic<int> made { 0 };
-    fs::path file = scratch / ("message" + std::to_string(made++));
-    std::ofstream(file, std::ios::binary) << message;
-    std::string command = "python3 -c '\n"
-                          "import socket, sys, time\n"
-                          "s = socket.create_connection((\"127.0.0.1\", int(sys.argv[1])))\n"
-                          "t = time.monotonic()\n"
-                          "s.sendall(open(sys.argv[2], \"rb\").read())\n"
-                          "a = s.recv(100)\n"
-                          "print(a.decode(), time.monotonic() - t)\n' "
-        + std::to_string(port) + " '" + file.string() + "'";
-    Answer answer { "", -1 };
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char text[64] = {};
-        double seconds = -1;
-        if (std::fscanf(pipe, "%63s %lf", text, &seconds) == 2)
-            answer = { std::string(text) + "\n", seconds };
-        pclose(pipe);
-    }
-    return answer;
+    return Client(port, message, scratch).answer();
 }
 
 TEST(Instance, ThePrimaryWritesItsPlaceAndServesHandOvers)
@@ -178,11 +221,13 @@ TEST(Instance, ThePrimaryWritesItsPlaceAndServesHandOvers)
 
     // A client that says nothing is told no after two seconds; the next one
     // is served after it.
-    std::thread silent([&] { (void)python_client(port, "", config.path()); });
-    std::this_thread::sleep_for(200ms);
-    Answer next = python_client(port, with_args(0, token), config.path());
-    silent.join();
+    Client silent(port, "", config.path());
+    ASSERT_TRUE(silent.connected());
+    Answer const next = python_client(port, with_args(0, token), config.path());
+    Answer const refused = silent.rest();
+    EXPECT_EQ(refused.text, "no\n");
     EXPECT_EQ(next.text, "ok\n");
+    EXPECT_LT(refused.at, next.at) << "the next client is answered after the silent one";
 }
 
 TEST(Instance, AnUnansweredOrStaleClaimDoesNotBlockAStart)

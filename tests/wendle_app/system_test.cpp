@@ -207,10 +207,10 @@ TEST(Launcher, OpensAndRevealsWithoutAShell)
     Stubs stubs;
     open_url("https://x y");
     EXPECT_EQ(stubs.wait_for(1), (Calls { { "xdg-open", "https://x y" } })) << "one argument, nothing split";
+    std::uint64_t const started = launch::started();
     open_url("plain");
     open_url("$(touch /tmp/never)");
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(stubs.calls().size(), 1u) << "no address, no program";
+    EXPECT_EQ(launch::started(), started) << "no address, no program";
 
     open_path("/tmp/a b;c");
     stubs.wait_for(2); // programs started together may record in either order
@@ -243,10 +243,11 @@ TEST(Launcher, RevealAsksTheFileManagerElseOpensTheFolder)
     reveal("/srv/x.md");
     EXPECT_EQ(stubs.wait_for(4).back(), (std::vector<std::string> { "xdg-open", "/srv" }));
     stubs.remove("xdg-open");
+    std::uint64_t const before = launch::started();
     open_url("https://gone");
     reveal("/srv/y.md");
     EXPECT_FALSE(launch::start({ "no-such-program-anywhere" }));
-    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(launch::started(), before) << "nothing there to start";
     EXPECT_EQ(stubs.calls().size(), 4u);
 }
 

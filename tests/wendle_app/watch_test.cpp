@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <fstream>
-#include <thread>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
@@ -14,7 +17,6 @@
 namespace watch_tests {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using wendle_app::watch::Judge;
 using wendle_app::watch::ours;
 using wendle_app::watch::Report;
@@ -82,15 +84,78 @@ struct Window {
     }
 };
 
-bool changes_within(Watch& watch, std::chrono::milliseconds limit)
-{
-    for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-        if (watch.take())
-            return true;
-        std::this_thread::sleep_for(5ms);
+// Every event the reader took, in order, with whether it counted. What did
+// not count is proved by a mark: the notifier keeps one queue in order, so
+// once the reader took a write the test made after the others, it judged
+// them all.
+class Heard {
+public:
+    Watch::Observer observer()
+    {
+        return [this](fs::path const& path, bool counted) {
+            std::lock_guard const lock(m_mutex);
+            m_events.push_back({ path, counted });
+        };
     }
-    return false;
-}
+
+    /// Replaces `name` in `folder` atomically (a rename, so the last event
+    /// it makes is the one of its own name) and waits until the reader took
+    /// it. The number of counted events before it, since the last mark.
+    std::size_t counted_before_mark(fs::path const& folder, std::string const& name = "")
+    {
+        std::string const file = name.empty() ? "mark-" + std::to_string(m_marks++) + ".md" : name;
+        fs::path const path = folder / file;
+        if (name.empty()) {
+            std::lock_guard const lock(m_mutex);
+            m_marked.insert(path);
+        }
+        EXPECT_TRUE(wendle_fs::atomic::write(path, "m"));
+        std::size_t at = 0;
+        bool const heard = wendle_test::eventually([&] {
+            std::lock_guard const lock(m_mutex);
+            for (std::size_t i = m_from; i < m_events.size(); ++i)
+                if (m_events[i].path == path && m_events[i].counted) {
+                    at = i;
+                    return true;
+                }
+            return false;
+        });
+        EXPECT_TRUE(heard) << "the reader never took " << path;
+        std::lock_guard const lock(m_mutex);
+        std::size_t counted = 0;
+        // A mark's own write may go on past its rename (its stamp): those
+        // events are the marks', never the test's.
+        for (std::size_t i = m_from; i < at; ++i)
+            counted += m_events[i].counted && !m_marked.contains(m_events[i].path);
+        m_from = at + 1;
+        return counted;
+    }
+
+    /// Whether `path` was taken and didn't count, before the last mark.
+    bool taken_uncounted(fs::path const& path)
+    {
+        std::lock_guard const lock(m_mutex);
+        return std::ranges::any_of(m_events, [&](Event const& e) { return e.path == path && !e.counted; });
+    }
+
+    /// Everything before a mark judged, and the flag the mark raised taken.
+    void settle(Watch& watch, fs::path const& folder)
+    {
+        (void)counted_before_mark(folder);
+        (void)watch.take();
+    }
+
+private:
+    struct Event {
+        fs::path path;
+        bool counted;
+    };
+    std::mutex m_mutex;
+    std::vector<Event> m_events;
+    std::set<fs::path> m_marked;
+    std::size_t m_from = 0;
+    int m_marks = 0;
+};
 
 // A change the test made is waited for until it comes: a loaded machine can
 // hold the watch's thread back for seconds.
@@ -109,6 +174,18 @@ void append(fs::path const& path, std::string_view text)
     std::ofstream(path, std::ios::app) << text;
 }
 
+// The reader threads of watches alive in this process.
+int watch_threads()
+{
+    int count = 0;
+    for (auto const& task : fs::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        count += name == "wendle-watch";
+    }
+    return count;
+}
+
 TEST(Watch, SeesOutsideWritesAndNotItsOwn)
 {
     wendle_test::TempDir vault;
@@ -116,7 +193,8 @@ TEST(Watch, SeesOutsideWritesAndNotItsOwn)
     vault.write(".wendle/index", "x");
     vault.write("deep/er/old.md", "x");
     Window window;
-    auto watch = Watch::on({ vault.path(), std::nullopt, true }, window.repaint);
+    Heard heard;
+    auto watch = Watch::on({ vault.path(), std::nullopt, true }, window.repaint, heard.observer());
     ASSERT_TRUE(watch);
     ASSERT_TRUE(set_up(*watch));
 
@@ -124,12 +202,13 @@ TEST(Watch, SeesOutsideWritesAndNotItsOwn)
     append(vault / ".wendle/index", "y");
     vault.write(".wendle/history/1", "h");
     append(vault / ".stray.md.wendle-tmp", "t");
-    EXPECT_FALSE(changes_within(*watch, 300ms));
+    EXPECT_EQ(heard.counted_before_mark(vault.path()), 0u);
+    EXPECT_TRUE(heard.taken_uncounted(vault / ".stray.md.wendle-tmp")) << "the temporary was seen, and left out";
+    (void)watch->take();
 
     ASSERT_TRUE(wendle_fs::atomic::write(vault / "note.md", "b"));
     EXPECT_TRUE(changes_come(*watch)) << "an atomic write of a note";
-    std::this_thread::sleep_for(100ms);
-    (void)watch->take(); // the rest of that write's events
+    heard.settle(*watch, vault.path()); // the rest of that write's events
 
     append(vault / "deep/er/old.md", "y");
     EXPECT_TRUE(changes_come(*watch)) << "a folder found when the watch began";
@@ -153,41 +232,37 @@ TEST(Watch, FoldersMadeWhileTheWalkGoesOnAreWatched)
     wendle_test::TempDir outside;
     fs::create_directory_symlink(outside.path(), vault / "link");
     Window window;
-    auto watch = Watch::on({ vault.path(), std::nullopt, true }, window.repaint);
+    Heard heard;
+    auto watch = Watch::on({ vault.path(), std::nullopt, true }, window.repaint, heard.observer());
     ASSERT_TRUE(watch);
     fs::create_directories(vault / "f39" / "g24" / "late" / "later");
     fs::create_directories(vault / "f0" / "early");
     ASSERT_TRUE(set_up(*watch));
     EXPECT_FALSE(watch->blind());
-    (void)changes_within(*watch, 200ms); // the folders' own events
-    (void)watch->take();
+    heard.settle(*watch, vault.path()); // the folders' own events
 
     for (fs::path const& folder : { vault / "f39" / "g24" / "late" / "later", vault / "f0" / "early" }) {
         vault.write(fs::relative(folder / "n.md", vault.path()).string(), "x");
         EXPECT_TRUE(changes_come(*watch)) << folder;
-        std::this_thread::sleep_for(50ms);
-        (void)watch->take();
+        heard.settle(*watch, vault.path());
     }
     vault.write("f20/g10/n.md", "x");
     EXPECT_TRUE(changes_come(*watch)) << "a folder the walk found";
-    std::this_thread::sleep_for(50ms);
-    (void)watch->take();
+    heard.settle(*watch, vault.path());
     std::ofstream(outside / "beyond.md") << "x";
-    EXPECT_FALSE(changes_within(*watch, 300ms)) << "behind a link";
+    EXPECT_EQ(heard.counted_before_mark(vault.path()), 0u) << "behind a link";
 }
 
 TEST(Watch, ManyWritesBeforeAFrameWakeTheWindowOnce)
 {
     wendle_test::TempDir vault;
     Window window;
-    auto watch = Watch::on({ vault.path(), std::nullopt, true }, window.repaint);
+    Heard heard;
+    auto watch = Watch::on({ vault.path(), std::nullopt, true }, window.repaint, heard.observer());
     ASSERT_TRUE(watch);
     for (int i = 0; i < 10; ++i)
         vault.write("n" + std::to_string(i) + ".md", "x");
-    for (auto until = std::chrono::steady_clock::now() + 5s;
-         *window.wakes == 0 && std::chrono::steady_clock::now() < until;)
-        std::this_thread::sleep_for(5ms);
-    std::this_thread::sleep_for(200ms);
+    EXPECT_GE(heard.counted_before_mark(vault.path()), 10u) << "each write counted";
     EXPECT_EQ(*window.wakes, 1);
     EXPECT_TRUE(watch->take());
     EXPECT_FALSE(watch->take());
@@ -198,12 +273,14 @@ TEST(Watch, AnEncryptedVaultCountsOnlyItsFile)
     wendle_test::TempDir dir;
     dir.write("vault.wendle", "v1");
     Window window;
-    auto watch = Watch::on({ dir.path(), "vault.wendle", false }, window.repaint);
+    Heard heard;
+    auto watch = Watch::on({ dir.path(), "vault.wendle", false }, window.repaint, heard.observer());
     ASSERT_TRUE(watch);
     dir.write("beside.txt", "x");
-    EXPECT_FALSE(changes_within(*watch, 300ms));
-    ASSERT_TRUE(wendle_fs::atomic::write(dir / "vault.wendle", "v2")); // replaced by a rename
-    EXPECT_TRUE(changes_come(*watch));
+    // The vault's own file, replaced by a rename, is the mark.
+    EXPECT_EQ(heard.counted_before_mark(dir.path(), "vault.wendle"), 0u);
+    EXPECT_TRUE(heard.taken_uncounted(dir / "beside.txt"));
+    EXPECT_TRUE(watch->take());
 }
 
 TEST(Watch, AMissingFolderCannotBeWatchedAndDroppingStopsTheReader)
@@ -214,14 +291,16 @@ TEST(Watch, AMissingFolderCannotBeWatchedAndDroppingStopsTheReader)
 
     std::vector<wendle_app::log::Line> lines;
     wendle_app::log::Capture capture([&lines](wendle_app::log::Line const& line) { lines.push_back(line); });
+    int const before = watch_threads();
     auto watch = Watch::on({ dir.path(), std::nullopt, true }, window.repaint);
     ASSERT_TRUE(watch);
+    EXPECT_EQ(watch_threads(), before + 1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message, "Watching the vault");
     EXPECT_EQ(lines[0].fields[1].value, "true");
     watch.reset(); // joins the reader; a hang here fails by timeout
+    EXPECT_EQ(watch_threads(), before) << "the reader is gone, so nothing it could see wakes the window";
     dir.write("after.md", "x");
-    std::this_thread::sleep_for(100ms);
     EXPECT_EQ(*window.wakes, 0);
 }
 

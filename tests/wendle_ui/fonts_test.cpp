@@ -12,6 +12,7 @@
 
 #include "fonts_fixture.hpp"
 #include "gui/headless.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_ui/fonts.hpp"
@@ -121,13 +122,15 @@ TEST(FontList, FamiliesReadyStartsOneNamedThreadThatAsksForAFrame)
     });
 
     EXPECT_FALSE(fonts::families_ready(screen.ctx()));
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!fonts::families_ready(screen.ctx()) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(fonts::families_ready(screen.ctx()));
+    ASSERT_TRUE(wendle_test::eventually([&] { return fonts::families_ready(screen.ctx()); }));
     // Ready means built: taking the list now doesn't wait for a scan.
     EXPECT_FALSE(fonts::listed().empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // a second thread would have asked by now
+    // The thread asks for its frame once the list is built.
+    ASSERT_TRUE(wendle_test::eventually([&] {
+        std::lock_guard lock(mutex);
+        return !wakers.empty();
+    }));
+    EXPECT_EQ(fonts::lister_threads(), 1u) << "asked again and again while it listed, one thread listed";
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(wakers, std::vector<std::string> { "wendle fonts" });
@@ -201,6 +204,9 @@ TEST(FacesOf, FindsTheSlotsAFamilyHas)
 {
     WENDLE_PRIVATE_FONTS(private_fonts);
     wendle_test::TempDir temp;
+    // Found afresh: what another test of this process had remembered (a face
+    // whose file went away) isn't what this one looks up.
+    fonts::remember_faces_in(temp / "fonts");
     fs::path const fifo = temp / "pipe.ttf";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directories(temp / "folder.ttf");

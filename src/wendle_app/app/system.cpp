@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <system_error>
@@ -96,6 +97,15 @@ namespace launch {
 
     } // namespace
 
+    namespace {
+        std::atomic<std::uint64_t> g_started { 0 };
+    } // namespace
+
+    std::uint64_t started()
+    {
+        return g_started.load();
+    }
+
     bool start(std::vector<std::string> const& argv, std::function<void(int)> then)
     {
         if (argv.empty() || argv.front().empty())
@@ -112,6 +122,7 @@ namespace launch {
             attributes.ready ? &attributes.attributes : nullptr, args.data(), environ);
         if (failed != 0)
             return false;
+        ++g_started;
         // Reaped on a thread of its own rather than by ignoring SIGCHLD, which
         // would take exit statuses from everything else that waits for a
         // child of this process.

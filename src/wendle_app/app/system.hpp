@@ -57,6 +57,9 @@ namespace launch {
     /// inherited. `then` hears the exit status (-1 for a signal) on the
     /// reaping thread. False when it couldn't start; `then` is not called.
     bool start(std::vector<std::string> const& argv, std::function<void(int)> then = {});
+    /// How many programs `start` has started in this process: what a caller
+    /// refused to hand over shows as no change.
+    std::uint64_t started();
 } // namespace launch
 
 // --- The clipboard.

@@ -254,7 +254,11 @@ std::string VaultFs::shown() const
 
 Result<void> VaultFs::commit()
 {
-    std::lock_guard one_at_a_time(m_commit_lock);
+    std::unique_lock one_at_a_time(m_commit_lock, std::try_to_lock);
+    if (!one_at_a_time.owns_lock()) {
+        checkpoint("commit waits");
+        one_at_a_time.lock();
+    }
     if (!m_dirty.exchange(false))
         return wendle_shared::ok();
     auto result = commit_changes();

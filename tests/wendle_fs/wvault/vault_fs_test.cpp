@@ -606,7 +606,10 @@ TEST(VaultFs, ACleanCommitWaitsForOneUnderWay)
 
     std::atomic<bool> sealing { false };
     std::atomic<bool> go_on { false };
+    std::atomic<bool> second_waits { false };
     vault->set_fault_hook_for_testing([&](std::string_view step) {
+        if (step == "commit waits")
+            second_waits = true;
         if (step != "commit sealed")
             return;
         sealing = true;
@@ -624,7 +627,10 @@ TEST(VaultFs, ACleanCommitWaitsForOneUnderWay)
         generation_seen = VaultFs::generation_of(path);
         second_done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // The second commit either waits for the first or returns: whichever it
+    // does first is what it does while the first still holds its bytes.
+    while (!second_waits && !second_done)
+        std::this_thread::yield();
     EXPECT_FALSE(second_done) << "the clean commit returned while the bytes were still on their way";
     go_on = true;
     first.join();

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Fails when what a cold build compiles grows past its recorded ceiling: the
 number of source files the components and tests compile (one object each
-when built one by one), and for each hub header the project headers it pulls
-in and the source files that reach it. The ceilings live in
+when built one by one), for each hub header the project headers it pulls in
+and the source files that reach it, and for each header of data the toolkit
+headers (src/gui) it reaches, which are held at none. The ceilings live in
 scripts/include_ceilings.txt, a small margin above what was measured; raise
 one only on purpose, in the commit that needs it, and lower it when work makes
 the number smaller.
@@ -20,6 +21,9 @@ CEILINGS = os.path.join(ROOT, "scripts", "include_ceilings.txt")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 # Where a quoted include is looked for, after the including file's own folder.
 SEARCH = [os.path.join(ROOT, "src"), os.path.join(ROOT, "tests"), ROOT]
+# The toolkit's own headers: a header of data (settings, the keymap) reaches
+# none of them.
+TOOLKIT = os.path.join(ROOT, "src", "gui") + os.sep
 SOURCES = (".cpp", ".c")
 HEADERS = (".hpp", ".h", ".inc")
 
@@ -94,8 +98,10 @@ def measure(hubs):
         path = os.path.join(ROOT, hub)
         if not os.path.isfile(path):
             continue
-        numbers[f"headers {hub}"] = len(includes.closure(path))
+        reached = includes.closure(path)
+        numbers[f"headers {hub}"] = len(reached)
         numbers[f"units {hub}"] = sum(1 for source in sources if path in closures[source])
+        numbers[f"toolkit {hub}"] = sum(1 for header in reached if header.startswith(TOOLKIT))
     return numbers
 
 
@@ -105,7 +111,7 @@ def main():
     args = parser.parse_args()
 
     ceilings = read_ceilings()
-    hubs = sorted({key.split(None, 1)[1] for key in ceilings if key.startswith(("headers ", "units "))})
+    hubs = sorted({key.split(None, 1)[1] for key in ceilings if key.startswith(("headers ", "units ", "toolkit "))})
     numbers = measure(hubs)
     if args.print:
         for key in sorted(numbers):

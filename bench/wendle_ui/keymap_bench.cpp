@@ -1,5 +1,6 @@
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/keymap.hpp"
+#include "wendle_ui/keymap_input.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +48,7 @@ void take_from_a_frame(benchmark::State& state)
     };
     for (auto _ : state) {
         auto events = frame;
-        auto ids = map.take(registry, events, keymap::Scope::App);
+        auto ids = keymap::take(map, registry, events, keymap::Scope::App);
         benchmark::DoNotOptimize(ids);
         benchmark::DoNotOptimize(events);
     }

@@ -11,7 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "gui/input.hpp"
+#include "wendle_shared/keys.hpp"
+
+// Key presses meet shortcuts by reference only (keymap_input.hpp takes the
+// toolkit's input whole), so settings' data holds nothing of the toolkit.
+namespace gui::input {
+struct KeyEvent;
+} // namespace gui::input
 
 namespace wendle_ui::commands {
 class CommandRegistry;
@@ -22,7 +28,7 @@ namespace wendle_ui::keymap {
 
 /// Every key a shortcut can name: the toolkit's own keys, so a key press
 /// needs no translation before it meets a shortcut.
-using Key = gui::input::Key;
+using Key = wendle_shared::keys::Key;
 
 /// The canonical name of a key ("Down", "OpenBracket", "7", "F12").
 std::string_view key_name(Key key);
@@ -283,29 +289,10 @@ public:
     std::optional<std::string> set(
         commands::CommandRegistry const& registry, std::string_view id, std::optional<Shortcut> shortcut);
 
-    /// Removes the key presses (repeats too) that trigger a command of the scope
-    /// and gives their ids in event order; each press triggers the first
-    /// matching command in registry order. The rest stay in order.
-    std::vector<std::string> take(
-        commands::CommandRegistry const& registry, std::vector<gui::input::Event>& events, Scope scope) const;
-
-    /// Turns clipboard events back into key presses where a shortcut in force
-    /// claims them, before the toolkit sees the input: a copy, cut or paste
-    /// made with Cmd held becomes a press of C, X or V when a command holds
-    /// that letter with Cmd and the held Ctrl, Alt and Shift; one made from
-    /// another key (Shift+Delete, Ctrl+Insert, Shift+Insert) becomes that
-    /// press again when a shortcut in force matches it. `modifiers` are those
-    /// held when the input starts.
-    void unclip(commands::CommandRegistry const& registry, std::vector<gui::input::Event>& events,
-        gui::input::Modifiers modifiers) const;
-
-    /// The first command of `scope`, in the specs' order, whose shortcut in
-    /// force the press matches; none when no command claims it.
-    commands::CommandSpec const* command_for(
-        std::vector<commands::CommandSpec> const& specs, gui::input::KeyEvent const& event, Scope scope) const
-    {
-        return first_match(specs, event, scope);
-    }
+    /// The first command (of `scope`, when given), in the specs' order, whose
+    /// shortcut in force the press matches; none when no command claims it.
+    commands::CommandSpec const* command_for(std::vector<commands::CommandSpec> const& specs,
+        gui::input::KeyEvent const& event, std::optional<Scope> scope) const;
 
     /// One line per entry in id order: "bind", a tab, the id, a tab and the
     /// shortcut's text (empty for an unbound command). No line ends.
@@ -316,11 +303,6 @@ public:
     friend bool operator==(Keymap const&, Keymap const&) = default;
 
 private:
-    /// The first spec (of the scope, when given) whose shortcut in force the
-    /// press matches.
-    commands::CommandSpec const* first_match(std::vector<commands::CommandSpec> const& specs,
-        gui::input::KeyEvent const& event, std::optional<Scope> scope) const;
-
     Entries m_entries;
 };
 

@@ -1,7 +1,9 @@
 #include <algorithm>
 
+#include "gui/input.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/keymap.hpp"
+#include "wendle_ui/keymap_input.hpp"
 
 // Shortcuts in force: the user's entries laid over the registry's defaults,
 // clashes, and the key presses that reach commands.
@@ -95,7 +97,7 @@ std::optional<std::string> Keymap::set(
     return lost;
 }
 
-CommandSpec const* Keymap::first_match(
+CommandSpec const* Keymap::command_for(
     std::vector<CommandSpec> const& specs, KeyEvent const& event, std::optional<Scope> scope) const
 {
     // Every frame walks this for every key press, so the in-force shortcut is
@@ -132,15 +134,15 @@ CommandSpec const* Keymap::first_match(
     return nullptr;
 }
 
-std::vector<std::string> Keymap::take(
-    commands::CommandRegistry const& registry, std::vector<gui::input::Event>& events, Scope scope) const
+std::vector<std::string> take(Keymap const& keymap, commands::CommandRegistry const& registry,
+    std::vector<gui::input::Event>& events, Scope scope)
 {
     std::vector<std::string> ids;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         auto const* key = std::get_if<KeyEvent>(&events[i]);
         if (key && key->pressed) {
-            if (auto const* spec = first_match(registry.specs(), *key, scope)) {
+            if (auto const* spec = keymap.command_for(registry.specs(), *key, scope)) {
                 ids.push_back(spec->id);
                 continue;
             }
@@ -153,8 +155,8 @@ std::vector<std::string> Keymap::take(
     return ids;
 }
 
-void Keymap::unclip(commands::CommandRegistry const& registry, std::vector<gui::input::Event>& events,
-    gui::input::Modifiers modifiers) const
+void unclip(Keymap const& keymap, commands::CommandRegistry const& registry, std::vector<gui::input::Event>& events,
+    gui::input::Modifiers modifiers)
 {
     using gui::input::Key;
     auto held = modifiers;
@@ -181,14 +183,14 @@ void Keymap::unclip(commands::CommandRegistry const& registry, std::vector<gui::
             held = press->modifiers;
         if (command_held(held)) {
             KeyEvent typed { *letter, true, false, held };
-            if (first_match(registry.specs(), typed, std::nullopt)) {
+            if (keymap.command_for(registry.specs(), typed, std::nullopt)) {
                 event = typed;
                 continue;
             }
         }
         // Shift+Delete and the Insert combinations become clipboard events
         // too; a command bound to one of them gets its press back.
-        if (press && press->key != *letter && first_match(registry.specs(), *press, std::nullopt))
+        if (press && press->key != *letter && keymap.command_for(registry.specs(), *press, std::nullopt))
             event = *press;
     }
 }

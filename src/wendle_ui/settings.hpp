@@ -5,14 +5,13 @@
 // file is read once at start and rewritten whole after every change; users
 // edit it by hand, so reading never fails and keeps what it does not know.
 
-#include "gui/math.hpp"
 #include "wendle_shared/result.hpp"
 #include "wendle_shared/set_once.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/images/play.hpp"
 #include "wendle_ui/keymap.hpp"
 #include "wendle_ui/schema.hpp"
-#include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/theme/opacity.hpp"
 
 #include <array>
 #include <filesystem>
@@ -27,7 +26,18 @@ namespace gui::context {
 class Context;
 } // namespace gui::context
 
+namespace wendle_ui::theme {
+struct Theme;
+} // namespace wendle_ui::theme
+
 namespace wendle_ui::settings {
+
+/// A width and a height, in points.
+struct Size {
+    float width = 0.0f;
+    float height = 0.0f;
+    bool operator==(Size const&) const = default;
+};
 
 /// When the formatting bar shows.
 enum class FormattingBar { Never, Always, WhileIdle };
@@ -170,8 +180,8 @@ struct Settings {
     /// Where the files of a kind that a plugin can show open, by the kind's id:
     /// "app" or what a plugin offers to show them in.
     std::map<std::string, std::string> open_with;
-    /// The size the user gave the settings overlay (width, height).
-    std::optional<gui::math::Vec2> settings_size;
+    /// The size the user gave the settings overlay.
+    std::optional<Size> settings_size;
     /// The user's opacity overrides per surface.
     theme::Opacity opacity;
     keymap::Keymap keymap;

@@ -181,7 +181,7 @@ namespace {
         }
     }
 
-    std::optional<gui::math::Vec2> size_value(std::string_view value)
+    std::optional<Size> size_value(std::string_view value)
     {
         auto x = value.find('x');
         if (x == std::string_view::npos)
@@ -190,7 +190,7 @@ namespace {
         auto height = number(value.substr(x + 1));
         if (!width || !height || *width <= 0 || *height <= 0)
             return std::nullopt;
-        return gui::math::Vec2(*width, *height);
+        return Size { *width, *height };
     }
 
     /// One line cut into its first three fields; a missing field is none.
@@ -402,8 +402,8 @@ std::string Settings::to_text() const
     lines.push_back(line_of("monthly_format", clean(monthly_format)));
     lines.push_back(line_of("pinned_panels", clean(joined(pinned_panels, ","))));
     if (settings_size) {
-        lines.push_back(line_of(
-            "settings_size", config::format_float(settings_size->x) + "x" + config::format_float(settings_size->y)));
+        lines.push_back(line_of("settings_size",
+            config::format_float(settings_size->width) + "x" + config::format_float(settings_size->height)));
     }
     for (auto& line : keymap.to_lines())
         lines.push_back(std::move(line));

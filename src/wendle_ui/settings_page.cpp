@@ -270,7 +270,10 @@ std::vector<Action> SettingsPage::show(gui::Context& ctx, settings::Settings& se
         if (escaped)
             actions.push_back(action::Close {});
     }
-    Fit const fitted = fit(ctx.screen_rect().size(), settings.settings_size);
+    std::optional<Vec2> const wanted = settings.settings_size
+        ? std::optional(Vec2 { settings.settings_size->width, settings.settings_size->height })
+        : std::nullopt;
+    Fit const fitted = fit(ctx.screen_rect().size(), wanted);
     widgets::Kit const kit { env.theme, env.fonts };
     bool const outside = kit.modal(ctx, "settings", fitted.size,
         [&](gui::ui::Ui& ui, Rect const& card) { frame(ui, *this, settings, env, fitted, card, actions); });
@@ -298,11 +301,12 @@ void toggle_zoom(gui::Context& ctx, settings::Settings& settings, bool zoomed, V
 {
     gui::Memory& memory = gui::memory_of(ctx);
     if (zoomed) {
-        settings.settings_size = memory.get_copy<Vec2>(before_zoom_id()).value_or(DEFAULT_SIZE);
+        Vec2 const before = memory.get_copy<Vec2>(before_zoom_id()).value_or(DEFAULT_SIZE);
+        settings.settings_size = settings::Size { before.x, before.y };
         return;
     }
     memory.insert_temp<Vec2>(before_zoom_id(), size);
-    settings.settings_size = ZOOMED;
+    settings.settings_size = settings::Size { ZOOMED.x, ZOOMED.y };
 }
 
 std::optional<std::size_t> navigation_rows(

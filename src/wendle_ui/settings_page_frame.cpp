@@ -144,7 +144,7 @@ void frame(gui::ui::Ui& ui, SettingsPage& screen, settings::Settings& settings, 
     // Laid after the body, so a grip wins over a page's widget at the edge.
     Grips grips = resize_grips(ui, card, fitted.least, fitted.largest);
     if (grips.size)
-        settings.settings_size = grips.size;
+        settings.settings_size = settings::Size { grips.size->x, grips.size->y };
     if (grips.toggle_zoom) {
         toggle_zoom(ui.ctx(), settings, fitted.zoomed, card.size());
         actions.push_back(action::Changed {});

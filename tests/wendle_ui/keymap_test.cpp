@@ -105,6 +105,7 @@ TEST(KeymapLines, BindUnbindAndWriteBackInIdOrder)
 // Typing shortcuts, how shortcuts show, and how key presses meet them.
 
 #include "wendle_ui/commands.hpp"
+#include "wendle_ui/keymap_input.hpp"
 #include "wendle_ui/settings.hpp"
 
 #include <filesystem>
@@ -120,6 +121,8 @@ using gui::input::Modifiers;
 using wendle_ui::commands::CommandRegistry;
 using wendle_ui::commands::CommandSpec;
 using wendle_ui::keymap::Scope;
+using wendle_ui::keymap::take;
+using wendle_ui::keymap::unclip;
 namespace input = gui::input;
 
 Shortcut sc(char const* text)
@@ -298,7 +301,7 @@ TEST(Keymap, TakeRemovesAppPressesInOrder)
         press(input::Key::V),
         press(input::Key::F2),
     };
-    auto ids = keymap.take(registry, events, Scope::App);
+    auto ids = take(keymap, registry, events, Scope::App);
     EXPECT_EQ(ids, (std::vector<std::string> { "quick_open", "quick_open", "rename_note" }));
     ASSERT_EQ(events.size(), 4u);
     EXPECT_TRUE(std::holds_alternative<input::TextEvent>(events[0]));
@@ -307,7 +310,7 @@ TEST(Keymap, TakeRemovesAppPressesInOrder)
     EXPECT_EQ(std::get<KeyEvent>(events[3]).key, input::Key::V) << "board keys are the board's";
 
     std::vector<Event> board { press(input::Key::V), press(input::Key::B, mods(true)) };
-    EXPECT_EQ(keymap.take(registry, board, Scope::Board), std::vector<std::string> { "board.tool.select" });
+    EXPECT_EQ(take(keymap, registry, board, Scope::Board), std::vector<std::string> { "board.tool.select" });
     EXPECT_EQ(board.size(), 1u);
 }
 
@@ -320,7 +323,7 @@ TEST(Keymap, UnclipGivesClaimedClipboardKeysBack)
 
     std::vector<Event> events { input::TextEvent { "x" }, input::CopyEvent {}, input::CutEvent {},
         input::PasteEvent { "clip" } };
-    keymap.unclip(registry, events, held_cmd);
+    unclip(keymap, registry, events, held_cmd);
     auto const* copy = std::get_if<KeyEvent>(&events[1]);
     ASSERT_TRUE(copy);
     EXPECT_EQ(copy->key, input::Key::C);
@@ -332,25 +335,25 @@ TEST(Keymap, UnclipGivesClaimedClipboardKeysBack)
 
     // The held modifiers follow the key events met on the way.
     std::vector<Event> with_alt { KeyEvent { input::Key::A, false, false, mods(true, true) }, input::CopyEvent {} };
-    keymap.unclip(registry, with_alt, held_cmd);
+    unclip(keymap, registry, with_alt, held_cmd);
     EXPECT_TRUE(std::holds_alternative<input::CopyEvent>(with_alt[1])) << "Alt held, the binding has none";
     std::vector<Event> no_cmd { input::CopyEvent {} };
-    keymap.unclip(registry, no_cmd, Modifiers {});
+    unclip(keymap, registry, no_cmd, Modifiers {});
     EXPECT_TRUE(std::holds_alternative<input::CopyEvent>(no_cmd[0]));
     keymap.set(registry, "my.copy", std::nullopt);
     std::vector<Event> unbound { input::CopyEvent {} };
-    keymap.unclip(registry, unbound, held_cmd);
+    unclip(keymap, registry, unbound, held_cmd);
     EXPECT_TRUE(std::holds_alternative<input::CopyEvent>(unbound[0]));
 
     // Shift+Delete cuts in text fields, but deleting a note forever holds it.
     auto shift = mods(false, false, true);
     std::vector<Event> deleting { input::CutEvent { press(input::Key::Delete, shift) },
         input::PasteEvent { "p", press(input::Key::Insert, shift) } };
-    keymap.unclip(registry, deleting, shift);
+    unclip(keymap, registry, deleting, shift);
     ASSERT_TRUE(std::holds_alternative<KeyEvent>(deleting[0]));
     EXPECT_EQ(std::get<KeyEvent>(deleting[0]).key, input::Key::Delete);
     EXPECT_TRUE(std::holds_alternative<input::PasteEvent>(deleting[1])) << "nothing holds Shift+Insert";
-    EXPECT_EQ(keymap.take(registry, deleting, Scope::App), std::vector<std::string> { "note.delete_forever" });
+    EXPECT_EQ(take(keymap, registry, deleting, Scope::App), std::vector<std::string> { "note.delete_forever" });
 }
 
 } // namespace keymap_tests

@@ -23,6 +23,7 @@ namespace sa = wendle_ui::settings_page::action;
 using gui::Pos2;
 using gui::Rect;
 using gui::Vec2;
+using wendle_ui::settings::Size;
 using wendle_ui::settings_page::Action;
 using wendle_ui::settings_page::Place;
 using wendle_ui::settings_page::SettingsPage;
@@ -355,7 +356,7 @@ TEST(SettingsOverlay, MaximizeThenRestoreGivesTheSizeBack)
 {
     Calls calls;
     Shown w(pages(calls, 0));
-    w.settings.settings_size = Vec2 { 700, 500 };
+    w.settings.settings_size = Size { 700, 500 };
     w.run();
     auto click = [&](gui::Id id) {
         Pos2 at = kit_test::node(w.run(), id).bounds.center();
@@ -363,20 +364,23 @@ TEST(SettingsOverlay, MaximizeThenRestoreGivesTheSizeBack)
             w.run({ e });
     };
     click(gui::id::make("settings-zoom"));
-    EXPECT_EQ(w.settings.settings_size, Vec2(100000, 100000));
+    EXPECT_EQ(w.settings.settings_size, (Size { 100000, 100000 }));
     EXPECT_EQ(kit_test::node(w.run(), gui::id::make("settings-zoom")).label, "Restore");
     click(gui::id::make("settings-zoom"));
-    EXPECT_EQ(w.settings.settings_size, Vec2(700, 500));
+    EXPECT_EQ(w.settings.settings_size, (Size { 700, 500 }));
 
     // After a restart while zoomed nothing was kept: the default, held to the window.
     Shown again(pages(calls, 0));
-    again.settings.settings_size = Vec2 { 100000, 100000 };
+    again.settings.settings_size = Size { 100000, 100000 };
     again.run();
     Pos2 at = kit_test::node(again.run(), gui::id::make("settings-zoom")).bounds.center();
     for (auto const& e : gui_test::click_at(at))
         again.run({ e });
-    EXPECT_EQ(again.settings.settings_size, Vec2(800, 580));
-    EXPECT_EQ(wendle_ui::settings_page::fit({ 700, 500 }, again.settings.settings_size).size, Vec2(660, 460));
+    EXPECT_EQ(again.settings.settings_size, (Size { 800, 580 }));
+    EXPECT_EQ(wendle_ui::settings_page::fit(
+                  { 700, 500 }, Vec2 { again.settings.settings_size->width, again.settings.settings_size->height })
+                  .size,
+        Vec2(660, 460));
 }
 
 TEST(SettingsOverlay, EscapeClosesUnlessThePageWantsKeys)
@@ -439,7 +443,7 @@ TEST(SettingsOverlay, DraggingAGripResizesTheCardAboutItsCentre)
     w.run({ gui_test::moved(start), gui_test::pressed(start) });
     w.run({ gui_test::moved({ 1045, 400 }) });
     w.run({ gui_test::moved({ 640 + 410, 420 }) });
-    EXPECT_EQ(w.settings.settings_size, Vec2(820, 580)) << "twice the distance, the height as it was";
+    EXPECT_EQ(w.settings.settings_size, (Size { 820, 580 })) << "twice the distance, the height as it was";
     EXPECT_TRUE(w.actions.empty()) << "nothing until the drag ends";
     gui::FullOutput const& moved = w.run();
     EXPECT_EQ(kit_test::node(moved, grip(-1, 0)).bounds.min.x, 230) << "the left edge moved out as well";
@@ -448,7 +452,7 @@ TEST(SettingsOverlay, DraggingAGripResizesTheCardAboutItsCentre)
     EXPECT_EQ(w.actions, Actions { sa::Changed {} });
     w.run();
     EXPECT_TRUE(w.actions.empty());
-    EXPECT_EQ(w.settings.settings_size, Vec2(820, 580));
+    EXPECT_EQ(w.settings.settings_size, (Size { 820, 580 }));
 }
 
 TEST(SettingsOverlay, GripsShowTheirCursorAndOnlyTheTopEdgeZoomsOnADoubleClick)
@@ -487,7 +491,7 @@ TEST(SettingsOverlay, GripsShowTheirCursorAndOnlyTheTopEdgeZoomsOnADoubleClick)
         }
         bool const top = c.dx == 0 && c.dy == -1;
         EXPECT_EQ(seen, top ? Actions { sa::Changed {} } : Actions {});
-        EXPECT_EQ(w.settings.settings_size, top ? std::optional(Vec2(100000, 100000)) : std::nullopt);
+        EXPECT_EQ(w.settings.settings_size, top ? std::optional(Size { 100000, 100000 }) : std::nullopt);
     }
 }
 

@@ -151,9 +151,13 @@ std::vector<ReadCase> read_cases()
         { "text untrimmed", "dark_theme\t night", [](auto& s) { EXPECT_EQ(s.dark_theme, " night"); } },
         { "text empty", "dark_theme\t", [](auto& s) { EXPECT_EQ(s.dark_theme, ""); } },
         { "settings_size set", "settings_size\t800x600",
-            [](auto& s) { EXPECT_EQ(s.settings_size, gui::math::Vec2(800, 600)); } },
+            [](auto& s) {
+                EXPECT_EQ(s.settings_size, (wendle_ui::settings::Size { 800, 600 }));
+            } },
         { "settings_size trimmed halves", "settings_size\t 800 x 600 ",
-            [](auto& s) { EXPECT_EQ(s.settings_size, gui::math::Vec2(800, 600)); } },
+            [](auto& s) {
+                EXPECT_EQ(s.settings_size, (wendle_ui::settings::Size { 800, 600 }));
+            } },
         { "settings_size capital X", "settings_size\t1x1\nsettings_size\t800X600",
             [](auto& s) { EXPECT_EQ(s.settings_size, std::nullopt); } },
         { "settings_size one number", "settings_size\t1x1\nsettings_size\t800",
@@ -329,7 +333,7 @@ Settings full_record()
     s.suggested_properties = wendle_ui::schema::parse_specs("title:text, Stimmung:choice=gut|schlecht, icon:icon");
     s.pinned_panels = { "outline", "verlauf" };
     s.open_with = { { "pdf", "app" }, { "sound", "Spieler" } };
-    s.settings_size = gui::math::Vec2(820, 640.5f);
+    s.settings_size = wendle_ui::settings::Size { 820, 640.5f };
     s.opacity.set("page", 0.8f);
     s.opacity.set("code", 0.45f);
     s.keymap.apply_line("bold", "");
@@ -447,7 +451,7 @@ Settings random_record(std::mt19937& random)
     for (int i = whole(0, 3); i > 0; --i)
         s.open_with[random_text(random, false)] = random_text(random, false);
     if (coin())
-        s.settings_size = gui::math::Vec2(real(1, 5000), real(1, 5000));
+        s.settings_size = wendle_ui::settings::Size { real(1, 5000), real(1, 5000) };
     for (auto surface : { "page", "sidebar", "bars", "panel", "cards", "fields", "code" }) {
         if (coin())
             s.opacity.set(surface, real(0.3f, 1));

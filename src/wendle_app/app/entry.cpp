@@ -22,6 +22,7 @@
 #include "wendle_app/run.hpp"
 #include "wendle_app/vaults.hpp"
 #include "wendle_core/later.hpp"
+#include "wendle_ui/keymap_input.hpp"
 #include "wendle_ui/window.hpp"
 
 namespace wendle_app::app {
@@ -97,7 +98,7 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
     bool const recording
         = overlay && overlay->open < overlay->pages.size() && overlay->pages[overlay->open]->wants_keys();
     if (!recording) {
-        m_settings.keymap.unclip(m_registries.commands, raw.events, raw.modifiers);
+        wendle_ui::keymap::unclip(m_settings.keymap, m_registries.commands, raw.events, raw.modifiers);
         CommandsSteps::keys_in(*this, ctx, raw.events);
     }
     // Files dragged over the window bring no motion events: the pointer is

@@ -15,8 +15,17 @@
 #include <string>
 #include <string_view>
 
-#include "gui/color.hpp"
-#include "gui/math.hpp"
+// The icon names are data that commands and settings hold; painting one
+// takes the toolkit only by reference.
+namespace gui::color {
+struct Color32;
+} // namespace gui::color
+namespace gui {
+using color::Color32;
+} // namespace gui
+namespace gui::math {
+struct Rect;
+} // namespace gui::math
 
 namespace gui::painter {
 class Painter;

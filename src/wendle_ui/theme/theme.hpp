@@ -17,6 +17,7 @@
 #include "gui/math.hpp"
 #include "gui/shape.hpp"
 #include "wendle_ui/icons/pack.hpp"
+#include "wendle_ui/theme/opacity.hpp"
 
 namespace gui::context {
 class Context;
@@ -102,25 +103,6 @@ struct PluginColor {
     std::optional<std::string> follows;
     std::optional<Color32> dark;
     std::optional<Color32> light;
-};
-
-/// Per-surface opacity, each set value within 0.3..1.
-struct Opacity {
-    std::optional<float> page;
-    std::optional<float> sidebar;
-    std::optional<float> bars;
-    std::optional<float> panel;
-    std::optional<float> cards;
-    std::optional<float> fields;
-    std::optional<float> code;
-
-    /// The value of a surface; nothing when unset or the name is unknown.
-    std::optional<float> get(std::string_view surface) const;
-    /// Stores a finite value clamped to 0.3..1; nothing or a non-finite value
-    /// unsets. An unknown surface changes nothing.
-    void set(std::string_view surface, std::optional<float> value);
-
-    bool operator==(Opacity const&) const = default;
 };
 
 /// What `see_through` scaled: the unscaled colours and their factors.

@@ -267,7 +267,7 @@ private:
             bool const wide = m_page >= std::size(PAGES);
             if (!m_asked_page) {
                 if (wide)
-                    m_app->settings_mut().settings_size = gui::Vec2 { 1260.0f, 790.0f };
+                    m_app->settings_mut().settings_size = wendle_ui::settings::Size { 1260.0f, 790.0f };
                 m_app->open_page("plugins/" + id);
                 m_asked_page = true;
                 return;

@@ -73,7 +73,7 @@ constexpr char const* OWN_DISPLAY = "WENDLE_SETTINGS_CHECK_OWN_DISPLAY";
 // its bottom-right grip, and where the drag ends: 920 by 680.
 constexpr gui::Pos2 CORNER { 1033.0f, 683.0f };
 constexpr gui::Pos2 DRAGGED_TO { 1100.0f, 740.0f };
-constexpr gui::Vec2 LARGER { 920.0f, 680.0f };
+constexpr wendle_ui::settings::Size LARGER { 920.0f, 680.0f };
 
 enum class Run { First, Restarted, Pages };
 
@@ -855,7 +855,7 @@ private:
             // The page 600 wide, below the 620 its two columns need side by
             // side, so they stack: the card keeps 232 points left of the page
             // for its list and 36 right of it.
-            m_app->settings_mut().settings_size = gui::Vec2 { 600.0f + 232.0f + 36.0f, 680.0f };
+            m_app->settings_mut().settings_size = wendle_ui::settings::Size { 600.0f + 232.0f + 36.0f, 680.0f };
             next(LogsStage::Narrow);
             return;
         case LogsStage::Narrow:

@@ -181,6 +181,11 @@ std::string Remembered::to_text(std::map<std::string, RememberedSlots> const& fa
 
 void remember_faces_in(fs::path file)
 {
+    if (file.empty()) {
+        std::lock_guard lock(g_remembered_mutex);
+        g_remembered.reset();
+        return;
+    }
     std::string text;
     if (std::ifstream in { file, std::ios::binary }) {
         std::ostringstream bytes;

@@ -114,7 +114,8 @@ struct Remembered {
 
 /// Reads the "fonts" file at `file` (missing or unreadable: nothing
 /// remembered) and makes it the one `faces_of` reads and rewrites, in place
-/// of any earlier one. Without a call nothing is remembered.
+/// of any earlier one. Without a call, or after one with an empty path,
+/// nothing is remembered.
 void remember_faces_in(std::filesystem::path file);
 
 /// The faces of a font setting: a font file's path gives its first face as
@@ -217,6 +218,11 @@ struct Installation {
 /// each followed by the proportional family. Fonts that aren't there are
 /// left out without a message.
 Installation prepare(SystemFonts use, Picked const& picked, SystemFiles const& files = SystemFiles::platform());
+
+/// The toolkit's own fonts, as this process first found them: what every
+/// installation starts from. Kept, because what fontconfig offers doesn't
+/// change while the application runs.
+gui::FontDefinitions const& toolkit_defaults();
 
 /// Installs `prepare`'s definitions into the context (in place of all earlier
 /// ones, from the next pass on) and gives the interface's font set.

@@ -47,14 +47,6 @@ FontSet::Pick FontSet::family(bool want_italic, float weight) const
 
 namespace {
 
-    // The toolkit's own definitions, found once: they ask fontconfig for a
-    // dozen families, which every installation would otherwise repeat.
-    gui::FontDefinitions const& toolkit_defaults()
-    {
-        static gui::FontDefinitions const& defaults = *new gui::FontDefinitions(gui::FontDefinitions::system_default());
-        return defaults;
-    }
-
     void put_first(std::vector<std::string>& list, std::string const& name)
     {
         std::erase(list, name);
@@ -128,6 +120,14 @@ namespace {
     }
 
 } // namespace
+
+// Found once: they ask fontconfig for a dozen families, which every
+// installation would otherwise repeat.
+gui::FontDefinitions const& toolkit_defaults()
+{
+    static gui::FontDefinitions const& defaults = *new gui::FontDefinitions(gui::FontDefinitions::system_default());
+    return defaults;
+}
 
 Installation prepare(SystemFonts use, Picked const& picked, SystemFiles const& files)
 {

@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <future>
 #include <string>
 #include <vector>
 
 #include "screen.hpp"
 #include "support/eventually.hpp"
+#include "support/own_process.hpp"
 #include "wendle_ui/fonts.hpp"
 
 namespace font_list_tests {
@@ -107,13 +107,7 @@ void screen_draws_while_the_list_is_read()
 
 TEST(FontPickers, TheScreenDrawsWhileTheListIsReadAndFillsInWhenItIsDone)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            screen_draws_while_the_list_is_read();
-            std::exit(::testing::Test::HasFailure() ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
+    wendle_test::in_own_process(screen_draws_while_the_list_is_read);
 }
 
 } // namespace font_list_tests

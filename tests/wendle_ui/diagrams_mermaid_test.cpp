@@ -172,6 +172,11 @@ double fake_now = 1000.0;
 TEST(MermaidHelper, StartsOnTheFirstDiagramAndDrawsEveryKindInTheTheme)
 {
     WENDLE_NEEDS_MERMAID();
+    // A helper an earlier test of this process started is idle by now, on a
+    // clock far ahead: this test starts its own.
+    dia::mermaid_helper::set_clock([] { return 1e12; });
+    dia::mermaid_helper::stop_when_idle();
+    dia::mermaid_helper::set_clock({});
     EXPECT_EQ(dia::mermaid_helper::pid(), 0) << "no helper before the first diagram";
     EXPECT_EQ(dia::mermaid_helper::browser_pid(), 0);
     dia::Mermaid const mermaid;

@@ -109,7 +109,10 @@ std::vector<std::string> then(std::vector<std::string> front, std::vector<std::s
 TEST(InstallPicked, WithoutSystemFontsTheToolkitsDefaultsStay)
 {
     auto const installed = fonts::prepare(SystemFonts::Unused, { "JetBrains Mono", "DejaVu Sans Mono", true });
-    auto const defaults = gui::FontDefinitions::system_default();
+    // The defaults this process found first: a test that changed fontconfig
+    // since (the private configuration) changes what the toolkit would
+    // find now.
+    auto const& defaults = fonts::toolkit_defaults();
     EXPECT_EQ(installed.definitions.families, defaults.families);
     ASSERT_EQ(installed.definitions.font_data.size(), defaults.font_data.size());
     for (auto const& [name, data] : defaults.font_data) {

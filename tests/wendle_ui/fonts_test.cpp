@@ -13,6 +13,7 @@
 #include "fonts_fixture.hpp"
 #include "gui/headless.hpp"
 #include "support/eventually.hpp"
+#include "support/own_process.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_ui/fonts.hpp"
@@ -110,33 +111,36 @@ TEST(FontList, FamiliesOfFacesHideDotNamesMergeAndSortCaselessly)
 TEST(FontList, FamiliesReadyStartsOneNamedThreadThatAsksForAFrame)
 {
     WENDLE_PRIVATE_FONTS(private_fonts);
-    gui::headless::Headless screen({ 200, 100 });
-    auto signal = screen.ctx().repaint_signal();
-    std::mutex mutex;
-    std::vector<std::string> wakers; // the name of each thread that asked
-    signal->set_waker([&] {
-        char name[32] = {};
-        pthread_getname_np(pthread_self(), name, sizeof name);
-        std::lock_guard lock(mutex);
-        wakers.emplace_back(name);
-    });
+    // The list is built once a process: in this one not yet.
+    wendle_test::in_own_process([] {
+        gui::headless::Headless screen({ 200, 100 });
+        auto signal = screen.ctx().repaint_signal();
+        std::mutex mutex;
+        std::vector<std::string> wakers; // the name of each thread that asked
+        signal->set_waker([&] {
+            char name[32] = {};
+            pthread_getname_np(pthread_self(), name, sizeof name);
+            std::lock_guard lock(mutex);
+            wakers.emplace_back(name);
+        });
 
-    EXPECT_FALSE(fonts::families_ready(screen.ctx()));
-    ASSERT_TRUE(wendle_test::eventually([&] { return fonts::families_ready(screen.ctx()); }));
-    // Ready means built: taking the list now doesn't wait for a scan.
-    EXPECT_FALSE(fonts::listed().empty());
-    // The thread asks for its frame once the list is built.
-    ASSERT_TRUE(wendle_test::eventually([&] {
-        std::lock_guard lock(mutex);
-        return !wakers.empty();
-    }));
-    EXPECT_EQ(fonts::lister_threads(), 1u) << "asked again and again while it listed, one thread listed";
-    {
-        std::lock_guard lock(mutex);
-        EXPECT_EQ(wakers, std::vector<std::string> { "wendle fonts" });
-    }
-    EXPECT_TRUE(signal->pending());
-    signal->set_waker({});
+        EXPECT_FALSE(fonts::families_ready(screen.ctx()));
+        ASSERT_TRUE(wendle_test::eventually([&] { return fonts::families_ready(screen.ctx()); }));
+        // Ready means built: taking the list now doesn't wait for a scan.
+        EXPECT_FALSE(fonts::listed().empty());
+        // The thread asks for its frame once the list is built.
+        ASSERT_TRUE(wendle_test::eventually([&] {
+            std::lock_guard lock(mutex);
+            return !wakers.empty();
+        }));
+        EXPECT_EQ(fonts::lister_threads(), 1u) << "asked again and again while it listed, one thread listed";
+        {
+            std::lock_guard lock(mutex);
+            EXPECT_EQ(wakers, std::vector<std::string> { "wendle fonts" });
+        }
+        EXPECT_TRUE(signal->pending());
+        signal->set_waker({});
+    });
 }
 
 // --- Settings naming files.
@@ -200,13 +204,21 @@ TEST(RememberedFile, ReadsLinesItCanAndLetsLaterLinesWin)
 
 // --- A family's faces.
 
+// The faces found are remembered for the process: a test that looks families
+// up starts and ends remembering none, so what it found (a face whose file
+// went away) is no other test's finding.
+struct Unremembered {
+    Unremembered() { fonts::remember_faces_in({}); }
+    ~Unremembered() { fonts::remember_faces_in({}); }
+    Unremembered(Unremembered const&) = delete;
+    Unremembered& operator=(Unremembered const&) = delete;
+};
+
 TEST(FacesOf, FindsTheSlotsAFamilyHas)
 {
     WENDLE_PRIVATE_FONTS(private_fonts);
+    Unremembered const unremembered;
     wendle_test::TempDir temp;
-    // Found afresh: what another test of this process had remembered (a face
-    // whose file went away) isn't what this one looks up.
-    fonts::remember_faces_in(temp / "fonts");
     fs::path const fifo = temp / "pipe.ttf";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     fs::create_directories(temp / "folder.ttf");
@@ -257,6 +269,7 @@ TEST(FacesOf, FindsTheSlotsAFamilyHas)
 TEST(FacesOf, RemembersFindingsAndLooksAgainForRemovedFiles)
 {
     WENDLE_PRIVATE_FONTS(private_fonts);
+    Unremembered const unremembered;
     wendle_test::TempDir temp;
     fs::path const file = temp / "fonts";
     fonts::remember_faces_in(file);

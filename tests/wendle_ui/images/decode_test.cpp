@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "picture_files.hpp"
+#include "support/own_process.hpp"
 #include "wendle_ui/images/decode.hpp"
 
 namespace decode_tests {
@@ -165,9 +166,11 @@ TEST(PictureDecode, DrawingsAndBoardsOfTheLimitAreReadAndOneByteMoreIsNot)
 
 TEST(PictureDecode, BoardsWaitForTheirPainter)
 {
-    // Each test runs in its own process, so nothing has set the painter yet.
-    auto fs = vault_of({ { "Plan.canvas", "{}" } });
-    EXPECT_EQ(message_of(decode(*fs, vpath("Plan.canvas"))), "Couldn't show board");
+    // The painter is set once a process: in this one by nothing yet.
+    wendle_test::in_own_process([] {
+        auto fs = vault_of({ { "Plan.canvas", "{}" } });
+        EXPECT_EQ(message_of(decode(*fs, vpath("Plan.canvas"))), "Couldn't show board");
+    });
 }
 
 std::optional<std::string> paint_board_for_test(wendle_fs::Fs const& fs, wendle_fs::VPath const& path, bool dark)
@@ -184,21 +187,24 @@ std::optional<std::string> paint_board_for_test(wendle_fs::Fs const& fs, wendle_
 
 TEST(PictureDecode, BoardsAreDrawnByThePainterInTheLookAsked)
 {
-    ASSERT_TRUE(BOARD_SVG.set(&paint_board_for_test));
-    auto fs = vault_of({ { "Plan.canvas", "cards" }, { "Empty.canvas", "no cards" }, { "Bad.canvas", "broken" } });
-    for (bool dark : { false, true }) {
-        DARK = dark;
-        std::optional<Frame> frame = still(decode(*fs, vpath("Plan.canvas")));
-        ASSERT_TRUE(frame);
-        EXPECT_EQ(frame->image.width(), 600u);
-        EXPECT_EQ(frame->image.height(), 300u);
-        std::uint8_t const grey = dark ? 0 : 255;
-        EXPECT_EQ(rgba_at(frame->image, 10, 10), (std::array<std::uint8_t, 4> { grey, grey, grey, 255 }));
-    }
-    DARK = false;
-    EXPECT_EQ(message_of(decode(*fs, vpath("Empty.canvas"))), "Nothing on this board yet");
-    EXPECT_EQ(message_of(decode(*fs, vpath("Missing.canvas"))), "Nothing on this board yet");
-    EXPECT_EQ(message_of(decode(*fs, vpath("Bad.canvas"))), "Couldn't read board");
+    // The painter is set once a process: here the test's own.
+    wendle_test::in_own_process([] {
+        ASSERT_TRUE(BOARD_SVG.set(&paint_board_for_test));
+        auto fs = vault_of({ { "Plan.canvas", "cards" }, { "Empty.canvas", "no cards" }, { "Bad.canvas", "broken" } });
+        for (bool dark : { false, true }) {
+            DARK = dark;
+            std::optional<Frame> frame = still(decode(*fs, vpath("Plan.canvas")));
+            ASSERT_TRUE(frame);
+            EXPECT_EQ(frame->image.width(), 600u);
+            EXPECT_EQ(frame->image.height(), 300u);
+            std::uint8_t const grey = dark ? 0 : 255;
+            EXPECT_EQ(rgba_at(frame->image, 10, 10), (std::array<std::uint8_t, 4> { grey, grey, grey, 255 }));
+        }
+        DARK = false;
+        EXPECT_EQ(message_of(decode(*fs, vpath("Empty.canvas"))), "Nothing on this board yet");
+        EXPECT_EQ(message_of(decode(*fs, vpath("Missing.canvas"))), "Nothing on this board yet");
+        EXPECT_EQ(message_of(decode(*fs, vpath("Bad.canvas"))), "Couldn't read board");
+    });
 }
 
 TEST(PictureDecode, FittedSizesHalveAwayFromZeroAndKeepAPixel)

@@ -11,17 +11,23 @@ if(WENDLE_WERROR)
   add_compile_options(-Werror)
 endif()
 if(WENDLE_SANITIZE)
-  # Without UBSan's null and alignment checks, which cost a fifth of the
-  # sanitized build's compile time: a null pointer read or written still
-  # faults and AddressSanitizer reports it with its stack, and x86-64 reads
-  # unaligned values as any other.
-  set(WENDLE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize=null,alignment -fno-sanitize-recover=all
-    -fno-omit-frame-pointer)
+  # Every check of UBSan, null and alignment included: a member called through
+  # a null pointer, or a misaligned read the optimiser may later exploit, is
+  # undefined even where x86-64 lets it pass.
+  set(WENDLE_SANITIZER_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_options(${WENDLE_SANITIZER_FLAGS})
   # GCC warns that the sanitizers make -Wmaybe-uninitialized report false
   # positives (inside libstdc++'s own headers among others).
   add_compile_options(-Wno-maybe-uninitialized)
   add_link_options(${WENDLE_SANITIZER_FLAGS})
+  # The sanitized test programs are hundreds of megabytes each: gold links
+  # them in a fraction of the default linker's time (wendle_app_tests: 8 s
+  # of CPU against 13, 10 s of wall against 56).
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=gold WENDLE_HAS_GOLD)
+  if(WENDLE_HAS_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
 endif()
 if(WENDLE_TSAN)
   set(WENDLE_SANITIZER_FLAGS -fsanitize=thread -fno-omit-frame-pointer)

@@ -9,6 +9,7 @@
 #include "wendle_shared/hash.hpp"
 #include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/cache.hpp"
+#include "wendle_ui/helpers/helper.hpp"
 
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
@@ -352,6 +353,7 @@ void Diagrams::upload(std::uint64_t key, Picture picture, double now)
 void Diagrams::poll()
 {
     mermaid_helper::stop_when_idle();
+    helpers::reap_exited();
     double const t = now();
     bool arrived = false;
     while (std::optional<Done> done = m_done_rx.try_receive()) {

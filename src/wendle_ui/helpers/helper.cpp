@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -94,8 +96,24 @@ namespace {
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
+        // The inherited environment, with the launch's own variables in place
+        // of any of the same name.
+        std::vector<std::string> env = launch.env;
+        std::vector<char*> envp;
+        for (char** at = environ; at && *at; ++at) {
+            std::string_view const entry = *at;
+            std::string_view const name = entry.substr(0, entry.find('='));
+            bool const replaced = std::any_of(env.begin(), env.end(), [&](std::string const& own) {
+                return own.size() > name.size() && own.compare(0, name.size(), name) == 0 && own[name.size()] == '=';
+            });
+            if (!replaced)
+                envp.push_back(*at);
+        }
+        for (std::string& own : env)
+            envp.push_back(own.data());
+        envp.push_back(nullptr);
         pid_t pid = 0;
-        int const failed = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+        int const failed = ::posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         posix_spawnattr_destroy(&attributes);
         close_fd(in->read);
@@ -138,6 +156,21 @@ namespace {
         }
     }
 
+    // Every helper of the process, for reap_exited; each is added and removed
+    // by its own constructor and destructor.
+    struct Living {
+        std::mutex mutex;
+        std::vector<Helper*> helpers;
+    };
+
+    Living& living()
+    {
+        // Never destroyed: helpers that outlive static destruction remove
+        // themselves from it.
+        static Living* const all = new Living;
+        return *all;
+    }
+
     void end_child(pid_t pid)
     {
         ::kill(pid, SIGKILL);
@@ -164,12 +197,39 @@ Helper::Helper(Launch launch, std::chrono::milliseconds timeout)
     : m_launch(std::move(launch))
     , m_timeout(timeout)
 {
+    std::lock_guard lock(living().mutex);
+    living().helpers.push_back(this);
 }
 
 Helper::~Helper()
 {
+    {
+        std::lock_guard lock(living().mutex);
+        std::erase(living().helpers, this);
+    }
     std::lock_guard lock(m_mutex);
     stop_locked();
+}
+
+void Helper::reap()
+{
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || m_pid <= 0)
+        return;
+    int status = 0;
+    pid_t const done = ::waitpid(m_pid, &status, WNOHANG);
+    // Only this helper's own pid is waited for: no other child's exit is taken.
+    if (done != m_pid)
+        return;
+    m_pid = 0;
+    stop_locked();
+}
+
+void reap_exited()
+{
+    std::lock_guard lock(living().mutex);
+    for (Helper* helper : living().helpers)
+        helper->reap();
 }
 
 bool Helper::start()

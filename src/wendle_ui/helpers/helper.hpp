@@ -27,6 +27,8 @@ struct Launch {
     /// Asked once, before the first start: why the program can't do its
     /// work here (a runtime too old for the arguments), or none.
     std::function<std::optional<std::string>()> check;
+    /// Environment variables ("NAME=value") set over the inherited ones.
+    std::vector<std::string> env;
 };
 
 /// Runs `launch` (its check not asked) with no input and answers the first
@@ -58,6 +60,10 @@ public:
     /// Stops the helper unless a request is under way: `first` runs before,
     /// with the helper still running. False when it was busy.
     bool try_stop(std::function<void()> const& first = {});
+    /// Waits for the helper, without blocking, when it has exited on its own:
+    /// it leaves no zombie and the next request starts it again. Does nothing
+    /// while a request is under way (that request sees the exit itself).
+    void reap();
 
     void set_timeout(std::chrono::milliseconds timeout);
     /// The running helper's pid, or 0.
@@ -84,5 +90,9 @@ private:
     bool m_checked = false;
     std::optional<std::string> m_unavailable;
 };
+
+/// Reaps every helper of the process that has exited (`Helper::reap`).
+/// Cheap: once a frame.
+void reap_exited();
 
 } // namespace wendle_ui::helpers

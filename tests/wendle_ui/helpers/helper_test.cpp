@@ -1,5 +1,6 @@
 // The helper protocol against a small stand-in helper written in Python.
 
+#include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/helpers/helper.hpp"
 #include "wendle_ui/helpers/tools.hpp"
 
@@ -11,11 +12,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "support/eventually.hpp"
 #include "support/skips.hpp"
 #include "support/temp_dir.hpp"
 
@@ -50,7 +54,7 @@ bool have_python()
 
 Launch stand_in()
 {
-    return Launch { "python3", { "-u", "-c", STAND_IN }, {} };
+    return Launch { "python3", { "-u", "-c", STAND_IN }, {}, {} };
 }
 
 std::optional<std::string> echo(Helper& helper, std::string what)
@@ -99,9 +103,44 @@ TEST(Helper, AKillMidRequestEndsThatRequest)
     EXPECT_EQ(echo(helper, "after"), "after");
 }
 
+// The state letter of process `pid` ('Z' for a zombie), or none once it is
+// gone.
+std::optional<char> process_state(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat))
+        return std::nullopt;
+    // "pid (name) S ...": the name may hold spaces and parentheses.
+    std::size_t const close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size())
+        return std::nullopt;
+    return stat[close + 2];
+}
+
+TEST(Helper, OneThatExitsIsReapedByTheNextFrameAndStartedByTheNextRequest)
+{
+    if (!have_python())
+        WENDLE_MISSING("python3", "scripts/setup");
+    Helper helper(stand_in(), 300s);
+    ASSERT_TRUE(helper.start());
+    pid_t const pid = helper.pid();
+    ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    ASSERT_TRUE(wendle_test::eventually([&] { return process_state(pid) == 'Z'; })) << "the kill lands";
+
+    // What the window runs once a frame.
+    wendle_ui::diagrams::Diagrams frame;
+    frame.poll();
+    EXPECT_EQ(process_state(pid), std::nullopt) << "no zombie is left";
+    EXPECT_EQ(helper.pid(), 0);
+    EXPECT_EQ(echo(helper, "again"), "again");
+    EXPECT_NE(helper.pid(), 0);
+    EXPECT_NE(helper.pid(), pid);
+}
+
 TEST(Helper, AProgramThatCantStartAnswersNothing)
 {
-    Helper helper(Launch { "/nonexistent/helper", {}, {} }, 1s);
+    Helper helper(Launch { "/nonexistent/helper", {}, {}, {} }, 1s);
     EXPECT_FALSE(helper.start());
     EXPECT_EQ(helper.ask({ { "what", "x" } }), std::nullopt);
 }

@@ -132,6 +132,8 @@ namespace {
             rights.args = { program.value_or("/nonexistent/chromium"), profile, ::geteuid() == 0 ? "0" : "1" };
             helpers::Launch launch = helpers::node_launch("mermaid.js", rights);
             launch.check = [found = program.has_value()]() -> std::optional<std::string> {
+                if (std::optional<std::string> why = helpers::missing("mermaid.js"))
+                    return why;
                 if (!found)
                     return "Diagrams need Chromium, and it isn't installed";
                 return helpers::node_unavailable("node");

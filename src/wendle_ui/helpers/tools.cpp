@@ -3,31 +3,85 @@
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
-#ifndef WENDLE_RENDERER_TOOLS
-#error "the build defines WENDLE_RENDERER_TOOLS"
-#endif
-#ifndef WENDLE_RENDERER_MODULES
-#error "the build defines WENDLE_RENDERER_MODULES"
-#endif
+#include "wendle_shared/data_folder.hpp"
 
 namespace wendle_ui::helpers {
 
+namespace {
+
+    /// `relative` in the data folder, its links resolved: Node's permission
+    /// model grants the real paths its module loader reads. Empty when
+    /// there is no data folder.
+    std::string in_data(std::string_view relative)
+    {
+        std::optional<std::filesystem::path> const& data = wendle_shared::data_folder::here();
+        if (!data)
+            return {};
+        std::filesystem::path const path = *data / relative;
+        std::error_code error;
+        std::filesystem::path const real = std::filesystem::canonical(path, error);
+        return error ? path.string() : real.string();
+    }
+
+} // namespace
+
 std::string const& tools_folder()
 {
-    static std::string const folder = WENDLE_RENDERER_TOOLS;
+    static std::string const folder = in_data("renderers");
     return folder;
 }
 
 std::string const& modules_folder()
 {
-    static std::string const folder = WENDLE_RENDERER_MODULES;
+    static std::string const folder = in_data("renderers/node_modules");
     return folder;
+}
+
+std::string const& sealed_world()
+{
+    static std::string const file = in_data(SEALED_WORLD);
+    return file;
+}
+
+std::span<std::string_view const> files_read()
+{
+    static constexpr std::string_view FILES[] = {
+        "renderers/math.js",
+        "renderers/typst.js",
+        "renderers/mermaid.js",
+        SEALED_WORLD,
+        "renderers/node_modules/mathjax-full/js/mathjax.js",
+        "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler/index.js",
+        "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler-linux-x64-gnu/"
+        "typst-ts-node-compiler.linux-x64-gnu.node",
+        "renderers/node_modules/mermaid/dist/mermaid.min.js",
+        "renderers/node_modules/puppeteer-core/lib/cjs/puppeteer/puppeteer-core.js",
+    };
+    return FILES;
+}
+
+std::optional<std::string> missing(std::string const& script)
+{
+    std::error_code error;
+    if (!tools_folder().empty() && std::filesystem::is_regular_file(tools_folder() + "/" + script, error))
+        return std::nullopt;
+    std::optional<std::filesystem::path> const& data = wendle_shared::data_folder::here();
+    std::filesystem::path where = data ? *data : std::filesystem::path("../share/wendle");
+    if (!data) {
+        std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error)
+            where = (self.parent_path() / where).lexically_normal();
+    }
+    return "Rendered blocks need wendle's renderers, and they aren't installed beside it ("
+        + (where / "renderers").string() + ")";
 }
 
 std::optional<std::string> node_unavailable(std::string const& program)
 {
-    std::optional<std::string> const version = first_line(Launch { program, { "--version" }, {} }, Helper::STARTUP);
+    std::optional<std::string> const version = first_line(Launch { program, { "--version" }, {}, {} }, Helper::STARTUP);
     if (!version)
         return "Typesetting needs Node.js " + std::to_string(NODE_MAJOR) + " or later, and it isn't installed";
     // "v20.11.1"
@@ -63,7 +117,13 @@ Launch node_launch(std::string const& script, Rights const& rights)
     args.push_back(tools_folder() + "/" + script);
     args.push_back(modules_folder());
     args.insert(args.end(), rights.args.begin(), rights.args.end());
-    return Launch { "node", std::move(args), [] { return node_unavailable("node"); } };
+    return Launch { "node", std::move(args),
+        [script] {
+            if (std::optional<std::string> why = missing(script))
+                return why;
+            return node_unavailable("node");
+        },
+        rights.env };
 }
 
 std::optional<std::string> private_folder(std::string const& prefix)

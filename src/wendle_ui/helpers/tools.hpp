@@ -1,19 +1,34 @@
 #pragma once
-// Where the renderer helpers and their modules are: fixed when the build is
-// configured, never taken from a note or the environment.
+// Where the renderer helpers and their modules are: in the running program's
+// data folder (wendle_shared::data_folder), never taken from a note.
 
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wendle_ui/helpers/helper.hpp"
 
 namespace wendle_ui::helpers {
 
-/// The folder of the helper scripts (tools/renderers of the source tree).
+/// The folder of the helper scripts ("renderers" in the data folder); empty
+/// when there is no data folder.
 std::string const& tools_folder();
-/// The folder of their installed modules (the set-up's node_modules).
+/// The folder of their modules ("renderers/node_modules", the set-up's
+/// node_modules as it installed them).
 std::string const& modules_folder();
+/// The library loaded into the Typst helper that takes the date and the
+/// network from it, in the data folder.
+inline constexpr std::string_view SEALED_WORLD = "renderers/sealed-world.so";
+/// Its path; empty when there is no data folder.
+std::string const& sealed_world();
+/// Every file of the data folder the renderers read (beside the rest of the
+/// modules' files), relative to it: what an install must hold.
+std::span<std::string_view const> files_read();
+/// Why helper `script` can't start: it isn't in the tools folder. None when
+/// it is there.
+std::optional<std::string> missing(std::string const& script);
 
 /// The oldest Node.js major version with the permission model the helpers
 /// are started under.
@@ -36,12 +51,14 @@ struct Rights {
     std::vector<std::string> writes;
     /// Arguments after the modules folder.
     std::vector<std::string> args;
+    /// Environment variables ("NAME=value") set over the inherited ones.
+    std::vector<std::string> env;
 };
 
 /// How a helper script of the tools folder is started: Node with its
 /// permission model, reading only the two folders, with no child processes,
-/// workers or add-ons unless `rights` says so. Its check is
-/// `node_unavailable("node")`.
+/// workers or add-ons unless `rights` says so. Its check is `missing(script)`,
+/// then `node_unavailable("node")`.
 Launch node_launch(std::string const& script, Rights const& rights = {});
 
 /// A new folder of this user's only (mode 0700) in the temporary folder,

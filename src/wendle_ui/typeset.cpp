@@ -174,8 +174,27 @@ namespace {
             rights.addons = true;
             // The compiler's workspace is an empty folder of its own, never
             // the vault: a block can't name a real file through it.
-            rights.args.push_back(helpers::private_folder("wendle-typst-").value_or("/nonexistent/wendle-typst"));
-            return new helpers::Helper(helpers::node_launch("typst.js", rights), std::chrono::milliseconds(10000));
+            std::string const workspace
+                = helpers::private_folder("wendle-typst-").value_or("/nonexistent/wendle-typst");
+            rights.args.push_back(workspace);
+            // A world with no date and no network: the compiler's clock reads
+            // a day past any it can name, its connections are refused, and its
+            // package folders are the empty workspace. A block gets the
+            // compiler's own errors for what it can't have.
+            rights.env = {
+                "LD_PRELOAD=" + helpers::sealed_world(),
+                "XDG_DATA_HOME=" + workspace,
+                "XDG_CACHE_HOME=" + workspace,
+            };
+            helpers::Launch launch = helpers::node_launch("typst.js", rights);
+            // Without its library the loader would start the helper all the
+            // same, with the date and the network in reach: never so.
+            launch.check = [check = std::move(launch.check)]() -> std::optional<std::string> {
+                if (std::optional<std::string> why = helpers::missing("sealed-world.so"))
+                    return why;
+                return check();
+            };
+            return new helpers::Helper(std::move(launch), std::chrono::milliseconds(10000));
         }();
         return *h;
     }

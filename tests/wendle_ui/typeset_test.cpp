@@ -208,8 +208,15 @@ TEST(TypstHelper, TypesetsWithTheThemeAndFailsInTheUsersWords)
         { "#image(\"x.png\")", "Can't typeset this: file not found", "" },
         { "#import \"a.typ\"", "Can't typeset this: file not found", "" },
         { "#read(\"/etc/passwd\")", "Can't typeset this: file not found", "" },
-        { "ok\n#import \"@preview/example:0.1.0\": add", "Can't typeset this: packages can't be imported in a note",
+        // A world with no date, no network and no packages: the compiler's
+        // own errors, however the block reaches for them.
+        { "ok\n#datetime.today().display()", "Can't typeset this: unable to get the current date", ", on line 2" },
+        { "#datetime.today(offset: 3)", "Can't typeset this: unable to get the current date", ", on line 1" },
+        { "#let d = datetime\n#d.today()", "Can't typeset this: unable to get the current date", ", on line 2" },
+        { "ok\n#import \"@preview/example:0.1.0\": add", "Can't typeset this: failed to download package",
             ", on line 2" },
+        { "#import \"@pre\" + \"view/example:0.1.0\"", "Can't typeset this: failed to download package", "" },
+        { "#import \"@local/mine:0.1.0\"", "Can't typeset this: package not found", ", on line 1" },
     };
     for (Case const& c : cases) {
         dia::Rendered const failed = typst.render(c.source, args);
@@ -220,6 +227,8 @@ TEST(TypstHelper, TypesetsWithTheThemeAndFailsInTheUsersWords)
         EXPECT_EQ(failed.error().find("wendle-typst"), std::string::npos) << failed.error();
     }
     EXPECT_EQ(typst.render(" \n\t", args), dia::Rendered(tl::unexpected(std::string("Nothing to typeset yet"))));
+    dia::Rendered const dated = typst.render("#datetime(year: 2020, month: 1, day: 2).display()", args);
+    EXPECT_TRUE(dated) << "a date the block names itself still draws: " << dated.error();
 }
 
 TEST(TypstHelper, NewFontsTypesetAgainWhileARunningCompilationKeepsItsOwn)

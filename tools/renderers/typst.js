@@ -2,7 +2,9 @@
 // The Typst helper: compiles one block a request with the Typst compiler
 // and answers its SVG or its diagnostics. The block is one file in memory in
 // an empty workspace folder made for this helper; the fonts come as file
-// bytes and a compiler is made anew only when their generation changes.
+// bytes and a compiler is made anew only when their generation changes. The
+// application starts it with the sealed world preloaded: no date, no network,
+// and package folders that are the empty workspace.
 //   node typst.js MODULES_FOLDER WORKSPACE_FOLDER
 // Request: {"id": 1, "generation": 3, "source": "…"}, with "fonts": ["base64", …]
 //          when the helper asked for them
@@ -17,8 +19,6 @@ const [modules, workspace] = process.argv.slice(2);
 const { NodeCompiler } = require(path.join(modules, '@myriaddreamin', 'typst-ts-node-compiler'));
 
 const MAIN = path.join(workspace, 'main.typ');
-// A package spec, "@namespace/name:version", as it stands in a string.
-const PACKAGE = /"@[A-Za-z0-9_-]+\//;
 // Memoised results not used in this many compilations are dropped.
 const KEEP = 30;
 
@@ -58,13 +58,6 @@ function compile(request) {
     if (!compiler || generation !== request.generation) return { fonts_wanted: true };
     if (request.source === undefined) return { ok: true };
     const source = String(request.source);
-    // A package would be fetched from the network (and a package cache read
-    // from disk): neither is the block's to reach.
-    const spec = PACKAGE.exec(source);
-    if (spec) {
-        const line = source.slice(0, spec.index).split('\n').length - 1;
-        return { diagnostics: [{ message: "packages can't be imported in a note", line }] };
-    }
     compiler.addSource(MAIN, source);
     let result;
     try {

@@ -26,8 +26,8 @@ std::string const& sealed_world();
 /// Every file of the data folder the renderers read (beside the rest of the
 /// modules' files), relative to it: what an install must hold.
 std::span<std::string_view const> files_read();
-/// Why helper `script` can't start: it isn't in the tools folder. None when
-/// it is there.
+/// Why helper `script` can't start: it (or another file the helper needs) isn't
+/// in the tools folder. None when it is there.
 std::optional<std::string> missing(std::string const& script);
 
 /// The oldest Node.js major version with the permission model the helpers

@@ -1,9 +1,11 @@
 #include "wendle_update/install.hpp"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <sstream>
 #include <system_error>
@@ -250,6 +252,33 @@ void remove(fs::path const& path)
         fs::remove(path, error);
 }
 
+bool owned_whole(fs::path const& prefix)
+{
+    // What an install of wendle alone puts in a prefix; anything else there
+    // belongs to another program, which swapping the folder would take along.
+    auto only = [](fs::path const& folder, std::initializer_list<std::string_view> names, bool libraries) {
+        std::error_code error;
+        if (!fs::exists(folder, error))
+            return true;
+        fs::directory_iterator it(folder, error);
+        if (error)
+            return false;
+        for (; it != fs::directory_iterator(); it.increment(error)) {
+            std::string const name = it->path().filename().string();
+            bool const ours = std::find(names.begin(), names.end(), name) != names.end()
+                || (libraries && (name.starts_with("libwendle") || name.starts_with("wendle")));
+            if (!ours)
+                return false;
+        }
+        return !error;
+    };
+    return only(prefix, { "bin", "lib", "share", MARKER, NO_UPDATE }, false)
+        && only(prefix / "bin", { "wendle", NO_UPDATE }, false) && only(prefix / "lib", {}, true)
+        && only(prefix / "share", { "wendle", "doc", "licenses" }, false)
+        && only(prefix / "share" / "doc", { "wendle" }, false)
+        && only(prefix / "share" / "licenses", { "wendle" }, false);
+}
+
 bool packaged(fs::path const& program)
 {
     std::error_code error;
@@ -342,6 +371,10 @@ Result<Install> Install::here(fs::path const& program)
         app = beside.parent_path();
     if (app.empty() || app == app.root_path() || app.parent_path().empty())
         return fail(ErrorKind::Unsupported, "it isn't running from its program folder (wendle/bin/wendle)");
+    if (app != beside && !owned_whole(app))
+        return fail(ErrorKind::Unsupported,
+            fmt::format("{} holds other programs too, so wendle won't replace it: update it the way it was installed",
+                app.string()));
     Install const install { app };
     fs::path const probe = install.folder() / (".wendle-write-" + std::to_string(::getpid()));
     Fd made(::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));

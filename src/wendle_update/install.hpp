@@ -66,6 +66,11 @@ std::filesystem::path executable(std::filesystem::path const& folder);
 /// what a link points to); nothing there is fine. Errors are ignored.
 void remove(std::filesystem::path const& path);
 
+/// Whether `prefix` holds wendle alone: bin/wendle, its libraries in lib,
+/// share/wendle and its documents, the markers. An installed prefix that
+/// holds anything else is never swapped.
+bool owned_whole(std::filesystem::path const& prefix);
+
 /// Whether the program at `program` has the package marker beside it.
 bool packaged(std::filesystem::path const& program);
 /// Whether the running program (the one /proc/self/exe names) has it.

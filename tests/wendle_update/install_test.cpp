@@ -125,6 +125,34 @@ TEST(Here, FindsTheProgramFolderOrSaysWhyNot)
     for (auto const& entry : fs::directory_iterator(dir.path()))
         EXPECT_FALSE(entry.path().filename().string().starts_with(".wendle-write-")) << "the probe goes";
 
+    // A prefix with the marker that holds other programs' files too (an
+    // install into /usr/local): swapping it would take them along.
+    struct Shared {
+        char const* name;
+        fs::path other;
+    };
+    Shared const shared[] = {
+        { "beside the program", "bin/other-tool" },
+        { "at the top", "include/other.h" },
+        { "in share", "share/man/man1/other.1" },
+        { "among the documents", "share/doc/other/README" },
+        { "a library", "lib/libother.so" },
+    };
+    for (Shared const& c : shared) {
+        fs::path const prefix = dir / "shared" / c.name;
+        make_build(prefix, "p");
+        put(prefix / "share" / "wendle" / "renderers" / "math.js", "x");
+        put(prefix / "share" / "doc" / "wendle" / "README.md", "x");
+        EXPECT_TRUE(install::owned_whole(prefix)) << c.name;
+        put(prefix / c.other, "theirs");
+        EXPECT_FALSE(install::owned_whole(prefix)) << c.name;
+        auto const found = Install::here(prefix / "bin" / "wendle");
+        ASSERT_FALSE(found) << c.name;
+        EXPECT_EQ(found.error().message(),
+            prefix.string()
+                + " holds other programs too, so wendle won't replace it: update it the way it was installed");
+    }
+
     // A folder this user can't write to.
     wendle_test::open_to_everyone(dir.path());
     fs::create_directories(dir / "locked");

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "wendle_app/cli/blocks.hpp"
 #include "wendle_app/cli/plugin.hpp"
 #include "wendle_app/cli/previews.hpp"
 #include "wendle_shared/utf8.hpp"
@@ -120,6 +121,8 @@ namespace {
         std::optional<std::string> record;
         bool dev = false;
         std::optional<std::uint32_t> after_update;
+        std::optional<std::string> draw_blocks;
+        bool data_files = false;
 
         // The preview subcommand's options.
         std::optional<std::string> preview_record;
@@ -217,6 +220,15 @@ namespace {
                   "windows on one machine";
             m_app.add_flag("--multi", multi_help)->option_text("[=NAME]");
             m_app.add_flag("-V,--version", m_p.version, "Print the version");
+            // How an install is checked: both unlisted.
+            m_app
+                .add_option("--draw-blocks", m_p.draw_blocks,
+                    "Draw the note's math, Typst and Mermaid blocks without a window and print each picture's size")
+                ->option_text("NOTE")
+                ->check(NON_EMPTY)
+                ->group("");
+            m_app.add_flag("--data-files", m_p.data_files, "List the data files wendle reads, in its data folder")
+                ->group("");
 
             add_preview();
             m_plugin = m_app.add_subcommand("plugin", "Make, check, pack and install plugins");
@@ -683,6 +695,10 @@ namespace {
             out << "wendle " << VERSION << '\n';
             return 0;
         }
+        if (p.draw_blocks)
+            return blocks::draw(*p.draw_blocks, out, err);
+        if (p.data_files)
+            return blocks::list_data_files(out);
         if (grammar.help().parsed())
             return help_outcome(grammar, out, err);
         if (grammar.plugin().parsed())

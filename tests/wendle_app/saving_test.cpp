@@ -509,7 +509,8 @@ TEST(SaveTab, TheFirstSaveKeepsTheTextBeforeItAndFilledKeysAloneMakeNoVersion)
     wendle_core::document::Document& doc = doc_of(o, "N.md");
     ASSERT_EQ(o.app->save_tab(index_of(o, "N.md"), true, 1.0), std::nullopt);
 
-    // A block is made at the start as one undo step of its own.
+    // A block is made at the start, beside the undo history: undo takes
+    // back the typing, and the block stays.
     EXPECT_EQ(read_file(o.notes / "N.md"), "---\nupdated: t1\n---\nAfter Before\n");
     wendle_core::history::History const history
         = wendle_core::history::History::new_in(o.app->storage(), o.app->device_id());
@@ -519,8 +520,10 @@ TEST(SaveTab, TheFirstSaveKeepsTheTextBeforeItAndFilledKeysAloneMakeNoVersion)
     EXPECT_EQ(history.text(list[0], cache), "Before\n");
     EXPECT_EQ(history.text(list[1], cache), "---\nupdated: t1\n---\nAfter Before\n");
     ASSERT_TRUE(doc.undo());
-    EXPECT_EQ(doc.text().to_string(), "After Before\n");
+    EXPECT_EQ(doc.text().to_string(), "---\nupdated: t1\n---\nBefore\n");
+    EXPECT_FALSE(doc.undo());
     ASSERT_TRUE(doc.redo());
+    EXPECT_EQ(doc.text().to_string(), "---\nupdated: t1\n---\nAfter Before\n");
 
     // An edit of the filled line alone: saved, but no new version.
     std::size_t const at = doc.text().to_string().find("t1");

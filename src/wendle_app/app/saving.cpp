@@ -128,7 +128,9 @@ bool SavingSteps::fill_on_save(WendleApp& app, Tab& tab, std::string const& text
         return false;
     // Only the lines that differ are replaced, each whole: another writer's
     // edit of another property stays, and a value is never merged
-    // character by character with someone else's.
+    // character by character with someone else's. They are written beside
+    // the history: the stamp is no step of its own that Ctrl+Z would take
+    // back first, and undo and redo still reach the user's typing.
     std::size_t same_start = 0;
     while (same_start < before.size() && same_start < rendered.size() && before[same_start] == rendered[same_start])
         ++same_start;
@@ -143,11 +145,8 @@ bool SavingSteps::fill_on_save(WendleApp& app, Tab& tab, std::string const& text
     rope::Rope const& rope = doc.text();
     std::size_t const from = rope.byte_to_char(block.range.start + same_start);
     std::size_t const to = rope.byte_to_char(block.range.end - same_end);
-    std::string const lines = rendered.substr(same_start, rendered.size() - same_start - same_end);
-    doc.close_undo_step();
-    bool const changed = doc.replace_range(from, to, lines).has_value();
-    doc.close_undo_step();
-    return changed;
+    std::string lines = rendered.substr(same_start, rendered.size() - same_start - same_end);
+    return doc.apply_aside({ wendle_core::document::Change { std::move(lines), from, to } }).has_value();
 }
 
 /// Saves the note tab when it has unsaved edits: written before the call
@@ -185,6 +184,8 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
         tags = tab.editor->tags();
     // One copy of the text, shared with the writer's jobs: a long note is
     // copied once per save, not once per use.
+    // Typing after a save is a step of its own, whatever the clock says.
+    doc.close_undo_step();
     auto text = std::make_shared<std::string const>(doc.file_text());
     if (!tab.editor->code_lang && SavingSteps::fill_on_save(*this, tab, *text))
         text = std::make_shared<std::string const>(doc.file_text());

@@ -385,6 +385,14 @@ public:
     /// A batch whose ranges are reversed, overlap once sorted or pass the
     /// text's end is refused whole with nothing changed.
     wendle_shared::Result<void> apply_remote(std::vector<wendle_fs::LiveEdit> const& edits);
+    /// Applies ascending, non-overlapping changes that are no edit of the
+    /// user's (what the application fills in on saving) beside the history:
+    /// no undo step of their own, selections keep to their text, and the
+    /// undo and redo steps are carried over them, so undo and redo reach the
+    /// user's own edits as before. A step the changes cut into goes with all
+    /// older ones (redo: all later ones). A list that doesn't fit the text
+    /// is refused with nothing changed.
+    wendle_shared::Result<void> apply_aside(std::vector<Change> changes);
 
     WrapCache& wrap_cache() const { return m_wrap_cache; }
     AlignMemo& align_memo() { return m_align_memo; }
@@ -406,6 +414,10 @@ private:
     void clamp(Selection& selection) const;
     void bound_primary();
     void drop_history();
+    /// Undo steps carried over changes just applied (positions before them).
+    void carry_undo(std::vector<Change> changes);
+    /// Redo steps carried over changes just applied.
+    void carry_redo(std::vector<Change> changes);
     /// For commands whose changes are made from the text itself and so are
     /// always accepted.
     static void committed(wendle_shared::Result<void> result);

@@ -43,6 +43,15 @@ namespace {
         });
     }
 
+    /// Whether two change lists of one text reach the same place, edges
+    /// and insertion points included.
+    bool touches(std::vector<Change> const& a, std::vector<Change> const& b)
+    {
+        return std::any_of(a.begin(), a.end(), [&](Change const& x) {
+            return std::any_of(b.begin(), b.end(), [&](Change const& y) { return x.from <= y.to && y.from <= x.to; });
+        });
+    }
+
     std::string describe(wendle_fs::LiveEdit const& edit, size_t index)
     {
         return "edit " + std::to_string(index + 1) + " (" + std::to_string(edit.from) + ".." + std::to_string(edit.to)
@@ -106,10 +115,31 @@ wendle_shared::Result<void> Document::apply_remote(std::vector<wendle_fs::LiveEd
     normalize();
     m_redo.clear();
     m_join_next = false;
+    carry_undo(std::move(remote));
+    return wendle_shared::ok();
+}
 
-    // Carry every undo step over the remote edit, newest first, taking the
-    // edit back through each transaction on the way. A step whose changes
-    // the edit cuts into can no longer be undone, nor can anything before it.
+wendle_shared::Result<void> Document::apply_aside(std::vector<Change> changes)
+{
+    WENDLE_TRY(check_changes(changes, m_text.len_chars()));
+    std::erase_if(changes, [](Change const& change) { return change.from == change.to && change.text.empty(); });
+    if (changes.empty())
+        return wendle_shared::ok();
+
+    map_all(m_selections, changes);
+    std::vector<Change> discarded;
+    apply_unchecked(changes, discarded);
+    normalize();
+    carry_redo(changes);
+    carry_undo(std::move(changes));
+    return wendle_shared::ok();
+}
+
+void Document::carry_undo(std::vector<Change> remote)
+{
+    // Carry every undo step over the edit, newest first, taking the edit
+    // back through each transaction on the way. A step whose changes the
+    // edit cuts into can no longer be undone, nor can anything before it.
     for (size_t index = m_undo.size(); index-- > 0;) {
         HistoryEntry& entry = m_undo[index];
         map_all(entry.after, remote);
@@ -118,7 +148,7 @@ wendle_shared::Result<void> Document::apply_remote(std::vector<wendle_fs::LiveEd
                 m_undo.erase(m_undo.begin(), m_undo.begin() + static_cast<std::ptrdiff_t>(index) + 1);
                 m_undo_bytes = std::accumulate(m_undo.begin(), m_undo.end(), size_t { 0 },
                     [](size_t sum, HistoryEntry const& kept) { return sum + text_bytes(kept.txns); });
-                return wendle_shared::ok();
+                return;
             }
             std::vector<Change> earlier = carry_history(remote, txn->inverse);
             for (Change& change : txn->inverse) {
@@ -131,7 +161,30 @@ wendle_shared::Result<void> Document::apply_remote(std::vector<wendle_fs::LiveEd
         }
         map_all(entry.before, remote);
     }
-    return wendle_shared::ok();
+}
+
+void Document::carry_redo(std::vector<Change> edit)
+{
+    // Forward through the steps in the order they would be redone: each
+    // transaction's changes move over the edit, and the edit over them. A
+    // step that touches the edit, even at its edge, goes with every step
+    // redone after it: which of two texts put at one place comes first is
+    // not known.
+    for (size_t index = m_redo.size(); index-- > 0;) {
+        HistoryEntry& entry = m_redo[index];
+        map_all(entry.before, edit);
+        for (Transaction& txn : entry.txns) {
+            if (touches(edit, txn.changes)) {
+                m_redo.erase(m_redo.begin(), m_redo.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+                return;
+            }
+            std::vector<Change> later = carry_history(edit, txn.changes);
+            txn.changes = carry_history(txn.changes, edit);
+            txn.inverse = carry_history(txn.inverse, later);
+            edit = std::move(later);
+        }
+        map_all(entry.after, edit);
+    }
 }
 
 } // namespace wendle_core::document

@@ -362,3 +362,147 @@ TEST(Selections, HeadsMoveToTheirTargetsClampedAndMerged)
 }
 
 } // namespace document_history_tests
+
+namespace document_history_tests {
+
+/// The note's text after its first "---" block, the block's own length.
+std::pair<std::string, size_t> after_block(Document const& doc)
+{
+    std::string const text = doc.text().to_string();
+    size_t const end = text.find("\n---\n") + 5;
+    return { text.substr(end), rope::chars_in(std::string_view(text).substr(0, end)) };
+}
+
+/// Rewrites the digits of "updated: N" beside the history, as a save does.
+void stamp(Document& doc, uint64_t value)
+{
+    std::string const text = doc.text().to_string();
+    size_t const from = text.find("updated: ") + 9;
+    size_t const to = text.find('\n', from);
+    ASSERT_THAT(doc.apply_aside({ Change { std::to_string(value), from, to } }), IsOk());
+}
+
+TEST(History, ChangesAsideLeaveUndoAndRedoWithTheUsersEdits)
+{
+    // The same commands on a note with a stamped block and on its body
+    // alone: stamping beside the history never changes what undo and redo
+    // do to the body.
+    std::mt19937 random(23);
+    auto pick = [&](size_t below) { return static_cast<size_t>(random() % below); };
+    std::vector<std::string> const pieces = { "a", "bc", " ", "\n", "\u00e9", "xyz", "\U0001F600" };
+    std::string const body = "first line\nsecond line\n";
+    Fixture stamped("---\nupdated: 0\n---\n" + body);
+    Fixture plain(body);
+    stamped.doc.set_selection(Selection::caret(after_block(stamped.doc).second));
+    size_t asides = 0;
+    for (int step = 0; step < 1500; ++step) {
+        std::chrono::milliseconds const later(pick(1500));
+        stamped.clock.advance(later);
+        plain.clock.advance(later);
+        size_t const block = after_block(stamped.doc).second;
+        switch (pick(7)) {
+        case 0: {
+            size_t const length = plain.doc.len_chars();
+            size_t const anchor = pick(length + 1);
+            size_t const head = pick(length + 1);
+            plain.doc.set_selection(Selection::range(anchor, head));
+            stamped.doc.set_selection(Selection::range(anchor + block, head + block));
+            break;
+        }
+        case 1:
+            EXPECT_EQ(stamped.doc.undo(), plain.doc.undo()) << "step " << step;
+            break;
+        case 2:
+            EXPECT_EQ(stamped.doc.redo(), plain.doc.redo()) << "step " << step;
+            break;
+        case 3:
+            stamp(stamped.doc, step);
+            ++asides;
+            break;
+        case 4:
+            // Backspace at the body's start would reach into the block.
+            if (plain.doc.selections()[0].head > 0 || !plain.doc.selections()[0].is_caret()) {
+                plain.doc.delete_backward(MotionUnit::Grapheme);
+                stamped.doc.delete_backward(MotionUnit::Grapheme);
+            }
+            break;
+        default: {
+            std::string const& piece = pieces[pick(pieces.size())];
+            plain.doc.insert(piece);
+            stamped.doc.insert(piece);
+            break;
+        }
+        }
+        auto const [kept, now_block] = after_block(stamped.doc);
+        ASSERT_EQ(kept, plain.doc.text().to_string()) << "step " << step;
+        ASSERT_EQ(stamped.doc.undo_entries().size(), plain.doc.undo_entries().size()) << "step " << step;
+        ASSERT_EQ(stamped.doc.redo_entries().size(), plain.doc.redo_entries().size()) << "step " << step;
+        Selection const s = stamped.doc.selections()[0];
+        Selection const p = plain.doc.selections()[0];
+        ASSERT_EQ(std::pair(s.anchor - now_block, s.head - now_block), std::pair(p.anchor, p.head)) << "step " << step;
+    }
+    EXPECT_GT(asides, 150u);
+    while (plain.doc.undo())
+        ASSERT_TRUE(stamped.doc.undo());
+    EXPECT_FALSE(stamped.doc.undo());
+    EXPECT_EQ(after_block(stamped.doc).first, body);
+}
+
+TEST(History, ChangesAsideAtTheEdgesOfSteps)
+{
+    struct Case {
+        char const* name;
+        std::string text;
+        std::function<void(Fixture&)> before; // the user's edits and undos
+        std::vector<Change> aside;
+        std::string after_undo; // one undo after the aside
+        std::string after_redo; // then one redo
+    };
+    Case const cases[] = {
+        { "a block put before typed text", "# Title\nbody",
+            [](Fixture& f) {
+                f.doc.set_selection(Selection::caret(12));
+                f.doc.insert("!!");
+            },
+            { Change { "---\nupdated: 1\n---\n", 0, 0 } }, "---\nupdated: 1\n---\n# Title\nbody",
+            "---\nupdated: 1\n---\n# Title\nbody!!" },
+        { "typing at the very start keeps its step", "body",
+            [](Fixture& f) {
+                f.doc.set_selection(Selection::caret(0));
+                f.doc.insert("YYY");
+            },
+            { Change { "---\nupdated: 1\n---\n", 0, 0 } }, "---\nupdated: 1\n---\nbody",
+            "---\nupdated: 1\n---\nYYYbody" },
+        { "an undone step comes back after the aside", "---\nupdated: 1\n---\nbody",
+            [](Fixture& f) {
+                f.doc.set_selection(Selection::caret(23));
+                f.doc.insert(" more");
+                f.clock.advance(2s);
+                f.doc.insert(" again");
+                ASSERT_TRUE(f.doc.undo());
+            },
+            { Change { "2", 13, 14 } }, "---\nupdated: 2\n---\nbody", "---\nupdated: 2\n---\nbody more" },
+        { "an aside inside the typed text takes the step away", "body",
+            [](Fixture& f) {
+                f.doc.set_selection(Selection::caret(4));
+                f.doc.insert("abc");
+            },
+            { Change { "X", 5, 6 } }, "bodyaXc", "bodyaXc" },
+    };
+    for (Case const& c : cases) {
+        Fixture f(c.text);
+        c.before(f);
+        ASSERT_THAT(f.doc.apply_aside(c.aside), IsOk()) << c.name;
+        f.doc.undo();
+        EXPECT_EQ(f.doc.text().to_string(), c.after_undo) << c.name;
+        f.doc.redo();
+        EXPECT_EQ(f.doc.text().to_string(), c.after_redo) << c.name;
+    }
+    Fixture refused("abc");
+    refused.type(3, "d");
+    EXPECT_THAT(refused.doc.apply_aside({ Change { "x", 3, 2 } }), FailedWithKind(ErrorKind::InvalidInput));
+    EXPECT_EQ(refused.doc.text().to_string(), "abcd");
+    EXPECT_EQ(refused.doc.undo_entries().size(), 1u);
+}
+
+} // namespace document_history_tests

@@ -409,8 +409,14 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     read_env(rect, env, column);
     // 2. The frame's layouter.
     layout::Layouter lay = layouter(ctx, env, column);
-    // 3. Parse what changed.
+    // 3. Parse what changed; a change made between frames above the line
+    // looked at leaves that line where it was.
+    std::optional<rope::Rope> before;
+    if (parsed_edit && *parsed_edit != document.edits() && !code_lang)
+        before = parsed_text;
     refresh_blocks(env.syntaxes, env.highlighter, env.diagrams);
+    if (before)
+        hold_view(lay, *before);
     clamp_out_of_columns();
     find_kept.command_ran = false;
     // 4. What the colour-tag clean-up compares against.
@@ -487,8 +493,9 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
         if (m_colours_due)
             ctx.request_repaint();
     }
-    // 18. The pointer's shape.
+    // 18. The pointer's shape, and the line looked at, for the next frame.
     pointer_shape(ctx, area, column, env);
+    note_view(ctx, rect);
     // 19. Spelling marks of the lines in view.
     update_spelling(ctx, env.speller);
     // 20. Painting.

@@ -389,6 +389,13 @@ public:
     /// Brings the primary caret into view: near the top with `reveal_top`,
     /// else inside a margin.
     void keep_caret_in_view(layout::Layouter const& lay);
+    /// Keeps the line the user looks at where it stood on screen when the
+    /// text changed above it between frames (from `before` to the text now):
+    /// the properties a save fills in, another writer's lines.
+    void hold_view(layout::Layouter const& lay, rope::Rope const& before);
+    /// Remembers that line for the next frame: the caret's when it is in
+    /// view, else the one under the pointer, else the top one.
+    void note_view(gui::context::Context& ctx, gui::Rect rect);
 
     // Painting.
 
@@ -630,6 +637,13 @@ public:
     float top_offset = 0.0f;
     /// The frame's placed lines: those in view, in order.
     std::vector<layout::Visible> visible;
+    /// Where the line `note_view` chose starts (a byte of the text) and its
+    /// top's distance below the view's.
+    struct Viewed {
+        std::size_t byte = 0;
+        float below = 0.0f;
+    };
+    std::optional<Viewed> viewed;
     /// The frame's input, taken once at its start.
     InputSnapshot input;
     double last_input = 0.0;

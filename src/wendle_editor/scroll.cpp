@@ -466,4 +466,54 @@ void Editor::keep_caret_in_view(layout::Layouter const& lay)
         jump(caret_bottom, h - M);
 }
 
+void Editor::hold_view(layout::Layouter const& lay, rope::Rope const& before)
+{
+    std::optional<Viewed> const seen = std::exchange(viewed, std::nullopt);
+    // A jump asked for goes where it was asked.
+    if (!seen || reveal_caret || reveal_top || line_count() == 0)
+        return;
+    rope::Rope const& now = document.text();
+    std::size_t const prefix = before.common_prefix(now);
+    std::size_t const old_size = before.len_bytes();
+    std::size_t const suffix = before.common_suffix(now, std::min(old_size, now.len_bytes()) - prefix);
+    // Only a line below the whole change moves with it; one inside it, or
+    // above it, has nothing to hold.
+    if (seen->byte < old_size - suffix)
+        return;
+    std::size_t const byte = seen->byte - old_size + now.len_bytes();
+    std::size_t const line = std::min(now.line_of(now.byte_to_char(byte)), line_count() - 1);
+    top_line = next_shown(line);
+    top_offset = 0.0f;
+    scroll_by(lay, -seen->below);
+}
+
+void Editor::note_view(gui::context::Context& ctx, gui::Rect rect)
+{
+    viewed.reset();
+    if (visible.empty())
+        return;
+    layout::Visible const* at = nullptr;
+    rope::Rope const& text = document.text();
+    std::vector<Selection> const& selections = document.selections();
+    if (!selections.empty()) {
+        std::size_t const caret = text.line_of(selections[document.primary()].head);
+        for (layout::Visible const& v : visible) {
+            if (v.line == caret)
+                at = &v;
+        }
+    }
+    std::optional<gui::Pos2> const pointer = ctx.input().pointer.latest_pos;
+    if (!at && pointer && rect.contains(*pointer)) {
+        for (layout::Visible const& v : visible) {
+            if (v.y <= pointer->y && pointer->y < v.y + v.layout.height())
+                at = &v;
+        }
+    }
+    if (!at)
+        at = &visible.front();
+    if (at->line >= text.len_lines())
+        return;
+    viewed = Viewed { text.char_to_byte(text.line_start(at->line)), at->y - rect.min.y };
+}
+
 } // namespace wendle_editor

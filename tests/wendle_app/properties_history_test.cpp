@@ -315,7 +315,8 @@ TEST(HistoryModel, ChangesSameAsNowAndTheAutomaticKeys)
     EXPECT_TRUE(model.changes.at(2).empty());
     ASSERT_EQ(model.changes.at(3).size(), 1u);
     EXPECT_EQ(model.changes.at(3)[0].line, "two");
-    EXPECT_EQ(model.plain(&history, 3, keys), "---\n---\none\ntwo\n");
+    // A block that held only the filled key leaves no empty fences behind.
+    EXPECT_EQ(model.plain(&history, 3, keys), "one\ntwo\n");
 
     // The newest version is what the open note says now, until it is typed in.
     w.show("Plan.md", "history");

@@ -86,6 +86,9 @@ TEST(WithoutKeys, DropsOnlyTheKeysOwnFrontMatterLines)
              { "too short", "---", keys, "---" },
              { "unclosed drops to the end", "---\nupdated: 1\nrest: 2\n", keys, "---\nrest: 2\n" },
              { "a key only as a prefix stays", "---\nupdated_by: me\n---\n", keys, "---\nupdated_by: me\n---\n" },
+             { "a block of only such keys goes whole", "---\nupdated: 1\nMADE: 2\n---\n# T\n", keys, "# T\n" },
+             { "a block keeping a blank line stays", "---\nupdated: 1\n\n---\n# T\n", keys, "---\n\n---\n# T\n" },
+             { "an empty block of its own stays", "---\n---\n# T\n", keys, "---\n---\n# T\n" },
          }) {
         EXPECT_EQ(app::without_keys(c.text, c.keys), c.expected) << c.name;
     }

@@ -327,6 +327,73 @@ namespace scroll_tests {
         EXPECT_EQ((ScrollPos { e.top_line, e.top_offset }), e.max_scroll(lay));
     }
 
+    // Text put in above the line the user looks at between two frames (the
+    // properties a save fills in, another writer's lines) leaves that line
+    // where it stood: the caret's, else the one under the pointer, else the
+    // top one.
+    TEST(HeldView, TheLineLookedAtStandsStillWhenTextComesInAboveIt)
+    {
+        std::string const note = "# Title\n\n" + numbered(200) + "\n";
+        struct Case {
+            char const* name;
+            std::size_t top;
+            std::size_t caret;
+            std::optional<gui::Pos2> pointer;
+            /// Where the change goes: the note's start, or its end.
+            bool at_start;
+            /// The line that must stand still, before the change.
+            std::size_t held;
+        };
+        Case const cases[] = {
+            { "the caret's line at the note's top", 0, 0, std::nullopt, true, 0 },
+            { "the caret's line lower in view", 0, 20, gui::Pos2 { 640, 60 }, true, 20 },
+            { "the caret out of view, the line under the pointer", 60, 2, gui::Pos2 { 640, 300 }, true, 0 },
+            { "neither: the top line", 60, 2, std::nullopt, true, 60 },
+            { "a change below the view", 0, 20, std::nullopt, false, 20 },
+        };
+        for (Case const& c : cases) {
+            Editor e(wendle_core::document::Document(note), 0x4e1d);
+            Screen s;
+            s.run(e, {}, 0.5);
+            s.focus(e, { 640, 300 }, 1.0);
+            rope::Rope const& text = e.document.text();
+            e.document.set_selection(Selection::caret(text.line_start(c.caret)));
+            e.top_line = c.top;
+            e.top_offset = 0.0f;
+            std::vector<gui::Event> events;
+            if (c.pointer)
+                events.push_back(testing::moved(*c.pointer));
+            s.run(e, events, 1.1);
+            auto y_of = [&](std::size_t line) -> std::optional<float> {
+                for (layout::Visible const& v : e.visible) {
+                    if (v.line == line)
+                        return v.y;
+                }
+                return std::nullopt;
+            };
+            std::size_t held = c.held;
+            if (c.pointer && c.caret < c.top) {
+                for (layout::Visible const& v : e.visible) {
+                    if (v.y <= c.pointer->y && c.pointer->y < v.y + v.layout.height())
+                        held = v.line;
+                }
+            }
+            std::optional<float> const before = y_of(held);
+            ASSERT_TRUE(before) << c.name;
+            // Below, a line of its own: a fence under the last line would
+            // make all 200 lines one heading, taller, and move them.
+            std::string const block
+                = c.at_start ? "---\nupdated: 2026-12-31T10:00:00Z\n---\n" : "\nA line added below.\n";
+            std::size_t const at = c.at_start ? 0 : e.document.len_chars();
+            ASSERT_TRUE(e.document.apply_aside({ wendle_core::document::Change { block, at, at } })) << c.name;
+            s.run(e, {}, 1.2);
+            std::size_t const moved_to = c.at_start ? held + 3 : held;
+            std::optional<float> const after = y_of(moved_to);
+            ASSERT_TRUE(after) << c.name << ": the line left the view";
+            EXPECT_NEAR(*after, *before, 0.5f) << c.name;
+        }
+    }
+
     // The scroll limit is walked again every second; lines nothing changed
     // are then measured from what they measured before, and the limit still
     // follows every change a fresh walk over laid-out lines would see.

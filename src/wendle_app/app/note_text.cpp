@@ -53,6 +53,11 @@ std::string without_keys(std::string_view text, std::span<std::string const> key
     text = body;
     bool inside = true;
     bool first = true;
+    // Where the opening fence went, and whether the block kept anything but
+    // its fences once the keys' lines were taken out.
+    std::size_t const opened = out.size();
+    bool left_out = false;
+    bool kept = false;
     while (!text.empty()) {
         std::size_t const end = text.find('\n');
         std::size_t const length = end == std::string_view::npos ? text.size() : end + 1;
@@ -63,11 +68,22 @@ std::string without_keys(std::string_view text, std::span<std::string const> key
         } else if (inside) {
             if (closes(line)) {
                 inside = false;
+                // A block that held only such keys was put there for them:
+                // without them, no block is left either.
+                if (left_out && !kept) {
+                    out.resize(opened);
+                    continue;
+                }
             } else if (std::size_t const colon = line.find(':'); colon != std::string_view::npos) {
                 std::string_view const key = wendle_shared::utf8::trim(line.substr(0, colon));
-                if (std::ranges::any_of(
-                        keys, [&](std::string const& k) { return wendle_shared::ascii::equals_ignoring_case(k, key); }))
+                if (std::ranges::any_of(keys,
+                        [&](std::string const& k) { return wendle_shared::ascii::equals_ignoring_case(k, key); })) {
+                    left_out = true;
                     continue;
+                }
+                kept = true;
+            } else {
+                kept = true;
             }
         }
         out += line;

@@ -22,7 +22,8 @@ std::string front_matter_head(rope::Rope const& text);
 /// The text with the front-matter lines of `keys` left out: a line inside
 /// the block whose part before its first colon, trimmed, equals a key
 /// ignoring ASCII case goes with its line ending. Continuation lines, the
-/// fences and the body stay, and so does everything when `keys` is empty.
+/// fences and the body stay, and so does everything when `keys` is empty;
+/// a block left with nothing but its fences goes whole.
 std::string without_keys(std::string_view text, std::span<std::string const> keys);
 
 } // namespace wendle_app::app

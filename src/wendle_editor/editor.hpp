@@ -396,6 +396,10 @@ public:
     /// Remembers that line for the next frame: the caret's when it is in
     /// view, else the one under the pointer, else the top one.
     void note_view(gui::context::Context& ctx, gui::Rect rect);
+    /// Puts the caret at the start of the first line in view when it lies
+    /// out of view or in the folded front matter, so that keys handed to the
+    /// editor from elsewhere land where the user looks.
+    void caret_into_view();
 
     // Painting.
 

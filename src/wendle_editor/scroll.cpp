@@ -516,4 +516,25 @@ void Editor::note_view(gui::context::Context& ctx, gui::Rect rect)
     viewed = Viewed { text.char_to_byte(text.line_start(at->line)), at->y - rect.min.y };
 }
 
+void Editor::caret_into_view()
+{
+    if (visible.empty())
+        return;
+    rope::Rope const& text = document.text();
+    std::vector<Selection> const& selections = document.selections();
+    std::size_t const caret = selections.empty() ? 0 : text.line_of(selections[document.primary()].head);
+    // The folded block's row is no line the caret can be seen on.
+    auto const behind_fold = [&](std::size_t line) { return line < front_matter_lines && !front_matter_open; };
+    bool const seen = !behind_fold(caret)
+        && std::ranges::any_of(visible, [&](layout::Visible const& v) { return v.line == caret; });
+    if (seen)
+        return;
+    for (layout::Visible const& v : visible) {
+        if (!behind_fold(v.line) && v.line < text.len_lines()) {
+            document.set_selection(Selection::caret(text.line_start(v.line)));
+            return;
+        }
+    }
+}
+
 } // namespace wendle_editor

@@ -14,6 +14,7 @@
 #include "gui/headless.hpp"
 #include "gui/interact.hpp"
 #include "home.hpp"
+#include "opened.hpp"
 #include "support/eventually.hpp"
 #include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
@@ -241,6 +242,54 @@ TEST(Sidebar, HiddenItIsNeitherDrawnNorRebuiltAndItsActionsRunBeforeTheStrips)
     EXPECT_EQ(w.app->sidebar().rename->path, welcome);
     EXPECT_EQ(done_before_strips, true);
     EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { welcome }));
+}
+
+TEST(Sidebar, KeysAfterAClickOnANoteWalkTheTreeOrReachTheNote)
+{
+    fs::path const ideas = fs::path("Journal") / "Ideas.md";
+    fs::path const day = fs::path("Journal") / "2026-12-01.md";
+    auto key = [](gui::Key k, bool ctrl = false) {
+        gui::Modifiers m;
+        m.ctrl = ctrl;
+        m.command = ctrl;
+        return gui::input::Event { gui::input::KeyEvent { k, true, false, m } };
+    };
+    auto text = [](std::string t) { return gui::input::Event { gui::input::TextEvent { std::move(t) } }; };
+    struct Case {
+        char const* name;
+        std::vector<gui::input::Event> keys; // one frame each
+        fs::path front;
+        std::string front_text;
+        fs::path focused_row;
+    };
+    std::string const ideas_text
+        = wendle_test::read_file(wendle_test::source_path("tests/wendle_app/fixtures/vault") / "Journal" / "Ideas.md");
+    std::string const day_text = wendle_test::read_file(
+        wendle_test::source_path("tests/wendle_app/fixtures/vault") / "Journal" / "2026-12-01.md");
+    Case const cases[] = {
+        { "Ctrl+End, then letters at the note's end", { key(gui::Key::End, true), text("ZZZ") }, ideas,
+            ideas_text + "ZZZ", ideas },
+        { "letters at the caret the note shows", { text("ZZZ") }, ideas, "ZZZ" + ideas_text, ideas },
+        { "Up walks the tree", { key(gui::Key::ArrowUp) }, ideas, ideas_text, day },
+        { "Up, then Enter opens the row, then letters go into it",
+            { key(gui::Key::ArrowUp), key(gui::Key::Enter), text("YYY") }, day, "YYY" + day_text, day },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        w.frame();
+        w.click(w.notes / "Journal");
+        w.click(w.notes / ideas);
+        ASSERT_TRUE(gui::has_focus(w.headless.ctx(), wendle_ui::sidebar::keys_id()))
+            << "the click leaves the tree the keys";
+        for (gui::input::Event const& event : c.keys)
+            w.frame({ event });
+        w.frame();
+        EXPECT_EQ(w.app->shown_path(), w.notes / c.front);
+        ASSERT_TRUE(w.app->front_text());
+        EXPECT_EQ(*w.app->front_text(), c.front_text);
+        EXPECT_EQ(w.app->sidebar().focused, w.notes / c.focused_row);
+    }
 }
 
 } // namespace frame_tests

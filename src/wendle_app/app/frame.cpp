@@ -544,6 +544,30 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
         m_typing.focus_editor = false;
         m_typing.focus_editor_later = true;
     }
+    // Typing while the tree holds the keys is meant for the note it shows,
+    // which takes them in this very frame at a caret the user sees, rather
+    // than their going nowhere.
+    gui::Context& ctx = ui.ctx();
+    if (renaming || m_sidebar.rename || !keys_free() || !gui::has_focus(ctx, wendle_ui::sidebar::keys_id())
+        || !FrameSteps::typed_for_the_note(ctx.input().events()))
+        return;
+    if (Tab* tab = front_tab_mut(); tab && tab->editor && !tab->read_only) {
+        tab->editor->caret_into_view();
+        m_typing.focus_editor = true;
+        m_typing.focus_editor_later = false;
+    }
+}
+
+bool FrameSteps::typed_for_the_note(std::span<gui::input::Event const> events)
+{
+    return std::ranges::any_of(events, [](gui::input::Event const& event) {
+        if (auto const* text = std::get_if<gui::input::TextEvent>(&event))
+            return !text->text.empty();
+        auto const* key = std::get_if<gui::input::KeyEvent>(&event);
+        return key && key->pressed
+            && (key->key == gui::Key::Home || key->key == gui::Key::End || key->key == gui::Key::PageUp
+                || key->key == gui::Key::PageDown);
+    });
 }
 
 // The title bar is app/titlebar.cpp, the status bar app/statusbar.cpp.

@@ -19,6 +19,9 @@ struct Steps::FrameSteps {
     static void developer_upkeep(WendleApp& app);
     static void screen_reader(WendleApp& app, gui::Context& ctx);
     static void updates_upkeep(WendleApp& app);
+    /// Whether the frame's input holds what the sidebar's tree doesn't take
+    /// and a note would: typed text, or a key moving the caret far.
+    static bool typed_for_the_note(std::span<gui::input::Event const> events);
     /// Opens the restored tabs whose kind of view is registered now, each
     /// in its old group and place, at the front only if it was; the session
     /// is saved once when any opened.

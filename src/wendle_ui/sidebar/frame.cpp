@@ -179,12 +179,28 @@ void tree_keys(gui::Context& ctx, Sidebar& sidebar, SidebarContext const& contex
         || gui::consume_key(ctx, gui::Modifiers { .ctrl = true, .command = true }, gui::Key::Backspace);
     bool const open = gui::consume_key(ctx, {}, gui::Key::Enter);
     bool const leave = gui::consume_key(ctx, {}, gui::Key::Escape);
+    int const step = (gui::consume_key(ctx, {}, gui::Key::ArrowDown) ? 1 : 0)
+        - (gui::consume_key(ctx, {}, gui::Key::ArrowUp) ? 1 : 0);
     if (trash) {
         if (sidebar.picked.size() > 1)
             actions.push_back(action::TrashMany { tops(sidebar, context) });
         else
             actions.push_back(action::Trash { *sidebar.focused });
         return;
+    }
+    // The arrows walk the rows shown, the focused one scrolled into view;
+    // Enter then opens it.
+    if (step != 0) {
+        std::vector<fs::path> const rows = shown(context.roots, nullptr, sidebar, context);
+        auto const at = std::ranges::find(rows, *sidebar.focused);
+        if (at != rows.end()) {
+            auto const index = static_cast<std::ptrdiff_t>(at - rows.begin()) + step;
+            if (index >= 0 && index < static_cast<std::ptrdiff_t>(rows.size())) {
+                sidebar.focused = rows[static_cast<std::size_t>(index)];
+                sidebar.picked.clear();
+                sidebar.reveal = sidebar.focused;
+            }
+        }
     }
     if (open && wendle_core::vault::is_note(*sidebar.focused)) {
         if (sidebar.picked.size() <= 1) {

@@ -23,8 +23,9 @@ void show(gui::ui::Ui& ui, gui::Rect const& rect, Sidebar& sidebar, SidebarConte
 /// the frame a drag of it ends (the session is then saved).
 bool resize_handle(gui::ui::Ui& ui, gui::Rect const& rect, Sidebar& sidebar, theme::Theme const& theme);
 
-/// The tree's keys (Delete, Backspace, Ctrl+Backspace, Enter, Escape) on the
-/// focused row, taken from this frame's input.
+/// The tree's keys (Delete, Backspace, Ctrl+Backspace, Enter, Escape, and
+/// Up and Down to the row before or after) on the focused row, taken from
+/// this frame's input.
 void tree_keys(gui::Context& ctx, Sidebar& sidebar, SidebarContext const& context, Actions& actions);
 
 /// What the vault button shows for `vault` (see the switcher's `vault_name`),

@@ -92,6 +92,42 @@ TEST(SaveSession, KeepsTheVaultsOwnTabsInTheWorkspaceAndTheRestInTheSession)
     EXPECT_FALSE(session.layout || session.focus || session.active);
 }
 
+TEST(SaveSession, TheTabBroughtToTheFrontIsWrittenByTheNextFrame)
+{
+    struct Case {
+        char const* name;
+        std::function<void(Opened&, std::uint64_t a, std::uint64_t c)> act;
+        std::string front;
+    };
+    Case const cases[] = {
+        { "a tab clicked", [](Opened& o, std::uint64_t a, std::uint64_t) { o.app->activate_id(a); }, "A.md" },
+        { "a board clicked", [](Opened& o, std::uint64_t, std::uint64_t) { o.app->activate_id(o.open("Plan.canvas")); },
+            "Plan.canvas" },
+        { "the front tab closed", [](Opened& o, std::uint64_t, std::uint64_t c) { o.app->close_id(c, 1.0); }, "B.md" },
+    };
+    for (Case const& c : cases) {
+        Opened o(FILES);
+        double clock = 1.0;
+        auto frame = [&] {
+            gui::input::RawInput raw;
+            raw.time = clock += 0.1;
+            o.headless.run(std::move(raw), [&](gui::Context& ctx) { o.app->update(ctx); });
+        };
+        std::uint64_t const a = o.open("A.md");
+        o.open("B.md");
+        std::uint64_t const front = o.open("C.md");
+        frame();
+        ASSERT_EQ(saved_workspace(o).groups.at(0).active, 2u) << c.name;
+        c.act(o, a, front);
+        frame();
+        Workspace const workspace = saved_workspace(o);
+        ASSERT_EQ(workspace.groups.size(), 1u) << c.name;
+        std::optional<std::size_t> const active = workspace.groups[0].active;
+        ASSERT_TRUE(active && *active < workspace.groups[0].tabs.size()) << c.name;
+        EXPECT_EQ(workspace.groups[0].tabs[*active], file(o, c.front)) << c.name;
+    }
+}
+
 TEST(SaveSession, WithoutAVaultOrWithoutKeepingFiles)
 {
     wendle_test::Home home;

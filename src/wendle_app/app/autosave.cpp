@@ -15,6 +15,7 @@
 #include "wendle_app/app/boards.hpp"
 #include "wendle_app/app/rewrite.hpp"
 #include "wendle_app/app/started_steps.hpp"
+#include "wendle_app/app/workspace_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/markdown/front_matter.hpp"
@@ -127,6 +128,7 @@ void AutosaveSteps::autosave(WendleApp& app, gui::Context& ctx)
     // Failures are told by the saving itself.
     if (std::exchange(app.m_typing.save_after_blur, false))
         (void)app.save_all(app.m_now);
+    WorkspaceSteps::follow_fronts(app);
     double const delay = static_cast<double>(app.m_settings.autosave_delay);
     app.m_autosave_wait.reset();
     auto due = [&](double last_edit) {

@@ -188,6 +188,9 @@ struct Tabs {
     /// Ids of every kind of tab come from here and are never given twice
     /// while the application lives, across vault switches too.
     std::uint64_t next_id = 1;
+    /// The tabs in front as the session was last saved with them
+    /// (`WorkspaceSteps::fronts`).
+    std::uint64_t fronts_saved = 0;
 
     std::uint64_t take_id() { return next_id++; }
     std::optional<std::size_t> note_index(std::uint64_t id) const;

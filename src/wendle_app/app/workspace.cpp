@@ -78,9 +78,34 @@ std::optional<SavedTab> WorkspaceSteps::saved_tab(WendleApp const& app, std::uin
     return std::nullopt;
 }
 
+std::uint64_t WorkspaceSteps::fronts(WendleApp const& app)
+{
+    // FNV-1a over the groups' ids and their active tabs, then the focus.
+    std::uint64_t mark = 14695981039346656037ull;
+    auto mix = [&](std::uint64_t value) {
+        for (int byte = 0; byte < 8; ++byte) {
+            mark ^= (value >> (8 * byte)) & 0xffu;
+            mark *= 1099511628211ull;
+        }
+    };
+    for (groups::Group const& group : app.m_tabs.groups.list()) {
+        mix(group.id);
+        mix(group.active.value_or(0));
+    }
+    mix(app.m_tabs.groups.focus());
+    return mark;
+}
+
+void WorkspaceSteps::follow_fronts(WendleApp& app)
+{
+    if (app.m_harness.keeps_files && WorkspaceSteps::fronts(app) != app.m_tabs.fronts_saved)
+        app.save_session();
+}
+
 void WendleApp::save_session()
 {
     trace("save_session");
+    m_tabs.fronts_saved = WorkspaceSteps::fronts(*this);
     if (!m_harness.keeps_files)
         return;
     groups::Groups const& tree = m_tabs.groups;

@@ -14,6 +14,13 @@ struct Steps::WorkspaceSteps {
     static std::optional<wendle_ui::config::SavedTab> saved_tab(WendleApp const& app, std::uint64_t id);
     /// Opens a saved file tab again; the id of the tab showing it.
     static std::optional<std::uint64_t> restored_file(WendleApp& app, std::filesystem::path const& path);
+    /// What the workspace file says of the tabs in front: each group's
+    /// active tab and the focused group, as one number.
+    static std::uint64_t fronts(WendleApp const& app);
+    /// Writes the session and workspace when another tab came to the front
+    /// since they were last written, so a crash brings back the tab the user
+    /// was in. Small files, written behind the frame.
+    static void follow_fronts(WendleApp& app);
 };
 using WorkspaceSteps = Steps::WorkspaceSteps;
 

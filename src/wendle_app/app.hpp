@@ -527,6 +527,12 @@ public:
     void set_keychain(std::shared_ptr<keychain::Keychain> keychain) { m_keychain = std::move(keychain); }
     void set_config_dir(std::optional<std::filesystem::path> dir) { m_config_dir = std::move(dir); }
     void set_keeps_files(bool keeps) { m_harness.keeps_files = keeps; }
+    /// Keeps the open notes' typing in journals beside the vault, or not (by
+    /// default, when the run keeps its files); takes effect for the open
+    /// vault at once. For tests and benchmarks.
+    void keep_typing(bool keep);
+    /// The open vault's keeper of typing; none when it keeps none.
+    std::shared_ptr<wendle_core::typing::keeper::Keeper> const& typing_keeper() const { return m_writing.keeper; }
     void set_preview(bool preview) { m_harness.preview = preview; }
     wendle_core::search::Corpus const& corpus() const { return m_search.corpus; }
     std::vector<PluginZone>& plugin_zones() { return m_plugins.zones; }

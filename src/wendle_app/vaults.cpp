@@ -10,6 +10,7 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/board_export_steps.hpp"
+#include "wendle_app/app/kept_typing.hpp"
 #include "wendle_app/app/new_vault_steps.hpp"
 #include "wendle_app/app/pictures_steps.hpp"
 #include "wendle_app/app/saving_steps.hpp"
@@ -382,6 +383,7 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
     // Board and drawing tabs go too: saved later, they would land in the new
     // vault.
     m_tabs.clear();
+    KeptTypingSteps::leave(*this);
     m_modals.menu.reset();
     m_images.clear();
 
@@ -458,6 +460,7 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
         restore_workspace(*workspace);
     else
         save_session();
+    KeptTypingSteps::enter(*this);
 
     if (!preview) {
         step("tidy history");

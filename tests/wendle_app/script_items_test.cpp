@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "child.hpp"
 #include "fake_scripts.hpp"
 #include "installed_plugin.hpp"
 #include "opened.hpp"
@@ -14,6 +15,8 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/logging.hpp"
+#include "wendle_core/journal.hpp"
 #include "wendle_plugin/installed.hpp"
 
 #include <fmt/format.h>

@@ -13,6 +13,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/autosave_steps.hpp"
 #include "wendle_app/app/boards.hpp"
+#include "wendle_app/app/kept_typing.hpp"
 #include "wendle_app/app/rewrite.hpp"
 #include "wendle_app/app/started_steps.hpp"
 #include "wendle_app/app/workspace_steps.hpp"
@@ -63,6 +64,8 @@ void Tab::set_read_only(std::optional<std::string> label)
     if (editor) {
         read_only_depth = editor->document.undo_entries().size();
         read_only_unsaved = editor->document.is_unsaved();
+        // Its journal keeps what it held; what is typed now is taken back.
+        editor->document.set_listener(nullptr);
     }
 }
 
@@ -129,6 +132,7 @@ void AutosaveSteps::autosave(WendleApp& app, gui::Context& ctx)
     if (std::exchange(app.m_typing.save_after_blur, false))
         (void)app.save_all(app.m_now);
     WorkspaceSteps::follow_fronts(app);
+    KeptTypingSteps::upkeep(app);
     double const delay = static_cast<double>(app.m_settings.autosave_delay);
     app.m_autosave_wait.reset();
     auto due = [&](double last_edit) {

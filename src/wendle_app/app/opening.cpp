@@ -14,6 +14,7 @@
 #include "gui/painter.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/export_steps.hpp"
+#include "wendle_app/app/kept_typing.hpp"
 #include "wendle_app/app/note_text.hpp"
 #include "wendle_app/app/opening_steps.hpp"
 #include "wendle_app/app/rewrite.hpp"
@@ -316,6 +317,7 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
         read_only = true;
     if (read_only)
         tab.set_read_only(std::nullopt);
+    KeptTypingSteps::keep(*this, tab);
 
     // A look at another file takes the place of the focused group's passing
     // tab rather than piling up tabs. Not when that tab's save failed: it

@@ -16,6 +16,7 @@
 
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/outside.hpp"
+#include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/plugin_dialogs.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/script_items.hpp"

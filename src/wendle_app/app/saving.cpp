@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/kept_typing.hpp"
 #include "wendle_app/app/note_text.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/saving_steps.hpp"
@@ -193,6 +194,7 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
         tags.reset();
     std::uint64_t const edits = doc.edits();
     fs::path const path = tab.path;
+    KeptTypingSteps::saving(*this, tab);
 
     std::optional<wendle_fs::VPath> const inside
         = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), path) : std::nullopt;
@@ -234,6 +236,7 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
         }
         tab.stamp = stamp_in_vault(path);
         doc.set_saved_edits(edits);
+        KeptTypingSteps::written(*this, tab, edits);
         if (history)
             (void)history->record_unless(relative, *text, wendle_core::time::now_secs(),
                 now ? wendle_core::history::Force::Yes : wendle_core::history::Force::No, same_but_keys(keys));

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/kept_typing.hpp"
 #include "wendle_app/app/sealing_steps.hpp"
 #include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_app/logging.hpp"
@@ -278,8 +279,10 @@ std::optional<std::string> WendleApp::commit_vault()
         return std::nullopt;
     wendle_core::later::wait();
     auto done = sealed->commit();
-    if (done)
+    if (done) {
+        KeptTypingSteps::sealed(*this);
         return std::nullopt;
+    }
     std::string const error = done.error().message();
     WENDLE_ERROR("wendle::vault", "Couldn't seal the vault", { logging::text("error", error) });
     trace("error Couldn't seal the vault: " + error);

@@ -24,6 +24,7 @@ struct Steps {
     struct FoldersSteps;
     struct FollowSteps;
     struct FrameSteps;
+    struct KeptTypingSteps;
     struct HighlightSteps;
     struct LaunchesSteps;
     struct LinksSteps;

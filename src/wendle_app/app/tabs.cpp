@@ -14,6 +14,7 @@
 
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/kept_typing.hpp"
 #include "wendle_app/app/opening_steps.hpp"
 #include "wendle_app/app/tabs_steps.hpp"
 #include "wendle_app/groups/strip.hpp"
@@ -371,6 +372,8 @@ void WendleApp::close_id(std::uint64_t id, double now)
 void WendleApp::remove_tab(std::size_t index)
 {
     assert(index < m_tabs.notes.size() && "remove_tab of a tab that isn't there");
+    // What it held was saved or given up: its journal goes with it.
+    KeptTypingSteps::closed(*this, m_tabs.notes[index]);
     fs::path const path = std::move(m_tabs.notes[index].path);
     m_tabs.groups.detach(m_tabs.notes[index].id);
     m_tabs.notes.erase(m_tabs.notes.begin() + static_cast<std::ptrdiff_t>(index));

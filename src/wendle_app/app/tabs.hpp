@@ -38,7 +38,13 @@ namespace wendle_editor::drawing {
 class DrawingView;
 } // namespace wendle_editor::drawing
 
+namespace wendle_core::typing::keeper {
+class Keeper;
+} // namespace wendle_core::typing::keeper
+
 namespace wendle_app::app {
+
+class KeptTyping;
 
 /// One open note.
 struct Tab {
@@ -97,6 +103,11 @@ struct Tab {
     /// needn't read the history's lists again to know.
     std::optional<std::filesystem::path> versions_for;
     std::unique_ptr<wendle_editor::Editor> editor;
+    /// Keeps the document's typing in a journal until its saves are on the
+    /// disk (app/kept_typing.cpp); none for a note no journal keeps.
+    std::shared_ptr<KeptTyping> kept_typing;
+    /// The path its journal last heard, so a move is told to it.
+    std::filesystem::path kept_typing_for;
 
     bool dirty() const;
     /// Shows the note for reading only from now on.
@@ -278,6 +289,12 @@ struct Writing {
     /// Each background write takes the next number; the first is 1.
     std::uint64_t write_count = 0;
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    /// Keeps the open notes' typing in journals beside the vault; none for a
+    /// vault kept elsewhere (remote), or a run that keeps no files.
+    std::shared_ptr<wendle_core::typing::keeper::Keeper> keeper;
+    /// Whether journals are kept at all: by default when the run keeps its
+    /// files (`WendleApp::keep_typing`).
+    std::optional<bool> typing_kept;
 
     /// A finished write that is still the latest of its path, and the edit
     /// count it carried.

@@ -162,6 +162,8 @@ Document& Document::operator=(Document&&) noexcept = default;
 
 void Document::apply_unchecked(std::vector<Change> const& changes, std::vector<Change>& inverse)
 {
+    if (m_listener)
+        m_listener->applying(m_text, changes, m_edits + 1);
     inverse.clear();
     inverse.reserve(changes.size());
     if (!changes.empty()) {

@@ -86,6 +86,15 @@ enum class Smart : uint8_t {
     Yes,
 };
 
+/// Hears every change list a document's text takes, just before it takes
+/// it: the text as it was, the changes in its positions, and the edit count
+/// they bring. Undo, redo and changes made beside the history included.
+class Listener {
+public:
+    virtual ~Listener() = default;
+    virtual void applying(rope::Rope const& before, std::vector<Change> const& changes, uint64_t edits) = 0;
+};
+
 /// The text of one open note while it is edited: a rope, one or more
 /// selections, the undo and redo history and a count of applied edits.
 /// Positions are char indices. Used from one thread at a time.
@@ -137,6 +146,11 @@ public:
     /// more piled up than is kept (the caller then goes by the whole text)
     /// or nothing is kept.
     std::optional<std::vector<std::vector<Change>>> take_changes();
+
+    /// The one listener of the text's changes, or none; the caller keeps it
+    /// alive while it is set.
+    void set_listener(Listener* listener) { m_listener = listener; }
+    Listener* listener() const { return m_listener; }
 
     bool join_next() const { return m_join_next; }
     /// The next commit joins the last undo step without the kind and time
@@ -447,6 +461,7 @@ private:
     std::unique_ptr<Kept> m_kept;
     bool m_join_next = false;
     Clock m_clock;
+    Listener* m_listener = nullptr;
 
     mutable std::optional<std::pair<uint64_t, ParseResult>> m_parse_cache;
     /// Records lent by `lend_lines`, for the edit count they were lent at.

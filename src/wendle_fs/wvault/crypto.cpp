@@ -171,6 +171,16 @@ Result<size_t> seal_into(
     return static_cast<size_t>(written);
 }
 
+Result<Key> derived(Key const& key, std::string_view purpose)
+{
+    if (!sodium_ready())
+        return failure("the cipher library couldn't start");
+    Key out;
+    if (crypto_generichash(out.bytes().data(), KEY_SIZE, as_bytes(purpose), purpose.size(), key.data(), KEY_SIZE) != 0)
+        return failure("a key couldn't be made");
+    return out;
+}
+
 Result<std::string> seal(std::string_view plain, Key const& key, Nonce const& nonce, std::string_view associated)
 {
     std::string sealed(plain.size() + TAG_SIZE, '\0');

@@ -100,6 +100,10 @@ Result<Slot> wrap(Key const& key, Key const& wrapping);
 /// `wrapping` is the wrong key.
 std::optional<Key> unwrap(Slot const& slot, Key const& wrapping);
 
+/// A key for another purpose made from `key` (keyed BLAKE2b of the
+/// purpose's words), so one secret never serves two kinds of file.
+Result<Key> derived(Key const& key, std::string_view purpose);
+
 /// XChaCha20-Poly1305: the ciphertext with its tag appended.
 Result<std::string> seal(std::string_view plain, Key const& key, Nonce const& nonce, std::string_view associated);
 

@@ -7,6 +7,7 @@
 #include "wendle_fs/wvault/body.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -447,6 +448,35 @@ Result<void> VaultFs::set_plugins_may(bool may)
             m_head.flags = may ? (m_head.flags & ~PLUGINS_MAY) : (m_head.flags | PLUGINS_MAY);
     }
     return committed;
+}
+
+namespace {
+
+    constexpr std::string_view BESIDE = "wendle: kept beside the vault";
+
+} // namespace
+
+Result<std::string> VaultFs::seal_beside(std::string_view plain) const
+{
+    Key const key = WENDLE_TRY(derived(m_key, BESIDE));
+    Nonce nonce;
+    WENDLE_TRY(random_bytes(nonce));
+    Id const id = uuid();
+    std::string out(reinterpret_cast<char const*>(nonce.data()), nonce.size());
+    out += WENDLE_TRY(seal(plain, key, nonce, std::string_view(reinterpret_cast<char const*>(id.data()), id.size())));
+    return out;
+}
+
+Result<std::string> VaultFs::open_beside(std::string_view sealed) const
+{
+    if (sealed.size() < NONCE_SIZE)
+        return failure("it wouldn't open: it was cut short");
+    Key const key = WENDLE_TRY(derived(m_key, BESIDE));
+    Nonce nonce;
+    std::memcpy(nonce.data(), sealed.data(), NONCE_SIZE);
+    Id const id = uuid();
+    return wvault::open(
+        sealed.substr(NONCE_SIZE), key, nonce, std::string_view(reinterpret_cast<char const*>(id.data()), id.size()));
 }
 
 bool VaultFs::key_kept() const

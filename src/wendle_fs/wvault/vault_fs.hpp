@@ -88,6 +88,14 @@ public:
     /// Names this computer as the writer of the next writes.
     Result<void> writing_as(Id const& writer);
 
+    /// Seals bytes for a file kept beside the vault file (its notes' typing,
+    /// kept there until the next seal): under a key made from the vault's
+    /// for that purpose alone, with a fresh nonce written first.
+    Result<std::string> seal_beside(std::string_view plain) const;
+    /// What `seal_beside` sealed for this vault; a failure for anything
+    /// else, or for bytes changed since.
+    Result<std::string> open_beside(std::string_view sealed) const;
+
     /// Sets or clears the plugins flag, writing the file only when it changed.
     Result<void> set_plugins_may(bool may);
 

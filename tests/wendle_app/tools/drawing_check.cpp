@@ -268,7 +268,9 @@ private:
             if (++m_frames_here < 3)
                 return;
             wendle_editor::drawing::DrawingView* view = view_of(sketch());
-            m_inside = on_screen(*view, { 30, 30 });
+            // Well inside the rectangle, clear of the style panel's column,
+            // which takes the presses over it.
+            m_inside = on_screen(*view, { 80, 40 });
             m_hands.run({ focus(), at(m_inside), "sleep 0.4", "click --repeat 2 --delay 60 1", "sleep 0.5" });
             m_frames_here = 0;
             next(Stage::Labelled);

@@ -42,6 +42,15 @@ holds() {
   return 1
 }
 
+# xdotool stopped between a key's press and its release leaves the key held
+# on the display, which repeats it into the next window started there: every
+# key it may have been typing is let go.
+release_keys() {
+  local keys=() c
+  for c in $(grep -o . <<<"$1" | sort -u); do keys+=("$c"); done
+  xdotool keyup "${keys[@]}" space 2>/dev/null || true
+}
+
 # Types numbered words ($2) into the note steadily until its journal holds
 # 25 more chars than it began with ($1), then kills the process mid-typing;
 # sets $kept to the typed text the log said was kept before the kill.
@@ -63,6 +72,7 @@ type_and_kill() {
   kill "$typist" 2>/dev/null
   wait "$typist" 2>/dev/null
   typist=""
+  release_keys "$letters"
   ((told > begun))
   check $? "the log told typing kept before the kill (${told} chars, ${begun} before)"
   kept=${letters:0:$((told - begun))}

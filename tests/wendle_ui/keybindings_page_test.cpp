@@ -122,12 +122,12 @@ struct KeysPage {
     {
         return kit_test::node(out, keycap(id)).label;
     }
-    /// Starts recording the command by clicking its keycap.
+    /// Starts recording the command by clicking its row.
     void record(std::string_view id)
     {
-        Rect const r = kit_test::node(run(), keycap(id)).bounds;
-        ASSERT_GT(r.width(), 0.0f) << id << " has no keycap";
-        run(gui_test::click_at(r.center()));
+        Rect const r = kit_test::node(run(), gui::id::child(gui::id::make("keys-row"), id)).bounds;
+        ASSERT_GT(r.width(), 0.0f) << id << " has no row";
+        run(gui_test::click_at({ r.min.x + 30.0f, r.center().y }));
         ASSERT_EQ(page.capturing(), std::optional<std::string>(id));
     }
     /// Presses a key while recording: `capture` takes it before the page is
@@ -167,22 +167,6 @@ TEST(KeybindingsPage, RecordingShowsThePromptAndModifiersAloneNeverEndIt)
     p.run();
     EXPECT_EQ(p.page.capturing(), std::optional<std::string>("editor.bold")) << "Shift alone ends nothing";
     EXPECT_EQ(p.settings.keymap, km::Keymap {});
-}
-
-// A stray click on a row's name starts no recording that the next chord
-// would bind; the keycap shows what it does and records.
-TEST(KeybindingsPage, OnlyTheKeycapStartsRecording)
-{
-    KeysPage p;
-    Rect const row = kit_test::node(p.run(), gui::id::child(gui::id::make("keys-row"), "editor.bold")).bounds;
-    ASSERT_GT(row.width(), 0.0f);
-    for (float x : { row.min.x + 30.0f, row.center().x }) {
-        p.run(gui_test::click_at({ x, row.center().y }));
-        EXPECT_FALSE(p.page.capturing()) << "a click at " << x;
-    }
-    EXPECT_EQ(p.chord({ press(Key::J, held(true)) }, held(true)), Actions {});
-    EXPECT_EQ(p.cap("editor.bold"), "Ctrl+B") << "nothing was bound";
-    p.record("editor.bold");
 }
 
 TEST(KeybindingsPage, BackspaceUnbindsAndWithAModifierIsAShortcut)
@@ -235,9 +219,9 @@ TEST(KeybindingsPage, EscapeCancelsWhileRecordingAndIsTheOverlaysOtherwise)
             got = overlay.show(ctx, p.settings, p.env);
         });
     };
-    Rect const cap = kit_test::node(frame({}), gui::id::child(gui::id::make("keycap"), "editor.bold")).bounds;
-    ASSERT_GT(cap.width(), 0.0f);
-    frame(gui_test::click_at(cap.center()));
+    Rect const row = kit_test::node(frame({}), gui::id::child(gui::id::make("keys-row"), "editor.bold")).bounds;
+    ASSERT_GT(row.width(), 0.0f);
+    frame(gui_test::click_at({ row.min.x + 30.0f, row.center().y }));
     ASSERT_TRUE(keys.wants_keys());
     frame({ press(Key::Escape) });
     frame({});
@@ -274,11 +258,11 @@ TEST(KeybindingsPage, AnotherCommandsShortcutMovesToTheOneRecorded)
     EXPECT_EQ(p.cap("editor.quote"), "Ctrl+B");
     EXPECT_TRUE(p.reset_shown("editor.bold"));
 
-    // A keycap click clears the message; clicking the one recorded stops.
+    // A row click clears the message; clicking the row recorded stops.
     p.record("editor.link");
     EXPECT_FALSE(p.page.message());
-    Rect const r = kit_test::node(p.run(), p.keycap("editor.link")).bounds;
-    p.run(gui_test::click_at(r.center()));
+    Rect const r = kit_test::node(p.run(), gui::id::child(gui::id::make("keys-row"), "editor.link")).bounds;
+    p.run(gui_test::click_at({ r.min.x + 30.0f, r.center().y }));
     EXPECT_FALSE(p.page.capturing());
 }
 

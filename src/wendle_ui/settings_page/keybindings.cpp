@@ -378,12 +378,9 @@ void Keybindings::keybindings(
                     = styled_label(ui, kit.fonts, *text.taken, 12.0f, 450.0f, wrap, theme.text_faint, false);
                 painter.galley({ left, mid + 9.0f - line->size().y / 2.0f }, line, theme.text_faint);
             }
-            if (keycap.hovered)
+            if (r.hovered || keycap.hovered)
                 ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
-            // The keycap records: a stray click on the row's name starts
-            // nothing that the next chord would bind. The row, which holds
-            // the keyboard's focus, still records when activated by a key.
-            if (keycap.clicked() || (r.clicked() && r.fake_click))
+            if (r.clicked() || keycap.clicked())
                 toggled = spec->id;
         }
     }

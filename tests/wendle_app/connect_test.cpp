@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include "fake_keychain.hpp"
 #include "gui/headless.hpp"
@@ -492,6 +493,45 @@ TEST(Connect, TheKeptSignInIsReadWhileTheWindowGoesOn)
     std::string const saved(std::istreambuf_iterator<char>(typed), {});
     EXPECT_TRUE(saved.ends_with("\nk")) << "saved before the vault changed: " << saved;
     app->on_exit();
+}
+
+// The connect dialog asks a server it has no client for yet: the kept
+// sign-in is read on the worker that asks, while the dialog shows it busy,
+// and the window's thread never waits on the keychain.
+TEST(Connect, AServerFoundReadsItsSignInOnTheWorker)
+{
+    Connecting t;
+    t.chain->entries[t.server->account] = R"({"access":"a"})";
+    t.server->listed = { vault("1", "A"), vault("2", "B") };
+    t.chain->hold_reads();
+    t.app->connect();
+    ASSERT_TRUE(t.state());
+    t.state()->typed = t.server->address;
+    t.app->resolve_pending(0, t.headless.ctx(), 0.0);
+    EXPECT_EQ(t.chain->read_here(), 0) << "asking a new server reads no keychain on the window's thread";
+
+    std::vector<std::function<void()>> asked = std::move(t.jobs);
+    t.jobs.clear();
+    ASSERT_FALSE(asked.empty());
+    std::thread worker([&] {
+        for (auto& job : asked)
+            job();
+    });
+    ASSERT_TRUE(wendle_test::eventually([&] { return t.chain->held(); }));
+    t.app->take_remote();
+    ASSERT_TRUE(t.state());
+    EXPECT_TRUE(t.state()->busy) << "still waiting on the worker";
+    t.chain->let_go();
+    worker.join();
+
+    t.chain->hold_reads();
+    t.app->take_remote();
+    EXPECT_EQ(t.chain->read_here(), 0) << "the answer's sign-in was read on the worker";
+    t.chain->let_go();
+    t.work();
+    ASSERT_TRUE(t.state());
+    EXPECT_EQ(t.state()->step, Step::Pick) << "the kept sign-in listed the vaults";
+    EXPECT_EQ(t.state()->vaults.size(), 2U);
 }
 
 TEST(RemoteRecords, KeptOnceOpenedAndSignedOutOf)

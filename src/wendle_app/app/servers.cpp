@@ -154,6 +154,8 @@ void WendleApp::take_remote()
     if (std::holds_alternative<Receiver<Done>::Waiting>(polled))
         return;
     if (auto* done = std::get_if<Done>(&polled)) {
+        if (auto made = std::exchange(m_remotes.made, nullptr); made && *made)
+            (void)m_remotes.servers.keep(std::move(*made));
         finish_remote(std::move(*done));
         return;
     }
@@ -192,7 +194,7 @@ void WendleApp::finish_remote(Done done)
                 auto& [address, info] = std::get<0>(d.outcome);
                 c.server = address;
                 c.info = std::move(info);
-                if (!c.invite && m_remotes.servers.client(address, server_keychain(), m_launch.multi)->signed_in()) {
+                if (!c.invite && d.signed_in) {
                     c.busy = true;
                     ask_server(address, [](client::Client& server) { return remote::list(server); });
                     return;
@@ -227,11 +229,20 @@ void WendleApp::finish_remote(Done done)
 /// the one the dialog waits for.
 void WendleApp::ask_server(std::string const& address, ServerJob job)
 {
-    auto server = m_remotes.servers.client(address, server_keychain(), m_launch.multi);
+    // A new client reads its sign-in from the keychain, which may be locked
+    // or slow to answer: the worker makes it, never the window.
+    auto server = m_remotes.servers.known(address);
+    auto made = std::make_shared<std::shared_ptr<client::Client>>();
+    m_remotes.made = made;
     auto [sender, receiver] = one_shot<Done>();
     m_remotes.receiver.emplace(std::move(receiver));
-    auto work = [server, job = std::move(job), repaint = m_repaint,
+    auto work = [server, made, address = std::string(address), keychain = server_keychain(), instance = m_launch.multi,
+                    job = std::move(job), repaint = m_repaint,
                     sender = std::make_shared<Sender<Done>>(std::move(sender))]() mutable {
+        if (!server) {
+            *made = remote::Servers::make(address, std::move(keychain), instance);
+            server = *made;
+        }
         Done done = job(*server);
         server.reset();
         (void)sender->send(std::move(done));

@@ -88,7 +88,7 @@ Done find(Client& client)
     auto info = client.info();
     if (!info)
         return done::Found { info.error().message() };
-    return done::Found { std::pair { client.address(), std::move(*info) } };
+    return done::Found { std::pair { client.address(), std::move(*info) }, client.signed_in() };
 }
 
 Done list(Client& client)

@@ -81,6 +81,9 @@ namespace done {
     struct Found {
         /// The client's own address and the server's description, or a problem.
         std::variant<std::pair<std::string, wendle_remote::proto::Info>, std::string> outcome;
+        /// Whether a sign-in is kept for the server, asked on the worker:
+        /// the keychain may be locked or slow to answer.
+        bool signed_in = false;
     };
     struct Listed {
         std::variant<std::vector<wendle_remote::proto::VaultInfo>, std::string> outcome;

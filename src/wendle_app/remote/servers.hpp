@@ -104,6 +104,9 @@ struct Opening {
 struct Remotes {
     /// The one request in flight whose answer the dialog waits for.
     std::optional<app::Receiver<Done>> receiver;
+    /// The client that request's worker made for a server none was known
+    /// for, kept once the answer is taken.
+    std::shared_ptr<std::shared_ptr<wendle_remote::client::Client>> made;
     /// The remote vault being opened; a newer opening replaces it.
     std::optional<app::Receiver<Opening>> opening;
     Servers servers;

@@ -1,11 +1,11 @@
 #!/bin/bash
-# installed_copy.sh CMAKE BUILD SOURCE: installs the build into a prefix of its
+# installed_copy.sh CMAKE BUILD SOURCE [sanitized|plain]: installs the build into a prefix of its
 # own (no second build) and runs that copy with the build-tree fallback
 # refused, from a folder outside both trees: every data file the program says
 # it reads is in the install tree, and a note's formula, Typst block and
 # Mermaid flowchart each draw a picture.
 set -u
-cmake=$1 build=$2 source=$3
+cmake=$1 build=$2 source=$3 kind=${4:-plain}
 work=$(mktemp -d "${TMPDIR:-/tmp}/wendle-installed-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "installed_copy: $*" >&2; exit 1; }
@@ -15,9 +15,27 @@ fail() { echo "installed_copy: $*" >&2; exit 1; }
 program=$work/prefix/bin/wendle
 [ -x "$program" ] || fail "no bin/wendle in the install tree"
 [ ! -e "$work/prefix/.wendle-bundle" ] || fail "a prefix got the self-update marker without WENDLE_BUNDLE"
-# Where the data was in the trees is compiled in nowhere.
-for tree in "$source/tools" "$source/third_party" "$build/share"; do
-  ! grep -aqF "$tree" "$program" || fail "the program holds the path $tree"
+# Neither tree's place on the building machine is compiled in: not where the
+# data was, nor a source file's own path, nor the build folder's. The
+# sanitizers of a test build name each source file they report on by the path
+# the compiler was given, which no prefix map reaches: in such a build those
+# names alone, each a source file of the trees, are let through.
+strings -a "$program" >"$work/strings"
+for tree in "$(cd "$source" && pwd -P)" "$(cd "$build" && pwd -P)" "$source" "$build"; do
+  grep -F "$tree" "$work/strings" >"$work/held" || true
+  if [ "$kind" = sanitized ]; then
+    while IFS= read -r line; do
+      case "$line" in
+        *.cpp | *.hpp | *.cxx | *.c | *.h) [ -f "$line" ] && continue ;;
+      esac
+      echo "$line"
+    done <"$work/held" >"$work/left"
+    mv "$work/left" "$work/held"
+  fi
+  if [ -s "$work/held" ]; then
+    head -3 "$work/held" >&2
+    fail "the program holds the path $tree"
+  fi
 done
 
 mkdir -p "$work/home" "$work/run"

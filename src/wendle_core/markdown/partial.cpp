@@ -854,10 +854,23 @@ bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new
         return std::nullopt;
     };
     std::optional<size_t> const new_last = last_text(new_line, stop);
+    // A window whose top starts afresh and whose every line of text stands
+    // at the margin and starts no item holds no list and is held in none, so
+    // none is open at its end: what comes after the blank lines below it
+    // reads the same whatever the window says.
+    auto holds_no_list = [&](LineReader& read, size_t end) {
+        for (size_t line = start; line < end; ++line) {
+            std::string_view const text = read(line);
+            if (!blank(text) && (starts_with_white(text) || starts_item(text)))
+                return false;
+        }
+        return true;
+    };
     bool below_checked = true;
     if (stop < new_count) {
         std::string_view const below = new_line(stop);
-        if (starts_with_white(below) || starts_item(below)) {
+        if ((starts_with_white(below) || starts_item(below))
+            && !(holds_no_list(old_line, old_stop) && holds_no_list(new_line, stop))) {
             std::optional<size_t> const old_last = last_text(old_line, old_stop);
             if (!old_last || !new_last || !closes_lists(old_line(*old_last), lines[*old_last]))
                 return false;

@@ -383,6 +383,23 @@ INSTANTIATE_TEST_SUITE_P(Partial, Reparse,
         ReparseCase { "item_below_an_item", "- a\n\nword\n", "- a\n\n- word\n", false, false },
         ReparseCase { "item_below_a_lazy_line", "- a\nlazy\n\nword\n", "- a\nlazy\n\n- word\n", false, false },
         ReparseCase { "item_above_an_item", "- a\n\n- b\n", "- ab\n\n- b\n", false, false },
+        // A paragraph at the margin ends every list, so what follows it
+        // after a blank line reads the same whatever is typed into it.
+        ReparseCase {
+            "paragraph_above_a_list", "a\n\nword\n\n- one\n- two\n", "a\n\nwords\n\n- one\n- two\n", true, true, 2, 4 },
+        ReparseCase { "paragraph_above_an_ordered_list", "- x\n\nword\nmore\n\n1. one\n",
+            "- x\n\nword\nmore *x*\n\n1. one\n", true, true, 2, 5 },
+        ReparseCase {
+            "paragraph_above_indented_code", "a\n\nword\n\n    code\n", "a\n\nwordy\n\n    code\n", true, true, 2, 4 },
+        ReparseCase { "heading_above_a_list", "# H\n\n- one\n", "# Hi\n\n- one\n", true, true, 0, 2 },
+        ReparseCase { "paragraph_above_a_quote", "a\n\nword\n\n> q\n", "a\n\nwords\n\n> q\n", true, true, 2, 4 },
+        ReparseCase { "paragraph_above_a_table", "a\n\nword\n\n| a |\n|---|\n", "a\n\nwords\n\n| a |\n|---|\n", true,
+            true, 2, 4 },
+        // The window's own list, or a line that may be a lazy line of one,
+        // may be joined by the list below.
+        ReparseCase { "lazy_line_above_a_list", "- a\nlazy\n\n- b\n", "- a\nlazier\n\n- b\n", false, false },
+        ReparseCase { "typed_into_an_item_above_a_list", "x\n\n- a\n\n- b\n", "x\n\n- ab\n\n- b\n", false, false },
+        ReparseCase { "becomes_an_item_above_a_list", "x\n\nword\n\n- b\n", "x\n\n- word\n\n- b\n", false, false },
         // Indented lines may continue an item above or below.
         ReparseCase { "becomes_indented_code", "a\n\nword\n\nb\n", "a\n\n    word\n\nb\n", false, false },
         ReparseCase { "indented_below_an_item", "- a\n\nmore\n", "- a\n\n  more\n", false, false },

@@ -516,9 +516,13 @@ void WendleApp::editor_reported(gui::Context& ctx, std::uint64_t id, wendle_edit
     }
     // An enlarged picture, block or PDF page opens the full-window viewer,
     // replacing one already open.
+    // Only a frame that opens the viewer needs the note's folder: every
+    // other frame of every shown editor passes here, and makes no path.
     std::optional<fs::path> note_folder;
-    if (Tab const* tab = m_tabs.note(id))
-        note_folder = tab->path.parent_path();
+    if (out.pictures || out.pdf_page) {
+        if (Tab const* tab = m_tabs.note(id))
+            note_folder = tab->path.parent_path();
+    }
     if (out.pictures)
         m_lightbox = wendle_ui::lightbox::Lightbox::of_pictures(out.pictures->first, out.pictures->second, note_folder);
     if (out.enlarged)

@@ -180,63 +180,108 @@ namespace {
         return context;
     }
 
-    /// What to say of `path`, a name the compiler found nowhere, when only a
-    /// permission the plugin lacks keeps it away: the module or function it
-    /// lacks, and every permission that would offer it. A script may not
-    /// reach what its grant leaves out, so the compile still fails; but "no
-    /// item named" would send its author looking for a typo.
-    std::optional<std::string> permission_needed(std::string_view path, Set granted)
-    {
-        if (path.starts_with("::"))
-            path.remove_prefix(2);
-        if (!path.starts_with("wendle::"))
-            return std::nullopt;
-        Set all;
-        for (Permission const permission : Permission::ALL)
-            all = all | Set { permission };
-        std::optional<rune::Context> const everything = offered(all);
-        std::optional<rune::Context> const given = offered(granted);
-        if (!everything || !given)
-            return std::nullopt;
-        // The shortest part of the path that the grant leaves out: the
-        // module when the plugin may use none of it, else the function.
-        std::string lacking;
-        for (std::size_t at = path.find("::", 0); lacking.empty();) {
-            std::size_t const next = path.find("::", at + 2);
-            std::string const prefix(path.substr(0, next));
-            if (!everything->find(prefix))
-                return std::nullopt;
-            if (!given->find(prefix))
-                lacking = prefix;
-            else if (next == std::string_view::npos)
-                return std::nullopt;
-            at = next;
+    /// What to say of a name the compiler found nowhere when only a
+    /// permission the plugin lacks keeps it away. A script may not reach
+    /// what its grant leaves out, so the compile still fails; but "no item
+    /// named" would send its author looking for a typo. The module trees
+    /// are made once for all of a failure's names: the whole tree and the
+    /// granted one at the first `wendle::` name, the one for each missing
+    /// permission at the first name that needs it.
+    class PermissionNames {
+    public:
+        explicit PermissionNames(Set granted)
+            : m_granted(granted)
+        {
         }
-        std::string names;
-        for (Permission const permission : Permission::ALL) {
-            if (granted.contains(permission))
-                continue;
-            std::optional<rune::Context> const with = offered(granted | Set { permission });
-            if (with && with->find(lacking))
-                names += fmt::format("{}\"{}\"", names.empty() ? "" : " or ", permission.name());
+
+        /// The module or function `path` lacks, and every permission that
+        /// would offer it; none when the name isn't a host one or the
+        /// grant isn't what keeps it away.
+        std::optional<std::string> needed(std::string_view path)
+        {
+            if (path.starts_with("::"))
+                path.remove_prefix(2);
+            if (!path.starts_with("wendle::") || !made())
+                return std::nullopt;
+            // The shortest part of the path that the grant leaves out: the
+            // module when the plugin may use none of it, else the function.
+            std::string lacking;
+            for (std::size_t at = path.find("::", 0); lacking.empty();) {
+                std::size_t const next = path.find("::", at + 2);
+                std::string const prefix(path.substr(0, next));
+                if (!m_everything->find(prefix))
+                    return std::nullopt;
+                if (!m_given->find(prefix))
+                    lacking = prefix;
+                else if (next == std::string_view::npos)
+                    return std::nullopt;
+                at = next;
+            }
+            std::string names;
+            for (std::size_t i = 0; i < Permission::ALL.size(); ++i) {
+                Permission const permission = Permission::ALL[i];
+                if (m_granted.contains(permission))
+                    continue;
+                std::optional<rune::Context> const& with = with_one_more(i);
+                if (with && with->find(lacking))
+                    names += fmt::format("{}\"{}\"", names.empty() ? "" : " or ", permission.name());
+            }
+            if (names.empty())
+                return std::nullopt;
+            return fmt::format("{} needs the permission {} in plugin.toml", lacking, names);
         }
-        if (names.empty())
-            return std::nullopt;
-        return fmt::format("{} needs the permission {} in plugin.toml", lacking, names);
-    }
+
+    private:
+        bool made()
+        {
+            if (!m_tried) {
+                m_tried = true;
+                Set all;
+                for (Permission const permission : Permission::ALL)
+                    all = all | Set { permission };
+                m_everything = offered(all);
+                m_given = offered(m_granted);
+            }
+            return m_everything && m_given;
+        }
+
+        std::optional<rune::Context> const& with_one_more(std::size_t index)
+        {
+            if (m_more.empty())
+                m_more.resize(Permission::ALL.size());
+            Extra& extra = m_more[index];
+            if (!extra.tried) {
+                extra.tried = true;
+                extra.context = offered(m_granted | Set { Permission::ALL[index] });
+            }
+            return extra.context;
+        }
+
+        struct Extra {
+            bool tried = false;
+            std::optional<rune::Context> context;
+        };
+
+        Set m_granted;
+        bool m_tried = false;
+        std::optional<rune::Context> m_everything;
+        std::optional<rune::Context> m_given;
+        std::vector<Extra> m_more;
+    };
 
     /// `rendered` with each "no item named `wendle::…`" that a permission
     /// would answer said as that permission.
     std::string with_permissions_named(std::string rendered, Set granted)
     {
         constexpr std::string_view NO_ITEM = "no item named `";
+        PermissionNames names(granted);
         for (std::size_t at = rendered.find(NO_ITEM); at != std::string::npos; at = rendered.find(NO_ITEM, at + 1)) {
             std::size_t const start = at + NO_ITEM.size();
             std::size_t const end = rendered.find('`', start);
             if (end == std::string::npos)
                 break;
             std::optional<std::string> const needed
-                = permission_needed(std::string_view(rendered).substr(start, end - start), granted);
+                = names.needed(std::string_view(rendered).substr(start, end - start));
             if (needed)
                 rendered.replace(at, end + 1 - at, *needed);
         }

@@ -265,6 +265,16 @@ namespace compile_tests {
                 continue;
             EXPECT_EQ(got.find("no item named"), std::string::npos) << got;
         }
+        // Every name of one failure is said, each as its own permission.
+        wendle_test::TempDir dir;
+        dir.write("main.rn",
+            "fn main() { wendle::net::fetch(\"https://a.example\"); wendle::notes::write(\"a.md\", \"x\"); "
+            "wendle::nope::x() }\n");
+        std::string const got = outcome(dir.path(), "main.rn", { Permission::NotesRead });
+        for (char const* said : { "wendle::net needs the permission \"net\" in plugin.toml",
+                 "wendle::notes::write needs the permission \"notes.write\" in plugin.toml",
+                 "no item named `wendle::nope::x`" })
+            EXPECT_NE(got.find(said), std::string::npos) << said << "\n" << got;
     }
 
     TEST(Compile, ARefusalWhileTheNameTypesAreInstalledIsTheOnlyProblem)

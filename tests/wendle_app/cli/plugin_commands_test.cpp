@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <tuple>
 
@@ -386,6 +387,29 @@ TEST(CheckPlugin, AFolderThatCantBePackedIsSaidSo)
     auto const checked = cli::check(dir.path(), out, err);
     ASSERT_FALSE(checked);
     EXPECT_EQ(checked.error(), "it can't be packed:\n  - “linked.txt” is a link; a package holds only files");
+}
+
+TEST(CheckPlugin, EveryExampleOfThePluginDocsPasses)
+{
+    // The worked examples the docs point authors to: each passes the check
+    // with nothing to warn about, and none of the kinds the docs promise is
+    // missing.
+    fs::path const examples = wendle_test::source_path("docs/plugins/examples");
+    std::set<std::string> found;
+    for (fs::directory_entry const& entry : fs::directory_iterator(examples)) {
+        if (!entry.is_directory())
+            continue;
+        std::string const name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        found.insert(name);
+        std::ostringstream out, err;
+        auto const checked = cli::check(entry.path(), out, err);
+        ASSERT_TRUE(checked) << checked.error();
+        EXPECT_TRUE(out.str().ends_with(" is ready to pack\n")) << out.str();
+        EXPECT_EQ(err.str(), "");
+    }
+    for (char const* kind : { "palette-command", "side-panel", "status-timer" })
+        EXPECT_TRUE(found.contains(kind)) << kind;
 }
 
 TEST(RunPlugin, AFailureIsOneLineUnderItsWord)

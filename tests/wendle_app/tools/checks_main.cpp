@@ -51,6 +51,7 @@ Check const CHECKS[] = {
     { "plugin_looks", wendle_check::plugin_looks_main },
     { "plugin_review", wendle_check::plugin_review_main },
     { "plugin_notices", wendle_check::plugin_notices_main },
+    { "plugin_examples", wendle_check::plugin_examples_main },
     { "plugin_boards", wendle_check::plugin_boards_main },
     { "plugin_files", wendle_check::plugin_files_main },
     { "plugin_dialogs", wendle_check::plugin_dialogs_main },

@@ -200,6 +200,7 @@ int plugin_looks_main(int argc, char** argv);
 int pictures_main(int argc, char** argv);
 int plugin_review_main(int argc, char** argv);
 int plugin_notices_main(int argc, char** argv);
+int plugin_examples_main(int argc, char** argv);
 int plugin_boards_main(int argc, char** argv);
 int plugin_commands_main(int argc, char** argv);
 int plugin_files_main(int argc, char** argv);

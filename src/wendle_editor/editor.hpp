@@ -283,8 +283,9 @@ public:
     /// Gives the editor the keyboard focus.
     void focus(gui::context::Context& ctx) const;
     /// Moves the view by `delta` points over the shown lines (positive goes
-    /// down the note), never above the start nor past `max_scroll`.
-    void scroll_by(layout::Layouter const& lay, float delta);
+    /// down the note), never above the start nor, when `limited`, past
+    /// `max_scroll` (going down from past it, the view stays where it stood).
+    void scroll_by(layout::Layouter const& lay, float delta, bool limited = true);
     /// Replaces the peers, unless the list is the one shown already.
     void set_peers(std::vector<Peer> peers);
     /// Shows the note as code of `lang`, with line numbers, or as a note.

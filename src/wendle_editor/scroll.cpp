@@ -312,11 +312,12 @@ ScrollPos Editor::max_scroll(layout::Layouter const& lay) const
     }
 }
 
-void Editor::scroll_by(layout::Layouter const& lay, float delta)
+void Editor::scroll_by(layout::Layouter const& lay, float delta, bool limited)
 {
     std::size_t const count = line_count();
     std::size_t const last = count > 0 ? count - 1 : 0;
-    std::size_t i = std::min(top_line, last);
+    ScrollPos const from { std::min(top_line, last), top_offset };
+    std::size_t i = from.line;
     float y = top_offset + delta;
     if (!std::isfinite(y))
         y = 0.0f;
@@ -332,8 +333,16 @@ void Editor::scroll_by(layout::Layouter const& lay, float delta)
         y -= h;
         ++i;
     }
-    ScrollPos const limit = max_scroll(lay);
-    if (i > limit.line || (i == limit.line && y > limit.offset)) {
+    // A view held past the limit (a short note whose properties came in
+    // above its text) stays there when scrolled down: a step down never
+    // moves the text down the screen.
+    ScrollPos limit = max_scroll(lay);
+    auto const past = [](ScrollPos const& a, ScrollPos const& b) {
+        return a.line > b.line || (a.line == b.line && a.offset > b.offset);
+    };
+    if (delta > 0.0f && past(from, limit))
+        limit = from;
+    if (limited && past({ i, y }, limit)) {
         top_line = limit.line;
         top_offset = limit.offset;
         return;
@@ -484,7 +493,9 @@ void Editor::hold_view(layout::Layouter const& lay, rope::Rope const& before)
     std::size_t const line = std::min(now.line_of(now.byte_to_char(byte)), line_count() - 1);
     top_line = next_shown(line);
     top_offset = 0.0f;
-    scroll_by(lay, -seen->below);
+    // Past the scroll limit if need be: a note shorter than the view would
+    // otherwise move down by all that came in above it.
+    scroll_by(lay, -seen->below, false);
 }
 
 void Editor::note_view(gui::context::Context& ctx, gui::Rect rect)

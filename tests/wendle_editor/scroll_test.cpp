@@ -218,6 +218,8 @@ namespace scroll_tests {
             { "a huge delta stops at the limit", 0, 0, 1e9f, limit },
             { "an offset of a whole line moves to the next", 5, 0, h5, { 6, 0 } },
             { "a top line past the note is clamped", 100000, 0, 0, limit },
+            { "a step down from past the limit stays", limit.line + 3, 0, 40, { limit.line + 3, 0 } },
+            { "a step up from past the limit is clamped", limit.line + 3, 0, -1, limit },
             { "a non-finite delta changes nothing harmful", 5, 0, std::numeric_limits<float>::quiet_NaN(), { 5, 0 } },
         };
         for (Case const& c : cases) {
@@ -334,8 +336,12 @@ namespace scroll_tests {
     TEST(HeldView, TheLineLookedAtStandsStillWhenTextComesInAboveIt)
     {
         std::string const note = "# Title\n\n" + numbered(200) + "\n";
+        // Shorter than the view: nothing to scroll, the block shown above
+        // its text all the same.
+        std::string const short_note = "# Title\n\nA short note.\nIts last line.\n";
         struct Case {
             char const* name;
+            bool short_one;
             std::size_t top;
             std::size_t caret;
             std::optional<gui::Pos2> pointer;
@@ -345,14 +351,16 @@ namespace scroll_tests {
             std::size_t held;
         };
         Case const cases[] = {
-            { "the caret's line at the note's top", 0, 0, std::nullopt, true, 0 },
-            { "the caret's line lower in view", 0, 20, gui::Pos2 { 640, 60 }, true, 20 },
-            { "the caret out of view, the line under the pointer", 60, 2, gui::Pos2 { 640, 300 }, true, 0 },
-            { "neither: the top line", 60, 2, std::nullopt, true, 60 },
-            { "a change below the view", 0, 20, std::nullopt, false, 20 },
+            { "the caret's line at the note's top", false, 0, 0, std::nullopt, true, 0 },
+            { "the caret's line lower in view", false, 0, 20, gui::Pos2 { 640, 60 }, true, 20 },
+            { "the caret out of view, the line under the pointer", false, 60, 2, gui::Pos2 { 640, 300 }, true, 0 },
+            { "neither: the top line", false, 60, 2, std::nullopt, true, 60 },
+            { "a change below the view", false, 0, 20, std::nullopt, false, 20 },
+            { "a short note's last line", true, 0, 3, std::nullopt, true, 3 },
+            { "a short note's heading", true, 0, 0, std::nullopt, true, 0 },
         };
         for (Case const& c : cases) {
-            Editor e(wendle_core::document::Document(note), 0x4e1d);
+            Editor e(wendle_core::document::Document(c.short_one ? short_note : note), 0x4e1d);
             Screen s;
             s.run(e, {}, 0.5);
             s.focus(e, { 640, 300 }, 1.0);

@@ -105,10 +105,8 @@ for target in "$home/Notes/Welcome.md" "$big"; do
 done
 
 # Another program changes the note while no wendle runs: its change stays,
-# and the typing is kept in a note beside it. The 10 MB note goes first: its
-# tab, restored and read again, slows the first frames, and what this part
-# asks is where the typing goes, not how fast keys are taken.
-rm -f "$big"
+# and the typing is kept in a note beside it. The 10 MB note's tab comes back
+# behind it and is read again while the keys come: none of them is lost.
 target="$home/Notes/Welcome.md"
 begun=$(wc -m <"$target")
 start_on "$target"

@@ -477,8 +477,19 @@ void Fonts::shape(Face& face, Style const& style, std::u32string const& text, st
         };
         word.alone_at_start = count == 0 || !unsafe(0);
         word.alone_at_end = count == 0 || !unsafe(count - 1);
-        if (m_words.size() >= MAX_CACHED_WORDS)
+        // A run no word starts in (a link, or a line of a script written
+        // without ASCII spaces) is typed into far more often than it is
+        // met again: each edit would keep a copy as long as the run, and
+        // a paragraph typed would hold the square of its length.
+        if (last - first > MAX_CACHED_WORD_CHARS) {
+            m_long_word = std::move(word);
+            return m_long_word;
+        }
+        if (m_words.size() >= MAX_CACHED_WORDS || m_word_glyphs + word.glyphs.size() > MAX_CACHED_WORD_GLYPHS) {
             m_words.clear();
+            m_word_glyphs = 0;
+        }
+        m_word_glyphs += word.glyphs.size();
         return m_words.emplace(key, std::move(word)).first->second;
     };
     auto const word_end = [&](std::size_t from) {

@@ -228,6 +228,10 @@ private:
         bool operator()(std::u32string_view a, std::u32string_view b) const { return a == b; }
     };
     static constexpr std::size_t MAX_CACHED_WORDS = 16384;
+    /// Glyphs the kept words hold at most, whatever their count.
+    static constexpr std::size_t MAX_CACHED_WORD_GLYPHS = std::size_t(1) << 19;
+    /// Chars of the longest word kept.
+    static constexpr std::size_t MAX_CACHED_WORD_CHARS = 64;
     /// Words shaped together, at most, before a run is shaped whole.
     static constexpr std::size_t MAX_WORD_JOINS = 8;
     struct ShapedWord {
@@ -268,6 +272,8 @@ private:
     /// followed by the word.
     std::unordered_map<std::u32string, ShapedWord, WordHash, WordEqual> m_words;
     std::u32string m_word_key; ///< the key being looked up, its room kept
+    std::size_t m_word_glyphs = 0; ///< glyphs of the kept words
+    ShapedWord m_long_word; ///< the last word too long to keep
 
     // The atlas: shelves of glyphs, white texel block at the top-left.
     texture::ColorImage m_atlas;

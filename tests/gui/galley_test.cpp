@@ -718,6 +718,36 @@ TEST(Fonts, SyntheticBoldAndItalicChangeTheGlyphs)
     EXPECT_GT(italic.width(), regular.width() + 1.0f); // the shear widens an upright stem
 }
 
+// A paragraph typed a letter at a time in a script without ASCII spaces (or
+// one long link) is one run no word starts in: each of its versions kept
+// would hold the square of its length. Only its first, short versions are
+// kept, and shaped anew it still gives the glyphs of the whole line.
+TEST(Fonts, ALongRunIsShapedWithoutBeingKept)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
+    gui::fonts::Face& face = fonts.face(FontFamily::proportional(), 0);
+    gui::Fonts::Style const style { 14.0f, 400.0f, std::nullopt, false };
+    std::u32string const word = U"\u041f\u0440\u0438\u0432\u0435\u0442 ";
+    std::u32string line = U"Note: ";
+    std::vector<gui::fonts::ShapedGlyph> words, whole;
+    fonts.shape(face, style, line, 0, line.size(), false, words);
+    std::size_t const kept = fonts.cached_words();
+    EXPECT_GT(kept, 0U) << "short words are kept";
+    for (int typed = 0; typed < 400; ++typed) {
+        line.push_back(word[static_cast<std::size_t>(typed) % word.size()]);
+        words.clear();
+        fonts.shape(face, style, line, 0, line.size(), false, words);
+    }
+    EXPECT_LT(fonts.cached_words(), kept + 100) << "no more than the run's first versions are kept";
+    whole.clear();
+    fonts.shape_whole(face, style, line, 0, line.size(), false, whole);
+    ASSERT_EQ(words.size(), whole.size());
+    for (std::size_t g = 0; g < whole.size(); ++g) {
+        EXPECT_EQ(words[g].glyph_id, whole[g].glyph_id) << g;
+        EXPECT_EQ(words[g].x_advance, whole[g].x_advance) << g;
+    }
+}
+
 // Words are shaped one at a time and kept; each face of the default
 // families must give, through the cache and again from it, exactly what
 // shaping the whole line at once gives: kerning pairs, ligatures, marks,

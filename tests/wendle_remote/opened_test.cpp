@@ -13,7 +13,9 @@
 #include "support/eventually.hpp"
 #include "support/result_matchers.hpp"
 #include "support/temp_dir.hpp"
+#include "wendle_core/vault/files.hpp"
 #include "wendle_fs/disk.hpp"
+#include "wendle_fs/io.hpp"
 #include "wendle_remote/opened.hpp"
 
 namespace opened_tests {
@@ -465,6 +467,30 @@ namespace mirror {
         ASSERT_TRUE(vault->commit());
         std::lock_guard held(inner.state_lock);
         EXPECT_TRUE(inner.state.dirty);
+    }
+
+    // The application's own files (the workspace, journals) are written
+    // where the mirror lies, not refused for lying outside the record file
+    // the vault is named by; a link out of the mirror still stops them.
+    TEST(Mirror, TheAppsOwnFilesGoIntoTheMirror)
+    {
+        Place place;
+        auto vault = place.open();
+        ASSERT_TRUE(vault);
+        fs::path const mirror = place.record.parent_path() / "vault";
+        EXPECT_TRUE(wendle_core::vault::write_own_bytes_in(*vault, at(".wendle/workspace"), "tabs\n"));
+        EXPECT_TRUE(wendle_core::vault::append_own_in(*vault, at(".wendle/log/journal"), "a\n"));
+        EXPECT_TRUE(wendle_core::vault::append_own_in(*vault, at(".wendle/log/journal"), "b\n"));
+        EXPECT_EQ(wendle_fs::io::read_file(mirror / ".wendle" / "workspace").value_or("<missing>"), "tabs\n");
+        EXPECT_EQ(wendle_fs::io::read_file(mirror / ".wendle" / "log" / "journal").value_or("<missing>"), "a\nb\n");
+        {
+            std::lock_guard held(vault->inner()->state_lock);
+            EXPECT_TRUE(vault->inner()->state.nodes.empty()) << "nothing of it is recorded";
+        }
+        wendle_test::TempDir outside;
+        fs::create_directory_symlink(outside.path(), mirror / ".out");
+        EXPECT_FALSE(wendle_core::vault::write_own_bytes_in(*vault, at(".out/workspace"), "x"));
+        EXPECT_FALSE(fs::exists(outside.path() / "workspace"));
     }
 
     TEST(Mirror, RenamesKeepOrRemakeRecords)

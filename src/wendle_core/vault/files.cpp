@@ -1,5 +1,7 @@
 #include "wendle_core/vault/files.hpp"
 
+#include <algorithm>
+
 #include "wendle_core/later.hpp"
 #include "wendle_core/vault/syntax.hpp"
 #include "wendle_core/vault/tree.hpp"
@@ -182,13 +184,28 @@ std::optional<FileInfo> file_info_in(wendle_fs::Fs const& fs, VPath const& path)
     return info;
 }
 
+namespace {
+
+    /// The folder the vault's files lie in, from where `path` lies on disk:
+    /// the vault's root is no folder for every kind (a remote vault's is its
+    /// record file, its files in a mirror beside it).
+    std::filesystem::path real_root(VPath const& path, std::filesystem::path real)
+    {
+        std::string_view const text = path.text();
+        for (std::size_t parts = 1 + static_cast<std::size_t>(std::ranges::count(text, '/')); parts > 0; --parts)
+            real = real.parent_path();
+        return real;
+    }
+
+} // namespace
+
 Result<void> write_own_bytes_in(wendle_fs::Fs& fs, VPath const& path, std::string_view bytes)
 {
     later::wait();
     auto real = fs.real_path(path);
     if (!real)
         return fs.write(path, bytes);
-    WENDLE_TRY(wendle_fs::atomic::prepare_inside(fs.root(), *real));
+    WENDLE_TRY(wendle_fs::atomic::prepare_inside(real_root(path, *real), *real));
     return wendle_fs::atomic::replace(*real, bytes);
 }
 
@@ -207,7 +224,7 @@ Result<void> append_own_in(wendle_fs::Fs& fs, VPath const& path, std::string_vie
     auto real = fs.real_path(path);
     if (!real)
         return fs.append(path, bytes);
-    WENDLE_TRY(wendle_fs::atomic::prepare_inside(fs.root(), *real));
+    WENDLE_TRY(wendle_fs::atomic::prepare_inside(real_root(path, *real), *real));
     if (wendle_fs::text::has_nul(real->native()))
         return wendle_shared::fail(wendle_fs::io::nul_in_path());
     wendle_fs::io::Descriptor file(::open(real->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));

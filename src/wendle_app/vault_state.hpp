@@ -88,10 +88,15 @@ namespace pending {
     /// One item to move to Recently deleted.
     struct Trash {
         std::filesystem::path path;
+        /// A folder, as the vault's own storage tells: a remote or encrypted
+        /// vault's folders aren't folders on disk at the path.
+        bool folder = false;
         friend bool operator==(Trash const&, Trash const&) = default;
     };
     struct TrashMany {
         std::vector<std::filesystem::path> paths;
+        /// Any of them is a folder, as the vault's storage tells.
+        bool folders = false;
         friend bool operator==(TrashMany const&, TrashMany const&) = default;
     };
     /// Items to delete for good, not through Recently deleted.

@@ -195,13 +195,23 @@ public:
     virtual std::vector<std::string> take_notices() = 0;
     /// Items whose path changed under the app since the last call (moved or
     /// renamed elsewhere, or given another name by the service), as (from,
-    /// to), oldest first; the list is emptied. A tab of one follows it.
+    /// to), oldest first; the list is emptied. A tab of one follows it. Items
+    /// that trade places stop on the way at a hidden name starting with
+    /// `MAKING_WAY`, which is no place to tell of.
     virtual std::vector<std::pair<VPath, VPath>> take_moves() { return {}; }
+    static constexpr std::string_view MAKING_WAY = ".making-way-";
+    /// The id the item at `path` is known by, which stays through moves and
+    /// renames made anywhere; none when nothing is recorded there.
+    virtual std::optional<std::string> id_at(VPath const&) { return std::nullopt; }
+    /// Where the item of `id` is now; none once it is gone or unknown.
+    virtual std::optional<VPath> place_of(std::string_view) { return std::nullopt; }
     virtual bool read_only() = 0;
     /// The service's host, for display.
     virtual std::string server() = 0;
     /// Pages with changes the service has not got yet.
     virtual size_t kept() = 0;
+    /// Changes made here that the service hasn't got yet.
+    virtual size_t waiting() { return 0; }
     /// Wakes the sender and waits up to `limit`; true when nothing is left.
     virtual bool flush(std::chrono::milliseconds limit) = 0;
     /// Counts remote changes taken into the mirror.

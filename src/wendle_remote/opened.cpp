@@ -1031,6 +1031,32 @@ size_t RemoteFs::kept()
     return looked_at(m_inner->state).kept;
 }
 
+std::optional<std::string> RemoteFs::id_at(VPath const& path)
+{
+    std::lock_guard held(m_inner->state_lock);
+    auto const found = m_inner->state.by_path.find(path.text());
+    if (found == m_inner->state.by_path.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::optional<VPath> RemoteFs::place_of(std::string_view id)
+{
+    std::lock_guard held(m_inner->state_lock);
+    std::string const key(id);
+    auto const found = m_inner->state.nodes.find(key);
+    if (found == m_inner->state.nodes.end() || found->second.gone)
+        return std::nullopt;
+    auto const path = path_of(m_inner->state.nodes, key);
+    return path ? VPath::parse(*path) : std::nullopt;
+}
+
+size_t RemoteFs::waiting()
+{
+    std::lock_guard held(m_inner->state_lock);
+    return Inner::waiting(m_inner->state);
+}
+
 bool RemoteFs::flush(std::chrono::milliseconds limit)
 {
 #ifndef NDEBUG

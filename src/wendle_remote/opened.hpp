@@ -412,6 +412,10 @@ private:
     /// One node of a batch under the lock (released around downloads);
     /// false when the vault was closed first.
     bool take_node(proto::Node const& node);
+    /// Items of one batch that move onto one another's places (two notes
+    /// trading names, a chain of renames) first go each to a hidden name of
+    /// its own beside where it is, so no move writes one over another.
+    void make_way(State& held, std::vector<proto::Node> const& nodes);
     /// Whether `path` (valid, never through a link out of the mirror) may
     /// get what the server holds for record `id`.
     bool mirror_may_hold(State const& held, std::string const& id, wendle_fs::path::VPath const& path) const;
@@ -491,9 +495,12 @@ public:
     wendle_fs::SyncState state() override;
     std::vector<std::string> take_notices() override;
     std::vector<std::pair<wendle_fs::path::VPath, wendle_fs::path::VPath>> take_moves() override;
+    std::optional<std::string> id_at(wendle_fs::path::VPath const& path) override;
+    std::optional<wendle_fs::path::VPath> place_of(std::string_view id) override;
     bool read_only() override;
     std::string server() override;
     size_t kept() override;
+    size_t waiting() override;
     /// Wakes the sender and waits up to `limit` for it; true when nothing
     /// waits to be sent. Never called with the vault's lock held.
     bool flush(std::chrono::milliseconds limit) override;

@@ -205,6 +205,10 @@ bool Inner::take(proto::Changes const& batch)
         }
     }
 
+    {
+        std::lock_guard held(state_lock);
+        make_way(state, batch.nodes);
+    }
     for (auto const& key : order) {
         if (closed)
             return false;
@@ -235,6 +239,48 @@ bool Inner::take(proto::Changes const& batch)
         wake_up();
     }
     return true;
+}
+
+void Inner::make_way(State& held, std::vector<proto::Node> const& nodes)
+{
+    std::map<std::string, proto::Node const*> moving;
+    for (proto::Node const& node : nodes) {
+        auto const record = held.nodes.find(node.id);
+        if (node.deleted || record == held.nodes.end() || record->second.gone || record->second.moved)
+            continue;
+        if (record->second.parent != node.parent || record->second.name != node.name)
+            moving.emplace(node.id, &node);
+    }
+    std::set<std::string> hidden;
+    for (auto const& [id, node] : moving) {
+        std::string goes_to = node->name;
+        if (node->parent) {
+            auto const above = path_of(held.nodes, *node->parent);
+            if (!above)
+                continue;
+            goes_to = *above + "/" + node->name;
+        }
+        auto const there = held.by_path.find(goes_to);
+        if (there == held.by_path.end() || there->second == id || !moving.contains(there->second))
+            continue;
+        hidden.insert(id);
+        hidden.insert(there->second);
+    }
+    for (std::string const& id : hidden) {
+        auto const from = path_of(held.nodes, id);
+        auto const at = from ? VPath::parse(*from) : std::nullopt;
+        if (!at)
+            continue;
+        std::string const name = std::string(wendle_fs::Synced::MAKING_WAY) + id;
+        auto const folder = at->parent();
+        auto const stop = folder ? folder->join(name) : VPath::parse(name);
+        if (!stop || mirror.taken(*stop) || (mirror.taken(*at) && !mirror.rename(*at, *stop)))
+            continue;
+        held.nodes.at(id).name = name;
+        place(held, id, from);
+        moved(held, *from, stop->text());
+        held.dirty = true;
+    }
 }
 
 bool Inner::take_node(proto::Node const& node)

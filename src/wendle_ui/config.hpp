@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -167,6 +168,11 @@ struct Workspace {
     std::optional<std::string> layout;
     /// The focused group's index among `groups`.
     std::optional<uint64_t> focus;
+    /// In a synced vault, the id each file tab's item is known by, by the
+    /// tab's path: a note moved or renamed while wendle was closed is found
+    /// where it is now. Lines of their own ("page", the place, the id), which
+    /// a reader that doesn't know them passes by.
+    std::map<std::string, std::string> pages;
 
     /// Reads a workspace file's text for the vault at `root`. A file tab whose
     /// place is not a plain path inside the vault (absolute, or with ".."

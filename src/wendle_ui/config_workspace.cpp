@@ -10,6 +10,7 @@
 #include "wendle_ui/config.hpp"
 
 #include <algorithm>
+#include <set>
 
 namespace wendle_ui::config {
 
@@ -95,6 +96,27 @@ namespace {
         return group;
     }
 
+    /// An id as the synced vaults hand them out: letters, digits, "-" and "_".
+    bool is_plain_id(std::string_view id)
+    {
+        return !id.empty() && id.size() <= 128 && std::ranges::all_of(id, [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        });
+    }
+
+    /// "page", the tab's place inside the vault, the item's id.
+    void read_page(Workspace& workspace, std::string_view value, std::filesystem::path const& root)
+    {
+        auto const tab = value.rfind('\t');
+        if (tab == std::string_view::npos)
+            return;
+        std::string_view const place = value.substr(0, tab);
+        std::string_view const id = value.substr(tab + 1);
+        if (place.empty() || !is_plain_place(place) || !is_plain_id(id))
+            return;
+        workspace.pages[(root / place).string()] = std::string(id);
+    }
+
     void read_line(Workspace& workspace, std::string_view line, std::filesystem::path const& root)
     {
         auto tab = line.find('\t');
@@ -108,6 +130,8 @@ namespace {
             workspace.focus = parse_index(value);
         else if (key == "group")
             workspace.groups.push_back(cleaned(parse_group(value), root));
+        else if (key == "page")
+            read_page(workspace, value, root);
     }
 
 } // namespace
@@ -128,6 +152,16 @@ std::string Workspace::to_text(std::filesystem::path const& root) const
         text += "layout\t" + *layout + "\n";
     if (focus)
         text += "focus\t" + std::to_string(*focus) + "\n";
+    // Each place once, in its plain form ("a//b" as "a/b"): two paths of
+    // one file would read back as one.
+    std::set<std::string> written;
+    for (auto const& [path, id] : pages) {
+        auto place = inside(path, root);
+        if (!place || place->empty() || place->find_first_of("\t\n") != std::string::npos || place->ends_with('\r')
+            || !is_plain_id(id) || !written.insert(*place).second)
+            continue;
+        text += "page\t" + *place + "\t" + id + "\n";
+    }
     return text;
 }
 

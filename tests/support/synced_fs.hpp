@@ -30,6 +30,9 @@ public:
     /// False: the storage offers no sync interface, as a vault that left sync.
     bool synced = true;
     wendle_fs::SyncState sync_state = wendle_fs::sync_state::UpToDate {};
+    std::size_t waiting_changes = 0;
+    /// Where each item is, by its id, as `id_at` and `place_of` tell.
+    std::map<std::string, std::string> ids;
     std::vector<std::string> notices;
     bool only_read = false;
     std::string host = "notes.example.com";
@@ -98,6 +101,19 @@ public:
     bool read_only() override { return only_read; }
     std::string server() override { return host; }
     std::size_t kept() override { return 0; }
+    std::size_t waiting() override { return waiting_changes; }
+    std::optional<std::string> id_at(wendle_fs::VPath const& path) override
+    {
+        for (auto const& [id, at] : ids)
+            if (at == path.text())
+                return id;
+        return std::nullopt;
+    }
+    std::optional<wendle_fs::VPath> place_of(std::string_view id) override
+    {
+        auto const found = ids.find(std::string(id));
+        return found == ids.end() ? std::nullopt : wendle_fs::VPath::parse(found->second);
+    }
     bool flush(std::chrono::milliseconds) override { return true; }
     std::uint64_t taken_in() override { return changes_taken_in; }
     std::optional<std::pair<float, float>> coming(std::string_view link) override

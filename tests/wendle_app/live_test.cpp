@@ -12,8 +12,13 @@
 #include "home.hpp"
 #include "support/synced_fs.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/pending.hpp"
 #include "wendle_core/document/document.hpp"
+#include "wendle_core/later.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_ui/config.hpp"
+#include "wendle_ui/sidebar/action.hpp"
+#include "wendle_ui/statusbar/items.hpp"
 #include "wendle_ui/theme/color.hpp"
 
 namespace live_tests {
@@ -40,7 +45,18 @@ struct Live {
     explicit Live(fs::path at = "/remote/Team Notes.wremote")
         : root(std::move(at))
     {
+        vault = std::make_shared<SyncedFs>(
+            root, wendle_fs::Contents { { { "a.md", "alpha\n" }, { "b.md", "beta\n" }, { "c.md", "gamma\n" } }, {} });
+        vault->answer = [](wendle_fs::VPath const&, std::optional<std::string_view>) { return wendle_fs::LiveSync {}; };
+        start(false);
+    }
+    /// A wendle on the vault, as a start of the program makes it; one that
+    /// keeps files writes its session and workspace.
+    void start(bool keeps_files)
+    {
+        app.reset();
         app = WendleApp::new_in(headless.ctx(), Launch {}, false, false);
+        app->set_keeps_files(keeps_files);
         // The tour that opens by itself for a new user would cover the window.
         app->settings_mut().welcome_seen = true;
         app->set_trace([this](std::string_view what) { heard.emplace_back(what); });
@@ -51,9 +67,6 @@ struct Live {
             return true;
         };
         app->set_clocks(std::move(clocks));
-        vault = std::make_shared<SyncedFs>(
-            root, wendle_fs::Contents { { { "a.md", "alpha\n" }, { "b.md", "beta\n" }, { "c.md", "gamma\n" } }, {} });
-        vault->answer = [](wendle_fs::VPath const&, std::optional<std::string_view>) { return wendle_fs::LiveSync {}; };
         app->open_vault(root, vault);
         run_jobs();
         heard.clear();
@@ -233,6 +246,8 @@ TEST(RemoteVault, StatesThatStopSyncingAreToldOncePerChange)
         fs::path root;
         wendle_fs::SyncState state;
         std::optional<std::string> told;
+        // The user signed out of the server here before.
+        bool signed_out_here = false;
     };
     Case const cases[] = {
         { "signed out", "/remote/Team Notes.wremote", wendle_fs::sync_state::SignedOut { "expired" },
@@ -246,11 +261,17 @@ TEST(RemoteVault, StatesThatStopSyncingAreToldOncePerChange)
             "notice Deleted on the server: .notes was deleted on notes.example.com." },
         { "offline passes by itself", "/remote/Team Notes.wremote", wendle_fs::sync_state::Offline { "no network" },
             std::nullopt },
+        { "signed out by the user", "/remote/Team Notes.wremote", wendle_fs::sync_state::SignedOut { "signed-out" },
+            "notice Signed out: You signed out of notes.example.com. Sign in again to get back to its vaults; what you "
+            "change meanwhile is kept here.",
+            true },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Live l(c.root);
         l.frame();
+        if (c.signed_out_here)
+            l.app->remotes().signed_out_of = "notes.example.com";
         l.vault->sync_state = c.state;
         l.frame();
         l.frame();
@@ -269,6 +290,21 @@ TEST(RemoteVault, StatesThatStopSyncingAreToldOncePerChange)
             EXPECT_EQ(l.told(*c.told), 2u);
         }
     }
+
+    // Signed in again after signing out here: the next sign-out is the
+    // server's doing.
+    Live l;
+    l.frame();
+    l.app->remotes().signed_out_of = "notes.example.com";
+    for (wendle_fs::SyncState const& state :
+        std::initializer_list<wendle_fs::SyncState> { wendle_fs::sync_state::SignedOut { "signed-out" },
+            wendle_fs::sync_state::UpToDate {}, wendle_fs::sync_state::SignedOut { "expired" } }) {
+        l.vault->sync_state = state;
+        l.frame();
+    }
+    EXPECT_EQ(l.told("notice Signed out: notes.example.com signed this computer out. Sign in again to get back to its "
+                     "vaults; what you change meanwhile is kept here."),
+        1u);
 }
 
 TEST(RemoteVault, NoticesRescansAndReadOnlyAccess)
@@ -312,6 +348,202 @@ TEST(RemoteVault, NoticesRescansAndReadOnlyAccess)
         EXPECT_EQ(l.tab(a).read_only, only_read);
         EXPECT_EQ(l.tab(b).read_only, only_read);
         EXPECT_FALSE(l.tab(outside).read_only) << "a file outside the vault";
+    }
+}
+
+// While the server can't be reached, the status bar of a note in the vault
+// says so with the count of changes waiting; once they went they are told
+// of again, once. Nothing is said for an offline spell with nothing waiting.
+TEST(RemoteVault, OfflineIsShownWithWhatWaitsAndToldAgainOnceSent)
+{
+    Live l;
+    std::ofstream(l.home.path() / "Outside.md") << "mine\n";
+    l.open("a.md");
+    l.frame();
+    auto offline = [&] {
+        wendle_ui::statusbar::TabInfo const* facts = l.app->status_facts();
+        return facts ? facts->offline : std::optional<std::size_t> { 99 };
+    };
+    auto back_online = [&] {
+        return std::ranges::count_if(
+            l.heard, [](std::string const& h) { return h.starts_with("notice : Back online"); });
+    };
+    EXPECT_EQ(offline(), std::nullopt);
+
+    struct Step {
+        std::string_view name;
+        wendle_fs::SyncState state;
+        std::size_t waiting;
+        std::optional<std::size_t> shown;
+        long told;
+    };
+    Step const steps[] = {
+        { "offline with nothing waiting", wendle_fs::sync_state::Offline { "no network" }, 0, 0, 0 },
+        { "back with nothing sent: nothing told", wendle_fs::sync_state::UpToDate {}, 0, std::nullopt, 0 },
+        { "offline, a change made", wendle_fs::sync_state::Offline { "no network" }, 1, 1, 0 },
+        { "and two more", wendle_fs::sync_state::Offline { "still none" }, 3, 3, 0 },
+        { "connecting", wendle_fs::sync_state::Connecting {}, 3, std::nullopt, 0 },
+        { "sending", wendle_fs::sync_state::Sending { 2 }, 2, std::nullopt, 0 },
+        { "sent: told once", wendle_fs::sync_state::UpToDate {}, 0, std::nullopt, 1 },
+        { "and not again", wendle_fs::sync_state::UpToDate {}, 0, std::nullopt, 1 },
+        { "offline again, a change", wendle_fs::sync_state::Offline { "no network" }, 1, 1, 1 },
+        { "signed out: they can't go", wendle_fs::sync_state::SignedOut { "expired" }, 1, std::nullopt, 1 },
+        { "so nothing is told once signed in", wendle_fs::sync_state::UpToDate {}, 0, std::nullopt, 1 },
+    };
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.name);
+        l.vault->sync_state = step.state;
+        l.vault->waiting_changes = step.waiting;
+        l.frame();
+        EXPECT_EQ(offline(), step.shown);
+        EXPECT_EQ(back_online(), step.told);
+    }
+    EXPECT_EQ(l.told("notice : Back online: the 3 changes made while offline were sent."), 1u);
+
+    // A file from outside the vault isn't the vault's to be offline.
+    l.vault->sync_state = wendle_fs::sync_state::Offline { "no network" };
+    l.frame();
+    l.app->open_looking(l.home.path() / "Outside.md");
+    l.frame();
+    EXPECT_EQ(offline(), std::nullopt);
+}
+
+// A quit while changes wait to be sent keeps the window, saying so, until
+// they went or the vault's limit passed (on the frame clock); offline it
+// says they stay here and quits after a moment. A second quit doesn't wait.
+TEST(RemoteVault, AQuitWithChangesWaitingSaysSoWhileItWaits)
+{
+    struct Case {
+        std::string_view name;
+        wendle_fs::SyncState state;
+        std::string told;
+        // Frames of half a second before the changes go by themselves;
+        // none: they never do.
+        std::optional<int> sent_after;
+        int frames_to_quit;
+    };
+    Case const cases[] = {
+        { "they go", wendle_fs::sync_state::Sending { 2 },
+            "notice Sending 2 changes to notes.example.com before quitting…", 2, 3 },
+        { "they don't go in time", wendle_fs::sync_state::Sending { 2 },
+            "notice Sending 2 changes to notes.example.com before quitting…", std::nullopt, 10 },
+        { "offline", wendle_fs::sync_state::Offline { "no network" },
+            "notice 2 changes made here can't be sent: the server can't be reached. They're kept on this computer "
+            "and sent when the vault is next open.",
+            std::nullopt, 3 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Live l;
+        l.open("a.md");
+        l.vault->sync_state = c.state;
+        l.vault->waiting_changes = 2;
+        l.frame();
+        auto quit = [&] {
+            gui::input::RawInput raw;
+            raw.time = l.clock;
+            l.headless.run(std::move(raw), [&](gui::Context& ctx) { l.app->quit(ctx); });
+        };
+        quit();
+        EXPECT_FALSE(l.app->quitting());
+        EXPECT_EQ(l.told(c.told), 1u);
+        int frames = 0;
+        while (!l.app->quitting() && frames < 20) {
+            if (c.sent_after && frames == *c.sent_after)
+                l.vault->waiting_changes = 0;
+            l.frame();
+            ++frames;
+        }
+        EXPECT_TRUE(l.app->quitting());
+        EXPECT_EQ(frames, c.frames_to_quit);
+        EXPECT_EQ(l.told(c.told), 1u) << "said once";
+    }
+
+    // Nothing waiting: the quit goes at once.
+    Live l;
+    l.frame();
+    gui::input::RawInput raw;
+    raw.time = l.clock;
+    l.headless.run(std::move(raw), [&](gui::Context& ctx) { l.app->quit(ctx); });
+    EXPECT_TRUE(l.app->quitting());
+}
+
+// The workspace keeps the id each tab's note is known by: a note moved or
+// renamed elsewhere while wendle was closed comes back in its tab where it
+// is now. A workspace saved before ids were kept opens its tabs by path,
+// and the next save binds them.
+TEST(RemoteVault, ARestartReopensEachTabOnItsNoteWhereverItWent)
+{
+    Live l;
+    l.vault->ids = { { "n-a", "a.md" }, { "n-b", "b.md" } };
+    wendle_ui::config::Workspace older;
+    older.groups = { { 0,
+        { wendle_ui::config::SavedTab::file((l.root / "a.md").string()),
+            wendle_ui::config::SavedTab::file((l.root / "b.md").string()) } } };
+    std::shared_ptr<wendle_fs::Fs> const storage = l.vault;
+    wendle_ui::config::save_workspace_in(storage, older);
+    auto tabs = [&] {
+        std::vector<fs::path> paths;
+        for (app::Tab const& tab : l.app->tabs().notes)
+            paths.push_back(tab.path);
+        return paths;
+    };
+    auto saved_pages = [&] {
+        (void)wendle_core::later::wait();
+        auto kept = wendle_ui::config::load_workspace_in(storage);
+        return kept ? kept->pages : std::map<std::string, std::string> {};
+    };
+
+    l.start(true);
+    EXPECT_EQ(tabs(), (std::vector<fs::path> { l.root / "a.md", l.root / "b.md" }));
+    EXPECT_EQ(saved_pages(),
+        (std::map<std::string, std::string> {
+            { (l.root / "a.md").string(), "n-a" }, { (l.root / "b.md").string(), "n-b" } }));
+
+    // While it is closed, a.md goes into a folder under another name and
+    // something else takes its old name; b.md is deleted.
+    ASSERT_TRUE(l.vault->files().create_dir_all(*wendle_fs::VPath::parse("Archive")));
+    ASSERT_TRUE(l.vault->files().rename(*wendle_fs::VPath::parse("a.md"), *wendle_fs::VPath::parse("Archive/Plan.md")));
+    ASSERT_TRUE(l.vault->files().write(*wendle_fs::VPath::parse("a.md"), "someone else's\n"));
+    ASSERT_TRUE(l.vault->files().remove(*wendle_fs::VPath::parse("b.md")));
+    l.vault->ids = { { "n-a", "Archive/Plan.md" }, { "n-new", "a.md" } };
+    l.start(true);
+    EXPECT_EQ(tabs(), (std::vector<fs::path> { l.root / "Archive" / "Plan.md" }));
+    ASSERT_TRUE(l.app->front_tab());
+    EXPECT_EQ(l.app->front_tab()->editor->document.text().to_string(), "alpha\n");
+    EXPECT_EQ(
+        saved_pages(), (std::map<std::string, std::string> { { (l.root / "Archive" / "Plan.md").string(), "n-a" } }));
+}
+
+// The question before moving to Trash asks the vault's storage what an item
+// is: a remote vault's folder lies under its record file, no folder on disk.
+TEST(RemoteVault, TheTrashQuestionTellsAFolderOfTheVault)
+{
+    Live l;
+    ASSERT_TRUE(l.vault->files().write(*wendle_fs::VPath::parse("Trip/plan.md"), "plan\n"));
+    namespace action = wendle_ui::sidebar::action;
+    struct Case {
+        std::string_view name;
+        wendle_ui::sidebar::Action asked;
+        std::string text;
+    };
+    Case const cases[] = {
+        { "a folder", action::Trash { l.root / "Trip" },
+            "This folder and everything in it can be put back from Recently deleted for 30 days." },
+        { "a note", action::Trash { l.root / "a.md" }, "This note can be put back from Recently deleted for 30 days." },
+        { "a folder among them", action::TrashMany { { l.root / "a.md", l.root / "Trip" } },
+            "They can be put back from Recently deleted for 30 days, what's in the folders with them." },
+        { "notes alone", action::TrashMany { { l.root / "a.md", l.root / "b.md" } },
+            "They can be put back from Recently deleted for 30 days." },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        l.app->clear_pending();
+        l.app->sidebar_action(c.asked);
+        ASSERT_TRUE(l.app->pending());
+        std::optional<wendle_ui::dialog::Dialog> const asked = app::confirmation(*l.app->pending());
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(asked->text, c.text);
     }
 }
 
@@ -365,6 +597,39 @@ TEST(RemoteVault, TabsFollowANoteMovedOrRenamedElsewhere)
         ASSERT_TRUE(saved);
         EXPECT_NE(saved->find("typed "), std::string::npos) << *saved;
     }
+}
+
+// Two notes open here trade names elsewhere: the vault moves each by a
+// hidden stop on the way, and each tab ends on its own note, told once of
+// the one move it made.
+TEST(RemoteVault, TabsOfNotesTradingNamesEachFollowTheirOwn)
+{
+    auto vp = [](std::string const& text) { return *wendle_fs::VPath::parse(text); };
+    Live l;
+    std::uint64_t const a = l.open("a.md");
+    std::uint64_t const b = l.open("b.md");
+    l.frame();
+    std::string const stop_a = std::string(wendle_fs::Synced::MAKING_WAY) + "1";
+    std::string const stop_b = std::string(wendle_fs::Synced::MAKING_WAY) + "2";
+    ASSERT_TRUE(l.vault->rename(vp("a.md"), vp(stop_a)));
+    ASSERT_TRUE(l.vault->rename(vp("b.md"), vp(stop_b)));
+    ASSERT_TRUE(l.vault->rename(vp(stop_a), vp("b.md")));
+    ASSERT_TRUE(l.vault->rename(vp(stop_b), vp("a.md")));
+    // The stops may reach the app a frame before the rest.
+    l.vault->moves = { { vp("a.md"), vp(stop_a) }, { vp("b.md"), vp(stop_b) } };
+    l.frame();
+    l.vault->moves = { { vp(stop_a), vp("b.md") }, { vp(stop_b), vp("a.md") } };
+    l.frame();
+    EXPECT_EQ(l.tab(a).path, l.root / "b.md");
+    EXPECT_EQ(l.tab(a).editor->document.text().to_string(), "alpha\n");
+    EXPECT_EQ(l.tab(b).path, l.root / "a.md");
+    std::vector<std::string> told;
+    for (std::string const& heard : l.heard)
+        if (heard.starts_with("notice "))
+            told.push_back(heard);
+    EXPECT_EQ(told,
+        (std::vector<std::string> { "notice “a.md” was moved elsewhere. Its tab follows it to “b.md”.",
+            "notice “b.md” was moved elsewhere. Its tab follows it to “a.md”." }));
 }
 
 TEST(RemoteVault, ServerAnswersMoveTheConnectDialogOn)

@@ -175,7 +175,7 @@ TEST(RestoreWorkspace, RebuildsGroupsFromWhatIsStillThere)
     register_kept(*o.app);
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        o.app->restore_workspace(Workspace { c.groups, std::nullopt, 0 });
+        o.app->restore_workspace(Workspace { c.groups, std::nullopt, 0, {} });
         auto const& tabs = o.app->tabs();
         std::vector<std::vector<std::string>> shown;
         std::vector<std::optional<std::size_t>> active;
@@ -218,7 +218,7 @@ TEST(RestoreWorkspace, PendingViewsGoBackInPlaceAndOutsideFilesAreNotSaved)
         { SavedGroup { 1, { file(o, "A.md"), SavedTab::view("later", "one"), file(o, "B.md") } },
             SavedGroup {
                 2, { SavedTab::file(outside.string()), file(o, "Gone.md"), SavedTab::view("later", "two") } } },
-        "r(0.5000 g0,0.5000 g1)", 1
+        "r(0.5000 g0,0.5000 g1)", 1, {}
     };
     o.app->restore_workspace(saved);
     ASSERT_EQ(o.app->pending_views().size(), 2u);

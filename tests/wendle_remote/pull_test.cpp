@@ -1,7 +1,8 @@
 // Taking in what the server holds: the mirror reconciled at opening, the
 // pull loop's requests and naps, batches applied in order with their
 // notices, this computer's copy kept beside the server's, a close in the
-// middle of a batch, and two computers following one vault.
+// middle of a batch, two computers following one vault, and a note whose
+// bytes aren't UTF-8 text kept as they are through the service.
 
 #include <gtest/gtest.h>
 
@@ -540,6 +541,73 @@ TEST(Take, MovesFromTheServer)
     EXPECT_FALSE(inner.state.nodes.contains("b"));
 }
 
+// Items trading names in one batch, and a chain of renames: each ends under
+// its new name with its own bytes, none set aside as if made here, and the
+// moves the app hears of, taken in turn, take each where it went.
+TEST(Take, ItemsTradingPlacesInOneBatch)
+{
+    wendle_test::ScriptedVault place;
+    auto vault = place.open();
+    ASSERT_TRUE(vault);
+    Inner& inner = *vault->inner();
+    for (char const* bytes : { "one", "two", "three" })
+        place.serve_file(proto::hash(bytes), bytes);
+    ASSERT_TRUE(inner.take(batch(1,
+        { node("d", "Docs", proto::Kind::Folder), file_node("a", "a.png", "one"), file_node("b", "b.png", "two"),
+            file_node("c", "c.png", "three", "d") })));
+    (void)vault->take_moves();
+    (void)vault->take_notices();
+    // Where each of `items` is after the moves the app hears of now.
+    auto followed = [&](std::map<std::string, std::string> items) {
+        for (auto const& [from, to] : vault->take_moves())
+            for (auto& [item, at] : items)
+                if (at == from.text())
+                    at = to.text();
+        return items;
+    };
+
+    struct Step {
+        std::string_view name;
+        std::vector<proto::Node> nodes;
+        std::map<std::string, std::string> files;
+    };
+    Step const steps[] = {
+        { "two trade names", { file_node("a", "b.png", "one"), file_node("b", "a.png", "two") },
+            { { "a.png", "two" }, { "b.png", "one" }, { "Docs/c.png", "three" } } },
+        { "a chain into a folder", { file_node("a", "c.png", "one", "d"), file_node("c", "d.png", "three", "d") },
+            { { "a.png", "two" }, { "Docs/c.png", "one" }, { "Docs/d.png", "three" } } },
+        { "three round",
+            { file_node("a", "a.png", "one"), file_node("b", "d.png", "two", "d"),
+                file_node("c", "c.png", "three", "d") },
+            { { "a.png", "one" }, { "Docs/c.png", "three" }, { "Docs/d.png", "two" } } },
+    };
+    uint64_t seq = 1;
+    for (Step const& step : steps) {
+        SCOPED_TRACE(step.name);
+        std::map<std::string, std::string> before;
+        {
+            std::lock_guard held(inner.state_lock);
+            for (char const* id : { "a", "b", "c" })
+                before[id] = *path_of(inner.state.nodes, id);
+        }
+        ASSERT_TRUE(inner.take(batch(++seq, step.nodes)));
+        std::map<std::string, std::string> files;
+        for (auto const& entry : fs::recursive_directory_iterator(place.mirror))
+            if (entry.is_regular_file() && !entry.path().filename().string().starts_with("."))
+                files[fs::relative(entry.path(), place.mirror).generic_string()] = read(entry.path());
+        EXPECT_EQ(files, step.files);
+        std::map<std::string, std::string> now;
+        for (auto const& [path, bytes] : step.files) {
+            auto const id = id_at(inner, path);
+            ASSERT_TRUE(id) << path;
+            now[*id] = path;
+            EXPECT_EQ(record(inner, *id).name, path.substr(path.rfind('/') + 1));
+        }
+        EXPECT_EQ(followed(before), now);
+        EXPECT_TRUE(vault->take_notices().empty());
+    }
+}
+
 TEST(Take, MadeHereAndOnTheServerBoth)
 {
     wendle_test::ScriptedVault place;
@@ -730,6 +798,83 @@ TEST(Take, TwoComputersFollowOneVault)
     ASSERT_TRUE(writer->delete_node(vault_id, "pic1", deleting));
     ASSERT_TRUE(both([](fs::path const& m) { return !fs::exists(m / "Ideas" / "pic.png"); }));
     counts_one_more();
+}
+
+// A note whose mirror file another program filled with bytes that aren't
+// UTF-8 text (a legacy encoding), while the service's page of it moves on:
+// through openings, the page's fetch and a flush, the file keeps its bytes
+// exactly, the service's page keeps its own text, and a new note of such
+// bytes is never sent.
+TEST(Take, BytesThatAreNotUtf8StayAsTheyAreThroughTheService)
+{
+    std::string const legacy = "caf\xe9 cr\xe8me \xff\xfe\x80 br\xfbl\xe9"
+                               "e\n";
+    wendle_test::RemoteService service;
+    std::string const vault_id = service.add_vault("Team", "", "editor");
+    service.add_person("ann", "pw");
+    auto writer = std::make_shared<client::Client>(service.address(), std::make_shared<wendle_test::QuietKeep>());
+    ASSERT_TRUE(writer->sign_in("ann", "pw", { "d0", "writer" }));
+    ASSERT_TRUE(writer->write_node(vault_id, "note1", { {}, "plan.md", proto::Kind::Page, {}, 0, {}, {}, {} }));
+    wendle_remote::page::Page theirs;
+    theirs.set_text("one\n");
+    ASSERT_TRUE(writer->page_edits(vault_id, "note1", theirs.since("")));
+
+    wendle_test::TempDir dir;
+    fs::path const record = dir.path() / "laptop" / vault_id / "Team.wremote";
+    ASSERT_TRUE((Remote { service.address(), vault_id, "Team", "" }.write(record)));
+    auto open = [&] {
+        auto c = std::make_shared<client::Client>(service.address(), std::make_shared<wendle_test::QuietKeep>());
+        EXPECT_TRUE(c->sign_in("ann", "pw", { "laptop", "laptop" }));
+        auto opened = RemoteFs::open(record, c);
+        EXPECT_TRUE(opened);
+        return opened ? std::move(*opened) : nullptr;
+    };
+    fs::path const mirror = record.parent_path() / "vault";
+    auto page_here = [](RemoteFs& computer) {
+        Inner& inner = *computer.inner();
+        std::lock_guard held(inner.state_lock);
+        return inner.loaded(inner.state, "note1").text();
+    };
+    auto server_text = [&] {
+        auto bytes = writer->page(vault_id, "note1", std::nullopt);
+        wendle_remote::page::Page page;
+        return bytes && page.import(*bytes) ? page.text() : std::string("<not read>");
+    };
+    auto names_on_server = [&] {
+        std::vector<std::string> names;
+        auto listing = writer->changes(vault_id, 0, std::chrono::seconds(0));
+        EXPECT_TRUE(listing);
+        if (listing)
+            for (proto::Node const& node : listing->nodes)
+                if (!node.deleted)
+                    names.push_back(node.name);
+        return names;
+    };
+    {
+        auto laptop = open();
+        ASSERT_TRUE(laptop);
+        ASSERT_TRUE(wendle_test::eventually([&] { return read(mirror / "plan.md") == "one\n"; }));
+    }
+
+    // wendle closed: another program writes the bytes, over the note and
+    // as a new one; the other writer's page moves on meanwhile.
+    for (char const* name : { "plan.md", "legacy.md" })
+        std::ofstream(mirror / name, std::ios::binary) << legacy;
+    std::string const before = theirs.version();
+    ASSERT_TRUE(theirs.set_text("one\ntwo\n"));
+    ASSERT_TRUE(writer->page_edits(vault_id, "note1", theirs.since(before)));
+
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening == 0 ? "opened after the other program wrote" : "opened again");
+        auto laptop = open();
+        ASSERT_TRUE(laptop);
+        EXPECT_TRUE(wendle_test::eventually([&] { return page_here(*laptop) == "one\ntwo\n"; }));
+        EXPECT_TRUE(laptop->flush(std::chrono::seconds(60)));
+        EXPECT_EQ(read(mirror / "plan.md"), legacy);
+        EXPECT_EQ(read(mirror / "legacy.md"), legacy);
+        EXPECT_EQ(server_text(), "one\ntwo\n");
+        EXPECT_EQ(names_on_server(), std::vector<std::string> { "plan.md" });
+    }
 }
 
 } // namespace pull_tests

@@ -485,6 +485,33 @@ TEST(WorkspaceFile, OnlyPathsUnderTheRootBecomeRelative)
         std::string(config::WORKSPACE_HEADER) + "group\t0\t/v2/a.md\tb.md\tc/d.md\t/other/e.md\trel.md\n");
 }
 
+// A synced vault's ids of the file tabs' items: lines of their own, which
+// an older reader passes by, places inside the vault and plain ids only.
+TEST(WorkspaceFile, PageIdsAreLinesOfTheirOwn)
+{
+    std::string const header(config::WORKSPACE_HEADER);
+    Workspace w;
+    w.groups = { { 0, { SavedTab::file("/v/a.md"), SavedTab::file("/v/Archive/b.md") } } };
+    w.pages = { { "/v/a.md", "n-1" }, { "/v/Archive/b.md", "N_2" }, { "/elsewhere/c.md", "n3" }, { "/v/d.md", "n/4" } };
+    std::string const text = w.to_text(ROOT);
+    EXPECT_EQ(text, header + "group\t0\ta.md\tArchive/b.md\npage\tArchive/b.md\tN_2\npage\ta.md\tn-1\n");
+    Workspace back = Workspace::parse(text, ROOT);
+    EXPECT_EQ(back.groups, w.groups);
+    EXPECT_EQ(back.pages, (std::map<std::string, std::string> { { "/v/a.md", "n-1" }, { "/v/Archive/b.md", "N_2" } }));
+
+    struct Case {
+        char const* label;
+        char const* line;
+    };
+    for (Case const& c :
+        { Case { "a parent place", "page\t../x.md\tn1" }, Case { "an absolute place", "page\t/etc/x\tn1" },
+            Case { "an id that could name a path", "page\ta.md\tn/1" }, Case { "no id", "page\ta.md\t" },
+            Case { "no place", "page\tn1" }, Case { "an empty place", "page\t\tn1" } }) {
+        Workspace const read = Workspace::parse(header + c.line + "\n", ROOT);
+        EXPECT_TRUE(read.pages.empty()) << c.label;
+    }
+}
+
 TEST(WorkspaceFile, EveryCutKeepsTheLinesBeforeIt)
 {
     // Without the tab outside the vault, whose line reading changes on purpose.

@@ -510,10 +510,22 @@ void ActionsSteps::ask_delete_now(WendleApp& app, std::vector<fs::path> const& p
 
 void ActionsSteps::ask_trash(WendleApp& app, std::vector<fs::path> const& paths)
 {
+    // Asked of the vault's storage: in a remote vault the path names a
+    // place under its record file, which is no folder on disk.
+    auto folder = [&](fs::path const& path) {
+        if (app.m_fs) {
+            if (std::optional<wendle_fs::VPath> const inside = wendle_fs::VPath::from_abs(app.m_fs->root(), path)) {
+                auto const facts = app.m_fs->metadata(*inside);
+                return facts && facts->is_dir;
+            }
+        }
+        std::error_code error;
+        return fs::is_directory(path, error);
+    };
     if (paths.size() == 1)
-        app.set_pending(pending::Trash { paths.front() });
+        app.set_pending(pending::Trash { paths.front(), folder(paths.front()) });
     else if (!paths.empty())
-        app.set_pending(pending::TrashMany { paths });
+        app.set_pending(pending::TrashMany { paths, std::ranges::any_of(paths, folder) });
 }
 
 } // namespace wendle_app::app

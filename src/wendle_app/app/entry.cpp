@@ -14,6 +14,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/commands_steps.hpp"
 #include "wendle_app/app/keys.hpp"
+#include "wendle_app/app/live_steps.hpp"
 #include "wendle_app/app/outside_steps.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/glue.hpp"
@@ -137,6 +138,8 @@ void WendleApp::logic(gui::Context& ctx)
 /// Seals an encrypted vault and closes the window; the exit step follows.
 void WendleApp::quit(gui::Context& ctx)
 {
+    if (LiveSteps::hold_quit(*this, ctx))
+        return;
     (void)commit_vault();
     m_quitting = true;
     ctx.send_viewport_cmd(gui::output::command::Close {});
@@ -173,8 +176,9 @@ void WendleApp::on_exit()
         (void)wendle_core::later::wait();
         OutsideSteps::take_writes(*this);
         // Bounded: what isn't sent by then stays recorded for the next run.
+        // A quit that waited for them in the window doesn't wait again.
         if (wendle_fs::Synced* synced = m_fs ? m_fs->as_synced() : nullptr)
-            (void)synced->flush(SYNC_FLUSH_LIMIT);
+            (void)synced->flush(m_remotes.quit_waited ? std::chrono::milliseconds(0) : SYNC_FLUSH_LIMIT);
     });
     QuitLine const line = quit_line(stages);
     if (line.slow)

@@ -33,6 +33,10 @@ namespace {
     constexpr std::chrono::seconds NOTICE_LIFE { 5 };
     /// How soon a rescan that couldn't start yet is tried again, in seconds.
     constexpr double RESCAN_RETRY = 0.5;
+    /// How long a quit shows that the server can't be reached, in seconds.
+    constexpr double QUIT_OFFLINE_WAIT = 1.5;
+    /// How often a held quit looks whether the changes went, in seconds.
+    constexpr double QUIT_LOOK_AGAIN = 0.1;
 
     std::string shown_as(wendle_fs::LivePeer const& peer)
     {
@@ -46,9 +50,14 @@ namespace {
     // The title and text that tell of a state the vault can't sync from;
     // none for the states that pass by themselves.
     std::optional<std::pair<std::string, std::string>> told_of(
-        wendle_fs::SyncState const& state, std::string_view server, std::string_view vault)
+        wendle_fs::SyncState const& state, std::string_view server, std::string_view vault, bool signed_out_here)
     {
         namespace ss = wendle_fs::sync_state;
+        if (std::holds_alternative<ss::SignedOut>(state) && signed_out_here)
+            return std::pair(std::string("Signed out"),
+                fmt::format("You signed out of {}. Sign in again to get back to its vaults; what you change meanwhile "
+                            "is kept here.",
+                    server));
         if (std::holds_alternative<ss::SignedOut>(state))
             return std::pair(std::string("Signed out"),
                 fmt::format("{} signed this computer out. Sign in again to get back to its vaults; what you change "
@@ -200,19 +209,81 @@ void LiveSteps::follow_moves(WendleApp& app, wendle_fs::Synced& synced)
             }
         }
         for (auto const& [was, now] : followed) {
-            std::string const text = fmt::format("“{}” was moved elsewhere. Its tab follows it to “{}”.",
-                vault_relative(was, root), vault_relative(now, root));
-            app.trace("notice " + text);
-            WENDLE_INFO("wendle::remote", "A tab followed its note", { logging::text("text", text) });
-            if (app.m_notices) {
-                wendle_ui::notices::Notice notice;
-                notice.kind = Kind::Info;
-                notice.text = text;
-                notice.life = NOTICE_LIFE;
-                (void)app.m_notices->notifier().notify(std::move(notice));
+            // A stop on the way of notes trading places is told of as the
+            // one move it makes.
+            std::map<fs::path, fs::path>& stops = app.m_remotes.stops;
+            auto const stopped = stops.find(was);
+            fs::path const from = stopped == stops.end() ? was : stopped->second;
+            if (stopped != stops.end())
+                stops.erase(stopped);
+            if (now.filename().string().starts_with(wendle_fs::Synced::MAKING_WAY)) {
+                stops[now] = from;
+                continue;
             }
+            if (from == now)
+                continue;
+            std::string const text = fmt::format("“{}” was moved elsewhere. Its tab follows it to “{}”.",
+                vault_relative(from, root), vault_relative(now, root));
+            tell(app, "A tab followed its note", text);
         }
     }
+}
+
+void LiveSteps::tell(WendleApp& app, std::string_view what, std::string const& text)
+{
+    app.trace("notice " + text);
+    WENDLE_INFO("wendle::remote", std::string(what), { logging::text("text", text) });
+    if (!app.m_notices)
+        return;
+    wendle_ui::notices::Notice notice;
+    notice.kind = Kind::Info;
+    notice.text = text;
+    notice.life = NOTICE_LIFE;
+    (void)app.m_notices->notifier().notify(std::move(notice));
+}
+
+bool LiveSteps::hold_quit(WendleApp& app, gui::Context& ctx)
+{
+    wendle_fs::Synced* const synced = app.m_fs ? app.m_fs->as_synced() : nullptr;
+    if (!synced || app.m_remotes.quit_wait || app.m_remotes.quit_waited)
+        return false;
+    std::size_t const waiting = synced->waiting();
+    if (waiting == 0)
+        return false;
+    app.m_remotes.quit_wait = remote::Remotes::QuitWait { app.m_now, waiting };
+    bool const offline = std::holds_alternative<wendle_fs::sync_state::Offline>(synced->state());
+    std::string const changes = waiting == 1 ? std::string("1 change") : fmt::format("{} changes", waiting);
+    std::string const text = offline
+        ? fmt::format("{} made here can't be sent: the server can't be reached. {} kept on this computer and sent "
+                      "when the vault is next open.",
+            changes, waiting == 1 ? "It's" : "They're")
+        : fmt::format("Sending {} to {} before quitting…", changes, synced->server());
+    tell(app, "Quitting with changes unsent", text);
+    ctx.request_repaint();
+    return true;
+}
+
+void LiveSteps::finish_quit(WendleApp& app, gui::Context& ctx, wendle_fs::Synced& synced)
+{
+    std::optional<remote::Remotes::QuitWait> const& held = app.m_remotes.quit_wait;
+    if (!held)
+        return;
+    // Offline, the words are shown for a moment only: nothing is sent by
+    // waiting longer.
+    bool const offline = std::holds_alternative<wendle_fs::sync_state::Offline>(synced.state());
+    double const limit = offline ? QUIT_OFFLINE_WAIT : std::chrono::duration<double>(SYNC_FLUSH_LIMIT).count();
+    std::size_t const waiting = synced.waiting();
+    if (waiting > 0 && app.m_now - held->since < limit) {
+        ctx.request_repaint_after(QUIT_LOOK_AGAIN);
+        return;
+    }
+    if (waiting > 0)
+        WENDLE_INFO("wendle::remote",
+            fmt::format("{} weren't sent: they go when the vault is next open.",
+                waiting == 1 ? std::string("1 change") : fmt::format("{} changes", waiting)));
+    app.m_remotes.quit_wait.reset();
+    app.m_remotes.quit_waited = true;
+    app.quit(ctx);
 }
 
 void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
@@ -220,6 +291,14 @@ void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
     wendle_fs::Synced* const synced = app.m_fs ? app.m_fs->as_synced() : nullptr;
     if (!synced) {
         app.m_remotes.state_seen.reset();
+        app.m_remotes.offline_waiting.reset();
+        app.m_remotes.waited_offline = 0;
+        // The vault went while a quit waited for it: nothing is left to wait for.
+        if (app.m_remotes.quit_wait) {
+            app.m_remotes.quit_wait.reset();
+            app.m_remotes.quit_waited = true;
+            app.quit(ctx);
+        }
         return;
     }
     follow_moves(app, *synced);
@@ -255,6 +334,28 @@ void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
         post(Kind::Info, {}, text, false);
     }
 
+    // Offline, "Saved" is only this computer's side: the status bar says
+    // how many changes wait, and they're told of again once they went.
+    namespace ss = wendle_fs::sync_state;
+    if (std::holds_alternative<ss::Offline>(state)) {
+        std::size_t const waiting = synced->waiting();
+        app.m_remotes.offline_waiting = waiting;
+        app.m_remotes.waited_offline = std::max(app.m_remotes.waited_offline, waiting);
+    } else {
+        app.m_remotes.offline_waiting.reset();
+        if (std::holds_alternative<ss::UpToDate>(state) && app.m_remotes.waited_offline > 0) {
+            std::size_t const sent = std::exchange(app.m_remotes.waited_offline, 0);
+            post(Kind::Info, {},
+                fmt::format("Back online: {} made while offline {} sent.",
+                    sent == 1 ? std::string("the change") : fmt::format("the {} changes", sent),
+                    sent == 1 ? "was" : "were"),
+                false);
+        } else if (!std::holds_alternative<ss::Sending>(state) && !std::holds_alternative<ss::Connecting>(state)) {
+            app.m_remotes.waited_offline = 0;
+        }
+    }
+    finish_quit(app, ctx, *synced);
+
     // What the vault switcher would say goes to the log as it changes, so
     // a sync that stalls can be followed afterwards.
     std::size_t const kept = synced->kept();
@@ -266,7 +367,15 @@ void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
     if (state != app.m_remotes.state_seen) {
         // Only a change names the server: a steady frame copies no text.
         std::string const vault = app.m_vault_path ? note_title(*app.m_vault_path) : std::string();
-        if (auto told = told_of(state, synced->server(), vault))
+        std::string const server = synced->server();
+        bool const ours = app.m_remotes.signed_out_of == server;
+        // Signed in again: a later sign-out is the server's doing.
+        auto const signed_out = [](std::optional<wendle_fs::SyncState> const& s) {
+            return s && std::holds_alternative<ss::SignedOut>(*s);
+        };
+        if (ours && signed_out(app.m_remotes.state_seen) && !signed_out(state))
+            app.m_remotes.signed_out_of.reset();
+        if (auto told = told_of(state, server, vault, ours))
             post(Kind::Warning, std::move(told->first), std::move(told->second), true);
         app.m_remotes.state_seen = std::move(state);
     }

@@ -15,6 +15,13 @@ struct Steps::LiveSteps {
     static void follow_remote_vault(WendleApp& app, gui::Context& ctx);
     /// Tabs of notes moved or renamed elsewhere follow them, told once.
     static void follow_moves(WendleApp& app, wendle_fs::Synced& synced);
+    /// Tells the user `text` in a passing notice, logged under `what`.
+    static void tell(WendleApp& app, std::string_view what, std::string const& text);
+    /// A quit with changes waiting to be sent is held while they go (up to
+    /// the vault's flush limit), the user told so; true when held.
+    static bool hold_quit(WendleApp& app, gui::Context& ctx);
+    /// Quits once a held quit's changes went or its time is up.
+    static void finish_quit(WendleApp& app, gui::Context& ctx, wendle_fs::Synced& synced);
 };
 using LiveSteps = Steps::LiveSteps;
 

@@ -72,10 +72,9 @@ std::string title_name(fs::path const& path)
     return wendle_fs::text::lossy(shown);
 }
 
-std::string item_kind(fs::path const& path)
+std::string item_kind(fs::path const& path, bool folder)
 {
-    std::error_code error;
-    if (fs::is_directory(path, error))
+    if (folder)
         return "This folder and everything in it";
     return wendle_core::vault::is_note(path) ? "This note" : "This file";
 }
@@ -124,14 +123,11 @@ std::optional<Dialog> confirmation(Pending const& pending)
                 return unsaved(UNSAVED_TITLE, fmt::format("{}", fmt::join(p.problems, "\n")), SWITCH_ANYWAY, "Cancel");
             } else if constexpr (std::is_same_v<P, pending::Trash>) {
                 return deleting(fmt::format("Move \u201c{}\u201d to Trash?", title_name(p.path)),
-                    fmt::format("{} can be put back from Recently deleted for {} days.", item_kind(p.path), KEPT_DAYS),
+                    fmt::format("{} can be put back from Recently deleted for {} days.", item_kind(p.path, p.folder),
+                        KEPT_DAYS),
                     "Move to Trash");
             } else if constexpr (std::is_same_v<P, pending::TrashMany>) {
-                bool const folders = std::ranges::any_of(p.paths, [](fs::path const& path) {
-                    std::error_code error;
-                    return fs::is_directory(path, error);
-                });
-                std::string text = folders
+                std::string text = p.folders
                     ? fmt::format(
                         "They can be put back from Recently deleted for {} days, what's in the folders with them.",
                         KEPT_DAYS)

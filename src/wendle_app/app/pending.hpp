@@ -50,9 +50,9 @@ std::size_t chosen_option(wendle_core::templates::Suggester const& choice, std::
 /// An item's name in a question's title: a note's without its extension,
 /// any other file's whole; bytes that aren't UTF-8 replaced.
 std::string title_name(std::filesystem::path const& path);
-/// "This folder and everything in it", "This note" or "This file"; a path
-/// whose kind can't be read counts as a file.
-std::string item_kind(std::filesystem::path const& path);
+/// "This folder and everything in it" for a folder, "This note" or "This
+/// file".
+std::string item_kind(std::filesystem::path const& path, bool folder);
 /// A byte count as the unlinked-attachments question writes it: whole bytes
 /// and kilobytes, megabytes with one decimal; exact halves go to the even
 /// neighbour, as printf rounds them.

@@ -314,6 +314,7 @@ void WendleApp::sign_out_remote()
     auto job = [server]() { (void)server->sign_out(); };
     if (!spawn(job))
         job();
+    m_remotes.signed_out_of = client::host(record->server);
     std::string const toast = fmt::format("Signed out of {}", client::host(record->server));
     trace("flash " + toast);
     flash(toast, m_now);

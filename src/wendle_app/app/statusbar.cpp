@@ -4,6 +4,7 @@
 
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/plugin_files.hpp"
 #include "wendle_app/app/statusbar_steps.hpp"
 #include "wendle_core/board/board_doc.hpp"
@@ -98,6 +99,10 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
         info.edited = tab.dirty();
         info.saving = m_writing.in_flight.contains(tab.path);
         info.read_only = tab.read_only;
+        // As the frame last took it from the synced vault.
+        info.offline.reset();
+        if (m_remotes.offline_waiting && m_vault_path && within(tab.path, *m_vault_path))
+            info.offline = m_remotes.offline_waiting;
         set_message();
         return &info;
     }

@@ -16,6 +16,7 @@
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/entry.hpp"
+#include "wendle_app/app/live_steps.hpp"
 #include "wendle_app/app/looks_steps.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/upkeep_steps.hpp"
@@ -65,8 +66,12 @@ void UpkeepSteps::close_request(WendleApp& app, gui::Context& ctx)
         app.trace(text);
     }
     if (failed.empty()) {
-        if (quit_key)
+        if (quit_key) {
             app.quit(ctx);
+        } else if (LiveSteps::hold_quit(app, ctx)) {
+            // The window stays while what waits is sent, saying so.
+            ctx.send_viewport_cmd(gui::output::command::CancelClose {});
+        }
         return;
     }
     if (asked)

@@ -136,6 +136,7 @@ void WendleApp::save_session()
         if (focused != order.end())
             workspace.focus = static_cast<std::uint64_t>(focused - order.begin());
         workspace.layout = groups::encode::write(tree.layout(), order);
+        workspace.pages = WorkspaceSteps::page_ids(*this, saved);
         workspace.groups = std::move(saved);
         wendle_ui::config::save_workspace_in(m_fs, workspace);
     }
@@ -151,6 +152,36 @@ void WendleApp::save_session()
     std::ranges::sort(session.sidebar_collapsed);
     session.window = m_window_looks.place;
     wendle_ui::config::save(session);
+}
+
+std::map<std::string, std::string> WorkspaceSteps::page_ids(WendleApp const& app, std::vector<SavedGroup> const& groups)
+{
+    std::map<std::string, std::string> ids;
+    wendle_fs::Synced* const synced = app.m_fs ? app.m_fs->as_synced() : nullptr;
+    if (!synced)
+        return ids;
+    for (SavedGroup const& group : groups) {
+        for (SavedTab const& tab : group.tabs) {
+            auto const* file = std::get_if<SavedTab::File>(&tab.tab);
+            if (!file)
+                continue;
+            std::optional<wendle_fs::VPath> const inside = wendle_fs::VPath::from_abs(app.m_fs->root(), file->path);
+            if (auto id = inside ? synced->id_at(*inside) : std::nullopt)
+                ids.emplace(file->path, std::move(*id));
+        }
+    }
+    return ids;
+}
+
+fs::path WorkspaceSteps::where_now(
+    WendleApp const& app, fs::path const& path, std::map<std::string, std::string> const& pages)
+{
+    wendle_fs::Synced* const synced = app.m_fs ? app.m_fs->as_synced() : nullptr;
+    auto const id = pages.find(path.string());
+    if (!synced || id == pages.end())
+        return path;
+    std::optional<wendle_fs::VPath> const now = synced->place_of(id->second);
+    return now ? now->to_abs(app.m_fs->root()) : path;
 }
 
 std::optional<std::uint64_t> WorkspaceSteps::restored_file(WendleApp& app, fs::path const& path)
@@ -202,7 +233,11 @@ void WendleApp::restore_workspace(wendle_ui::config::Workspace const& workspace)
         for (std::size_t position = 0; position < saved.tabs.size(); ++position) {
             std::optional<std::uint64_t> result;
             if (auto const* file = std::get_if<SavedTab::File>(&saved.tabs[position].tab)) {
-                result = WorkspaceSteps::restored_file(*this, fs::path(file->path));
+                // In a synced vault the tab comes back on its note
+                // wherever it went meanwhile; a tab saved before ids were
+                // kept comes back by its path and is bound at the next save.
+                result = WorkspaceSteps::restored_file(
+                    *this, WorkspaceSteps::where_now(*this, fs::path(file->path), workspace.pages));
             } else {
                 auto const& view = std::get<SavedTab::View>(saved.tabs[position].tab);
                 if (std::unique_ptr<wendle_ui::views::View> made = m_registries.views.make(view.kind, view.data)) {
@@ -264,7 +299,7 @@ void WendleApp::restore_tabs()
         save_session();
         return;
     }
-    restore_workspace(wendle_ui::config::Workspace { session.groups, session.layout, session.focus });
+    restore_workspace(wendle_ui::config::Workspace { session.groups, session.layout, session.focus, {} });
 }
 
 } // namespace wendle_app::app

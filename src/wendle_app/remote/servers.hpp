@@ -123,6 +123,26 @@ struct Remotes {
     /// The count of changes taken in from the server that last started a
     /// rescan.
     std::uint64_t rescanned_at = 0;
+    /// While the server can't be reached: the changes made here that wait
+    /// to be sent, for the status bar.
+    std::optional<std::size_t> offline_waiting;
+    /// The most changes seen waiting while offline, told of again once the
+    /// vault is up to date.
+    std::size_t waited_offline = 0;
+    /// A quit held for what waits to be sent: when it began (the frame
+    /// clock) and how many changes waited then.
+    struct QuitWait {
+        double since = 0.0;
+        std::size_t waiting = 0;
+    };
+    std::optional<QuitWait> quit_wait;
+    /// The quit waited for the sender already: the last step doesn't again.
+    bool quit_waited = false;
+    /// Tabs at a hidden stop of notes trading places: where each came from.
+    std::map<std::filesystem::path, std::filesystem::path> stops;
+    /// The host the user signed out of here, until a vault of it is signed
+    /// in again: being signed out is then theirs, not the server's doing.
+    std::optional<std::string> signed_out_of;
 };
 
 } // namespace wendle_app::remote

@@ -113,6 +113,7 @@ namespace {
         Said zoom;
         Said more;
         Said more_hint;
+        Said offline;
     };
 
     std::string plural(std::size_t n, std::string_view one, std::string_view many)
@@ -313,6 +314,18 @@ std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const
         save.color = theme.accent;
     l.right_piece(save, busy ? std::optional<Color32>(theme.accent_soft) : std::nullopt);
 
+    // "Saved" is only this computer's side of it while the server is away.
+    if (tab->offline) {
+        std::array<std::uint64_t, 3> const key { *tab->offline, 0, 0 };
+        Piece p;
+        p.mark = Dot { theme.warning };
+        p.text = said.offline.of(key, [&] { return words::offline(*tab->offline); });
+        p.hint = "The server can't be reached. What you change is kept on this computer and sent when it's back.";
+        p.color = theme.warning;
+        p.id = ui.make_id("status-offline");
+        l.right_piece(p, theme::scaled(theme.warning, 0.16f));
+    }
+
     if (tab->notices) {
         NoticeBadge const& badge = *tab->notices;
         std::array<std::uint64_t, 3> const key { badge.count, 0, 0 };
@@ -420,6 +433,13 @@ namespace words {
         if (tab.edited)
             return { "Edited", "Unsaved changes; they save on their own in a moment" };
         return { "Saved", "Everything is saved" };
+    }
+
+    std::string offline(std::size_t waiting)
+    {
+        if (waiting == 0)
+            return "Offline";
+        return "Offline  \u00b7  " + plural(waiting, "change", "changes") + " waiting";
     }
 
     std::string count(std::size_t words)

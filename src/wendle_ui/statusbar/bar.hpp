@@ -66,6 +66,8 @@ namespace words {
         std::string_view hint;
     };
     SaveState save_state(TabInfo const& tab);
+    /// "Offline", or "Offline  ·  3 changes waiting".
+    std::string offline(std::size_t waiting);
     /// "1 word", "3 words".
     std::string count(std::size_t words);
     /// How long the words take to read, at 220 a minute.

@@ -134,6 +134,9 @@ struct TabInfo {
     bool edited = false;
     bool saving = false;
     bool read_only = false;
+    /// The note's vault is synced and its server can't be reached: how many
+    /// changes made here wait to be sent.
+    std::optional<std::size_t> offline;
 };
 
 } // namespace wendle_ui::statusbar

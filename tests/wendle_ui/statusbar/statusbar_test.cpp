@@ -105,6 +105,9 @@ TEST(StatusWords, TextsOfTheFacts)
         { words::zoom(1.0f), "100%" },
         { words::zoom(1.5f), "150%" },
         { words::zoom(0.333f), "33%" },
+        { words::offline(0), "Offline" },
+        { words::offline(1), "Offline  \u00b7  1 change waiting" },
+        { words::offline(3), "Offline  \u00b7  3 changes waiting" },
     };
     for (Case const& c : cases)
         EXPECT_EQ(c.got, c.want);
@@ -246,6 +249,20 @@ TEST(StatusBar, SaveStatesAndBoards)
     s.frame();
     EXPECT_FALSE(s.filled_under("Saved", s.theme.accent_soft));
     EXPECT_EQ(s.find("Saved")->description, "Everything is saved");
+    EXPECT_FALSE(s.text("Offline"));
+
+    // A synced note whose server can't be reached: "Saved" is only this
+    // computer's side, so what waits is said beside it, in the warning's
+    // colour, to the left of the save state.
+    s.tab->offline = 2;
+    s.frame();
+    ASSERT_TRUE(s.text("Offline"));
+    EXPECT_EQ(s.text("Offline")->fallback_color, s.theme.warning);
+    EXPECT_LT(kit_test::text_rect(*s.text("Offline")).min.x, kit_test::text_rect(*s.text("Saved")).min.x);
+    ASSERT_TRUE(s.find("Offline  \u00b7  2 changes waiting"));
+    EXPECT_EQ(s.find("Offline  \u00b7  2 changes waiting")->description,
+        "The server can't be reached. What you change is kept on this computer and sent when it's back.");
+    s.tab->offline.reset();
 
     s.tab->board = BoardInfo { 1, 0, 1.5f };
     s.tab->path = "Boards/Roadmap.canvas";

@@ -603,11 +603,17 @@ TEST(Push, ConflictKeepsBothAndTheServerMayRename)
     ASSERT_TRUE(one.pass());
     EXPECT_EQ(one.path_on_server(copy), "p (this computer 2).png");
 
-    // A name taken on the server: the service's name is adopted here.
+    // A name taken on the server: the service's name is adopted here, and
+    // the app hears of it as a move, so a tab on the note follows it.
     ASSERT_TRUE(one.other->write_node(one.vault, "theirs1", { {}, "x.md", proto::Kind::Page, {}, 0, {}, {}, {} }));
     one.write("x.md", "ours");
     std::string const x = one.id_at("x.md");
+    (void)one.fs->take_moves();
     ASSERT_TRUE(one.pass());
+    auto const moves = one.fs->take_moves();
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0].first.text(), "x.md");
+    EXPECT_EQ(moves[0].second.text(), "x 2.md");
     EXPECT_EQ(one.rec(x).name, "x 2.md");
     EXPECT_EQ(file_text(one.mirror / "x 2.md"), "ours");
     EXPECT_FALSE(fs::exists(one.mirror / "x.md"));

@@ -30,6 +30,7 @@
 # Exits 77 (a skip for CTest) without a display or a program it needs.
 set -uo pipefail
 source "${BASH_SOURCE[0]%/*}/window_checks.sh"
+source "${BASH_SOURCE[0]%/*}/remote_homes.sh"
 
 wendle=$1
 server_program=$2
@@ -53,6 +54,8 @@ openbox >/dev/null 2>&1 &
 wm=$!
 server=""
 declare -A pid window home log place
+declare -A left=([ann]=0 [bea]=1200)
+record="Team notes.wremote"
 # The keys that take each person's caret back to where they type, after a
 # copy took it away.
 declare -A back=([ann]="ctrl+End" [bea]="ctrl+End")
@@ -66,45 +69,6 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-# Waits up to $1 tenths of a second (the bound of a hung run) for the
-# command after it to succeed, trying it again a tenth after each failure.
-await() {
-  local until=$((${EPOCHREALTIME/./} / 100000 + $1))
-  shift
-  while true; do
-    "$@" && return 0
-    ((${EPOCHREALTIME/./} / 100000 >= until)) && return 1
-    sleep 0.1
-  done
-}
-
-# What the window of $1 holds, copied as a person would: everything
-# selected, copied, and the caret taken back to where they type.
-copied() {
-  xclip -selection clipboard -i </dev/null
-  xdotool key --window "${window[$1]}" ctrl+a ctrl+c
-  local text=""
-  for _ in $(seq 1 20); do
-    text=$(xclip -selection clipboard -o 2>/dev/null) && [[ -n "$text" ]] && break
-    sleep 0.05
-  done
-  # shellcheck disable=SC2086 # one key a word
-  xdotool key --window "${window[$1]}" ${back[$1]}
-  printf '%s' "$text"
-}
-
-# Whether the window of $1 holds every text after it.
-holds() {
-  local who=$1
-  shift
-  focus_on "${window[$who]}" || return 1
-  local text
-  text=$(copied "$who")
-  for needed in "$@"; do
-    [[ "$text" == *"$needed"* ]] || return 1
-  done
-}
 
 # A picture of one colour ($4, hex), $2 by $3, written to $1 as a paint
 # program would.
@@ -120,34 +84,6 @@ open(path + ".part", "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pa
 PY
   mv "$1.part" "$1"
 }
-
-# The window of $1 as it is drawn, in raw pixels to $2.
-pixels() { import -window "${window[$1]}" "rgb:$2" 2>/dev/null; }
-# Whether the window of $1 is drawn as in the last look and unlike
-# $scratch/before.rgb (when that is there): a change come to rest.
-changed_and_still() {
-  pixels "$1" "$scratch/now.rgb" || return 1
-  [[ -f "$scratch/before.rgb" ]] && cmp -s "$scratch/now.rgb" "$scratch/before.rgb" && return 1
-  cmp -s "$scratch/now.rgb" "$scratch/last.rgb" && return 0
-  cp "$scratch/now.rgb" "$scratch/last.rgb"
-  return 1
-}
-# Waits up to $2 tenths for the window of $1 to hold still.
-await_still() {
-  rm -f "$scratch/before.rgb" "$scratch/last.rgb"
-  await "$2" changed_and_still "$1"
-}
-# Clicks the window of $1 at $2 $3 and waits for it to change and come to
-# rest.
-click_and_wait() {
-  rm -f "$scratch/last.rgb"
-  pixels "$1" "$scratch/before.rgb"
-  xdotool mousemove --window "${window[$1]}" "$2" "$3" click 1
-  await 1200 changed_and_still "$1"
-}
-
-now() { date +%s.%N; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN { printf "%.2f", b - a }'; }
 
 # The service, with one vault every signed-in person edits.
 # It keeps what it holds in a folder, so that it can be stopped and started
@@ -190,37 +126,9 @@ done
 mkdir -p "${place[ann]}/vault"
 paint "${place[ann]}/vault/Photo.png" 120 80 3a9d5c
 
-# Starts the wendle of $1, logging to $2, on the vault's record.
-start_wendle() {
-  log[$1]=$2
-  # No Secret Service on this display: each keeps its sign-in in its home.
-  HOME="${home[$1]}" XDG_CONFIG_HOME="" XDG_DATA_HOME="" DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent \
-    WENDLE_LOG=1 "$wendle" "${place[$1]}/Team notes.wremote" >"${log[$1]}" 2>&1 &
-  pid[$1]=$!
-  window[$1]=$(window_of "${pid[$1]}")
-  await 1200 grep -q "to first frame" "${log[$1]}"
-  if [[ $1 == ann ]]; then
-    xdotool windowmove --sync "${window[$1]}" 0 0
-  else
-    xdotool windowmove --sync "${window[$1]}" 1200 0
-  fi
-}
 for who in ann bea; do
   start_wendle $who "${home[$who]}/out.log"
 done
-
-# Types $2 into what has the keyboard in the window of $1 until it holds
-# just that: a field that takes the keyboard only once a dialog or the
-# palette is up, whenever that is.
-type_until() {
-  for _ in $(seq 1 120); do
-    xdotool key --window "${window[$1]}" ctrl+a
-    xdotool type --window "${window[$1]}" --delay 30 "$2"
-    [[ "$(copied "$1")" == "$2" ]] && return 0
-    sleep 0.5
-  done
-  return 1
-}
 
 # Signing in from the dialog the record opens with: the name field has the
 # keyboard once the server has answered.
@@ -250,18 +158,6 @@ await 1200 grep -q "$ANN_FIRST" "${place[bea]}/vault/Untitled.md" 2>/dev/null
 check $? "the note arrives in Bea's vault"
 echo "the note was in Bea's vault $(since "$saved_at") s after Ann saved it (3 s the aim)"
 
-# Opens the note $2 in the window of $1 by quick open, until the window
-# holds $3.
-quick_open() {
-  focus_on "${window[$1]}"
-  for _ in $(seq 1 10); do
-    xdotool key --window "${window[$1]}" ctrl+p
-    type_until "$1" "$2" && xdotool key --window "${window[$1]}" Return
-    await 100 holds "$1" "$3" && return 0
-    xdotool key --window "${window[$1]}" Escape
-  done
-  return 1
-}
 quick_open bea "Untitled" "$ANN_FIRST"
 check $? "Bea opens the note by quick open"
 await 600 grep -q "In the page's room" "${log[ann]}"

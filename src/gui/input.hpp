@@ -88,6 +88,11 @@ struct PointerButtonEvent {
     PointerButton button = PointerButton::Primary;
     bool pressed = true;
     Modifiers modifiers;
+    /// When it happened, in seconds on the frame clock (`RawInput::time`),
+    /// as the window system stamped it; none takes the frame's time. Double
+    /// clicks are timed by it, so a slow frame between the two clicks
+    /// doesn't split them.
+    std::optional<double> time = std::nullopt;
 };
 
 /// The pointer left the window.
@@ -130,6 +135,10 @@ struct ScreenshotEvent {
 using Event = std::variant<KeyEvent, TextEvent, CopyEvent, CutEvent, PasteEvent, PointerMovedEvent, MouseMovedEvent,
     PointerButtonEvent, PointerGoneEvent, MouseWheelEvent, ZoomEvent, ImeEvent, WindowFocusedEvent, ScreenshotEvent,
     accessibility::ActionRequest>;
+
+/// Two clicks closer than this in time make a double click where the
+/// desktop doesn't say.
+inline constexpr double DEFAULT_DOUBLE_CLICK_SECONDS = 0.4;
 
 struct HoveredFile {
     std::filesystem::path path;
@@ -175,6 +184,9 @@ struct RawInput {
     std::optional<double> time;
     /// The expected duration of the next frame, in seconds.
     float predicted_dt = 1.0f / 60.0f;
+    /// The desktop's double-click time in seconds; none keeps the last one
+    /// (`DEFAULT_DOUBLE_CLICK_SECONDS` at first).
+    std::optional<double> double_click_seconds;
     /// The modifiers held at the end of this input.
     Modifiers modifiers;
     std::vector<Event> events;

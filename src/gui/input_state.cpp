@@ -40,6 +40,8 @@ void InputState::begin_pass(input::RawInput& raw, float pixels_per_point_, bool 
     time = new_time;
     m_have_time = true;
     predicted_dt = raw.predicted_dt > 0.0f ? raw.predicted_dt : 1.0f / 60.0f;
+    if (raw.double_click_seconds && *raw.double_click_seconds > 0.0 && std::isfinite(*raw.double_click_seconds))
+        double_click_seconds = *raw.double_click_seconds;
     modifiers = raw.modifiers;
     focused = raw.focused;
     viewport = raw.viewport;

@@ -42,6 +42,8 @@ public:
     /// Seconds since the last frame, as measured.
     float unstable_dt = 1.0f / 60.0f;
     float predicted_dt = 1.0f / 60.0f;
+    /// Two clicks of one button on one widget closer than this make a double click.
+    double double_click_seconds = input::DEFAULT_DOUBLE_CLICK_SECONDS;
     Rect screen_rect { { 0.0f, 0.0f }, { 10000.0f, 10000.0f } };
     float pixels_per_point = 1.0f;
     Modifiers modifiers;

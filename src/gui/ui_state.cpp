@@ -149,7 +149,7 @@ void UiState::add_click(Id id, int button, std::optional<Pos2> pos, std::optiona
 {
     Click click { id, button, pos, layer, false };
     if (m_last_click && m_last_click->id == id && m_last_click->button == button
-        && now - m_last_click_time <= DOUBLE_CLICK_SECONDS
+        && now - m_last_click_time <= m_double_click_seconds
         && (!pos || !m_last_click->pos || (*pos - *m_last_click->pos).length() <= CLICK_SLOP)) {
         click.double_click = true;
         m_last_click.reset(); // a third click starts over
@@ -189,6 +189,7 @@ void UiState::process_events(context::Context& ctx)
 {
     auto const& in = ctx.input();
     double now = in.time;
+    m_double_click_seconds = in.double_click_seconds;
     m_consumed.assign(in.events().size(), 0);
     // A modal shown over the widget holding the focus takes it away: an
     // editor beneath reads its own keys while it has the focus, so Enter
@@ -215,7 +216,7 @@ void UiState::process_events(context::Context& ctx)
                     Hit hit = hit_test(b->pos);
                     // Released over another widget (it moved under the pointer): no click.
                     if (hit.widget == press.target)
-                        add_click(press.target, index, hit.local, hit.layer, now);
+                        add_click(press.target, index, hit.local, hit.layer, b->time.value_or(now));
                 }
                 if (b->button == input::PointerButton::Primary && m_drag) {
                     m_drag_stopped = m_drag->id;

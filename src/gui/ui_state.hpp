@@ -42,8 +42,6 @@ using transform::TSTransform;
 
 /// A pointer travelling less than this between press and release still clicks.
 inline constexpr float CLICK_SLOP = 6.0f;
-/// Two clicks closer than this in time (and slop) make a double click.
-inline constexpr double DOUBLE_CLICK_SECONDS = 0.3;
 
 struct WidgetRect {
     Id id;
@@ -231,6 +229,7 @@ private:
     std::vector<Click> m_clicks;
     std::optional<Click> m_last_click;
     double m_last_click_time = -1e9;
+    double m_double_click_seconds = input::DEFAULT_DOUBLE_CLICK_SECONDS;
     std::optional<Drag> m_drag;
     std::optional<Id> m_drag_started;
     std::optional<Id> m_drag_stopped;

@@ -138,6 +138,53 @@ TEST(Responses, ClicksByButtonAndDoubleClicks)
     }
 }
 
+// Clicks stamped by the window system count by their own times: one slow
+// frame between a user's two clicks doesn't split them, and quick frames
+// don't join two clicks the user made apart; the desktop's double-click time
+// holds where it gives one.
+TEST(Responses, DoubleClicksAreTimedByTheClicksOwnStamps)
+{
+    using gui::input::PointerButtonEvent;
+    auto stamped = [](Pos2 p, double down, double up) {
+        return std::vector<gui::input::Event> { moved(p),
+            PointerButtonEvent { p, PointerButton::Primary, true, {}, down },
+            PointerButtonEvent { p, PointerButton::Primary, false, {}, up } };
+    };
+    struct Case {
+        char const* name;
+        // The two frames' times and the second click's stamps; the first
+        // click is stamped 0.95 and 1.0 and arrives in a frame at 1.0.
+        double second_frame;
+        double down, up;
+        std::optional<double> desktop;
+        bool double_clicked;
+    } cases[] = {
+        { "0.2 s apart across a frame of half a second", 1.5, 1.15, 1.2, std::nullopt, true },
+        { "half a second apart in frames a tenth apart", 1.1, 1.45, 1.5, std::nullopt, false },
+        { "0.45 s apart, past the 0.4 s kept without the desktop's", 1.5, 1.4, 1.45, std::nullopt, false },
+        { "0.45 s apart with the desktop's 0.6 s", 1.5, 1.4, 1.45, 0.6, true },
+        { "0.3 s apart with the desktop's 0.25 s", 1.5, 1.25, 1.3, 0.25, false },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui::headless::Headless h({ 400, 300 });
+        Screen screen;
+        auto frame = [&](std::vector<gui::input::Event> events, double time) {
+            RawInput raw;
+            raw.events = std::move(events);
+            raw.time = time;
+            raw.double_click_seconds = c.desktop;
+            h.run(std::move(raw), std::ref(screen));
+        };
+        frame({}, 0.5); // lays out the screen
+        frame(stamped({ 20, 20 }, 0.95, 1.0), 1.0);
+        EXPECT_FALSE(screen.seen["a"].double_clicked());
+        frame(stamped({ 21, 20 }, c.down, c.up), c.second_frame);
+        EXPECT_TRUE(screen.seen["a"].clicked());
+        EXPECT_EQ(screen.seen["a"].double_clicked(), c.double_clicked);
+    }
+}
+
 TEST(Responses, DragStartsPastTheSlopReportsDeltasAndStops)
 {
     Frames f;

@@ -13,6 +13,7 @@
 
 #include "gui/output.hpp"
 #include "gui/platform/compositor.hpp"
+#include "gui/platform/desktop.hpp"
 #include "gui/platform/environment.hpp"
 #include "gui/platform/window_move.hpp"
 #include "gui/render/gl.hpp"
@@ -265,6 +266,17 @@ void EventTranslator::preedit(std::string text, input::RawInput& raw)
     raw.events.push_back(input::ImeEvent { input::ImeKind::Preedit, std::move(text) });
 }
 
+double EventTranslator::event_time(std::uint32_t timestamp) const
+{
+    // Unsigned, so a tick count that wrapped between the two still gives the age.
+    std::uint32_t const age = ticks_now - timestamp;
+    // An event stamped after the moment (a clock read out of order) or long
+    // before it (a stamp from elsewhere) happened now, as far as we can tell.
+    if (age > 60'000u)
+        return clock_now;
+    return clock_now - static_cast<double>(age) / 1000.0;
+}
+
 void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
 {
     auto to_points = [this](float x, float y) { return math::Pos2 { x, y } * points_per_window_unit; };
@@ -322,7 +334,7 @@ void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
             break;
         raw.events.push_back(input::PointerButtonEvent {
             to_points(static_cast<float>(event.button.x), static_cast<float>(event.button.y)), *button,
-            event.type == SDL_MOUSEBUTTONDOWN, raw.modifiers });
+            event.type == SDL_MOUSEBUTTONDOWN, raw.modifiers, event_time(event.button.timestamp) });
         break;
     }
     case SDL_MOUSEWHEEL: {
@@ -591,6 +603,7 @@ namespace {
         Runner(NativeOptions const& options, Window& window)
             : m_options(options)
             , m_w(window)
+            , m_double_click(double_click_seconds(window.window))
         {
             // Frames asked for from other threads wake the event wait.
             static Uint32 const wake_event = SDL_RegisterEvents(1);
@@ -652,6 +665,7 @@ namespace {
         std::chrono::steady_clock::time_point const m_start = std::chrono::steady_clock::now();
         double m_next_repaint = 0.0; // run the first frame at once
         bool m_running = true;
+        std::optional<double> const m_double_click;
     };
 
     // Sleeps until an event arrives or a repaint is due; a screenshot waiting
@@ -705,6 +719,8 @@ namespace {
     void Runner::gather_input(std::optional<SDL_Event> const& first, Scale const& scale)
     {
         m_translator.points_per_window_unit = scale.window_pixels / scale.ppp;
+        m_translator.clock_now = seconds_since_start();
+        m_translator.ticks_now = SDL_GetTicks();
         if (first)
             translate(*first);
         SDL_Event event;
@@ -727,6 +743,7 @@ namespace {
         m_raw.viewport.focused = m_raw.focused;
         m_raw.max_texture_side = m_w.renderer->max_texture_side();
         m_raw.time = seconds_since_start();
+        m_raw.double_click_seconds = m_double_click;
         m_raw.modifiers = modifiers_from_sdl(static_cast<std::uint16_t>(SDL_GetModState()));
     }
 

@@ -95,6 +95,11 @@ public:
     float points_per_window_unit = 1.0f;
     /// Reads the clipboard for paste events; none gives empty pastes.
     std::function<std::string()> clipboard;
+    /// The frame clock's seconds and SDL's milliseconds at one moment of
+    /// this frame: events stamped by SDL are placed on the frame clock by
+    /// how long before that moment they happened.
+    double clock_now = 0.0;
+    std::uint32_t ticks_now = 0;
 
     /// Appends the toolkit events for `event` to `raw`, and notes window state
     /// (focus, close requests) in it.
@@ -105,6 +110,9 @@ public:
     bool ime_enabled() const { return m_ime_enabled; }
     bool minimized() const { return m_minimized; }
     bool maximized() const { return m_maximized; }
+
+    /// When an event SDL stamped at `timestamp` happened, on the frame clock.
+    double event_time(std::uint32_t timestamp) const;
 
 private:
     void preedit(std::string text, input::RawInput& raw);

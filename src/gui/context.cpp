@@ -259,6 +259,7 @@ void Context::end_pass(output::FullOutput& out)
 {
     for (auto& plugin : m_plugins)
         plugin->on_end_pass(*this);
+    m_ui->paint_focus_ring(*this);
 
     // Layers not painted in this pass leave the order; shown again later they come back on top.
     std::erase_if(m_graphics, [](LayerShapes const& entry) { return entry.shapes.empty(); });

@@ -99,6 +99,12 @@ inline void trap_focus(Context& ctx, LayerId layer)
 {
     state(ctx).trap_focus(layer);
 }
+/// Where the focused widget showed in the last pass, with whether it had
+/// its ring; none when nothing had the focus.
+inline std::optional<ui_state::ShownFocus> shown_focus(Context& ctx)
+{
+    return state(ctx).shown_focus();
+}
 /// Keeps Tab, Enter and Space for the focused widget `id` (an editor typing
 /// them) until the focus moves. Call it every frame while it has the focus.
 inline void lock_keys(Context& ctx, Id id)

@@ -86,6 +86,7 @@ Vec2 ScrollArea::begin(Context& ctx, Rect viewport)
 {
     auto& s = state(ctx);
     s.register_scroll_area(m_id, viewport);
+    s.push_scroll(m_id, viewport, m_vertical, m_horizontal);
     Vec2& offset = s.memory().get_persisted_or_insert<Vec2>(offset_id(m_id));
     ScrollMemory const* mem = s.memory().get<ScrollMemory>(m_id);
     Vec2 content = mem ? mem->content_size : Vec2 {};
@@ -171,6 +172,18 @@ ScrollOutput ScrollArea::end(
     s.memory().get_temp_or_insert<ScrollMemory>(m_id).content_size = used;
     Vec2& offset = s.memory().get_persisted_or_insert<Vec2>(offset_id(m_id));
     offset = clamp_offset(offset, used, viewport, m_vertical, m_horizontal);
+    // The control the keyboard just reached scrolls into sight, and page
+    // keys no control took scroll the area the focus is in.
+    if (ui_state::UiState::Scrolled const moved = s.pop_scroll(ctx, viewport, offset, used);
+        moved.delta.x != 0.0f || moved.delta.y != 0.0f) {
+        Vec2 const was = offset;
+        offset = clamp_offset(offset + moved.delta, used, viewport, m_vertical, m_horizontal);
+        if (offset.x != was.x || offset.y != was.y) {
+            ctx.request_repaint();
+            if (moved.reveals)
+                s.revealing();
+        }
+    }
 
     auto const& pointer = ctx.input().pointer;
     bool active = pointer.latest_pos && viewport.contains(*pointer.latest_pos);

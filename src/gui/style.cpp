@@ -41,6 +41,7 @@ Visuals Visuals::dark()
     v.panel_fill = gray(28);
     v.popup_shadow = { { 6.0f, 10.0f }, 8.0f, 0.0f, Color32::from_rgba_premultiplied(0, 0, 0, 96) };
     v.text_cursor_stroke = { 2.0f, Color32::from_rgb(190, 220, 255) };
+    v.focus_ring = { 2.0f, Color32::from_rgb(120, 170, 255) };
     return v;
 }
 
@@ -68,6 +69,7 @@ Visuals Visuals::light()
     v.panel_fill = gray(246);
     v.popup_shadow = { { 6.0f, 10.0f }, 8.0f, 0.0f, Color32::from_rgba_premultiplied(0, 0, 0, 28) };
     v.text_cursor_stroke = { 2.0f, Color32::from_rgb(0, 83, 125) };
+    v.focus_ring = { 2.0f, Color32::from_rgb(20, 90, 200) };
     return v;
 }
 

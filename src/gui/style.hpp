@@ -85,6 +85,8 @@ struct Visuals {
     Shadow popup_shadow;
     /// The text cursor.
     Stroke text_cursor_stroke;
+    /// Drawn around the widget the keyboard acts on, once a key moved the focus.
+    Stroke focus_ring;
     bool text_cursor_blink = true;
 
     static Visuals dark();

@@ -23,6 +23,47 @@ namespace {
         return static_cast<int>(b);
     }
 
+    // Keys a keyboard user moves the focus with or acts on it by: after one,
+    // the focused widget shows a ring.
+    bool moves_focus_by_keyboard(input::Key key)
+    {
+        using input::Key;
+        switch (key) {
+        case Key::Tab:
+        case Key::ArrowDown:
+        case Key::ArrowUp:
+        case Key::ArrowLeft:
+        case Key::ArrowRight:
+        case Key::Enter:
+        case Key::Space:
+        case Key::Escape:
+        case Key::F6:
+        case Key::PageUp:
+        case Key::PageDown:
+        case Key::Home:
+        case Key::End:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // How far a view onto [v0, v1] must move for [a0, a1] to show in it:
+    // all of it when it fits, else its start.
+    float to_show(float a0, float a1, float v0, float v1)
+    {
+        if (a1 - a0 > v1 - v0 || a0 < v0)
+            return a0 - v0;
+        if (a1 > v1)
+            return a1 - v1;
+        return 0.0f;
+    }
+
+    // Room kept around a control brought into sight, for its ring.
+    constexpr float REVEAL_MARGIN = 8.0f;
+    // Of a page, what a page key leaves in sight of what showed before it.
+    constexpr float PAGE_OVERLAP = 40.0f;
+
 } // namespace
 
 UiState::UiState() = default;
@@ -141,8 +182,8 @@ void UiState::register_scroll_area(Id id, Rect viewport)
 {
     m_scroll_areas.emplace_back(id, viewport.intersect(current_clip()));
     // The scroll area is a layer member for hit-testing like a widget that senses nothing.
-    m_widgets.push_back(
-        WidgetRect { id, current_layer(), viewport, viewport.intersect(current_clip()), Sense::hover(), true });
+    m_widgets.push_back(WidgetRect {
+        id, current_layer(), viewport, viewport.intersect(current_clip()), Sense::hover(), true, current_clip() });
 }
 
 void UiState::add_click(Id id, int button, std::optional<Pos2> pos, std::optional<LayerId> layer, double now)
@@ -158,6 +199,118 @@ void UiState::add_click(Id id, int button, std::optional<Pos2> pos, std::optiona
     }
     m_last_click_time = now;
     m_clicks.push_back(click);
+}
+
+bool UiState::in_sight(WidgetRect const& w, Rect screen) const
+{
+    Pos2 const middle = w.rect.center();
+    if (!w.interact_rect.contains(middle))
+        return false;
+    LayerInfo const* info = previous_layer_info(w.layer);
+    return screen.contains(info ? info->transform.apply(middle) : middle);
+}
+
+void UiState::reveal_focused(Rect rect)
+{
+    std::optional<Id> const focused = m_focus.focused();
+    if (focused != m_watched_focus) {
+        m_watched_focus = focused;
+        if (focused && focused != m_pointer_focus) {
+            m_reveal = focused;
+            m_reveal_frames = 3;
+        }
+        m_pointer_focus.reset();
+    }
+    for (ScrollFrame& frame : m_scroll_stack)
+        frame.holds_focus = true;
+    if (!m_reveal || m_reveal != focused)
+        return;
+    Rect want = rect.expand(REVEAL_MARGIN);
+    // The innermost area first: what it scrolls moves the widget inside
+    // the areas around it.
+    for (auto it = m_scroll_stack.rbegin(); it != m_scroll_stack.rend(); ++it) {
+        Vec2 const d { it->horizontal ? to_show(want.min.x, want.max.x, it->viewport.min.x, it->viewport.max.x) : 0.0f,
+            it->vertical ? to_show(want.min.y, want.max.y, it->viewport.min.y, it->viewport.max.y) : 0.0f };
+        it->reveal = it->reveal + d;
+        want = want.translate(Vec2 { -d.x, -d.y });
+    }
+}
+
+void UiState::push_scroll(Id id, Rect viewport, bool vertical, bool horizontal)
+{
+    m_scroll_stack.push_back({ id, viewport, vertical, horizontal, {}, false });
+}
+
+UiState::Scrolled UiState::pop_scroll(context::Context& ctx, Rect viewport, Vec2 offset, Vec2 content)
+{
+    if (m_scroll_stack.empty())
+        return {};
+    ScrollFrame const frame = m_scroll_stack.back();
+    m_scroll_stack.pop_back();
+    Scrolled out { frame.reveal, frame.reveal.x != 0.0f || frame.reveal.y != 0.0f };
+    Vec2& delta = out.delta;
+    bool const keyboard = frame.holds_focus || (!m_focus.focused() && m_wheel_target == frame.id);
+    if (!keyboard || !frame.vertical || m_focus.keys_locked())
+        return out;
+    auto const& events = ctx.input().events();
+    float const end = std::max(content.y - viewport.height(), 0.0f);
+    float const page = std::max(viewport.height() - PAGE_OVERLAP, PAGE_OVERLAP);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        auto const* k = std::get_if<input::KeyEvent>(&events[i]);
+        if (!k || !k->pressed || event_consumed(i) || !k->modifiers.is_none())
+            continue;
+        float const now = offset.y + delta.y;
+        float want = now;
+        switch (k->key) {
+        case input::Key::PageDown:
+            want = now + page;
+            break;
+        case input::Key::PageUp:
+            want = now - page;
+            break;
+        case input::Key::Home:
+            want = 0.0f;
+            break;
+        case input::Key::End:
+            want = end;
+            break;
+        default:
+            continue;
+        }
+        want = std::clamp(want, 0.0f, end);
+        // An area already at its end leaves the key to the area around it.
+        if (want == now)
+            continue;
+        delta.y += want - now;
+        consume_event(i);
+        // The user scrolls away from what the keyboard reached.
+        m_reveal.reset();
+    }
+    return out;
+}
+
+void UiState::paint_focus_ring(context::Context& ctx)
+{
+    m_shown_focus.reset();
+    std::optional<Id> const focused = m_focus.focused();
+    if (!focused)
+        return;
+    auto const w
+        = std::find_if(m_widgets.rbegin(), m_widgets.rend(), [&](WidgetRect const& r) { return r.id == *focused; });
+    if (w == m_widgets.rend())
+        return;
+    TSTransform transform;
+    for (LayerInfo const& info : m_layers) {
+        if (info.layer == w->layer)
+            transform = info.transform;
+    }
+    shape::Stroke const stroke = ctx.style().visuals.focus_ring;
+    Rect const clip = w->clip.intersect(transform.inverse().apply(ctx.screen_rect()));
+    bool const ring = m_focus_visible && !m_focus.keys_locked() && w->enabled && stroke.width > 0.0f;
+    m_shown_focus = ShownFocus { w->id, transform.apply(w->rect), transform.apply(clip), ring };
+    if (ring)
+        ctx.layer_painter(w->layer).with_clip_rect(clip).rect_stroke(
+            w->rect.expand(1.0f), shape::CornerRadius::same(7.0f), stroke, shape::StrokeKind::Outside);
 }
 
 bool UiState::in_focus_trap(Id id) const
@@ -191,6 +344,8 @@ void UiState::process_events(context::Context& ctx)
     double now = in.time;
     m_double_click_seconds = in.double_click_seconds;
     m_consumed.assign(in.events().size(), 0);
+    std::vector<Held> held;
+    held.swap(m_held);
     // A modal shown over the widget holding the focus takes it away: an
     // editor beneath reads its own keys while it has the focus, so Enter
     // pressed for the modal's button would type into it too.
@@ -209,6 +364,9 @@ void UiState::process_events(context::Context& ctx)
                         m_focus.request(hit.widget, m_pass);
                     else
                         m_focus.clear(m_pass);
+                    // What the pointer pressed is in sight and marked by the press itself.
+                    m_pointer_focus = m_focus.focused();
+                    m_focus_visible = false;
                 }
             } else if (m_press[index]) {
                 Press const& press = *m_press[index];
@@ -236,8 +394,12 @@ void UiState::process_events(context::Context& ctx)
                 }
             }
         } else if (auto const* k = std::get_if<input::KeyEvent>(&event)) {
+            bool const reinjected = event_index < m_reinjected;
+            int const tries = reinjected && event_index < held.size() ? held[event_index].tries_left : 3;
             if (!k->pressed)
                 continue;
+            if (moves_focus_by_keyboard(k->key))
+                m_focus_visible = true;
             if (m_focus.keys_locked())
                 continue;
             if (k->key == input::Key::Tab && !k->modifiers.ctrl && !k->modifiers.alt && !k->modifiers.command) {
@@ -247,8 +409,17 @@ void UiState::process_events(context::Context& ctx)
                 && k->modifiers.is_none() && m_focus.focused()) {
                 WidgetRect const* w = previous_widget(*m_focus.focused());
                 if (w && w->sense.click && w->enabled) {
-                    add_click(w->id, 0, std::nullopt, std::nullopt, now);
                     m_consumed[event_index] = 1;
+                    // A key never acts on a control the user can't see: it
+                    // waits while the control scrolls into sight.
+                    if (in_sight(*w, ctx.screen_rect()))
+                        add_click(w->id, 0, std::nullopt, std::nullopt, now);
+                    else if (tries > 0) {
+                        m_held.push_back({ *k, tries - 1 });
+                        m_reveal = w->id;
+                        m_reveal_frames = 3;
+                        ctx.request_repaint();
+                    }
                 }
             }
         } else if (auto const* a = std::get_if<accessibility::ActionRequest>(&event)) {
@@ -256,8 +427,10 @@ void UiState::process_events(context::Context& ctx)
             Id target { a->target.value };
             if (a->kind == accessibility::ActionRequest::Kind::Click)
                 add_click(target, 0, std::nullopt, std::nullopt, now);
-            else if (a->kind == accessibility::ActionRequest::Kind::Focus)
+            else if (a->kind == accessibility::ActionRequest::Kind::Focus) {
                 m_focus.request(target, m_pass);
+                m_focus_visible = true;
+            }
         } else if (auto const* f = std::get_if<input::WindowFocusedEvent>(&event)) {
             if (!f->focused) {
                 // Releases do not reach an unfocused window: drop what is held.
@@ -288,7 +461,18 @@ void UiState::begin_pass(context::Context& ctx, bool first)
     m_seen_ids.clear();
 #endif
 
+    m_scroll_stack.clear();
     if (first) {
+        // Keys held back from a widget out of sight come first again.
+        m_reinjected = m_held.size();
+        for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
+            ctx.put_event_first(it->key);
+        // The widget is brought into sight over as many frames as its
+        // areas keep moving for it (a page whose height settles as it is
+        // laid out), a few at most.
+        if (m_reveal && (!m_reveal_moved || --m_reveal_frames < 0))
+            m_reveal.reset();
+        m_reveal_moved = false;
         m_clicks.clear();
         m_access_requests.clear();
         m_drag_started.reset();
@@ -376,7 +560,7 @@ Response UiState::interact(context::Context& ctx, Rect rect, Id id, Sense sense,
     }
 #endif
 
-    m_widgets.push_back(WidgetRect { id, r.layer, rect, r.interact_rect, sense, enabled });
+    m_widgets.push_back(WidgetRect { id, r.layer, rect, r.interact_rect, sense, enabled, current_clip() });
     if (sense.focusable && enabled)
         m_focus_order.push_back(id);
     m_focus.seen(id);
@@ -414,6 +598,8 @@ Response UiState::interact(context::Context& ctx, Rect rect, Id id, Sense sense,
         }
     }
     r.has_focus = m_focus.has(id);
+    if (r.has_focus)
+        reveal_focused(rect);
     r.gained_focus = m_focus.take_gained(id);
     r.lost_focus = m_focus.take_lost(id);
 

@@ -50,6 +50,19 @@ struct WidgetRect {
     Rect interact_rect;
     Sense sense;
     bool enabled = true;
+    /// The clip rectangle it was laid out in (what of it can show).
+    Rect clip = Rect::everything();
+};
+
+/// Where the focused widget showed in a pass.
+struct ShownFocus {
+    Id id;
+    /// The widget's rectangle on screen.
+    Rect rect;
+    /// The part of the screen it can show in: its clip rectangle on screen.
+    Rect visible;
+    /// Whether the toolkit drew its focus ring around it.
+    bool ring = false;
 };
 
 /// How a layer is shown and hit this pass.
@@ -95,6 +108,35 @@ public:
     void trap_focus(LayerId layer) { m_focus_trap = layer; }
     /// Whether widget `id` of the last pass lies where the keyboard is kept.
     bool in_focus_trap(Id id) const;
+
+    // --- The focus shown and kept in sight.
+    /// A key moved the focus or acted on it since the last pointer press:
+    /// the focused widget shows a ring (a widget that keeps the keys for
+    /// itself, a text field showing its caret, draws none).
+    bool focus_visible() const { return m_focus_visible; }
+    /// Draws the ring around the focused widget of this pass, on its layer
+    /// above everything drawn there; run by the context before it gathers
+    /// the layers' shapes.
+    void paint_focus_ring(context::Context& ctx);
+    /// Where the focused widget showed in the last finished pass.
+    std::optional<ShownFocus> const& shown_focus() const { return m_shown_focus; }
+    /// A scroll area opens: widgets laid out until `pop_scroll` are inside it.
+    void push_scroll(Id id, Rect viewport, bool vertical, bool horizontal);
+    struct Scrolled {
+        /// How far the area's offset is to move.
+        Vec2 delta;
+        /// Part of it brings the widget that took the focus into sight.
+        bool reveals = false;
+    };
+    /// The innermost open scroll area closes with its final viewport, offset
+    /// and content size; gives how far its offset is to move: to bring the
+    /// widget that just took the focus into sight, or for a page key
+    /// (Page Up and Down, Home, End) no widget took while the area holds the
+    /// focused widget (or, with the focus nowhere, the pointer).
+    Scrolled pop_scroll(context::Context& ctx, Rect viewport, Vec2 offset, Vec2 content);
+    /// The area just closed moved to bring the focused widget into sight:
+    /// the next frame looks again whether it shows.
+    void revealing() { m_reveal_moved = true; }
     std::uint64_t pass() const { return m_pass; }
 
     LayerId current_layer() const { return m_layer_stack.empty() ? LayerId::background() : m_layer_stack.back(); }
@@ -193,8 +235,28 @@ private:
         Pos2 origin;
     };
 
+    struct ScrollFrame {
+        Id id;
+        Rect viewport;
+        bool vertical = true;
+        bool horizontal = false;
+        /// What bringing the focused widget into sight asks of its offset.
+        Vec2 reveal;
+        /// The focused widget was laid out inside it.
+        bool holds_focus = false;
+    };
+    /// A key press held back from a widget out of sight, tried again in
+    /// the next frames while the widget scrolls into sight.
+    struct Held {
+        input::KeyEvent key;
+        int tries_left = 0;
+    };
+
     Hit hit_test(Pos2 pos) const;
     WidgetRect const* previous_widget(Id id) const;
+    /// Whether the middle of widget `w` of the last pass showed on screen.
+    bool in_sight(WidgetRect const& w, Rect screen) const;
+    void reveal_focused(Rect rect);
     void process_events(context::Context& ctx);
     void add_click(Id id, int button, std::optional<Pos2> pos, std::optional<LayerId> layer, double now);
     Pos2 to_layer(Pos2 screen, LayerId layer) const;
@@ -236,6 +298,19 @@ private:
     Vec2 m_drag_delta;
     std::shared_ptr<void const> m_payload;
     std::optional<std::type_index> m_payload_type;
+
+    bool m_focus_visible = false;
+    /// The focus as widgets last saw it, the widget a pointer press gave it
+    /// to, and the one to bring into sight (for a few frames at most).
+    std::optional<Id> m_watched_focus;
+    std::optional<Id> m_pointer_focus;
+    std::optional<Id> m_reveal;
+    int m_reveal_frames = 0;
+    bool m_reveal_moved = false;
+    std::vector<ScrollFrame> m_scroll_stack;
+    std::vector<Held> m_held;
+    std::size_t m_reinjected = 0;
+    std::optional<ShownFocus> m_shown_focus;
 
     bool m_access_on = false;
     std::vector<accessibility::Node> m_nodes;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 
 #include "gui/area.hpp"
+#include "gui/scroll.hpp"
 #include "interact_support.hpp"
 
 namespace focus_tests {
@@ -299,6 +301,130 @@ TEST(Focus, KeysThatMovedOrClickedAreTakenAndOthersCanBeTakenOnce)
     EXPECT_TRUE(escape_first);
     EXPECT_FALSE(escape_again);
     EXPECT_TRUE(ctrl_s) << "Ctrl and Command count as one";
+}
+
+} // namespace focus_tests
+
+namespace focus_tests {
+
+// Twenty focusable rows in a scroll area 100 points high, from y = 20.
+struct Column {
+    Rect viewport = Rect::from_min_size({ 10, 20 }, { 200, 100 });
+    gui::Id area = gui::id::make("column");
+    std::map<int, Response> seen;
+    bool lock_first = false;
+    void operator()(Context& ctx)
+    {
+        seen.clear();
+        gui::Painter painter = ctx.layer_painter(gui::LayerId::background());
+        gui::ScrollArea(area).show(ctx, painter, viewport, [&](gui::Painter&, gui::Pos2 origin) {
+            for (int i = 0; i < 20; ++i) {
+                Rect const r
+                    = Rect::from_min_size(origin + gui::Vec2 { 0.0f, 30.0f * static_cast<float>(i) }, { 180, 24 });
+                seen[i] = gui::interact(ctx, r, gui::make_id(ctx, static_cast<std::uint64_t>(i)), Sense::click_only());
+                if (i == 0 && lock_first)
+                    gui::lock_keys(ctx, seen[i].id);
+            }
+            return gui::Vec2 { 180, 600 };
+        });
+    }
+    int focused() const
+    {
+        for (auto const& [i, r] : seen) {
+            if (r.has_focus)
+                return i;
+        }
+        return -1;
+    }
+    float offset(Context& ctx) const { return gui::ScrollArea::offset_of(ctx, area).y; }
+};
+
+// Whether the focused widget of the last pass showed whole where it can
+// show, with its ring.
+bool seen_with_ring(Context& ctx)
+{
+    std::optional<gui::ui_state::ShownFocus> const f = gui::shown_focus(ctx);
+    return f && f->ring && f->visible.contains(f->rect.min) && f->visible.contains(f->rect.max);
+}
+
+TEST(FocusShown, TabScrollsEachControlIntoSightWithItsRingAndAPointerPressHidesTheRing)
+{
+    Frames f;
+    Column column;
+    f.run({}, std::ref(column));
+    for (int i = 0; i < 20; ++i) {
+        f.run({ key(Key::Tab) }, std::ref(column));
+        f.run({}, std::ref(column)); // the frame that shows it scrolled
+        ASSERT_EQ(column.focused(), i);
+        EXPECT_TRUE(seen_with_ring(f.ctx())) << "row " << i << " at offset " << column.offset(f.ctx());
+    }
+    for (int i = 18; i >= 0; --i) {
+        f.run({ key(Key::Tab, true) }, std::ref(column));
+        f.run({}, std::ref(column));
+        EXPECT_TRUE(seen_with_ring(f.ctx())) << "back at row " << i;
+    }
+    Rect const shown = column.seen[0].rect;
+    f.run(click_at(shown.center()), std::ref(column));
+    f.run({}, std::ref(column));
+    ASSERT_TRUE(gui::shown_focus(f.ctx()));
+    EXPECT_FALSE(gui::shown_focus(f.ctx())->ring) << "the pointer marks what it pressed";
+}
+
+TEST(FocusShown, SpaceOnAControlOutOfSightWaitsTillItShows)
+{
+    Frames f;
+    Column column;
+    f.run({}, std::ref(column));
+    // Tabs and Space in one frame, as a quick typist's keys arrive: row 6
+    // is out of sight when Space comes.
+    std::vector<gui::input::Event> keys(7, key(Key::Tab));
+    keys.push_back(key(Key::Space));
+    f.run(keys, std::ref(column));
+    ASSERT_EQ(column.focused(), 6);
+    EXPECT_FALSE(column.seen[6].clicked()) << "clicked unseen";
+    bool clicked = false;
+    for (int frame = 0; frame < 4 && !clicked; ++frame) {
+        f.run({}, std::ref(column));
+        if (column.seen[6].clicked()) {
+            clicked = true;
+            EXPECT_TRUE(column.viewport.contains(column.seen[6].rect.center())) << "clicked before it showed";
+        }
+    }
+    EXPECT_TRUE(clicked) << "the Space held back is never given";
+}
+
+TEST(FocusShown, PageKeysScrollTheAreaHoldingTheFocusUnlessItsControlKeepsTheKeys)
+{
+    struct Case {
+        Key key;
+        float from;
+        float to;
+    } cases[] = {
+        { Key::PageDown, 0.0f, 60.0f },
+        { Key::End, 0.0f, 500.0f },
+        { Key::PageUp, 500.0f, 440.0f },
+        { Key::Home, 300.0f, 0.0f },
+        { Key::PageDown, 500.0f, 500.0f },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(gui::input::key_name(c.key));
+        Frames f;
+        Column column;
+        f.run({}, std::ref(column));
+        f.run({ key(Key::Tab) }, std::ref(column));
+        f.run({}, std::ref(column));
+        gui::ScrollArea::scroll_to(f.ctx(), column.area, { 0.0f, c.from });
+        f.run({}, std::ref(column));
+        f.run({ key(c.key) }, std::ref(column));
+        EXPECT_FLOAT_EQ(column.offset(f.ctx()), c.to);
+    }
+    Frames f;
+    Column column;
+    column.lock_first = true;
+    f.run({}, std::ref(column));
+    f.run({ key(Key::Tab) }, std::ref(column));
+    f.run({ key(Key::End) }, std::ref(column));
+    EXPECT_FLOAT_EQ(column.offset(f.ctx()), 0.0f) << "a text field's End stays in the field";
 }
 
 } // namespace focus_tests

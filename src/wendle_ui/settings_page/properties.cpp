@@ -86,8 +86,9 @@ namespace {
         bool changed = false;
 
         TypeChoices const offered = type_choices(types, spec.kind);
-        if (std::optional<std::size_t> const picked = kit.select_with(ui, selector_box(row.rect),
-                gui::id::child(gui::id::make("property-type"), i), offered.choices, offered.selected)) {
+        gui::Id const type_id = gui::id::child(gui::id::make("property-type"), i);
+        if (std::optional<std::size_t> const picked
+            = kit.select_with(ui, selector_box(row.rect), type_id, offered.choices, offered.selected)) {
             if (*picked < types.size()) {
                 spec.kind = std::string(types.at(*picked).id());
                 changed = true;
@@ -98,7 +99,11 @@ namespace {
             = ui.interact(row.rect, gui::id::child(gui::id::make("property-row"), i), gui::Sense::hover());
         Rect const bin = Rect::from_center_size({ row.rect.max.x - 22.0f, row.rect.center().y }, { 24.0f, 24.0f });
         // The button lies inside the row, so a pointer on it is on the row.
-        if (over.contains_pointer) {
+        // While the keyboard walks the page every row shows it, so Tab and
+        // Shift+Tab both come to it.
+        gui::Context& ctx = ui.ctx();
+        bool const keyboard = gui::focused_id(ctx).has_value() && gui::state(ctx).focus_visible();
+        if (over.contains_pointer || keyboard) {
             gui::Response r
                 = icon_button(ui, kit.theme, bin, gui::id::child(gui::id::make("property-remove"), i), Icon::Trash);
             widgets::Tip::tip(r, kit, "Remove");

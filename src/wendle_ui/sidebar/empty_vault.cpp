@@ -148,8 +148,6 @@ namespace {
             gui::Response const r = row.show_with_trailing(column).response;
             if (*start.keys && !(*start.keys)->empty())
                 kit.quiet_keycaps(column, **start.keys, r.rect.max.x - 8.0f, r.rect.center().y);
-            if (focus_shown(ui.ctx(), r))
-                column.painter().rect_stroke(r.rect, gui::CornerRadius::same(6), { 1.5f, context.theme.accent });
             if (r.clicked())
                 actions.push_back(start.action);
         }

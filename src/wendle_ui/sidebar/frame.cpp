@@ -140,8 +140,6 @@ namespace {
         widgets::paint_icon(t, p, icons::Icon::ChevronDown,
             Rect::from_center_size({ name_end + 11.0f, cy + 1.0f }, { 12.0f, 12.0f }),
             sidebar.vault_open ? t.text : t.text_faint);
-        if (focus_shown(ui.ctx(), r))
-            p.rect_stroke(hit, gui::CornerRadius::same(9), { 1.5f, t.accent });
         if (r.clicked())
             sidebar.vault_open = !sidebar.vault_open;
         if (sidebar.vault_open)

@@ -128,30 +128,20 @@ namespace {
         return context.vault && context.fs ? context.fs->as_synced() : nullptr;
     }
 
-    // A list row of the popover: its action on a click, and a ring while
-    // it has the keyboard focus.
-    bool action_row(
-        gui::ui::Ui& ui, widgets::Kit const& kit, icons::Icon icon, std::string_view label, gui::Color32 ring)
+    // A list row of the popover: its action on a click (the toolkit rings
+    // it while the keyboard is on it).
+    bool action_row(gui::ui::Ui& ui, widgets::Kit const& kit, icons::Icon icon, std::string_view label)
     {
         widgets::Row row(kit, label);
         row.lead = widgets::Lead::of(icon);
-        gui::Response const r = row.show_with_trailing(ui).response;
-        if (focus_shown(ui.ctx(), r))
-            ui.painter().rect_stroke(r.rect, gui::CornerRadius::same(6), { 1.5f, ring });
-        return r.clicked();
+        return row.show_with_trailing(ui).response.clicked();
     }
 
 } // namespace
 
 bool focus_shown(gui::Context& ctx, gui::Response const& response)
 {
-    gui::Memory& memory = gui::memory_of(ctx);
-    gui::Id const pointed = gui::id::child(response.id, "pointer-focus");
-    if (response.clicked() && !response.fake_click)
-        memory.insert_temp<bool>(pointed, true);
-    else if (response.gained_focus)
-        memory.remove<bool>(pointed);
-    return response.has_focus && !memory.get<bool>(pointed);
+    return response.has_focus && gui::state(ctx).focus_visible();
 }
 
 std::string vault_name(fs::path const& path)
@@ -331,7 +321,6 @@ void vault_popover(
     gui::ui::Ui& ui, SidebarContext const& context, std::span<fs::path const> recent, Actions& actions, bool& close)
 {
     widgets::Kit const kit { context.theme, context.fonts };
-    gui::Color32 const ring = context.theme.accent;
     auto choose = [&](Action action) {
         actions.push_back(std::move(action));
         close = true;
@@ -347,20 +336,20 @@ void vault_popover(
     }
     kit.rule(ui, 6.0f);
     kit.caption_inset(ui, "OPEN", 10.0f);
-    if (action_row(ui, kit, icons::Icon::FolderOpen, "Folder of notes\u2026", ring))
+    if (action_row(ui, kit, icons::Icon::FolderOpen, "Folder of notes\u2026"))
         choose(action::ChangeVault {});
-    if (action_row(ui, kit, icons::Icon::Lock, "Encrypted vault\u2026", ring))
+    if (action_row(ui, kit, icons::Icon::Lock, "Encrypted vault\u2026"))
         choose(action::OpenEncryptedVault {});
-    if (action_row(ui, kit, icons::Icon::Cloud, "On a server\u2026", ring))
+    if (action_row(ui, kit, icons::Icon::Cloud, "On a server\u2026"))
         choose(action::ConnectServer {});
     kit.rule(ui, 6.0f);
-    if (action_row(ui, kit, icons::Icon::Vault, "New vault\u2026", ring))
+    if (action_row(ui, kit, icons::Icon::Vault, "New vault\u2026"))
         choose(action::NewVault {});
     wendle_fs::Synced* const sync = synced(context);
-    if (sync && action_row(ui, kit, icons::Icon::Cloud, "Sign out of " + sync->server(), ring))
+    if (sync && action_row(ui, kit, icons::Icon::Cloud, "Sign out of " + sync->server()))
         choose(action::SignOut {});
     bool const on_disk = context.vault && context.fs && context.fs->shared() && !sync;
-    if (on_disk && action_row(ui, kit, icons::Icon::Reveal, REVEAL_LABEL, ring))
+    if (on_disk && action_row(ui, kit, icons::Icon::Reveal, REVEAL_LABEL))
         choose(action::RevealVault {});
 }
 

@@ -63,7 +63,8 @@ std::vector<std::filesystem::path> recent_shown(
 std::string current_detail(SidebarContext const& context);
 
 /// Whether a widget with the focus should show it: not after the pointer
-/// clicked it, only once the keys brought the focus there.
+/// pressed it, only once the keys moved the focus (the toolkit's rule for
+/// its focus ring).
 bool focus_shown(gui::Context& ctx, gui::Response const& response);
 
 /// One vault's 46-point row; the open vault's row takes no clicks.

@@ -58,6 +58,7 @@ namespace {
         v.panel_fill = theme.bg;
         v.popup_shadow = drop_shadow({ 0.0f, 6.0f }, 18.0f, shadow_color);
         v.text_cursor_stroke = { 2.0f, theme.accent };
+        v.focus_ring = { 2.0f, theme.accent };
         return v;
     }
 

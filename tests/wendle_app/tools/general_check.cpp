@@ -58,6 +58,7 @@ enum class Stage {
     Updates,
     UpdatesSwitch,
     UpdatesOff,
+    DeveloperTab,
     Developer,
     DeveloperOn,
     Channels,
@@ -315,8 +316,13 @@ private:
             if (waiting_for(file_has("check_updates\tfalse")))
                 return;
             check(file_has("check_updates\tfalse"), "turning Check for updates off is kept");
-            if (!click(ctx, switch_of("Developer mode"), { "sleep 0.3" }))
-                return give_up(ctx, "the Developer mode switch is drawn");
+            next(Stage::DeveloperTab);
+            return;
+        case Stage::DeveloperTab:
+            // Below the fold: Tab brings it into sight, and Space flips it.
+            if (!tab_to(ctx, switch_of("Developer mode"), "Tab reaches the Developer mode switch"))
+                return;
+            m_hands.run({ "key space", "sleep 0.3" });
             next(Stage::Developer);
             return;
         case Stage::Developer: {
@@ -356,7 +362,9 @@ private:
             screenshot(ctx, "channels");
             if (!beta)
                 return give_up(ctx, "the channel list shows Beta");
-            m_hands.run({ focus(), at(beta->center()), "sleep 0.2", "click 1", "sleep 0.5" });
+            // By its row's left end: a notice may stand over its middle.
+            m_hands.run(
+                { focus(), at({ beta->min.x + 16.0f, beta->center().y }), "sleep 0.2", "click 1", "sleep 0.5" });
             next(Stage::ChannelPicked);
             return;
         }

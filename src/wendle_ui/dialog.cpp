@@ -78,10 +78,10 @@ namespace {
         return !last || (*last != now && *last + 1 != now);
     }
 
-    float opening(gui::Context& ctx, std::string_view title)
+    float opening(gui::Context& ctx, std::string_view title, bool fresh)
     {
         gui::Id id = titled("dialog-open", title);
-        if (first_frame(ctx, title)) {
+        if (fresh) {
             // Start from closed, whatever an earlier showing left.
             gui::state(ctx).animations().forget(id);
             gui::animate_bool(ctx, id, false, OPENING_SECONDS, gui::Easing::Linear);
@@ -97,6 +97,34 @@ namespace {
         std::optional<gui::LayerId> layer = gui::state(ctx).previous_layer(*focused);
         if (layer && *layer != gui::LayerId { gui::Order::Foreground, card_id() })
             gui::surrender_focus(ctx, *focused);
+    }
+
+    gui::Id button_id(std::size_t index)
+    {
+        return gui::id::child(gui::id::make("dialog-button"), static_cast<std::uint64_t>(index));
+    }
+
+    // A dialog opens with the keyboard on its default button, so Enter (in
+    // a dialog Enter answers) and Space answer it at once, unless a control
+    // of its own (a form's first field) took the keyboard in its first
+    // frame. A dangerous default is left for Enter once the card has
+    // opened, as before: the keyboard on it would choose it at once.
+    void focus_default(gui::Context& ctx, Dialog const& dialog, bool fresh)
+    {
+        gui::Id const asked = titled("dialog-default", dialog.title);
+        gui::Memory& memory = gui::memory_of(ctx);
+        if (fresh) {
+            memory.insert_temp<std::uint64_t>(asked, ctx.frame_nr());
+            return;
+        }
+        std::optional<std::uint64_t> const began = memory.get_copy<std::uint64_t>(asked);
+        if (!began || *began + 1 != ctx.frame_nr())
+            return;
+        std::optional<gui::Id> const focused = gui::focused_id(ctx);
+        if (focused && gui::state(ctx).previous_layer(*focused) == gui::LayerId { gui::Order::Foreground, card_id() })
+            return;
+        if (dialog.first_enabled && dialog.buttons.front().second != ButtonKind::Danger)
+            gui::request_focus(ctx, button_id(0));
     }
 
     // The card's parts measured before it is drawn.
@@ -190,15 +218,30 @@ namespace {
                 auto const& [label, kind] = m_d.buttons[i];
                 float const w = button_width(ui, label);
                 Rect rect { { right - w, inner.max.y - BUTTONS }, { right, inner.max.y } };
-                gui::Id id = gui::id::child(gui::id::make("dialog-button"), static_cast<std::uint64_t>(i));
+                gui::Id id = button_id(i);
                 gui::ui::Ui room = ui.child(rect);
                 if (i == 0 && !m_d.first_enabled)
                     room.set_enabled(false);
-                if (m_kit.button_with(room, rect, id, std::nullopt, label, style_of(kind)).clicked())
+                gui::Response const r = m_kit.button_with(room, rect, id, std::nullopt, label, style_of(kind));
+                // A dialog that Enter never answers isn't answered by Enter
+                // on its focused button either: Space or a click it takes.
+                if (r.clicked()
+                    && !(r.fake_click && !m_d.enter && pressed(gui::Key::Enter) && !pressed(gui::Key::Space)))
                     clicked = i;
                 right -= w + BUTTON_GAP;
             }
             return clicked;
+        }
+
+        // Whether `key` was pressed in this frame, whoever took it.
+        bool pressed(gui::Key key) const
+        {
+            for (gui::input::Event const& e : m_ctx.input().events()) {
+                auto const* k = std::get_if<gui::input::KeyEvent>(&e);
+                if (k && k->pressed && k->key == key)
+                    return true;
+            }
+            return false;
         }
 
         float button_width(gui::ui::Ui const& ui, std::string const& label) const
@@ -290,7 +333,20 @@ std::optional<std::size_t> show(
     std::size_t const last = dialog.buttons.size() - 1;
     guard_focus(ctx);
 
-    float const t = opening(ctx, dialog.title);
+    bool const fresh = first_frame(ctx, dialog.title);
+    // A dialog asked after another may find the keyboard still on the
+    // other's card, or on a button whose id its own buttons share: it
+    // starts from nothing.
+    if (std::optional<gui::Id> const focused = gui::focused_id(ctx); fresh && focused) {
+        bool const on_card
+            = gui::state(ctx).previous_layer(*focused) == gui::LayerId { gui::Order::Foreground, card_id() };
+        bool on_button = false;
+        for (std::size_t i = 0; i < dialog.buttons.size(); ++i)
+            on_button |= *focused == button_id(i);
+        if (on_card || on_button)
+            gui::surrender_focus(ctx, *focused);
+    }
+    float const t = opening(ctx, dialog.title, fresh);
     float const alpha = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
 
     std::optional<std::size_t> answer;
@@ -340,6 +396,7 @@ std::optional<std::size_t> show(
     gui::set_layer_opacity(ctx, layer, alpha);
     ctx.move_to_top(layer);
     gui::trap_focus(ctx, layer);
+    focus_default(ctx, dialog, fresh);
     if (t < 1.0f)
         ctx.request_repaint();
     return answer;

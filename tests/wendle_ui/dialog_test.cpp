@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <string>
 #include <vector>
 
@@ -180,6 +182,65 @@ TEST(Dialog, AFirstButtonThatCantBeChosenTakesNoClickNorEnter)
     EXPECT_EQ(s.frame(d, { moved(at), pressed(at), released(at) }), 0u) << "once it can be chosen";
 }
 
+// The keyboard starts on the default button, so Enter or Space answers at
+// once; not on a dangerous default, which Enter takes only once the card
+// has opened; and not over a field of the dialog's own that took it.
+TEST(Dialog, OpensWithTheKeyboardOnItsDefaultButtonUnlessDangerousOrAFieldTookIt)
+{
+    gui::Id const first = gui::id::child(gui::id::make("dialog-button"), std::uint64_t { 0 });
+    gui::Id const form = gui::id::make("dialog-form-field");
+    struct Case {
+        char const* name;
+        ButtonKind kind;
+        bool field;
+        std::optional<gui::Id> focused;
+    } const cases[] = {
+        { "a safe default", ButtonKind::Primary, false, first },
+        { "a dangerous default", ButtonKind::Danger, false, std::nullopt },
+        { "a field that took the keyboard", ButtonKind::Primary, true, form },
+    };
+    for (Case const& c : cases) {
+        DialogScreen s;
+        Dialog d = ask({ { "Go", c.kind }, { "Cancel", ButtonKind::Plain } });
+        bool asked = false;
+        if (c.field) {
+            d.body = [&](gui::ui::Ui& ui) {
+                ui.interact(ui.allocate_space({ 100, 30 }), form, gui::Sense::click_only());
+                if (!std::exchange(asked, true))
+                    gui::request_focus(ui.ctx(), form);
+            };
+        }
+        s.frame(d);
+        s.frame(d);
+        s.frame(d);
+        EXPECT_EQ(gui::focused_id(s.ctx()), c.focused) << c.name;
+    }
+    // A question asked right after another (whose buttons' ids its own
+    // share) starts on its own default, not where the other was left.
+    {
+        DialogScreen s;
+        Dialog a = ask({ { "Go", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } });
+        Dialog b = ask({ { "Save", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } });
+        b.title = "Save “Plans”?";
+        for (int i = 0; i < 3; ++i)
+            s.frame(a);
+        s.frame(a, { key(gui::Key::Tab) });
+        ASSERT_NE(gui::focused_id(s.ctx()), first);
+        // A frame between the two, with no question shown.
+        s.frames.run({}, [](gui::Context&) {});
+        for (int i = 0; i < 3; ++i)
+            s.frame(b);
+        EXPECT_EQ(gui::focused_id(s.ctx()), first) << "the second question";
+    }
+    DialogScreen s;
+    Dialog d = ask({ { "Go", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } }, false);
+    s.frame(d);
+    s.frame(d);
+    EXPECT_EQ(s.frame(d, { key(gui::Key::Enter) }), std::nullopt)
+        << "a dialog Enter never answers isn't answered by Enter on its default button";
+    EXPECT_EQ(s.frame(d, { key(gui::Key::Space) }), 0u) << "Space on the default button answers it";
+}
+
 TEST(Dialog, TabCyclesThroughItsButtonsOnly)
 {
     // A page widget beneath, the dialog's two buttons over it.
@@ -199,7 +260,8 @@ TEST(Dialog, TabCyclesThroughItsButtonsOnly)
         s.frame(d, { key(gui::Key::Tab) });
         seen.push_back(gui::focused_id(s.ctx()).value_or(gui::Id {}));
     }
-    EXPECT_EQ(seen, (std::vector<gui::Id> { ok, cancel, ok, cancel, ok }));
+    // From the default button, where the keyboard starts.
+    EXPECT_EQ(seen, (std::vector<gui::Id> { cancel, ok, cancel, ok, cancel }));
 }
 
 TEST(Dialog, APageWidgetLosesItsFocusWhenTheDialogShows)

@@ -262,8 +262,11 @@ std::vector<Action> SettingsPage::show(gui::Context& ctx, settings::Settings& se
     std::vector<Action> actions;
     // Taken before the body is drawn, so a field of the page never sees an
     // Escape that closes the overlay; a page that wants keys gets them all.
+    // A text field with the keyboard takes the first Escape itself: it
+    // leaves the field, dropping what was typed, and the next one closes.
     bool const takes_keys = open < pages.size() && pages[open]->wants_keys();
-    if (!takes_keys) {
+    bool const field_typing = gui::focused_id(ctx).has_value() && gui::state(ctx).focus().keys_locked();
+    if (!takes_keys && !field_typing) {
         bool escaped = false;
         while (gui::consume_key(ctx, {}, gui::Key::Escape))
             escaped = true;

@@ -59,6 +59,18 @@ public:
     bool wants_keys() const override { return keys; }
     void show(gui::ui::Ui& ui, wendle_ui::settings_page::PageContext& context) override
     {
+        if (field) {
+            // A text field as the kit's are: it keeps the keys while it
+            // has them, and Escape leaves it.
+            gui::Id const id = gui::id::make("test-field");
+            gui::Response const r = ui.interact(ui.allocate_space({ 100, 30 }), id, gui::Sense::click_only());
+            if (r.has_focus)
+                gui::lock_keys(ui.ctx(), id);
+            if (r.has_focus && gui::consume_key(ui.ctx(), {}, gui::Key::Escape)) {
+                gui::surrender_focus(ui.ctx(), id);
+                ++m_calls->escapes;
+            }
+        }
         if (gui::consume_key(ui.ctx(), {}, gui::Key::Escape))
             ++m_calls->escapes;
         ui.allocate_space({ 100, 2000 });
@@ -73,6 +85,7 @@ public:
     std::optional<std::string> open_next;
     Actions push;
     bool keys = false;
+    bool field = false;
 
 private:
     std::string m_id;
@@ -414,6 +427,27 @@ TEST(SettingsOverlay, EscapeClosesUnlessThePageWantsKeys)
         EXPECT_EQ(w.actions, c.actions);
         EXPECT_EQ(calls.escapes, c.page_saw);
     }
+}
+
+// A text field with the keyboard takes the first Escape (leaving the field,
+// as the kit's fields do); the next one closes the overlay.
+TEST(SettingsOverlay, AFieldWithTheKeyboardTakesTheFirstEscape)
+{
+    Calls calls;
+    Shown w(pages(calls, 0));
+    w.screen.open = 1;
+    page(w.screen, 1).field = true;
+    w.run();
+    gui::request_focus(w.ctx(), gui::id::make("test-field"));
+    w.run();
+    w.run();
+    w.run({ gui_test::key(gui::Key::Escape) });
+    EXPECT_EQ(w.actions, Actions {}) << "the field's Escape";
+    EXPECT_EQ(calls.escapes, 1);
+    EXPECT_FALSE(gui::focused_id(w.ctx()).has_value());
+    w.run();
+    w.run({ gui_test::key(gui::Key::Escape) });
+    EXPECT_EQ(w.actions, (Actions { sa::Close {} }));
 }
 
 TEST(SettingsOverlay, ActionsComeInPushOrderWithTheBackdropsCloseLast)

@@ -189,6 +189,7 @@ std::optional<std::size_t> Kit::segmented_with(
     while (size > SMALLEST_LABEL && !fits(size))
         size -= 0.5f;
     std::optional<std::size_t> picked;
+    std::optional<std::size_t> focused;
     for (std::size_t i = 0; i < choices.size(); ++i) {
         Choice const& choice = choices[i];
         float left = rect.min.x + 4.0f + static_cast<float>(i) * width;
@@ -213,6 +214,22 @@ std::optional<std::size_t> Kit::segmented_with(
             p.galley({ x + lead, cy - label->size().y / 2.0f }, label, ink);
         if (r.clicked() && !is_current)
             picked = i;
+        if (r.has_focus)
+            focused = i;
+    }
+    // The arrows move the choice as a radio group's do, the focus with it.
+    if (focused) {
+        gui::Context& ctx = ui.ctx();
+        std::size_t to = *focused;
+        if (gui::consume_key(ctx, {}, gui::Key::ArrowRight) || gui::consume_key(ctx, {}, gui::Key::ArrowDown))
+            to = std::min(to + 1, choices.size() - 1);
+        else if (gui::consume_key(ctx, {}, gui::Key::ArrowLeft) || gui::consume_key(ctx, {}, gui::Key::ArrowUp))
+            to = to == 0 ? 0 : to - 1;
+        if (to != *focused) {
+            gui::request_focus(ctx, gui::id::child(id, to));
+            if (to != current)
+                picked = to;
+        }
     }
     return picked;
 }

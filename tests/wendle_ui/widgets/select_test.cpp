@@ -375,4 +375,59 @@ TEST(PickersByKeyboard, PickAFontEscapeAndTabThroughSegmentsAndChips)
         EXPECT_TRUE(seen(gui::id::child(tags, i))) << "chip " << i;
 }
 
+// A keyboard user opens a dropdown with Space, walks its rows with the
+// arrows (the row the keyboard is on ringed) and picks one with Enter; a
+// segmented choice moves with the arrows as a radio group does.
+TEST(PickersByKeyboard, ArrowsWalkAnOpenDropdownEnterPicksAndArrowsMoveASegmentedChoice)
+{
+    Screen s;
+    Id pick = gui::id::make("pick"), modes = gui::id::make("modes");
+    std::vector<Choice> const choices = choices_of({ "Alpha", "Beta", "Gamma" });
+    std::array<std::string_view, 3> const segments { "Reading", "Editing", "Source" };
+    std::optional<std::size_t> got;
+    std::optional<std::size_t> mode;
+    std::size_t current_mode = 0;
+    auto body = [&](Ui& ui) {
+        if (auto picked = s.kit.select_with(ui, PILL, pick, choices, 0))
+            got = picked;
+        if (auto m = s.kit.segmented(ui, box(20, 300, 300, 30), modes, segments, current_mode)) {
+            mode = m;
+            current_mode = *m;
+        }
+    };
+    s.run(body);
+    s.run(body, { key(gui::Key::Tab) });
+    s.run(body, { key(gui::Key::Space) });
+    EXPECT_TRUE(is_open(s.ctx(), pick));
+    s.run(body);
+    std::optional<Rect> ringed;
+    for (gui::Key k : { gui::Key::ArrowDown, gui::Key::ArrowDown, gui::Key::ArrowDown, gui::Key::ArrowUp }) {
+        s.run(body, { key(k) });
+        s.run(body);
+        std::optional<gui::ui_state::ShownFocus> const f = gui::shown_focus(s.ctx());
+        ASSERT_TRUE(f && f->ring) << "the row the keyboard is on is ringed";
+        ringed = f->rect;
+    }
+    EXPECT_TRUE(is_open(s.ctx(), pick));
+    EXPECT_EQ(got, std::nullopt) << "moving picks nothing";
+    s.run(body, { key(gui::Key::Enter) });
+    s.run(body);
+    EXPECT_EQ(got, 1u) << "down to Gamma, stopped there, up to Beta: Enter picks it";
+    EXPECT_FALSE(is_open(s.ctx(), pick));
+    ASSERT_TRUE(ringed);
+    EXPECT_GT(ringed->min.y, PILL.max.y) << "the ring was on a row below the pill";
+
+    gui::request_focus(s.ctx(), gui::id::child(modes, std::size_t(0)));
+    s.run(body);
+    for (auto [k, want] : { std::pair { gui::Key::ArrowRight, 1u }, std::pair { gui::Key::ArrowRight, 2u },
+             std::pair { gui::Key::ArrowRight, 2u }, std::pair { gui::Key::ArrowLeft, 1u } }) {
+        mode.reset();
+        s.run(body, { key(k) });
+        s.run(body);
+        EXPECT_EQ(current_mode, want);
+        EXPECT_EQ(gui::focused_id(s.ctx()), gui::id::child(modes, static_cast<std::size_t>(want)))
+            << "the keyboard goes with the choice";
+    }
+}
+
 } // namespace select_tests

@@ -720,3 +720,89 @@ TEST(DialogLooks, DrawnWithoutAnswering)
 }
 
 } // namespace connect_tests
+
+namespace connect_tests {
+
+// The dialog alone, drawn headless frame after frame with keys pressed.
+struct ConnectScreen {
+    gui::headless::Headless headless { { 1000, 700 } };
+    wendle_ui::theme::Theme theme = wendle_ui::theme::Theme::dark();
+    wendle_ui::fonts::FontSet fonts;
+    double clock = 1.0;
+
+    std::optional<int> frame(Connect& c, std::vector<gui::input::Event> events = {})
+    {
+        gui::input::RawInput raw;
+        raw.time = clock += 0.3;
+        raw.events = std::move(events);
+        std::optional<int> answer;
+        headless.run(std::move(raw), [&](gui::Context& ctx) {
+            if (std::optional<int> a = remote::show(ctx, c, theme, fonts))
+                answer = a;
+        });
+        return answer;
+    }
+    gui::Context& ctx() { return headless.ctx(); }
+};
+
+gui::input::Event press(gui::Key key, bool shift = false)
+{
+    gui::Modifiers m;
+    m.shift = shift;
+    return gui::input::KeyEvent { key, true, false, m };
+}
+
+gui::Id vault_row(std::size_t i)
+{
+    return gui::id::child(gui::id::make("connect-vault"), static_cast<std::uint64_t>(i));
+}
+
+// The server's vaults are a list a keyboard walks: Tab reaches every row,
+// the arrows move the choice with the keyboard, Enter on a row opens it.
+TEST(ConnectKeys, TheVaultListIsWalkedByTabAndArrowsAndEnterOnARowOpensIt)
+{
+    ConnectScreen s;
+    Connect c = remote::sample(true);
+    ASSERT_EQ(c.vaults.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        s.frame(c);
+    std::vector<gui::Id> reached;
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(s.frame(c, { press(gui::Key::Tab) }), std::nullopt);
+        if (std::optional<gui::Id> f = gui::focused_id(s.ctx()))
+            reached.push_back(*f);
+    }
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_NE(std::ranges::find(reached, vault_row(i)), reached.end()) << "Tab reaches vault " << i;
+
+    gui::request_focus(s.ctx(), vault_row(0));
+    s.frame(c);
+    for (auto [key, chosen] : { std::pair { gui::Key::ArrowDown, 1u }, std::pair { gui::Key::ArrowDown, 2u },
+             std::pair { gui::Key::ArrowDown, 2u }, std::pair { gui::Key::ArrowUp, 1u } }) {
+        EXPECT_EQ(s.frame(c, { press(key) }), std::nullopt);
+        s.frame(c);
+        EXPECT_EQ(c.chosen, chosen);
+        EXPECT_EQ(gui::focused_id(s.ctx()), vault_row(chosen));
+    }
+    EXPECT_EQ(s.frame(c, { press(gui::Key::Enter) }), 0) << "Enter on Handbook's row opens, as Open would";
+    EXPECT_EQ(c.chosen, 1u);
+}
+
+// A problem said of one way of signing in is gone once the user picks
+// another: it says nothing of the new form.
+TEST(ConnectKeys, ChangingTheWayOfSigningInDropsTheLastWaysProblem)
+{
+    ConnectScreen s;
+    Connect c = remote::sample(false);
+    c.problem = "Your name and password, both.";
+    for (int i = 0; i < 3; ++i)
+        s.frame(c);
+    gui::Id const way = gui::id::child(gui::id::make("connect-who" + client::host(c.server)), "way");
+    gui::request_focus(s.ctx(), gui::id::child(way, std::size_t(0)));
+    s.frame(c);
+    s.frame(c, { press(gui::Key::ArrowRight) });
+    EXPECT_NE(c.way, remote::Way::Password);
+    EXPECT_EQ(c.problem, std::nullopt);
+}
+
+} // namespace connect_tests

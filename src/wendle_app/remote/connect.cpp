@@ -234,8 +234,11 @@ namespace {
                     current = i;
             }
             gui::Rect const rect = ui.allocate_space({ ui.available_width(), 30.0f });
-            if (auto picked = d.kit.segmented(ui, rect, gui::id::child(d.id, "way"), labels, current))
+            if (auto picked = d.kit.segmented(ui, rect, gui::id::child(d.id, "way"), labels, current)) {
                 c.way = ways[*picked];
+                // What was wrong with the last way's form says nothing of this one.
+                c.problem.reset();
+            }
             ui.add_space(10.0f);
         }
         gui::Id const form = gui::id::child(d.id, static_cast<uint64_t>(c.way));
@@ -258,21 +261,60 @@ namespace {
         }
     }
 
-    void pick_body(gui::ui::Ui& ui, Connect& c, widgets::Kit const& kit, std::string const& host)
+    gui::Id vault_row(size_t i)
+    {
+        return gui::id::child(gui::id::make("connect-vault"), static_cast<uint64_t>(i));
+    }
+
+    bool enter_pressed(gui::Context& ctx)
+    {
+        for (gui::input::Event const& e : ctx.input().events()) {
+            auto const* k = std::get_if<gui::input::KeyEvent>(&e);
+            if (k && k->pressed && !k->repeat && k->key == gui::Key::Enter && k->modifiers.is_none())
+                return true;
+        }
+        return false;
+    }
+
+    // The list is walked as a list: the arrows move the choice and the
+    // keyboard with it, and Enter on a row opens it. Gives whether to open.
+    bool pick_keys(gui::Context& ctx, Connect& c)
+    {
+        std::optional<size_t> focused;
+        for (size_t i = 0; i < c.vaults.size(); ++i) {
+            if (gui::has_focus(ctx, vault_row(i)))
+                focused = i;
+        }
+        if (!focused)
+            return false;
+        c.chosen = *focused;
+        size_t to = *focused;
+        if (gui::consume_key(ctx, {}, gui::Key::ArrowDown))
+            to = std::min(to + 1, c.vaults.size() - 1);
+        else if (gui::consume_key(ctx, {}, gui::Key::ArrowUp))
+            to = to == 0 ? 0 : to - 1;
+        if (to != *focused) {
+            c.chosen = to;
+            gui::request_focus(ctx, vault_row(to));
+        }
+        return enter_pressed(ctx);
+    }
+
+    bool pick_body(gui::ui::Ui& ui, Connect& c, widgets::Kit const& kit, std::string const& host)
     {
         if (c.vaults.empty()) {
             kit.note_with(ui,
                 fmt::format(
                     "You're signed in, but nothing's shared with you yet. Ask whoever runs {} to add you.", host),
                 kit.theme.text_muted, std::nullopt);
-            return;
+            return false;
         }
+        bool const open = pick_keys(ui.ctx(), c);
         for (size_t i = 0; i < c.vaults.size(); ++i) {
             if (i)
                 ui.add_space(4.0f);
             proto::VaultInfo const& vault = c.vaults[i];
-            widgets::Block block { kit, gui::id::child(gui::id::make("connect-vault"), static_cast<uint64_t>(i)),
-                vault.name, wendle_ui::icons::Icon::Builtin::Vault };
+            widgets::Block block { kit, vault_row(i), vault.name, wendle_ui::icons::Icon::Builtin::Vault };
             block.subtitle = vault_detail(vault);
             block.highlighted = i == c.chosen;
             if (i == c.chosen)
@@ -288,6 +330,7 @@ namespace {
                 ui.painter().rect_stroke(row, gui::CornerRadius::same(9.0f), gui::Stroke { 1.5f, kit.theme.accent });
             }
         }
+        return open;
     }
 
 } // namespace
@@ -324,6 +367,7 @@ std::optional<int> show(gui::context::Context& ctx, Connect& c, wendle_ui::theme
         break;
     }
     Drawn const drawn { kit, id };
+    bool open = false;
     if (c.busy && c.step != Connect::Step::Pick) {
         button("Cancel", ButtonKind::Plain, 2);
         dialog.body = [&](gui::ui::Ui& ui) { busy_body(ui, kit); };
@@ -346,9 +390,12 @@ std::optional<int> show(gui::context::Context& ctx, Connect& c, wendle_ui::theme
             button("Open", ButtonKind::Primary, 0);
             button("Cancel", ButtonKind::Plain, 2);
         }
-        dialog.body = [&](gui::ui::Ui& ui) { pick_body(ui, c, kit, host); };
+        dialog.body = [&](gui::ui::Ui& ui) { open = pick_body(ui, c, kit, host); };
     }
     auto answer = wendle_ui::dialog::show(ctx, theme, fonts, dialog);
+    // Enter on a vault's row opens that vault, as the default button would.
+    if (open && !c.vaults.empty())
+        return codes.front();
     if (!answer || *answer >= codes.size())
         return std::nullopt;
     return codes[*answer];

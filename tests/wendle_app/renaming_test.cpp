@@ -175,4 +175,41 @@ TEST(Rename, TheEnterThatEndsItStaysOutOfTheNoteThatGetsTheKeysBack)
     EXPECT_EQ(o.tab("Plan.md")->editor->document.text().to_string(), "# Draft\nBeans");
 }
 
+// Tab in the rename field finishes the rename as Enter does: the note that
+// gets the keys back types no tab.
+TEST(Rename, TabFinishesItAndStaysOutOfTheNote)
+{
+    for (bool shift : { false, true }) {
+        SCOPED_TRACE(shift ? "Shift+Tab" : "Tab");
+        Opened o(Files { { "Draft.md", "# Draft\nBeans" } });
+        double clock = 1.0;
+        auto frame = [&](std::vector<gui::input::Event> events) {
+            gui::input::RawInput raw;
+            raw.events = std::move(events);
+            clock += 0.5;
+            raw.time = clock;
+            o.headless.run(std::move(raw), [&](gui::Context& ctx) { o.app->update(ctx); });
+        };
+        o.open("Draft.md");
+        frame({});
+        o.app->start_rename(o.notes / "Draft.md");
+        frame({});
+        frame({});
+        ASSERT_TRUE(o.app->sidebar().rename);
+        std::vector<gui::input::Event> typing;
+        typing.emplace_back(
+            gui::input::KeyEvent { gui::Key::A, true, false, gui::input::Modifiers { .ctrl = true, .command = true } });
+        typing.emplace_back(gui::input::TextEvent { "Plan" });
+        typing.emplace_back(
+            gui::input::KeyEvent { gui::Key::Tab, true, false, gui::input::Modifiers { .shift = shift } });
+        frame(std::move(typing));
+        frame({});
+        frame({});
+        EXPECT_FALSE(o.app->sidebar().rename) << "the field is done";
+        ASSERT_TRUE(fs::exists(o.notes / "Plan.md")) << "and the rename made";
+        ASSERT_TRUE(o.tab("Plan.md"));
+        EXPECT_EQ(o.tab("Plan.md")->editor->document.text().to_string(), "# Draft\nBeans") << "no tab typed";
+    }
+}
+
 } // namespace renaming_tests

@@ -103,8 +103,16 @@ namespace {
         widgets::Kit const kit { context.theme, context.fonts };
         widgets::Field field(kit, id, rename.text);
         field.height = rect.height();
-        gui::Response const r = field.show(inner);
         gui::Context& ctx = ui.ctx();
+        // Tab finishes the rename as Enter does. Left to the field, it would
+        // move the keyboard on to the note in this very frame, which would
+        // type the Tab into it. The field still takes what was typed before
+        // it in the same frame.
+        bool const tabbed = rename.focus_given && gui::has_focus(ctx, id)
+            && (gui::consume_key(ctx, {}, gui::Key::Tab) || gui::consume_key(ctx, { .shift = true }, gui::Key::Tab));
+        gui::Response const r = field.show(inner);
+        if (tabbed)
+            gui::surrender_focus(ctx, id);
         if (!rename.focus_given) {
             rename.focus_given = true;
             gui::request_focus(ctx, id);

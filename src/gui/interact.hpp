@@ -91,6 +91,12 @@ inline void move_focus(Context& ctx, bool backwards)
 {
     state(ctx).move_focus(backwards);
 }
+/// The first widget of the last pass, in Tab's order, that takes the
+/// keyboard and has its middle in `area` (a region the keyboard jumps to).
+inline std::optional<Id> first_focusable_in(Context& ctx, Rect area)
+{
+    return state(ctx).first_focusable_in(area);
+}
 /// Keeps the keyboard in `layer` and the layers above it (a modal card and
 /// what opens over it) from the next frame on: Tab and Shift+Tab cycle
 /// through their widgets and never reach one beneath. Call it every frame

@@ -324,6 +324,16 @@ bool UiState::in_focus_trap(Id id) const
     return std::find(trap, m_hit_order.end(), widget->layer) != m_hit_order.end();
 }
 
+std::optional<Id> UiState::first_focusable_in(Rect area) const
+{
+    for (Id id : m_prev_focus_order) {
+        WidgetRect const* w = previous_widget(id);
+        if (w && area.contains(w->rect.center()) && in_focus_trap(id))
+            return id;
+    }
+    return std::nullopt;
+}
+
 void UiState::move_focus(bool backwards)
 {
     if (!m_prev_focus_trap) {

@@ -108,6 +108,9 @@ public:
     void trap_focus(LayerId layer) { m_focus_trap = layer; }
     /// Whether widget `id` of the last pass lies where the keyboard is kept.
     bool in_focus_trap(Id id) const;
+    /// The first widget of the last pass, in Tab's order, that takes the
+    /// keyboard and has its middle in `area`; none when there is none.
+    std::optional<Id> first_focusable_in(Rect area) const;
 
     // --- The focus shown and kept in sight.
     /// A key moved the focus or acted on it since the last pointer press:

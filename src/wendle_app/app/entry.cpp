@@ -13,6 +13,7 @@
 #include "gui/context.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/commands_steps.hpp"
+#include "wendle_app/app/frame_steps.hpp"
 #include "wendle_app/app/keys.hpp"
 #include "wendle_app/app/live_steps.hpp"
 #include "wendle_app/app/outside_steps.hpp"
@@ -101,6 +102,7 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
     if (!recording) {
         wendle_ui::keymap::unclip(m_settings.keymap, m_registries.commands, raw.events, raw.modifiers);
         CommandsSteps::keys_in(*this, ctx, raw.events);
+        FrameSteps::focus_regions(*this, ctx, raw.events);
     }
     // Files dragged over the window bring no motion events: the pointer is
     // read from the desktop so the drop lands where the user sees it.

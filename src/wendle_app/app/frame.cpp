@@ -38,6 +38,7 @@
 #include "wendle_ui/math.hpp"
 #include "wendle_ui/sidebar/frame.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
+#include "wendle_ui/tabs.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/titlebar.hpp"
 #include "wendle_ui/widgets/access.hpp"
@@ -298,6 +299,92 @@ void FrameSteps::screen_reader(WendleApp& app, gui::Context& ctx)
     if (std::optional<bool> const on
         = app.m_typing.accessibility(wendle_ui::widgets::listening(ctx), app.m_settings.screen_reader))
         gui::set_accessibility(ctx, *on);
+}
+
+namespace {
+
+    enum class Region : std::uint8_t { Elsewhere, Editor, Strip, Sidebar };
+
+    bool holds(gui::Rect const& area, std::optional<gui::Rect> const& widget)
+    {
+        return widget && area.contains(widget->center());
+    }
+
+    // Takes F6 (and Shift+F6) out of the frame's events; gives which it
+    // was, back for Shift.
+    std::optional<bool> take_f6(std::vector<gui::input::Event>& events)
+    {
+        for (auto it = events.begin(); it != events.end(); ++it) {
+            auto const* k = std::get_if<gui::input::KeyEvent>(&*it);
+            if (!k || !k->pressed || k->key != gui::Key::F6 || k->modifiers.ctrl || k->modifiers.alt
+                || k->modifiers.command)
+                continue;
+            bool const back = k->modifiers.shift;
+            events.erase(it);
+            return back;
+        }
+        return std::nullopt;
+    }
+
+} // namespace
+
+void FrameSteps::focus_regions(WendleApp& app, gui::Context& ctx, std::vector<gui::input::Event>& events)
+{
+    if (app.m_modals.covering())
+        return;
+    std::optional<bool> const back = take_f6(events);
+    if (!back)
+        return;
+    // Where the keyboard is, by where its widget was drawn last frame.
+    std::optional<gui::Id> const focused = gui::focused_id(ctx);
+    std::optional<gui::Rect> const at = focused ? gui::state(ctx).previous_rect(*focused) : std::nullopt;
+    Placed const* group = nullptr;
+    Region now = Region::Elsewhere;
+    for (Placed const& placed : app.m_frame.placed) {
+        if (placed.focused || !group)
+            group = &placed;
+        if (holds(placed.body, at))
+            now = Region::Editor;
+        else if (holds(placed.strip, at))
+            now = Region::Strip;
+    }
+    if (holds(app.m_frame.areas.sidebar, at))
+        now = Region::Sidebar;
+    // The editor, the tab strip, the sidebar and round again; back with Shift.
+    Region to = Region::Editor;
+    switch (now) {
+    case Region::Editor:
+        to = *back ? Region::Sidebar : Region::Strip;
+        break;
+    case Region::Strip:
+        to = *back ? Region::Editor : Region::Sidebar;
+        break;
+    case Region::Sidebar:
+        to = *back ? Region::Strip : Region::Editor;
+        break;
+    case Region::Elsewhere:
+        break;
+    }
+    Tab const* tab = app.front_tab();
+    std::optional<gui::Id> target;
+    if (to == Region::Strip && group) {
+        gui::Id const active = tab ? wendle_ui::tabs::tab_id(tab->id) : gui::Id::null();
+        target = tab && holds(group->strip, gui::state(ctx).previous_rect(active))
+            ? std::optional(active)
+            : gui::first_focusable_in(ctx, group->strip);
+    } else if (to == Region::Sidebar) {
+        gui::Rect const sidebar = app.m_frame.areas.sidebar;
+        gui::Id const row = tab ? wendle_ui::sidebar::row_id(tab->path) : gui::Id::null();
+        target = tab && holds(sidebar, gui::state(ctx).previous_rect(row)) ? std::optional(row)
+                                                                           : gui::first_focusable_in(ctx, sidebar);
+    }
+    if (target) {
+        gui::request_focus(ctx, *target);
+        return;
+    }
+    // No tab strip or sidebar shown: the keyboard goes back to the note.
+    app.m_typing.focus_editor = true;
+    ctx.request_repaint();
 }
 
 // The speller's upkeep is app/spelling.cpp, the sounds' app/sounds.cpp.

@@ -18,6 +18,10 @@ struct Steps::FrameSteps {
     static void held_input(WendleApp& app, gui::Context& ctx);
     static void developer_upkeep(WendleApp& app);
     static void screen_reader(WendleApp& app, gui::Context& ctx);
+    /// F6 takes the keyboard from the note to its tab strip, on to the
+    /// sidebar and back to the note (Shift+F6 the other way round), taking
+    /// the key out of `events`; under a dialog or the settings it's left be.
+    static void focus_regions(WendleApp& app, gui::Context& ctx, std::vector<gui::input::Event>& events);
     static void updates_upkeep(WendleApp& app);
     /// Whether the frame's input holds what the sidebar's tree doesn't take
     /// and a note would: typed text, or a key moving the caret far.

@@ -34,6 +34,7 @@ Check const CHECKS[] = {
     { "edit", wendle_check::edit_main },
     { "export", wendle_check::export_main },
     { "extract", wendle_check::extract_main },
+    { "focus_walk", wendle_check::focus_walk_main },
     { "general", wendle_check::general_main },
     { "graph", wendle_check::graph_main },
     { "keys", wendle_check::keys_main },

@@ -228,6 +228,7 @@ int properties_main(int argc, char** argv);
 int sidepanels_main(int argc, char** argv);
 int sound_main(int argc, char** argv);
 int fetched_main(int argc, char** argv);
+int focus_walk_main(int argc, char** argv);
 int plugin_sign_in_main(int argc, char** argv);
 int spelling_main(int argc, char** argv);
 int template_main(int argc, char** argv);

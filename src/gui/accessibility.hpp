@@ -121,6 +121,7 @@ struct TextRun {
     std::vector<std::uint8_t> character_lengths;
     /// Indices of the characters that begin a word.
     std::vector<std::uint32_t> word_starts;
+    bool operator==(TextRun const&) const = default;
 };
 
 /// A run of `text` at `bounds` whose characters' left edges are `positions`
@@ -165,6 +166,7 @@ struct Node {
     /// The node that the keyboard acts on while this one keeps the focus (the
     /// highlighted row under a search field).
     std::optional<NodeId> active_descendant;
+    bool operator==(Node const&) const = default;
 };
 
 /// The whole tree of one frame; nodes[0] is the root (the window).
@@ -174,6 +176,7 @@ struct Tree {
 
     Node const* find(NodeId id) const;
     Node const* root() const { return nodes.empty() ? nullptr : &nodes.front(); }
+    bool operator==(Tree const&) const = default;
 };
 
 /// A request from assistive technology, delivered as an input event.

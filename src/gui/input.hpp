@@ -172,6 +172,10 @@ struct ViewportInfo {
     std::optional<style::Theme> system_theme;
     /// The user asked to close the window (a close command may cancel it later).
     bool close_requested = false;
+    /// An assistive technology (a screen reader) is reading the window's
+    /// accessibility tree now; never set where the platform has no bridge to
+    /// one.
+    bool screen_reader = false;
 };
 
 struct RawInput {

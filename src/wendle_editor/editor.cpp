@@ -618,8 +618,9 @@ void Editor::answer_accessibility(gui::context::Context& ctx, TextColumn const& 
     gui::Id const self { id };
     access::editor_node(ctx, self, read_only, document.text());
     std::optional<gui::accessibility::TextSelection> const asked = gui::selection_request(ctx, self);
-    bool const listening = wendle_ui::widgets::listening(ctx);
-    if (!asked && !listening)
+    // Built whenever the tree is: for a screen reader, or for a test reading it.
+    bool const building = gui::accessibility_listening(ctx);
+    if (!asked && !building)
         return;
     std::vector<Placed> const shown = placed(visible, column.left);
     rope::Rope const& text = document.text();
@@ -635,7 +636,7 @@ void Editor::answer_accessibility(gui::context::Context& ctx, TextColumn const& 
             ctx.request_repaint();
         }
     }
-    if (!listening)
+    if (!building)
         return;
     std::vector<Selection> const& selections = document.selections();
     std::optional<access::LineSelection> primary;

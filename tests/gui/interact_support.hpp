@@ -53,8 +53,11 @@ public:
         RawInput raw;
         raw.events = std::move(events);
         raw.time = time;
+        raw.viewport.screen_reader = screen_reader;
         return m_headless.run(std::move(raw), ui);
     }
+    /// Every frame says a screen reader reads the window.
+    bool screen_reader = false;
     gui::headless::Headless& headless() { return m_headless; }
 
 private:

@@ -42,6 +42,8 @@ struct Window {
     std::unique_ptr<WendleApp> app;
     std::vector<std::string> heard;
     double clock = 1.0;
+    /// What the platform says of a screen reader, frame after frame.
+    bool reading = false;
 
     Window()
     {
@@ -59,6 +61,7 @@ struct Window {
         raw.events = std::move(events);
         clock += 0.5;
         raw.time = clock;
+        raw.viewport.screen_reader = reading;
         app->raw_input_hook(headless.ctx(), raw);
         headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
     }
@@ -482,32 +485,35 @@ TEST(AppFrame, DeveloperModeFollowsTheSwitchOrTheSetting)
     wendle_perf::DEV.store(false);
 }
 
-TEST(AppFrame, TheAccessibilityTreeFollowsTheScreenReaderSetting)
+// The tree is built while a screen reader reads with the setting on, and
+// taken down as either goes; nothing builds it for nobody.
+TEST(AppFrame, TheAccessibilityTreeFollowsTheScreenReaderAndTheSetting)
 {
     struct Case {
         std::string_view name;
-        bool seen_before;
+        bool reading_before;
         bool setting_before;
-        bool listening;
+        bool reading;
         bool setting;
         bool tree_after;
     };
     Case const cases[] = {
-        { "listening, setting off: turned off", true, true, true, false, false },
-        { "listening, setting on: kept", true, true, true, true, true },
-        { "turned on after one was seen: back", true, false, false, true, true },
-        { "turned on, none ever seen: stays off", false, false, false, true, false },
-        { "on all along, no one listening now: left off", true, true, false, true, false },
-        { "off, no one listening: off", true, false, false, false, false },
+        { "a reader, setting on: built", true, true, true, true, true },
+        { "a reader, setting off: none", true, false, true, false, false },
+        { "the setting turned on while a reader reads: built", true, false, true, true, true },
+        { "the setting turned off while a reader reads: taken down", true, true, true, false, false },
+        { "the reader leaves: taken down", true, true, false, true, false },
+        { "setting on, no reader ever: none", false, true, false, true, false },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         Window w;
         gui::Context& ctx = w.headless.ctx();
-        gui::set_accessibility(ctx, c.seen_before);
+        gui::set_accessibility(ctx, false);
+        w.reading = c.reading_before;
         w.app->settings_mut().screen_reader = c.setting_before;
         w.frame();
-        gui::set_accessibility(ctx, c.listening);
+        w.reading = c.reading;
         w.app->settings_mut().screen_reader = c.setting;
         w.frame();
         EXPECT_EQ(gui::accessibility_listening(ctx), c.tree_after);

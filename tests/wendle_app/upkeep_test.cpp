@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -478,10 +479,10 @@ TEST(KeepLookCurrent, FollowsTheModeAndTheSystem)
     EXPECT_EQ(w.count("apply_look"), 0);
 }
 
-TEST(ScreenReader, TheTreeComesBackOnlyForAssistiveTechnologySeenAndOnlyAsTheSettingTurnsOn)
+TEST(ScreenReader, TheTreeIsBuiltWhileAReaderReadsWithTheSettingOnAndOnlyThen)
 {
     struct Frame {
-        bool listening;
+        bool reading;
         bool setting;
         std::optional<bool> wanted;
     };
@@ -490,22 +491,23 @@ TEST(ScreenReader, TheTreeComesBackOnlyForAssistiveTechnologySeenAndOnlyAsTheSet
         std::vector<Frame> frames;
     };
     std::vector<Case> const cases {
-        { "the setting on with nobody listening never builds the tree",
+        { "the setting on with nobody reading never builds the tree",
             { { false, true, std::nullopt }, { false, false, std::nullopt }, { false, true, std::nullopt } } },
-        { "listening with the setting off turns the tree off each frame",
-            { { true, false, false }, { true, false, false }, { false, false, std::nullopt } } },
-        { "listening with the setting on leaves the tree be",
-            { { true, true, std::nullopt }, { false, true, std::nullopt } } },
-        { "once seen, turning the setting on brings the tree back, once",
-            { { true, false, false }, { false, false, std::nullopt }, { false, true, true },
-                { false, true, std::nullopt }, { false, false, std::nullopt }, { false, true, true } } },
+        { "a reader with the setting on has it built once, and taken down as it leaves",
+            { { true, true, true }, { true, true, std::nullopt }, { false, true, false },
+                { false, true, std::nullopt } } },
+        { "a reader with the setting off is told nothing until the setting turns on",
+            { { true, false, std::nullopt }, { true, false, std::nullopt }, { true, true, true },
+                { true, false, false } } },
     };
     for (Case const& c : cases) {
         wendle_app::app::Typing typing;
         for (std::size_t i = 0; i < c.frames.size(); ++i) {
             Frame const& f = c.frames[i];
-            EXPECT_EQ(typing.accessibility(f.listening, f.setting), f.wanted) << c.what << ", frame " << i + 1;
+            EXPECT_EQ(typing.accessibility(f.reading, f.setting), f.wanted) << c.what << ", frame " << i + 1;
         }
+        EXPECT_EQ(typing.screen_reader_seen, std::ranges::any_of(c.frames, [](Frame const& f) { return f.reading; }))
+            << c.what;
     }
 }
 

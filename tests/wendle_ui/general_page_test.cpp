@@ -167,6 +167,29 @@ TEST(GeneralPage, SwitchesFlippedTogetherPushOneChangeInRowOrder)
     EXPECT_TRUE(p.settings.developer);
 }
 
+// The screen reader's row tells the truth both ways: a tree built for
+// nobody (a test's own, here) isn't a reader listening.
+TEST(GeneralPage, TheScreenReaderRowSaysOneListensOnlyWhileAReaderReads)
+{
+    auto said = [](Page& p) {
+        for (auto const& text : kit_test::texts_of(p.run())) {
+            std::string const& t = text.galley->job.text;
+            for (char const* end : { "One is listening now.", "None has asked.", "costs every frame some time." })
+                if (t.ends_with(end))
+                    return std::string(end);
+        }
+        return std::string("nothing");
+    };
+    Page p;
+    EXPECT_EQ(said(p), "None has asked.");
+    p.frames.screen_reader = true;
+    EXPECT_EQ(said(p), "One is listening now.");
+    gui::set_accessibility(p.frames.ctx(), false);
+    EXPECT_EQ(said(p), "None has asked.") << "no tree built for the reader";
+    p.settings.screen_reader = false;
+    EXPECT_EQ(said(p), "costs every frame some time.");
+}
+
 TEST(GeneralPage, TextFieldsStoreOneTrimmedLine)
 {
     struct Case {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/output.hpp"
+#include "gui/platform/atspi.hpp"
 #include "gui/platform/compositor.hpp"
 #include "gui/platform/desktop.hpp"
 #include "gui/platform/environment.hpp"
@@ -622,7 +623,21 @@ namespace {
             };
         }
 
-        ~Runner() { m_ctx.repaint_signal()->set_waker({}); }
+        ~Runner()
+        {
+            m_bridge.reset();
+            m_ctx.repaint_signal()->set_waker({});
+        }
+
+        /// Puts the window on the desktop's accessibility bus, for screen
+        /// readers; without one the window runs as before.
+        void start_bridge(std::string name)
+        {
+            std::shared_ptr<RepaintSignal> signal = m_ctx.repaint_signal();
+            auto started = atspi::Bridge::start(std::move(name), [signal] { signal->request(); });
+            if (started)
+                m_bridge = std::move(*started);
+        }
 
         Context& ctx() { return m_ctx; }
 
@@ -649,6 +664,7 @@ namespace {
         void apply_viewport_commands(bool close_requested);
         void paint(Scale const& scale);
         void translate(SDL_Event const& event);
+        void hand_tree_over(Scale const& scale);
 
         NativeOptions const& m_options;
         App* m_app = nullptr;
@@ -666,7 +682,24 @@ namespace {
         double m_next_repaint = 0.0; // run the first frame at once
         bool m_running = true;
         std::optional<double> const m_double_click;
+        std::unique_ptr<atspi::Bridge> m_bridge;
     };
+
+    // What screen readers read: the frame's tree, when it built one.
+    void Runner::hand_tree_over(Scale const& scale)
+    {
+        if (!m_bridge)
+            return;
+        if (!m_out.accessibility) {
+            if (m_bridge->reading())
+                m_bridge->publish_nothing();
+            return;
+        }
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(m_w.window, &x, &y);
+        float const units_per_point = scale.window_pixels > 0.0f ? scale.ppp / scale.window_pixels : 1.0f;
+        m_bridge->publish(*m_out.accessibility, { { static_cast<float>(x), static_cast<float>(y) }, units_per_point });
+    }
 
     // Sleeps until an event arrives or a repaint is due; a screenshot waiting
     // to be delivered doesn't wait.
@@ -744,6 +777,10 @@ namespace {
         m_raw.max_texture_side = m_w.renderer->max_texture_side();
         m_raw.time = seconds_since_start();
         m_raw.double_click_seconds = m_double_click;
+        if (m_bridge) {
+            m_raw.viewport.screen_reader = m_bridge->reading();
+            m_bridge->take_requests(m_raw.events);
+        }
         m_raw.modifiers = modifiers_from_sdl(static_cast<std::uint16_t>(SDL_GetModState()));
     }
 
@@ -868,6 +905,7 @@ namespace {
         m_ctx.run(
             m_raw, [this](Context& c) { m_app->update(c); }, m_out);
         m_raw.viewport.close_requested = false;
+        hand_tree_over(scale);
 
         apply_platform_output();
         apply_viewport_commands(close_requested);
@@ -988,6 +1026,7 @@ wendle_shared::Result<void> run(NativeOptions const& options, Creator const& cre
     Window w;
     WENDLE_TRY(open_window(options, w));
     Runner runner(options, w);
+    runner.start_bridge(options.app_id.empty() ? options.title : options.app_id);
     int alpha = 0;
     if (SDL_GL_GetAttribute(SDL_GL_ALPHA_SIZE, &alpha) != 0)
         alpha = 0;

@@ -74,6 +74,7 @@ std::array<float, 4> WendleApp::clear_color() const
 
 void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
 {
+    FrameSteps::screen_reader(*this, ctx, raw.viewport.screen_reader);
     // What waited from the last frame comes before this frame's own input.
     if (!m_typing.queued_events.empty()) {
         std::vector<gui::input::Event>& queued = m_typing.queued_events;

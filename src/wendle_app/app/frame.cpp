@@ -122,8 +122,9 @@ void WendleApp::draw(gui::Context& ctx)
     LaunchesSteps::files_asked(*this, ctx);
     step(6);
     FrameSteps::developer_upkeep(*this);
+    // The screen reader's step is taken before the frame, with its input
+    // (`raw_input_hook`): a tree a reader asked for is built in that frame.
     step(7);
-    FrameSteps::screen_reader(*this, ctx);
     step(8);
     SpellingSteps::spelling_upkeep(*this, ctx);
     step(9);
@@ -280,24 +281,21 @@ void FrameSteps::developer_upkeep(WendleApp& app)
         app.set_developer(app.m_settings.developer);
 }
 
-std::optional<bool> Typing::accessibility(bool listening, bool setting)
+std::optional<bool> Typing::accessibility(bool reading, bool setting)
 {
-    std::optional<bool> wanted;
-    if (listening) {
+    if (reading)
         screen_reader_seen = true;
-        if (!setting)
-            wanted = false;
-    } else if (setting && !accessibility_was && screen_reader_seen) {
-        wanted = true;
-    }
-    accessibility_was = setting;
-    return wanted;
+    bool const wanted = reading && setting;
+    std::optional<bool> change;
+    if (wanted != accessibility_was)
+        change = wanted;
+    accessibility_was = wanted;
+    return change;
 }
 
-void FrameSteps::screen_reader(WendleApp& app, gui::Context& ctx)
+void FrameSteps::screen_reader(WendleApp& app, gui::Context& ctx, bool reading)
 {
-    if (std::optional<bool> const on
-        = app.m_typing.accessibility(wendle_ui::widgets::listening(ctx), app.m_settings.screen_reader))
+    if (std::optional<bool> const on = app.m_typing.accessibility(reading, app.m_settings.screen_reader))
         gui::set_accessibility(ctx, *on);
 }
 

@@ -17,7 +17,9 @@ struct Steps::FrameSteps {
     static void window_glue(WendleApp& app, gui::Context& ctx);
     static void held_input(WendleApp& app, gui::Context& ctx);
     static void developer_upkeep(WendleApp& app);
-    static void screen_reader(WendleApp& app, gui::Context& ctx);
+    /// Builds the accessibility tree while a screen reader is `reading`
+    /// the window and the `screen_reader` setting is on, and only then.
+    static void screen_reader(WendleApp& app, gui::Context& ctx, bool reading);
     /// F6 takes the keyboard from the note to its tab strip, on to the
     /// sidebar and back to the note (Shift+F6 the other way round), taking
     /// the key out of `events`; under a dialog or the settings it's left be.

@@ -28,9 +28,9 @@ struct Typing {
     /// The window lost the focus this frame: everything is saved once the
     /// editors have taken the frame's keys.
     bool save_after_blur = false;
-    /// Assistive technology was seen listening in this run.
+    /// Assistive technology was seen reading in this run.
     bool screen_reader_seen = false;
-    /// The `screen_reader` setting in the last frame.
+    /// Whether the accessibility tree was wanted in the last frame.
     bool accessibility_was = false;
 
     enum class FocusMove : std::uint8_t { Kept, Gained, Lost };
@@ -38,11 +38,11 @@ struct Typing {
     /// for everything to be saved once the editors took the frame's keys.
     FocusMove focus_now(bool focused);
     /// What the accessibility tree is to become this frame, given whether
-    /// assistive technology is `listening` and the `screen_reader` setting:
-    /// off (false), on again (true), or left as it is (none). It is only
-    /// brought back for assistive technology this run has seen, so turning
-    /// the setting on never starts building it for nobody.
-    std::optional<bool> accessibility(bool listening, bool setting);
+    /// a screen reader is `reading` the window and the `screen_reader`
+    /// setting: built (true) while both hold, not (false) once either goes,
+    /// or left as it is (none) when neither changed, so nothing is built for
+    /// nobody and a tree built on purpose (a test's) is left alone.
+    std::optional<bool> accessibility(bool reading, bool setting);
 };
 
 } // namespace wendle_app::app

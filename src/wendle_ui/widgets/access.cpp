@@ -22,12 +22,13 @@ namespace {
 
 bool listening(gui::Context& ctx)
 {
-    return gui::access_node(ctx, gui::IdStack::root()) != nullptr;
+    return ctx.input().viewport.screen_reader && gui::access_node(ctx, gui::IdStack::root()) != nullptr;
 }
 
 void offer_row_name(gui::Context& ctx, gui::Rect area, std::string_view name, std::string_view detail)
 {
-    if (!listening(ctx))
+    // Whoever builds the tree gets the rows' names in it, a reader or a test.
+    if (!gui::access_node(ctx, gui::IdStack::root()))
         return;
     auto offer
         = std::make_shared<RowName>(RowName { std::string(name), std::string(detail), ctx.cumulative_pass_nr(), area });

@@ -25,12 +25,13 @@ struct RowName {
     gui::Rect area;
 };
 
-/// Whether assistive technology reads the window this pass (the toolkit has
-/// an accessibility node for its root).
+/// Whether assistive technology reads the window this pass: a screen reader
+/// reads it (the platform says so) and the toolkit builds the tree for it. A
+/// tree built for any other use (a test's) listens to nobody.
 bool listening(gui::Context& ctx);
 
 /// Offers `name` and `detail` to the first widget described in `area` later in
-/// this pass, replacing any earlier offer. Stores nothing while no one listens.
+/// this pass, replacing any earlier offer. Stores nothing while no tree is built.
 void offer_row_name(gui::Context& ctx, gui::Rect area, std::string_view name, std::string_view detail);
 
 /// The offer waiting in `ctx`, if any (for checks).

@@ -83,6 +83,7 @@ Check const CHECKS[] = {
     { "plugin_sign_in", wendle_check::plugin_sign_in_main },
     { "lightbox", wendle_check::lightbox_main },
     { "spelling", wendle_check::spelling_main },
+    { "screen_reader", wendle_check::screen_reader_main },
     { "seams", wendle_check::seams_main },
     { "settings", wendle_check::settings_main },
     { "template", wendle_check::template_main },

@@ -18,9 +18,10 @@
 //   again, the next one dropped is copied there;
 // - "Show" on the Welcome tour closes the settings and opens the tour;
 // - started again with Screen reader off and no tree made for the check, a
-//   screen reader that asks is told nothing; the switch, found by Tab alone,
-//   turned on with Space ("screen_reader\ttrue") builds the tree again, where
-//   the check finds the switch on and its row saying a reader listens.
+//   screen reader that reads (as the platform tells it) is told nothing; the
+//   switch, found by Tab alone and scrolled into sight by it, turned on with
+//   Space ("screen_reader\ttrue") builds the tree, where the check finds the
+//   switch on and its row saying a reader listens.
 //   wendle_app_checks general OUT_PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT_PREFIX_general.png (as the page opens), OUT_PREFIX_updates.png
 // (scrolled to its update rows), OUT_PREFIX_channels.png (the channel list
@@ -74,6 +75,7 @@ enum class Stage {
     DropCopied,
     Copied,
     TourShown,
+    TourScrolled,
     Tour,
     Done
 };
@@ -443,10 +445,22 @@ private:
             if (waiting_for(on_general(ctx)))
                 return;
             m_nav_clicks = 0;
-            if (!click(ctx, gui::id::child(gui::id::make("button-row"), "Welcome tour"), { "sleep 0.8" }))
+            next(Stage::TourScrolled);
+            return;
+        case Stage::TourScrolled: {
+            // The page opens at its top, the tour's row below the fold: Tab
+            // brings it into sight, and the pointer clicks it there.
+            gui::Id const show = gui::id::child(gui::id::make("button-row"), "Welcome tour");
+            if (!tab_to(ctx, show, "Tab reaches the Welcome tour's Show"))
+                return;
+            std::optional<gui::Rect> const row = drawn_at(ctx, show);
+            if (waiting_for(steady(row && row->min.y > 150.0f && row->max.y < ctx.screen_rect().max.y)))
+                return;
+            if (!click(ctx, show, { "sleep 0.8" }))
                 return give_up(ctx, "the Welcome tour's button is drawn");
             next(Stage::Tour);
             return;
+        }
         case Stage::Tour:
             if (waiting_for(overlay() == nullptr && m_app->modals().welcome_tour.has_value()))
                 return;
@@ -486,6 +500,14 @@ public:
         : Staged(std::move(inner), window, std::move(setup))
         , m_settings_file(std::move(settings))
     {
+    }
+
+    // From the first frame on, the platform says a screen reader reads the
+    // window, as the accessibility bridge does once one asks.
+    void raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw) override
+    {
+        raw.viewport.screen_reader = m_reader;
+        Staged::raw_input_hook(ctx, raw);
     }
 
 private:
@@ -528,8 +550,7 @@ private:
             if (!opened())
                 return;
             check(!gui::accessibility_listening(ctx), "the window opens without an accessibility tree");
-            // What the platform does when a screen reader asks for the tree.
-            gui::set_accessibility(ctx, true);
+            m_reader = true;
             next(ReaderStage::Asked);
             return;
         case ReaderStage::Asked:
@@ -585,11 +606,6 @@ private:
             check(node && node->selected == std::optional<bool>(true), "the tree knows the switch, and that it is on");
             check(node && node->description.ends_with("One is listening now."),
                 "the row tells a reader is listening: " + (node ? node->description : std::string("no node")));
-            // Tab doesn't scroll the page: the wheel brings the row into sight.
-            std::optional<gui::Rect> const field = drawn_at(ctx, gui::id::make("greeting-name"));
-            gui::Pos2 const over
-                = field ? gui::Pos2 { field->min.x - 200.0f, field->center().y } : gui::Pos2 { 700.0f, 400.0f };
-            m_hands.run({ at(over), "click 5", "click 5", "click 5", "click 5", "sleep 0.6" });
             next(ReaderStage::Scrolling);
             return;
         }
@@ -599,7 +615,7 @@ private:
             m_resting = shown;
             if (waiting_for(steady(resting)))
                 return;
-            check(shown && shown->max.y < ctx.screen_rect().max.y, "the switch is in sight");
+            check(shown && shown->max.y < ctx.screen_rect().max.y, "Tab brought the switch into sight");
             screenshot(ctx, "screen_reader");
             next(ReaderStage::Done);
             return;
@@ -614,6 +630,7 @@ private:
     std::optional<gui::Rect> m_resting;
     int m_tabs = 0;
     bool m_returned = false;
+    bool m_reader = false;
 };
 
 int run_check(Arguments const& args)

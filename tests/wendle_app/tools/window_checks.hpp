@@ -234,6 +234,7 @@ int spelling_main(int argc, char** argv);
 int template_main(int argc, char** argv);
 int theme_main(int argc, char** argv);
 int tour_main(int argc, char** argv);
+int screen_reader_main(int argc, char** argv);
 int seams_main(int argc, char** argv);
 int settings_main(int argc, char** argv);
 int walk_main(int argc, char** argv);

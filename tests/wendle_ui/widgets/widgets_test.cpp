@@ -155,7 +155,7 @@ TEST(RowNames, AnOfferFromAnEarlierPassNamesNothingAndTheTreeOffStoresNothing)
     s.run([&](Ui& ui) { wendle_ui::widgets::offer_row_name(ui.ctx(), box(0, 0, 50, 50), "Stale", ""); });
     ASSERT_NE(wendle_ui::widgets::offered_row_name(s.ctx()), nullptr);
     auto const& out = s.run([&](Ui& ui) {
-        EXPECT_TRUE(wendle_ui::widgets::listening(ui.ctx()));
+        EXPECT_TRUE(gui::accessibility_listening(ui.ctx()));
         wendle_ui::widgets::describe(
             ui.interact(box(0, 0, 50, 50), late, gui::Sense::click_only()), Role::Button, std::nullopt, "");
     });

@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+# A screen reader's reading of wendle's window, through the accessibility bus
+# (AT-SPI) with Debian's pyatspi, as the screen reader check runs it beside
+# the window: it finds the application by name, the title bar's palette
+# button, the General page's Screen reader switch (named by its row, its
+# row's explanation as description, saying a reader listens), the Greeting
+# field and its text. Then it asks the check for a Tab and hears the focus
+# move on, moves the focus to the field itself and asks for a letter typed
+# there (which takes the place of the text the focus selected), hearing the
+# value change, and clicks a switch as a screen reader does, hearing it
+# checked.
+#
+#   screen_reader.py NAME GREETING
+#
+# Says "ok: WHAT" or "FAILED: WHAT" a line for each check, and "press KEY" or
+# "type TEXT" for what the check is to do in the window. Every wait is for
+# the result itself, up to a bound only a hung run reaches. Exits 1 when a
+# check failed.
+
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+PATIENT = 120.0
+failures = 0
+
+
+def say(ok, what):
+    global failures
+    if not ok:
+        failures += 1
+    print(("ok: " if ok else "FAILED: ") + what, flush=True)
+
+
+def ask(what):
+    print(what, flush=True)
+
+
+def walk(node, depth=0):
+    if node is None or depth > 60:
+        return
+    yield node
+    try:
+        children = list(node)
+    except Exception:
+        return
+    for child in children:
+        yield from walk(child, depth + 1)
+
+
+def role_of(node):
+    try:
+        return node.getRoleName()
+    except Exception:
+        return ""
+
+
+def eventually(find, what):
+    """What `find` gives once it gives something, polling the tree as it
+    changes; None past the bound."""
+    deadline = time.monotonic() + PATIENT
+    while time.monotonic() < deadline:
+        try:
+            found = find()
+        except Exception:
+            found = None
+        if found is not None:
+            return found
+        time.sleep(0.1)
+    say(False, what + " (not found)")
+    return None
+
+
+def application(name):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def named(app, role, name):
+    def find():
+        for node in walk(app):
+            if role_of(node) == role and node.name == name:
+                return node
+        return None
+    return find
+
+
+def text_of(node):
+    text = node.queryText()
+    return text.getText(0, -1)
+
+
+def hear(event_type, act, heard, what):
+    """Listens for `event_type`, does `act`, and runs the loop until
+    `heard(event)` or the bound."""
+    loop = GLib.MainLoop()
+    got = []
+
+    def listener(event):
+        try:
+            if heard(event):
+                got.append(event)
+                loop.quit()
+        except Exception:
+            pass
+
+    pyatspi.Registry.registerEventListener(listener, event_type)
+    GLib.idle_add(lambda: (act(), False)[1])
+    GLib.timeout_add(int(PATIENT * 1000), loop.quit)
+    loop.run()
+    pyatspi.Registry.deregisterEventListener(listener, event_type)
+    if not got:
+        say(False, what + " (nothing heard)")
+        return None
+    return got[0]
+
+
+def main():
+    name, greeting = sys.argv[1], sys.argv[2]
+    app = eventually(lambda: application(name), "the application " + name + " is on the bus")
+    if app is None:
+        return 1
+    say(True, "the application " + name + " is on the bus")
+    window = eventually(lambda: app[0] if app.childCount > 0 else None, "the application shows its window")
+    if window is None:
+        return 1
+    say(role_of(window) == "frame", "its window is a frame: " + role_of(window))
+
+    palette = eventually(named(app, "push button", "Search notes and commands"), "the palette button")
+    if palette is not None:
+        say(True, "the title bar's palette button is a push button named \"Search notes and commands\"")
+
+    reader = eventually(named(app, "check box", "Screen reader"), "the Screen reader switch")
+    if reader is not None:
+        description = reader.description
+        say(description.endswith("One is listening now."),
+            "the switch is named by its row, its row's words its description, saying a reader listens: "
+            + description)
+        states = reader.getState()
+        say(states.contains(pyatspi.STATE_CHECKED), "the switch is on")
+        say(states.contains(pyatspi.STATE_FOCUSABLE) and states.contains(pyatspi.STATE_ENABLED),
+            "the switch can take the focus and is enabled")
+
+    field = eventually(named(app, "entry", "Greeting"), "the Greeting field")
+    if field is not None:
+        say(text_of(field) == greeting, "the Greeting field holds \"" + greeting + "\": " + text_of(field))
+
+    before = [(role_of(n), n.name) for n in walk(app) if n.getState().contains(pyatspi.STATE_FOCUSED)]
+    focused = hear("object:state-changed:focused", lambda: ask("press Tab"),
+        lambda e: e.detail1 == 1 and (role_of(e.source), e.source.name) not in before, "a focus event after Tab")
+    if focused is not None:
+        source = focused.source
+        say(source.getState().contains(pyatspi.STATE_FOCUSED),
+            "Tab moved the focus from " + str(before) + ", and the reader heard where: a " + role_of(source)
+            + " named \"" + source.name + "\"")
+
+    if field is not None:
+        def typed():
+            field.queryComponent().grabFocus()
+            ask("type s")
+        changed = hear("object:property-change:accessible-value", typed,
+            lambda e: e.source.name == "Greeting" and text_of(e.source) != greeting,
+            "the Greeting field's new value")
+        if changed is not None:
+            value = text_of(changed.source)
+            say("s" in value, "a letter typed into the field the reader focused is heard as its new value: " + value)
+
+    webp = eventually(named(app, "check box", "Save pictures as WebP"), "the Save pictures as WebP switch")
+    if webp is not None:
+        was = webp.getState().contains(pyatspi.STATE_CHECKED)
+        clicked = hear("object:state-changed:checked", lambda: webp.queryAction().doAction(0),
+            lambda e: e.source.name == "Save pictures as WebP", "the switch clicked by the reader")
+        if clicked is not None:
+            say(clicked.detail1 == (0 if was else 1), "the reader's click turned it " + ("off" if was else "on"))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

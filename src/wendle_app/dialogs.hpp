@@ -94,6 +94,8 @@ struct FolderAsk {
     /// Takes the answer (none when cancelled) for an asker that keeps no
     /// state of its own, such as a plugin's script waiting on its thread.
     std::function<void(std::optional<std::filesystem::path>)> then;
+    /// The plugin whose script asked: the picker goes when it stops.
+    std::optional<std::string> plugin;
 
     /// A picker starting in `start` (none: the home folder, else the root).
     static FolderAsk open(std::string title, std::optional<std::filesystem::path> start, Mode mode = Mode::Folder,

@@ -107,7 +107,7 @@ TEST(Approval, OneRowPerGroupInTheirOrder)
         { "files written and saved", { P::FilesWrite, P::FilesSave, P::ClipboardRead, P::Templates, P::Ui },
             { "Your other files: add, change, delete", "Files on this computer: save where you pick",
                 "Your clipboard: read what you copy",
-                "It adds to wendle: template functions, panels, tabs, status bar items, settings pages" },
+                "It adds to wendle: template functions, panels, tabs, status bar items, settings pages, dialogs" },
             { Icon::Folder, Icon::Attachment, Icon::Copy, Icon::File }, { true, true, true, false } },
         { "nothing at all", {}, { "Nothing beyond itself" }, { Icon::Info }, { false } },
     };

@@ -176,7 +176,7 @@ struct Scripted : Screen {
     Scripted()
         : Screen(Files {})
     {
-        (void)wendle_test::install_plugin(*this, "acme.tasks", "Tasks", "", "\"ui\"");
+        (void)wendle_test::install_plugin(*this, "acme.tasks", "Tasks", "", "\"ui\", \"commands\"");
         (void)wendle_test::install_plugin(*this, "acme.quiet", "Quiet", "", "");
         for (char const* plugin : { "acme.tasks", "acme.quiet" })
             scripts.run(app->plugins_mut(), plugin);
@@ -231,6 +231,84 @@ TEST(PluginDialogs, AScriptQueuesThreeAtMostAndClosesThemByTheirIds)
     w.frame({ key(input::Key::Escape) });
     EXPECT_TRUE(w.queued().empty());
     EXPECT_TRUE(w.sent_of(wendle_script::ToScript(DialogAnswer {}).index()).empty());
+}
+
+input::Event command_key(input::Key k)
+{
+    input::Modifiers held;
+    held.ctrl = true;
+    held.command = true;
+    return input::KeyEvent { k, true, false, held };
+}
+
+// No chain of dialogs holds the window: each of a plugin's dialogs offers to
+// stop it, and one opened after another, each as the last closed, pauses it
+// while the user is asked whether to stop it.
+TEST(PluginDialogs, AChainOfDialogsIsPausedAndEachDialogStopsItsPlugin)
+{
+    Scripted w;
+    gui::Id const stop = gui::id::child(gui::id::make("plugin-dialog-stop"), "acme.tasks");
+    std::uint64_t id = 0;
+    auto const chained = [&](int dialogs) {
+        for (int i = 0; i < dialogs; ++i) {
+            w.open("acme.tasks", ++id);
+            ASSERT_FALSE(w.app->modals().plugin_dialogs.front().asks_to_stop) << "dialog " << id;
+            w.settled();
+            EXPECT_TRUE(w.control(stop)) << "dialog " << id << " offers to stop its plugin";
+            EXPECT_TRUE(painted(w.frame(), "Stop Tasks"));
+            w.frame({ key(input::Key::Escape) });
+            w.frame();
+        }
+    };
+    chained(3);
+    // Asked for by the user, as a command of its run from the palette, the
+    // next dialogs are the user's doing.
+    w.said("acme.tasks", wendle_script::from_script::AddCommand { "lists", {} });
+    ASSERT_TRUE(w.app->run_id(w.headless.ctx(), "plugin.acme.tasks.lists", w.clock));
+    chained(3);
+    EXPECT_EQ(w.sent_of(wendle_script::ToScript(DialogAnswer {}).index()).size(), 6u);
+
+    // The fourth in ten seconds without the user's asking waits behind
+    // wendle's question.
+    w.open("acme.tasks", ++id);
+    ASSERT_FALSE(w.app->modals().plugin_dialogs.empty());
+    EXPECT_TRUE(w.app->modals().plugin_dialogs.front().asks_to_stop);
+    gui::FullOutput const& asked = w.settled();
+    EXPECT_TRUE(painted(asked, "Tasks keeps opening dialogs"));
+    EXPECT_FALSE(painted(asked, "Dialog 7"));
+
+    // Let go on, its dialog shows and its chain starts over.
+    w.frame({ key(input::Key::Escape) });
+    EXPECT_TRUE(painted(w.settled(), "Dialog 7"));
+    EXPECT_TRUE(w.app->plugins().scripts->running.contains("acme.tasks"));
+
+    // Its dialog's Stop switches it off and takes its dialogs away unanswered.
+    w.open("acme.tasks", ++id);
+    ASSERT_TRUE(w.click(stop));
+    w.frame();
+    EXPECT_FALSE(w.app->plugins().scripts->running.contains("acme.tasks"));
+    EXPECT_FALSE(w.app->plugins().grants.is_enabled("acme.tasks")) << "it doesn't come back with the next launch";
+    EXPECT_TRUE(w.app->modals().plugin_dialogs.empty());
+    EXPECT_EQ(w.sent_of(wendle_script::ToScript(DialogAnswer {}).index()).size(), 6u);
+}
+
+// A plugin's dialog never keeps the user from Settings or the palette: they
+// open over it, and it waits for them to close.
+TEST(PluginDialogs, SettingsAndThePaletteOpenOverAPluginsDialog)
+{
+    Scripted w;
+    w.open("acme.tasks", 1);
+    EXPECT_TRUE(painted(w.settled(), "Dialog 1"));
+    w.frame({ command_key(input::Key::Comma) });
+    EXPECT_TRUE(w.app->modals().settings);
+    EXPECT_FALSE(painted(w.settled(), "Dialog 1")) << "it waits behind them";
+    w.frame({ command_key(input::Key::Comma) });
+    EXPECT_FALSE(w.app->modals().settings);
+    EXPECT_TRUE(painted(w.settled(), "Dialog 1"));
+    w.frame({ command_key(input::Key::P) });
+    EXPECT_TRUE(w.app->modals().palette);
+    EXPECT_FALSE(painted(w.settled(), "Dialog 1"));
+    EXPECT_EQ(w.queued(), std::vector<std::string> { "acme.tasks 1" });
 }
 
 TEST(PluginDialogs, APromptTakesTheKeyboardOnceAndItsViewComesFromTheHub)

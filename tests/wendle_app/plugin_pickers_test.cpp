@@ -165,6 +165,44 @@ TEST(PluginPickers, EachIsAnsweredByTheQuestionsIdWithWhatTheUserDid)
     EXPECT_EQ(w.logged, std::vector<std::string> { "Asked where to save x.csv (12 bytes)" });
 }
 
+// A plugin that stops takes its picker with it: what its script handed to
+// be saved is never written, however the plugin was stopped.
+TEST(PluginPickers, APickerGoesWithItsPluginAndWritesNothing)
+{
+    struct Case {
+        char const* how;
+        std::function<void(Pickers&)> stop;
+    };
+    Case const cases[] = {
+        { "switched off", [](Pickers& w) { w.app->stop_plugin(LOGOS); } },
+        { "stopped by its own failures",
+            [](Pickers& w) {
+                w.scripts.say(LOGOS, from::Stopped { "it failed 3 times in a minute" });
+                w.frame();
+            } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.how);
+        Pickers w;
+        w.ask(LOGOS, Question::save_file("the plugin's bytes", std::nullopt, "x.csv", { "csv" }), 3);
+        w.enter_path(w.elsewhere);
+        ASSERT_TRUE(w.app->asking());
+        c.stop(w);
+        w.frame();
+        EXPECT_FALSE(w.app->asking()) << "its picker went with it";
+        EXPECT_FALSE(w.click("folder-picker-open")) << "and isn't drawn";
+        w.frame();
+        EXPECT_FALSE(fs::exists(w.elsewhere / "x.csv"));
+        EXPECT_TRUE(w.scripts.answered(LOGOS).empty());
+    }
+
+    // Another plugin's stop leaves the picker up.
+    Pickers w;
+    w.ask(LOGOS, Question::pick_file(std::nullopt, { "csv" }, false), 4);
+    w.app->stop_plugin(TASKS);
+    EXPECT_TRUE(w.app->asking());
+}
+
 TEST(PluginPickers, AFolderThatCantBeWrittenToIsTheSavesFailureAndNoActivity)
 {
     Pickers w;

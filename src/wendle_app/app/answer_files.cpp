@@ -51,6 +51,7 @@ namespace {
         if (!asked->folder)
             offer(ask, asked->filters);
         ask.purpose = FolderAsk::For::PluginScript;
+        ask.plugin = question.plugin;
         ask.type_first = true;
         ask.go_to(ask.folder);
         ask.then = [later = question.later](std::optional<fs::path> picked) {
@@ -73,6 +74,7 @@ namespace {
         offer(ask, asked->filters);
         ask.name = asked->name;
         ask.purpose = FolderAsk::For::PluginScript;
+        ask.plugin = question.plugin;
         ask.type_first = true;
         ask.go_to(ask.folder);
         ask.then = [later = question.later, contents = asked->contents](std::optional<fs::path> chosen) {

@@ -74,7 +74,7 @@ namespace {
         case Permission::Templates:
             return "template functions";
         case Permission::Ui:
-            return "panels, tabs, status bar items, settings pages";
+            return "panels, tabs, status bar items, settings pages, dialogs";
         case Permission::ClipboardRead:
             return "read what you copy";
         case Permission::ClipboardWrite:

@@ -116,9 +116,17 @@ void WendleApp::shortcuts(gui::Context& ctx)
     keys::Taken taken = std::exchange(m_chrome.taken, {});
     // Their presses are gone from the input all the same: nothing a dialog
     // holds back runs once it closes.
-    if (m_modals.pending || m_modals.welcome_tour || m_modals.lightbox || !m_modals.plugin_dialogs.empty()
-        || m_modals.rewrite)
+    if (m_modals.pending || m_modals.welcome_tour || m_modals.lightbox || m_modals.rewrite)
         return;
+    // A plugin's dialogs hold back every shortcut but Settings and the
+    // palette, so no plugin can keep the user from its switch.
+    if (!m_modals.plugin_dialogs.empty()) {
+        for (std::string const& id : taken.ids) {
+            if (id == "settings" || id == "quick_open" || id == "command_palette")
+                (void)run_id(ctx, id, m_now);
+        }
+        return;
+    }
     for (std::string const& id : taken.ids)
         (void)run_id(ctx, id, m_now);
     if (!taken.tab)
@@ -191,6 +199,7 @@ bool WendleApp::run_id(gui::Context& ctx, std::string_view id, double now)
         return false;
     // The script named it without "plugin." and its own id.
     std::string const own = fmt::format("plugin.{}.", *spec->owner);
+    m_plugins.asked_by_user(*spec->owner);
     script->second.command(asked.starts_with(own) ? asked.substr(own.size()) : asked);
     return true;
 }

@@ -317,6 +317,9 @@ struct PluginDialog {
     std::optional<std::string> view {};
     /// The frame time it was queued at.
     double opened = 0.0;
+    /// wendle's own question whether to stop the plugin, which opened one
+    /// dialog after another; none of its dialogs shows before it is answered.
+    bool asks_to_stop = false;
 };
 
 /// The welcome tour while it is open: its page, time and pause.

@@ -96,7 +96,10 @@ void WendleApp::show_overlays(gui::Context& ctx)
     if (m_pending)
         m_stand_ins.overlay_step(10);
     PendingSteps::show_pending(*this, ctx);
-    if (!asked && !m_modals.plugin_dialogs.empty()) {
+    // Settings and the palette open over a plugin's dialog, which waits
+    // behind them: its plugin can always be reached and switched off.
+    bool const aside = m_modals.settings || m_modals.palette;
+    if (!asked && !aside && !m_modals.plugin_dialogs.empty()) {
         auto plugins = wendle_perf::span("plugin dialogs");
         m_stand_ins.overlay_step(11);
         show_plugin_dialog(ctx);

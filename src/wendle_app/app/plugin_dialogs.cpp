@@ -2,6 +2,7 @@
 // their queue, and their answers handed back to a script that still runs.
 
 #include <algorithm>
+#include <deque>
 #include <memory>
 
 #include <fmt/format.h>
@@ -10,6 +11,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/plugin_dialogs.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
+#include "wendle_app/app/settings_actions_steps.hpp"
 #include "wendle_plugin/view.hpp"
 #include "wendle_ui/dialog.hpp"
 #include "wendle_ui/plugin_view.hpp"
@@ -78,6 +80,9 @@ namespace {
         return { root->ready, root->every ? std::optional<double>(*root->every) : std::nullopt };
     }
 
+    /// The room under a plugin's dialog or wizard for its "Stop" button.
+    constexpr float STOP_ROW = 26.0f;
+
     gui::Id field_id(std::string const& plugin, std::uint64_t dialog, std::size_t index)
     {
         return gui::id::child(gui::id::child(gui::id::child(gui::id::make("plugin-dialog-field"), plugin), dialog),
@@ -104,8 +109,28 @@ namespace {
 
     std::size_t queued_of(Modals const& modals, std::string const& plugin)
     {
-        return static_cast<std::size_t>(std::ranges::count_if(
-            modals.plugin_dialogs, [&](PluginDialog const& dialog) { return dialog.plugin == plugin; }));
+        return static_cast<std::size_t>(std::ranges::count_if(modals.plugin_dialogs,
+            [&](PluginDialog const& dialog) { return dialog.plugin == plugin && !dialog.asks_to_stop; }));
+    }
+
+    /// Counts the dialog opened at `now` in the plugin's chain, of dialogs
+    /// each opened with none of its others waiting; true when that makes one
+    /// too many, so the user is to be asked.
+    bool one_too_many(Plugins& plugins, std::string const& plugin, double now)
+    {
+        std::deque<double>& opened = plugins.dialogs_opened[plugin];
+        while (!opened.empty() && now - opened.front() > plugin_dialogs::CHAIN_SECONDS)
+            opened.pop_front();
+        opened.push_back(now);
+        return opened.size() > plugin_dialogs::CHAIN_MOST;
+    }
+
+    /// The button under a plugin's dialog that stops it; true when clicked.
+    bool stop_offered(gui::ui::Ui& ui, wendle_ui::widgets::Kit const& kit, std::string const& plugin,
+        std::string const& name, gui::Pos2 at)
+    {
+        gui::Id const id = gui::id::child(gui::id::make("plugin-dialog-stop"), plugin);
+        return kit.quiet_button(ui, at, id, fmt::format("Stop {}", name)).clicked();
     }
 
 } // namespace
@@ -151,6 +176,7 @@ namespace plugin_dialogs {
         }
         if (spec.prompt)
             dialog.fields.push_back({ std::move(spec.prompt->placeholder), std::move(spec.prompt->value) });
+        bool const ask = queued_of(modals, plugin) == 0 && one_too_many(app.plugins_mut(), plugin, now);
         if (spec.wizard) {
             PluginWizard wizard;
             wizard.finish = spec.wizard->done.empty() ? std::string("Done") : std::move(spec.wizard->done);
@@ -160,18 +186,28 @@ namespace plugin_dialogs {
             dialog.wizard = std::move(wizard);
         }
         modals.plugin_dialogs.push_back(std::move(dialog));
+        bool const asked = std::ranges::any_of(modals.plugin_dialogs,
+            [&](PluginDialog const& waiting) { return waiting.plugin == plugin && waiting.asks_to_stop; });
+        if (!ask || asked)
+            return;
+        // In front of the first of its dialogs, so none of them shows first.
+        auto const first = std::ranges::find(modals.plugin_dialogs, plugin, &PluginDialog::plugin);
+        modals.plugin_dialogs.insert(first, PluginDialog { .plugin = plugin, .opened = now, .asks_to_stop = true });
     }
 
     void close(WendleApp& app, std::string const& plugin, std::uint64_t id)
     {
-        std::erase_if(app.modals_mut().plugin_dialogs,
-            [&](PluginDialog const& dialog) { return dialog.plugin == plugin && dialog.id == id; });
+        std::erase_if(app.modals_mut().plugin_dialogs, [&](PluginDialog const& dialog) {
+            return dialog.plugin == plugin && dialog.id == id && !dialog.asks_to_stop;
+        });
     }
 
     void forget(WendleApp& app, std::string const& plugin)
     {
         std::erase_if(
             app.modals_mut().plugin_dialogs, [&](PluginDialog const& dialog) { return dialog.plugin == plugin; });
+        app.plugins_mut().dialogs_opened.erase(plugin);
+        PluginsSteps::close_plugin_picker(app, plugin);
     }
 
 } // namespace plugin_dialogs
@@ -183,8 +219,34 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
     if (m_modals.plugin_dialogs.empty())
         return;
     PluginDialog& first = m_modals.plugin_dialogs.front();
-    std::string const from = fmt::format("From {}, a plugin", PluginsSteps::plugin_display_name(*this, first.plugin));
+    std::string const name = PluginsSteps::plugin_display_name(*this, first.plugin);
+    std::string const from = fmt::format("From {}, a plugin", name);
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
+    if (first.asks_to_stop) {
+        using wendle_ui::dialog::ButtonKind;
+        wendle_ui::dialog::Dialog dialog;
+        dialog.icon = wendle_ui::icons::Icon::Builtin::Plugin;
+        dialog.title = fmt::format("{} keeps opening dialogs", name);
+        dialog.text = fmt::format("It opened more than {} in {} seconds, one after another, so it waits. Stop it, "
+                                  "or let it go on?",
+            plugin_dialogs::CHAIN_MOST, static_cast<int>(plugin_dialogs::CHAIN_SECONDS));
+        dialog.buttons
+            = { { fmt::format("Stop {}", name), ButtonKind::Danger }, { "Let it go on", ButtonKind::Plain } };
+        std::optional<std::size_t> const chosen = wendle_ui::dialog::show(ctx, m_theme, m_fonts, dialog);
+        if (!chosen)
+            return;
+        std::string const plugin = first.plugin;
+        m_modals.plugin_dialogs.pop_front();
+        m_plugins.dialogs_opened.erase(plugin);
+        if (*chosen == 0) {
+            SettingsActionsSteps::set_plugin_enabled(*this, plugin, false);
+            flash(fmt::format("{} is off", name), m_now);
+        }
+        return;
+    }
+    // Every plugin dialog offers to stop its plugin: a script that opens
+    // one as the last closes can't hold the window.
+    bool stop = false;
     std::optional<wendle_script::ToScript> answer;
     if (first.wizard) {
         PluginWizard& wizard = *first.wizard;
@@ -207,7 +269,13 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
         wendle_ui::wizard::Wizard& state = wizard.state;
         wendle_ui::wizard::Result const result = state.show(
             ctx, kit, plan,
-            [&](gui::ui::Ui& ui, gui::Rect const& rect) { pages.draw(ui, kit, rect, state.page, state.elapsed, {}); },
+            [&](gui::ui::Ui& ui, gui::Rect const& rect) {
+                gui::Rect page = rect;
+                page.max.y = std::max(page.min.y, page.max.y - STOP_ROW);
+                pages.draw(ui, kit, page, state.page, state.elapsed, {});
+                if (stop_offered(ui, kit, first.plugin, name, { rect.min.x - 8.0f, rect.max.y - STOP_ROW / 2.0f }))
+                    stop = true;
+            },
             m_now);
         if (result != wendle_ui::wizard::Open)
             answer = wendle_script::to_script::WizardAnswer { first.id, static_cast<std::int64_t>(state.page),
@@ -230,15 +298,18 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
         for (std::string const& line : first.lines)
             dialog.rows.push_back({ wendle_ui::icons::Icon::Builtin::ChevronRight, line, {} });
         dialog.footnote = from;
-        if (!first.fields.empty() || first.view)
-            dialog.body = [&](gui::ui::Ui& ui) {
-                show_fields(ui, kit, first);
-                if (first.view) {
-                    ui.add_space(first.fields.empty() ? 4.0f : 10.0f);
-                    m_plugins.views->borrow()->show(
-                        ui, kit, wendle_ui::plugin_view::ViewKey(first.plugin, *first.view), std::nullopt);
-                }
-            };
+        dialog.body = [&](gui::ui::Ui& ui) {
+            show_fields(ui, kit, first);
+            if (first.view) {
+                ui.add_space(first.fields.empty() ? 4.0f : 10.0f);
+                m_plugins.views->borrow()->show(
+                    ui, kit, wendle_ui::plugin_view::ViewKey(first.plugin, *first.view), std::nullopt);
+            }
+            ui.add_space(6.0f);
+            gui::Rect const row = ui.allocate_space({ ui.available_width(), STOP_ROW });
+            if (stop_offered(ui, kit, first.plugin, name, { row.min.x - 8.0f, row.center().y }))
+                stop = true;
+        };
         dialog.enter = !first.dangerous;
         if (std::optional<std::size_t> const button = wendle_ui::dialog::show(ctx, m_theme, m_fonts, dialog)) {
             // A script's dialog asks for one text at most, its prompt's.
@@ -247,6 +318,14 @@ void WendleApp::show_plugin_dialog(gui::Context& ctx)
                 text = first.fields.front().value;
             answer = wendle_script::to_script::DialogAnswer { *button, std::move(text), first.id };
         }
+    }
+    if (stop) {
+        // Off, as its switch would leave it: it doesn't start again with
+        // the next launch to open its dialogs anew.
+        std::string const plugin = first.plugin;
+        SettingsActionsSteps::set_plugin_enabled(*this, plugin, false);
+        flash(fmt::format("{} is off", name), m_now);
+        return;
     }
     if (!answer)
         return;

@@ -360,6 +360,8 @@ bool Plugins::to_script(std::string_view plugin, wendle_script::ToScript message
     auto const found = scripts->running.find(plugin);
     if (found == scripts->running.end())
         return false;
+    if (std::holds_alternative<wendle_script::to_script::Menu>(message))
+        asked_by_user(plugin);
     return found->second.send(std::move(message));
 }
 
@@ -1086,6 +1088,14 @@ void PluginsSteps::regate(WendleApp& app)
             // What it drew under the old gate may show what it can't reach now.
             app.m_plugins.views->borrow()->refresh_all(plugin);
         }
+    }
+}
+
+void PluginsSteps::close_plugin_picker(WendleApp& app, std::string const& plugin)
+{
+    if (app.m_asking && app.m_asking->purpose == FolderAsk::For::PluginScript && app.m_asking->plugin == plugin) {
+        app.trace("picker gone with " + plugin);
+        app.m_asking.reset();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -178,6 +179,13 @@ struct Plugins {
     /// "{what} {plugin}" for each per-plugin cap of window items already
     /// said in that plugin's log.
     std::set<std::string, std::less<>> items_capped;
+    /// When each plugin's recent dialogs were opened, frame time, oldest
+    /// first: a chain of them pauses it.
+    std::map<std::string, std::deque<double>, std::less<>> dialogs_opened;
+    /// The user asked the plugin for something (ran its command, chose its
+    /// menu entry, clicked in its view): the dialogs that brings are the
+    /// user's doing, so they start a chain of their own.
+    void asked_by_user(std::string_view plugin) { dialogs_opened.erase(std::string(plugin)); }
     /// (plugin, id) of the panels, tabs and sections scripts registered.
     std::vector<std::pair<std::string, std::string>> surfaces;
     /// The template namespaces plugins registered, by namespace.

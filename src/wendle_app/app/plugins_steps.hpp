@@ -36,6 +36,9 @@ struct Steps::PluginsSteps {
     /// Sends every running script its gate as it stands now, when what
     /// plugins may reach was to be worked out again (frame step 12).
     static void regate(WendleApp& app);
+    /// Takes away the file picker the plugin's script put up, unanswered: a
+    /// plugin that stopped writes nothing, whatever the user picks.
+    static void close_plugin_picker(WendleApp& app, std::string const& plugin);
     // Shutdown's plugin stages (app/plugins.cpp).
     static void tell_plugins_unloading(WendleApp& app);
     static void stop_plugins(WendleApp& app);

@@ -318,9 +318,11 @@ void pump(WendleApp& app, gui::Context& ctx)
             hub->wanted.begin(), std::make_move_iterator(deferred.begin()), std::make_move_iterator(deferred.end()));
     }
     for (auto& click : clicked)
-        if (wendle_script::Script* running = script(click.key.plugin()))
+        if (wendle_script::Script* running = script(click.key.plugin())) {
+            plugins.asked_by_user(click.key.plugin());
             (void)running->send(
                 wendle_script::to_script::Click { click.key.kind(), std::move(click.id), path_of(click.key) });
+        }
     for (auto& change : changed)
         if (wendle_script::Script* running = script(change.key.plugin()))
             (void)running->send(wendle_script::to_script::Change {

@@ -9,10 +9,16 @@
 // - a confirmation with a danger button, a prompt, a dialog showing the
 //   script's view, and a three-page wizard ("From Tasks, a plugin", page dots
 //   with the "Space" hint while a page moves on by itself, a next held back
-//   on a page that isn't ready).
+//   on a page that isn't ready);
+// - its pick put up again, then the plugin switched off: the picker goes;
+// - acme.nag, approved then, whose every dialog's answer opens the next:
+//   Settings opens over its dialog with Ctrl+comma; the fourth in a row waits
+//   behind wendle's question whether to stop it; let go on, its next dialog's
+//   "Stop Nag" stops it and switches it off.
 //   wendle_app_checks plugin_dialogs OUT-PREFIX --theme LOOK --vault FIXTURE
-// Leaves OUT-PREFIX_{picker,own_file,confirm,prompt,view,wizard,held_back}.png
-// to look at. Takes a display of its own (Xvfb). Exits 77 (a skip for
+// Leaves OUT-PREFIX_{picker,own_file,confirm,prompt,view,wizard,held_back,
+// picker_gone,over_dialog,chain_paused,chain_dialog,chain_stopped}.png to look
+// at. Takes a display of its own (Xvfb). Exits 77 (a skip for
 // CTest) without a display, xdotool or xclip, 1 when a check fails.
 
 #include <chrono>
@@ -30,6 +36,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/menus.hpp"
 #include "wendle_app/app/scripts.hpp"
+#include "wendle_app/app/settings_actions_steps.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_ui/plugin_view.hpp"
@@ -72,8 +79,29 @@ enum class Stage {
     ViewGone,
     Wizard,
     HeldBack,
+    WizardGone,
+    PickerAgain,
+    PickerGoneWithIt,
+    Nagging,
+    OverDialog,
+    Chained,
+    LetGoOn,
+    NagStopped,
     Done
 };
+
+constexpr char const* NAG = "acme.nag";
+/// Each answer opens the same question again.
+constexpr char const* NAG_SCRIPT = R"(use wendle::dialogs;
+
+pub fn ready() {
+    nag(true);
+}
+
+fn nag(yes) {
+    dialogs::confirm(#{ title: "Are you sure?", message: "Really sure?", confirm: "Yes", cancel: "No" }, nag);
+}
+)";
 
 class DialogsDriver final : public Staged<Stage> {
 public:
@@ -85,6 +113,20 @@ private:
         wendle_app::app::script_asked(*m_app, ctx, TASKS, std::move(message));
     }
     std::size_t queued() const { return m_app->modals().plugin_dialogs.size(); }
+    bool running(char const* plugin) { return m_app->plugins_mut().scripts->running.contains(plugin); }
+    wendle_app::app::PluginDialog const* nag_front() const
+    {
+        auto const& queued = m_app->modals().plugin_dialogs;
+        return queued.empty() || queued.front().plugin != NAG ? nullptr : &queued.front();
+    }
+    bool click(gui::Context& ctx, gui::Id id)
+    {
+        std::optional<gui::Rect> const rect = drawn_at(ctx, id);
+        if (!rect)
+            return false;
+        m_hands.run({ focus(), at(rect->center()), "sleep 0.1", "click 1", "sleep 0.3" });
+        return true;
+    }
     wendle_app::app::PluginDialog const* front() const
     {
         auto const& queued = m_app->modals().plugin_dialogs;
@@ -286,18 +328,106 @@ private:
             check(second, "Right doesn't leave a page that isn't ready");
             screenshot(ctx, "held_back");
             m_hands.run({ focus(), "key Escape" });
-            return next(Stage::Done);
+            return next(Stage::WizardGone);
         }
-        case Stage::Done:
+        case Stage::WizardGone:
             if (waiting_for(!m_hands.busy() && queued() == 0 && logged("Setting up put off on page 1")))
                 return;
             check(queued() == 0, "Escape closes the wizard");
             check(logged("Setting up put off on page 1"), "closing it tells the script the page it was on");
+            return run_command("Pick a task list file", Stage::PickerAgain);
+        case Stage::PickerAgain: {
+            bool const up = m_app->asking() && m_app->asking()->title == "Choose a task list";
+            if (waiting_for(!m_hands.busy() && steady(up)))
+                return;
+            check(up, "its pick puts the picker up again");
+            // As its switch does; the picker holds the keys meanwhile.
+            wendle_app::app::SettingsActionsSteps::set_plugin_enabled(*m_app, TASKS, false);
+            return next(Stage::PickerGoneWithIt);
+        }
+        case Stage::PickerGoneWithIt: {
+            bool const gone = !m_app->asking() && !running(TASKS);
+            if (waiting_for(gone) || !rested(ctx, SETTLE))
+                return;
+            check(gone, "switched off, the plugin takes its picker with it");
+            screenshot(ctx, "picker_gone");
+            // A plugin whose every answer opens the next dialog, approved.
+            (void)m_home->dir.write(".config/wendle/plugins/acme.nag/plugin.toml",
+                "id = \"acme.nag\"\nname = \"Nag\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\n"
+                "main = \"main.rn\"\npermissions = [\"ui\"]\n");
+            (void)m_home->dir.write(".config/wendle/plugins/acme.nag/main.rn", NAG_SCRIPT);
+            m_app->load_plugins();
+            m_app->approve_plugin(NAG);
+            return next(Stage::Nagging);
+        }
+        case Stage::Nagging: {
+            bool const shown = nag_front() && !nag_front()->asks_to_stop;
+            if (waiting_for(steady(shown)) || !rested(ctx, SETTLE))
+                return;
+            check(shown, "Nag's dialog is up");
+            m_hands.run({ focus(), "key ctrl+comma", "sleep 0.6" });
+            return next(Stage::OverDialog);
+        }
+        case Stage::OverDialog: {
+            bool const over = m_app->modals().settings;
+            if (waiting_for(!m_hands.busy() && steady(over)) || !rested(ctx, SETTLE))
+                return;
+            check(over, "Ctrl+comma opens Settings over a plugin's dialog");
+            screenshot(ctx, "over_dialog");
+            m_hands.run({ focus(), "key ctrl+comma", "sleep 0.6" });
+            return next(Stage::Chained);
+        }
+        case Stage::Chained: {
+            bool const paused = nag_front() && nag_front()->asks_to_stop;
+            // Each dialog answered with Escape as it comes, the next one
+            // opened by the answer.
+            if (!paused && !m_hands.busy() && !m_app->modals().settings && nag_front()
+                && nag_front()->id != m_escaped) {
+                m_escaped = nag_front()->id;
+                m_hands.run({ focus(), "key Escape", "sleep 0.2" });
+            }
+            if (waiting_for(!m_hands.busy() && steady(paused)) || !rested(ctx, SETTLE))
+                return;
+            check(!m_app->modals().settings, "Ctrl+comma again closes Settings");
+            check(paused, "the fourth dialog in a row waits behind wendle's question");
+            screenshot(ctx, "chain_paused");
+            m_hands.run({ focus(), "key Escape" });
+            return next(Stage::LetGoOn);
+        }
+        case Stage::LetGoOn: {
+            bool const shown = nag_front() && !nag_front()->asks_to_stop;
+            gui::Id const stop = gui::id::child(gui::id::make("plugin-dialog-stop"), NAG);
+            if (waiting_for(!m_hands.busy() && steady(shown && drawn_at(ctx, stop))) || !rested(ctx, SETTLE))
+                return;
+            check(shown && running(NAG), "let go on, its dialog shows and it runs on");
+            screenshot(ctx, "chain_dialog");
+            if (!click(ctx, stop)) {
+                check(false, "its dialog offers “Stop Nag”");
+                return next(Stage::Done);
+            }
+            return next(Stage::NagStopped);
+        }
+        case Stage::NagStopped: {
+            bool const stopped = !running(NAG) && !nag_front();
+            if (waiting_for(!m_hands.busy() && steady(stopped)) || !rested(ctx, SETTLE))
+                return;
+            check(stopped, "its dialog's “Stop Nag” stops it and takes its dialogs away");
+            check(!m_app->plugins().grants.is_enabled(NAG), "and switches it off");
+            screenshot(ctx, "chain_stopped");
+            return next(Stage::Done);
+        }
+        case Stage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
     }
 
+public:
+    /// Where the check writes the plugin it approves on the way.
+    Home const* m_home = nullptr;
+
+private:
+    std::uint64_t m_escaped = 0;
     std::string m_command;
     Stage m_then = Stage::Done;
     bool m_held = false;
@@ -331,7 +461,13 @@ int run_dialogs_check(Arguments const& args)
     (void)home.dir.write(".config/wendle/plugin-data/acme.tasks/files/plan.md",
         "# Plan\n\n- [ ] Pack the tent\n- [ ] Book the ferry\n- [x] Buy a map\n");
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
-    int const code = run_checks(driven_by<DialogsDriver>(setup), TOP_LEFT);
+    int const code = run_checks(
+        [&](std::unique_ptr<gui::App> app, SDL_Window* window) {
+            auto driver = std::make_unique<DialogsDriver>(std::move(app), window, setup);
+            driver->m_home = &home;
+            return driver;
+        },
+        TOP_LEFT);
     return code != 0 ? code : outcome();
 }
 

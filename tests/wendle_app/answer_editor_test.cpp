@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "fake_scripts.hpp"
 #include "installed_plugin.hpp"
 #include "opened.hpp"
+#include "screen.hpp"
 #include "wendle_app/app/answer.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/tabs.hpp"
@@ -67,6 +70,78 @@ TEST(AnswerEditor, TheNoteInFrontIsReadAndChangedByCharacters)
     EXPECT_EQ(f.text(), "Tea tea");
     f.editor().document.undo();
     EXPECT_EQ(f.text(), before);
+}
+
+/// A note in front whose plugin's script runs on no thread, driven by keys.
+struct Typed : wendle_test::Screen {
+    wendle_test::FakeScripts scripts;
+
+    Typed()
+        : Screen(wendle_test::Files { { "Tea.md", "" } })
+    {
+        (void)wendle_test::install_plugin(*this, "acme.pen", "Pen", "", "\"editor\", \"commands\"");
+        scripts.run(app->plugins_mut(), "acme.pen");
+        app->open_looking(notes / "Tea.md", true);
+        settled();
+    }
+    std::string text() { return app->front_tab()->editor->document.text().to_string(); }
+    static gui::input::Event key(gui::input::Key k, bool command = false, bool shift = false)
+    {
+        gui::input::Modifiers m;
+        m.ctrl = command;
+        m.command = command;
+        m.shift = shift;
+        return gui::input::KeyEvent { k, true, false, m };
+    }
+    void undo() { frame({ key(gui::input::Key::Z, true) }); }
+};
+
+// A plugin's edit is an undo step of its own, and Ctrl+Z takes it back:
+// the typing right before it and right after it are steps of their own.
+TEST(AnswerEditor, APluginsEditIsItsOwnUndoStepThatCtrlZTakesBack)
+{
+    namespace from = wendle_script::from_script;
+    Typed t;
+    t.frame({ gui::input::TextEvent { "Tea" } });
+    t.scripts.say("acme.pen", from::Ask { q::InsertText { " for two" }, 1 });
+    t.frame();
+    t.frame({ gui::input::TextEvent { "!" } });
+    ASSERT_EQ(t.text(), "Tea for two!");
+    t.undo();
+    EXPECT_EQ(t.text(), "Tea for two") << "the typing after it alone";
+    t.undo();
+    EXPECT_EQ(t.text(), "Tea") << "the plugin's insert alone";
+    t.undo();
+    EXPECT_EQ(t.text(), "");
+
+    // Run from the palette, as a plugin's command does: its insert is taken
+    // back by the first Ctrl+Z after the palette closed.
+    t.frame({ gui::input::TextEvent { "Notes" } });
+    t.frame({ Typed::key(gui::input::Key::P, true) });
+    t.settled();
+    t.frame({ gui::input::TextEvent { "Words" } });
+    t.scripts.say("acme.pen", from::Ask { q::InsertText { " on Tea: 1" }, 2 });
+    t.frame({ Typed::key(gui::input::Key::Escape) });
+    t.settled();
+    ASSERT_EQ(t.text(), "Notes on Tea: 1");
+    t.undo();
+    EXPECT_EQ(t.text(), "Notes");
+}
+
+// Each plugin edit a step of its own stays within the undo list's limits.
+TEST(AnswerEditor, ManyPluginEditsKeepTheUndoListWithinItsLimits)
+{
+    Front f;
+    for (int i = 0; i < 10'000; ++i)
+        ASSERT_EQ(f.ask(q::InsertText { "x" }), Answer::done());
+    auto const& document = f.editor().document;
+    EXPECT_LE(document.undo_entries().size(), wendle_core::document::UNDO_LIMIT_ENTRIES);
+    EXPECT_LE(document.undo_bytes(), wendle_core::document::UNDO_LIMIT_BYTES);
+    std::string const big(64 * 1024, 'y');
+    for (int i = 0; i < 400; ++i)
+        ASSERT_EQ(f.ask(q::InsertText { big }), Answer::done());
+    EXPECT_LE(document.undo_bytes(), wendle_core::document::UNDO_LIMIT_BYTES);
+    EXPECT_GT(document.undo_entries().size(), 1u) << "each its own step";
 }
 
 TEST(AnswerEditor, OffsetsOutOfOrderOrPastTheEndStayInsideTheText)

@@ -34,12 +34,21 @@ namespace front_note {
 
     using answers::asked_as;
 
-    /// What the editor does before its own edits: a change right after the
-    /// editor's last one starts an undo step of its own.
+    /// A plugin's change is an undo step of its own, which one Ctrl+Z takes
+    /// back: it joins neither the typing before it nor the typing after it
+    /// (`done_step`). Only a command chosen from the slash menu joins the
+    /// removal of what was typed to choose it, as the editor's own do.
     void own_step(wendle_editor::Editor& editor)
     {
         if (std::exchange(editor.slash_mark, std::nullopt) == editor.document.edits())
             editor.document.set_join_next(true);
+        else
+            editor.document.close_undo_step();
+    }
+
+    void done_step(wendle_editor::Editor& editor)
+    {
+        editor.document.close_undo_step();
     }
 
     answers::Reply path(WendleApp& app, answers::Question const& question)
@@ -107,6 +116,7 @@ namespace front_note {
             [](wendle_editor::Editor& editor, q::InsertText const& asked) {
                 own_step(editor);
                 editor.document.insert(asked.text);
+                done_step(editor);
                 return Answer::done();
             });
     }
@@ -126,6 +136,7 @@ namespace front_note {
                     std::swap(from, to);
                 if (auto const replaced = editor.document.replace_range(from, to, asked.text); !replaced)
                     return Answer::failed(replaced.error().message());
+                done_step(editor);
                 return Answer::done();
             });
     }
@@ -134,7 +145,10 @@ namespace front_note {
     {
         return changed<q::InsertSnippet>(app, question, "editor::insert_snippet is asked with a snippet",
             [](wendle_editor::Editor& editor, q::InsertSnippet const& asked) {
+                if (editor.slash_mark != editor.document.edits())
+                    editor.document.close_undo_step();
                 editor.type_script_snippet(asked.snippet);
+                done_step(editor);
                 return Answer::done();
             });
     }

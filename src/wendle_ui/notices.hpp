@@ -64,8 +64,13 @@ namespace act {
         std::uint64_t token = 0;
         friend bool operator==(Local const&, Local const&) = default;
     };
+    /// Opens the settings at `page` ("plugins/{id}": a plugin's own page).
+    struct Page {
+        std::string page;
+        friend bool operator==(Page const&, Page const&) = default;
+    };
 } // namespace act
-using Act = std::variant<act::Run, act::Open, act::Reveal, act::Restore, act::Local>;
+using Act = std::variant<act::Run, act::Open, act::Reveal, act::Restore, act::Local, act::Page>;
 
 struct Notice {
     std::string text;
@@ -103,6 +108,12 @@ struct Notice {
     Notice restore(std::string label, std::vector<std::string> entries) &&
     {
         actions.emplace_back(std::move(label), act::Restore { std::move(entries) });
+        return std::move(*this);
+    }
+    /// A button that opens the settings at `page`.
+    Notice page(std::string label, std::string page) &&
+    {
+        actions.emplace_back(std::move(label), act::Page { std::move(page) });
         return std::move(*this);
     }
     /// A button whose meaning only the poster knows, by its token.

@@ -1,7 +1,7 @@
 // Plugins that misbehave, run by the real interpreter on their own threads:
 // a load that never returns, a handler that keeps panicking, questions the
 // vault refuses, a log written in a tight loop. Each is stopped with its
-// line and a flash, its log stays within its rate, and the window goes on
+// line and a notice, its log stays within its rate, and the window goes on
 // taking what the user types.
 
 #include <gtest/gtest.h>
@@ -85,6 +85,15 @@ struct Hostile : Opened {
         return out;
     }
     std::string toast() const { return app->toast() ? app->toast()->first : std::string(); }
+    /// The newest notice, as "title: text".
+    std::string last_notice() const
+    {
+        if (!app->notices())
+            return {};
+        app->notices()->update(0.0);
+        auto const& kept = app->notices()->kept();
+        return kept.empty() ? std::string() : kept.back().notice.title.value_or("") + ": " + kept.back().notice.text;
+    }
 };
 
 bool holds(std::vector<std::string> const& texts, std::string const& wanted)
@@ -92,12 +101,14 @@ bool holds(std::vector<std::string> const& texts, std::string const& wanted)
     return std::ranges::find(texts, wanted) != texts.end();
 }
 
+constexpr char const* STAYS_OFF = ". It stays off until you switch it on again.";
+
 bool holds_start(std::vector<std::string> const& texts, std::string const& start)
 {
     return std::ranges::any_of(texts, [&](std::string const& text) { return text.starts_with(start); });
 }
 
-TEST(HostilePlugins, EachIsStoppedWithItsLineAndAFlashWhileTypingGoesOn)
+TEST(HostilePlugins, EachIsStoppedWithItsLineAndANoticeWhileTypingGoesOn)
 {
     Hostile h;
     struct Case {
@@ -119,7 +130,7 @@ TEST(HostilePlugins, EachIsStoppedWithItsLineAndAFlashWhileTypingGoesOn)
         h.frame();
         ASSERT_TRUE(h.stops(c.id)) << c.id;
         std::string const stopped = "it failed 3 times in a minute";
-        EXPECT_EQ(h.toast(), std::string(c.name) + " stopped: " + stopped) << c.id;
+        EXPECT_EQ(h.last_notice(), std::string(c.name) + ": Stopped: " + stopped + STAYS_OFF) << c.id;
         EXPECT_TRUE(holds(h.texts(c.id), "Stopped: " + stopped)) << c.id;
         if (*c.failure) {
             EXPECT_TRUE(holds_start(h.texts(c.id), c.failure)) << c.id;
@@ -147,7 +158,7 @@ TEST(HostilePlugins, EachIsStoppedWithItsLineAndAFlashWhileTypingGoesOn)
     EXPECT_TRUE(std::ranges::any_of(h.texts("acme.nosy"), [&](std::string const& text) {
         return text.starts_with("a timer: ") && text.find(refusal) != std::string::npos;
     })) << "the refusal is the script's failure";
-    EXPECT_EQ(h.toast(), "Nosy stopped: it failed 3 times in a minute");
+    EXPECT_EQ(h.last_notice(), std::string("Nosy: Stopped: it failed 3 times in a minute") + STAYS_OFF);
 
     // The window took what was typed all along.
     EXPECT_NE(h.app->note_text_now(h.notes / "Welcome.md").value(), before);

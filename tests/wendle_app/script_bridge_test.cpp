@@ -21,6 +21,7 @@
 #include "wendle_script/script.hpp"
 #include "wendle_ui/notices.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -68,9 +69,17 @@ struct Bridge : Opened {
         headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
     }
 
-    bool toasted(std::string const& text)
+    /// Whether a notice titled `title` saying `text` comes.
+    bool noticed(std::string const& title, std::string const& text)
     {
-        return wendle_test::eventually([&] { return app->toast() && app->toast()->first == text; }, [&] { frame(); });
+        return wendle_test::eventually(
+            [&] {
+                app->notices()->update(0.0);
+                return std::ranges::any_of(app->notices()->kept(), [&](wendle_ui::notices::Kept const& kept) {
+                    return kept.notice.title == title && kept.notice.text == text;
+                });
+            },
+            [&] { frame(); });
     }
 
     bool running(std::string const& id) { return app->plugins_mut().scripts->running.contains(id); }
@@ -125,7 +134,8 @@ TEST(ScriptBridge, AStoppedScriptIsDroppedAndSaysSo)
     scripts.say("acme.quits", from::Stopped { "it failed 3 times in a minute" });
     // What comes after the stop is never handled: the script is gone.
     scripts.say("acme.quits", from::Ask { wendle_script::question::EditorPath {}, 1 });
-    EXPECT_TRUE(b.toasted("Quitter stopped: it failed 3 times in a minute"));
+    EXPECT_TRUE(
+        b.noticed("Quitter", "Stopped: it failed 3 times in a minute. It stays off until you switch it on again."));
     EXPECT_FALSE(b.running("acme.quits"));
     EXPECT_TRUE(scripts.answered("acme.quits").empty());
 }
@@ -203,7 +213,7 @@ TEST(ScriptBridge, InstalledPluginsRunTheirScriptsOnThreadsOfTheirOwn)
         "use wendle::events;\npub fn load() { events::on(\"note.saved\", |e| Err(e.path)); }", "\"notes.read\"");
     EXPECT_EQ(b.app->plugins_on().size(), 2u);
     b.app->start_plugin(broken);
-    EXPECT_TRUE(b.toasted("Broken stopped: its script doesn't compile"));
+    EXPECT_TRUE(b.noticed("Broken", "Stopped: its script doesn't compile. It stays off until you switch it on again."));
     EXPECT_FALSE(b.running("acme.broken"));
 
     // Loaded, it subscribes; three saves it fails on stop it.
@@ -217,7 +227,8 @@ TEST(ScriptBridge, InstalledPluginsRunTheirScriptsOnThreadsOfTheirOwn)
         [&] { b.frame(); }));
     for (int i = 0; i < 3; ++i)
         b.app->publish(ev::NoteSaved { b.notes / "a.md" });
-    EXPECT_TRUE(b.toasted("Saver stopped: it failed 3 times in a minute"));
+    EXPECT_TRUE(
+        b.noticed("Saver", "Stopped: it failed 3 times in a minute. It stays off until you switch it on again."));
     EXPECT_FALSE(b.running("acme.saves"));
 }
 

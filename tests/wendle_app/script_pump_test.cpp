@@ -115,6 +115,16 @@ struct Pump : Opened {
         return out;
     }
     std::string toast() const { return app->toast() ? app->toast()->first : std::string(); }
+    /// The newest notice, as "title: text".
+    std::string last_notice() const
+    {
+        if (!app->notices())
+            return {};
+        app->notices()->update(0.0);
+        auto const& kept = app->notices()->kept();
+        return kept.empty() ? std::string() : kept.back().notice.title.value_or("") + ": " + kept.back().notice.text;
+    }
+
     bool running(std::string const& id) { return app->plugins_mut().scripts->running.contains(id); }
     /// What was sent to the plugin's script since the last look, events
     /// and commands alike.
@@ -498,7 +508,8 @@ TEST(ScriptRequests, AnUninstalledPluginMayDoNothingGuardedAndGoesByItsId)
     p.frame();
     EXPECT_TRUE(p.app->plugins().zones.empty());
     EXPECT_TRUE(p.opened.empty());
-    EXPECT_EQ(p.toast(), "acme.ghost stopped: it failed 3 times in a minute");
+    EXPECT_EQ(p.last_notice(),
+        "acme.ghost: Stopped: it failed 3 times in a minute. It stays off until you switch it on again.");
 }
 
 TEST(ScriptRequests, LogLinesTakeTheScriptsLevelAndAnUnknownOneIsAnError)
@@ -519,7 +530,7 @@ TEST(ScriptRequests, LogLinesTakeTheScriptsLevelAndAnUnknownOneIsAnError)
     EXPECT_EQ(p.lines_of("acme.logs"), expected);
 }
 
-TEST(ScriptRequests, AStoppedScriptIsTakenDownWithItsLineAndAFlash)
+TEST(ScriptRequests, AStoppedScriptIsTakenDownWithItsLineAndANotice)
 {
     Pump p;
     p.run("acme.tasks", "Tasks", "\"ui\", \"keys\", \"keys.which\", \"keys.take\"");
@@ -536,7 +547,8 @@ TEST(ScriptRequests, AStoppedScriptIsTakenDownWithItsLineAndAFlash)
     EXPECT_EQ(p.app->plugins().key_taker, std::nullopt);
     EXPECT_EQ(
         p.lines_of("acme.tasks"), (std::vector<Line> { { "acme.tasks", 0, "Stopped: its script doesn't compile" } }));
-    EXPECT_EQ(p.toast(), "Tasks stopped: its script doesn't compile");
+    EXPECT_EQ(
+        p.last_notice(), "Tasks: Stopped: its script doesn't compile. It stays off until you switch it on again.");
 }
 
 TEST(ScriptRequests, AStopIsLoggedPastTheRateThatHeldItsOwnLinesBack)

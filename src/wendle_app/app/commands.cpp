@@ -271,6 +271,8 @@ void WendleApp::notice_act(gui::Context& ctx, wendle_ui::notices::Act const& act
         put_property_back(local->token, now);
     else if (auto const* back = std::get_if<na::Restore>(&act))
         restore_deleted(back->entries, now);
+    else if (auto const* page = std::get_if<na::Page>(&act))
+        open_page(page->page);
 }
 
 /// Shows the side panel, or hides it when it is the one shown.

@@ -18,6 +18,7 @@
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/plugin_dialogs.hpp"
+#include "wendle_app/app/plugin_troubles.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/script_views.hpp"
@@ -556,6 +557,7 @@ void WendleApp::start_plugin(wendle_plugin::manifest::Manifest const& manifest)
     if (m_plugins.scripts->running.contains(id))
         forget_script_ui(id);
     m_plugins.unhandled.erase(id);
+    plugin_troubles::started(m_plugins, id);
     std::function<void()> wake = script_wake(m_repaint);
     wendle_script::Script script = m_plugins.scripts->starter
         ? m_plugins.scripts->starter(std::move(setup), std::move(wake))
@@ -1016,6 +1018,12 @@ void PluginsSteps::reload_changed_scripts(WendleApp& app, double now)
         if (!changed)
             continue;
         std::string const& id = candidate.folder;
+        // A plugin switched off as it stopped by itself is tried again with
+        // its files changed.
+        if (app.m_plugins.stopped_itself.erase(id) > 0) {
+            app.m_plugins.grants.set_enabled(id, true);
+            app.save_grants();
+        }
         if (candidate.linked) {
             // Its manifest may ask for more now: it is reviewed before it
             // runs again.

@@ -138,6 +138,15 @@ struct VaultReach {
 /// The permissions a vault that keeps plugins away withholds.
 wendle_plugin::permission::Set vault_guarded();
 
+/// A notice about a plugin waiting for the frame to post it: what a
+/// limit reached, told where the application isn't at hand.
+struct PluginTrouble {
+    std::string plugin;
+    /// Named once a run of the plugin: told again only after it starts anew.
+    std::string once;
+    std::string text;
+};
+
 /// The running plugins' scripts (app/scripts.hpp), kept out of this header
 /// for the many files that include it.
 struct Scripts;
@@ -186,6 +195,15 @@ struct Plugins {
     /// menu entry, clicked in its view): the dialogs that brings are the
     /// user's doing, so they start a chain of their own.
     void asked_by_user(std::string_view plugin) { dialogs_opened.erase(std::string(plugin)); }
+    /// The troubles told the user, "{plugin} {what}" each once a run, and
+    /// those still to be posted.
+    std::set<std::string, std::less<>> troubles_told;
+    std::vector<PluginTrouble> troubles;
+    /// The plugins that were switched off as they stopped by themselves:
+    /// a change to their files tries them again.
+    std::set<std::string, std::less<>> stopped_itself;
+    /// Queues a notice about the plugin's limit `what`, once a run.
+    void tell_limit(std::string const& plugin, std::string what, std::string text);
     /// (plugin, id) of the panels, tabs and sections scripts registered.
     std::vector<std::pair<std::string, std::string>> surfaces;
     /// The template namespaces plugins registered, by namespace.

@@ -6,6 +6,7 @@
 #include "wendle_app/app/answer.hpp"
 #include "wendle_app/app/plugin_dialogs.hpp"
 #include "wendle_app/app/plugin_files.hpp"
+#include "wendle_app/app/plugin_troubles.hpp"
 #include "wendle_app/app/script_commands.hpp"
 #include "wendle_app/app/script_items.hpp"
 #include "wendle_app/app/script_sections.hpp"
@@ -332,6 +333,9 @@ namespace {
                     plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
                         fmt::format("Command {}: a plugin adds at most {} commands; no more are added", said.key,
                             SCRIPT_COMMANDS_MAX));
+                    plugins.tell_limit(plugin, "commands",
+                        fmt::format("It adds at most {} commands: those past the first {} aren't in the palette",
+                            SCRIPT_COMMANDS_MAX, SCRIPT_COMMANDS_MAX));
                 }
                 return;
             }
@@ -429,6 +433,7 @@ void serve_scripts(WendleApp& app, gui::Context& ctx)
             ctx.request_repaint();
     }
     script_views::pump(app, ctx);
+    plugin_troubles::post(app);
 }
 
 void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, wendle_script::FromScript message)
@@ -463,12 +468,14 @@ void script_asked(WendleApp& app, gui::Context& ctx, std::string const& plugin, 
                     plugins.log(plugin, static_cast<std::int64_t>(script_level(said.level)), said.text);
             } else if constexpr (std::is_same_v<T, from::Failed>) {
                 plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Error), said.text);
+                plugin_troubles::failed(app, plugin, said);
             } else if constexpr (std::is_same_v<T, from::Stopped>) {
                 SoundsSteps::stop_plugin_sounds(app, plugin);
                 running.erase(plugin);
                 plugins.log_stop(plugin, fmt::format("Stopped: {}", said.reason));
                 app.forget_script_ui(plugin);
-                app.flash(fmt::format("{} stopped: {}", plugins.display_name(plugin), said.reason), now);
+                // A notice each: several plugins may stop in one frame.
+                plugin_troubles::stopped(app, plugin, said.reason);
             } else if constexpr (std::is_same_v<T, from::Listen>) {
                 auto const id = wendle_plugin::manifest::PluginId::parse(plugin);
                 if (!id)

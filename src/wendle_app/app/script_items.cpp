@@ -242,9 +242,12 @@ namespace {
     {
         if (own < most)
             return true;
-        if (plugins.items_capped.insert(fmt::format("{} {}", what, plugin)).second)
+        if (plugins.items_capped.insert(fmt::format("{} {}", what, plugin)).second) {
             plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
                 fmt::format("{}: a plugin keeps at most {} {}; no more are put up", key, most, what));
+            plugins.tell_limit(plugin, std::string(what),
+                fmt::format("It keeps at most {} {}: those past the first {} aren't shown", most, what, most));
+        }
         return false;
     }
 
@@ -395,10 +398,14 @@ namespace script_ui {
             std::ranges::count_if(plugins.zones, [&](PluginZone const& zone) { return zone.owner == plugin; }));
         if (own >= ZONES_MAX) {
             // Said once, when the first one too many comes.
-            if (plugins.zones_capped.insert(plugin).second)
+            if (plugins.zones_capped.insert(plugin).second) {
                 plugins.log(plugin, static_cast<std::int64_t>(logging::Level::Warn),
                     fmt::format("Zone {}: a plugin opens at most {} places of its own; no more are opened", said.zone,
                         ZONES_MAX));
+                plugins.tell_limit(plugin, "zones",
+                    fmt::format("It opens at most {} places of its own: those past the first {} aren't opened",
+                        ZONES_MAX, ZONES_MAX));
+            }
             return;
         }
         plugins.zones.push_back({ plugin, std::move(said.zone), std::move(said.title) });

@@ -176,6 +176,7 @@ void SettingsActionsSteps::set_plugin_enabled(WendleApp& app, std::string const&
     // The choice is written down before anything starts, so what runs is
     // always what the grants file says.
     app.m_plugins.grants.set_enabled(id, enabled);
+    app.m_plugins.stopped_itself.erase(id);
     app.save_grants();
     app.m_plugins.regate = true;
     app.load_plugin_looks();

@@ -6,8 +6,10 @@
 //   panics), acme.flood (logs in a tight loop) start with the launch;
 //   acme.nosy starts once the window is up, after which the vault keeps
 //   plugins away from its notes, so each of its reads is refused;
-// - each is stopped, with the flash "{name} stopped: …", and a key typed
-//   into the note meanwhile reaches it;
+// - each is stopped, with a notice of its own titled with its name,
+//   "Stopped: …" and a button to its page (those stopped in one frame too),
+//   Loop's halted run is told once in a notice, each shows off on its page,
+//   and a key typed into the note meanwhile reaches it;
 // - Settings → Logs shows their lines, Settings → Plugins lists them and
 //   Flood's own page shows its lines.
 //   wendle_app_checks hostile_plugins OUT-PREFIX --theme LOOK --vault FIXTURE
@@ -17,9 +19,14 @@
 // (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1
 // when a check fails.
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 #include "gui/context.hpp"
 #include "overlay_driver.hpp"
@@ -27,6 +34,7 @@
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_ui/notices.hpp"
 #include "wendle_ui/plugins_page.hpp"
 #include "window_checks.hpp"
 
@@ -72,24 +80,40 @@ private:
         return tab && tab->editor && tab->editor->focused;
     }
 
-    /// Takes the stops since the last step: a screenshot of the flash, and
-    /// what it said.
+    /// The notices of the plugin named `name` whose text starts with
+    /// `start`, and whether each offers its page.
+    std::vector<bool> notices_of(std::string const& name, std::string_view start) const
+    {
+        std::vector<bool> out;
+        if (!m_app->notices())
+            return out;
+        for (wendle_ui::notices::Kept const& kept : m_app->notices()->kept()) {
+            if (kept.notice.title != name || !kept.notice.text.starts_with(start))
+                continue;
+            bool const page = std::ranges::any_of(kept.notice.actions, [](auto const& action) {
+                return std::holds_alternative<wendle_ui::notices::act::Page>(action.second);
+            });
+            for (std::uint32_t i = 0; i < kept.count; ++i)
+                out.push_back(page);
+        }
+        return out;
+    }
+
+    /// Takes the stops since the last step: a screenshot of the notices
+    /// they brought.
     void look_for_stops(gui::Context& ctx)
     {
-        std::string shot;
-        std::vector<std::string> together;
         for (auto const& [id, name] : HOSTILE) {
             if (m_stopped.contains(id) || (id == NOSY && !m_nosy_started) || running(id))
                 continue;
-            m_stopped[id] = m_app->toast() ? m_app->toast()->first : std::string();
-            shot += (shot.empty() ? "" : "_") + name;
-            together.push_back(id);
+            m_stopped.insert(id);
+            m_shot += "_" + name;
         }
-        // Stopped in one frame, they share the one flash the window shows.
-        for (std::string const& id : together)
-            m_stopped_with[id] = together;
-        if (!shot.empty())
-            screenshot(ctx, "stop_" + shot);
+        // Once their toasts have come in.
+        if (!m_shot.empty() && rested(ctx, 0.4)) {
+            screenshot(ctx, "stop" + m_shot);
+            m_shot.clear();
+        }
     }
 
     void step(gui::Context& ctx) override
@@ -126,20 +150,19 @@ private:
         case HostileStage::Stopping: {
             look_for_stops(ctx);
             bool const typed = note_text() != m_before;
-            if (waiting_for(m_stopped.size() == HOSTILE.size() && typed && !m_hands.busy()))
+            if (waiting_for(m_stopped.size() == HOSTILE.size() && typed && !m_hands.busy() && m_shot.empty()))
                 return;
             check(typed, "a key typed while they misbehave reaches the note");
             for (auto const& [id, name] : HOSTILE) {
-                auto const seen = m_stopped.find(id);
-                check(seen != m_stopped.end(), id + " is stopped");
+                check(m_stopped.contains(id), id + " is stopped");
                 check(logged(id, "Stopped: "), id + " says why in its log");
-                if (seen != m_stopped.end() && !seen->second.empty()) {
-                    bool named = false;
-                    for (std::string const& other : m_stopped_with[id])
-                        named = named || seen->second.starts_with(HOSTILE.at(other) + " stopped: ");
-                    check(named, id + "'s flash (or the one of those stopped with it): " + seen->second);
-                }
+                std::vector<bool> const told = notices_of(name, "Stopped: ");
+                check(told.size() == 1, id + " is told in a notice of its own, once");
+                check(!told.empty() && told.front(), id + "'s notice has a button to its page");
+                check(!m_app->plugins().grants.is_enabled(id), id + " shows off on its page");
             }
+            check(notices_of("Loop", "load: it ran too long and was halted").size() == 1,
+                "Loop's halted run is told once");
             check(logged(NOSY, "Refused: Nosy can't read your notes"), "the vault's refusal is in Nosy's log");
             // The refusal reaches the script as its call's failure, which its
             // timer didn't handle.
@@ -205,8 +228,9 @@ private:
 
     /// The plugin whose own page is looked at, with its log lines.
     static constexpr char const* PAGE = "acme.flood";
-    std::map<std::string, std::string> m_stopped;
-    std::map<std::string, std::vector<std::string>> m_stopped_with;
+    std::set<std::string> m_stopped;
+    /// The names in the screenshot of stops waiting for their toasts.
+    std::string m_shot;
     bool m_nosy_started = false;
     std::string m_before;
 };

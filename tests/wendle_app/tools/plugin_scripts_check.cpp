@@ -1,8 +1,9 @@
 // Plugins' scripts in wendle's real window, through the real start-up in a
 // throwaway home whose configuration folder holds two plugins approved in
 // its grants file, so the launch starts both:
-// - one whose script doesn't compile: the window flashes "Broken stopped:
-//   its script doesn't compile" and its script is gone;
+// - one whose script doesn't compile: a notice titled "Broken" says
+//   "Stopped: its script doesn't compile", its script is gone and it shows
+//   off;
 // - one whose `load` loops for ever: the budget halts it, its script runs on,
 //   and typing into a note (xdotool) still reaches the note;
 // - and each one's line is in the journal the plugin pages list.
@@ -11,6 +12,7 @@
 // (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool,
 // 1 when a check fails.
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_core/journal.hpp"
+#include "wendle_ui/notices.hpp"
 #include "window_checks.hpp"
 
 namespace plugin_scripts_checks {
@@ -64,13 +67,17 @@ private:
             next(ScriptsStage::Stopped);
             return;
         case ScriptsStage::Stopped: {
-            std::string const flash = "Broken stopped: its script doesn't compile";
-            bool const shown = m_app->toast() && m_app->toast()->first == flash;
+            std::string const said = "Stopped: its script doesn't compile";
+            bool const shown = m_app->notices()
+                && std::ranges::any_of(m_app->notices()->kept(), [&](wendle_ui::notices::Kept const& kept) {
+                       return kept.notice.title == "Broken" && kept.notice.text.starts_with(said);
+                   });
             bool const logged = logged_line("acme.broken", "Stopped: its script doesn't compile")
                 && logged_line("acme.spins", "load: it ran too long and was halted (its instruction budget ran out)");
             if (waiting_for(shown && logged))
                 return;
-            check(shown, "the window flashes that the broken plugin stopped");
+            check(shown, "a notice tells that the broken plugin stopped");
+            check(!m_app->plugins().grants.is_enabled("acme.broken"), "and it shows off");
             check(logged, "each plugin's log holds why it stopped or failed");
             check(!running("acme.broken"), "and its script is gone");
             check(running("acme.spins"), "the plugin whose load loops still runs");

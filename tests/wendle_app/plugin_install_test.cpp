@@ -8,6 +8,7 @@
 #include "fake_keychain.hpp"
 #include "screen.hpp"
 #include "support/eventually.hpp"
+#include "support/plain_user.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_plugin/net.hpp"
@@ -162,26 +163,51 @@ TEST(PluginInstall, ApprovingSaysItIsOnAndRemovingForgetsItsLogAndSites)
     EXPECT_EQ(sites.get("acme.hello", "example.com"), std::nullopt);
 }
 
-TEST(PluginInstall, RemovingWithItsDataWaitsForTheKeychainToLetGoOfItsSecrets)
+// The plugin goes first, its secrets after, its data last: a removal that
+// fails loses no sign-in of a plugin that stays, and secrets the keychain
+// won't let go of keep the store that lists them.
+TEST(PluginInstall, ARemovalThatFailsLosesNothingAndLeavesThePluginRunning)
 {
     Road w;
     w.offer("1.0.0", true);
     w.app->resolve_pending(0, w.headless.ctx(), w.clock);
+    w.app->approve_plugin("acme.hello");
+    ASSERT_TRUE(w.app->plugins().scripts->running.contains("acme.hello"));
     auto chain = std::make_shared<wendle_test::FakeKeychain>();
     chain->entries["acme.hello/token"] = "secret";
-    chain->stuck = true;
     w.app->set_keychain(chain);
     fs::path const config = w.home.config();
     fs::path const store = config / "plugin-data" / "acme.hello" / "store.toml";
     write_file(store, "version = \"1.0.0\"\nsecrets = [\"token\"]\n");
 
-    w.app->remove_plugin("acme.hello", false);
-    EXPECT_EQ(w.toast(), "Couldn't remove acme.hello: its secrets couldn't be deleted: the keychain is locked");
-    EXPECT_TRUE(fs::exists(store)) << "what lists its secrets stays";
-    EXPECT_TRUE(fs::exists(config / "plugins" / "acme.hello"));
-    EXPECT_NE(w.app->plugins().grants.trust("acme.hello"), std::nullopt);
+    // Its folder can't be taken away: nothing of it goes, and it runs on.
+    wendle_test::open_to_everyone(w.home.path());
+    fs::perms const read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+        | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(config / "plugins", read_only);
+    bool const ran = wendle_test::as_plain_user([&] { w.app->remove_plugin("acme.hello", false); });
+    fs::permissions(config / "plugins", fs::perms::all);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(w.toast(), "Couldn't remove acme.hello: couldn't remove it: Permission denied");
+    EXPECT_EQ(chain->entries.at("acme.hello/token"), "secret") << "its sign-in stays with it";
+    EXPECT_TRUE(fs::exists(store));
+    EXPECT_TRUE(w.app->plugins().find("acme.hello"));
+    EXPECT_TRUE(w.app->plugins().scripts->running.contains("acme.hello")) << "it runs as it did";
 
+    // The keychain won't let go: the plugin goes, the store listing what is
+    // left stays, and the user is told.
+    chain->stuck = true;
+    w.app->remove_plugin("acme.hello", false);
+    EXPECT_EQ(w.toast(),
+        "Removed acme.hello, but its secrets couldn't be deleted, so its data is kept: the keychain is locked");
+    EXPECT_FALSE(fs::exists(config / "plugins" / "acme.hello"));
+    EXPECT_FALSE(w.app->plugins().scripts->running.contains("acme.hello"));
+    EXPECT_TRUE(fs::exists(store)) << "what lists its secrets stays";
+
+    // Installed and removed again with a keychain that lets go, all of it goes.
     chain->stuck = false;
+    w.offer("1.0.0", true);
+    w.app->resolve_pending(0, w.headless.ctx(), w.clock);
     w.app->remove_plugin("acme.hello", false);
     EXPECT_EQ(w.toast(), "Removed acme.hello");
     EXPECT_TRUE(chain->entries.empty());

@@ -7,11 +7,13 @@
 #include "fake_keychain.hpp"
 #include "installed_plugin.hpp"
 #include "opened.hpp"
+#include "support/eventually.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/keychain.hpp"
 #include "wendle_plugin/installed.hpp"
+#include "wendle_plugin/package.hpp"
 #include "wendle_plugin/secrets.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/notices.hpp"
@@ -80,6 +82,15 @@ struct Lifecycle : Opened {
     wendle_plugin::manifest::Manifest install(std::string const& id, std::string const& permissions = "")
     {
         return wendle_test::install_plugin(*this, id, "Tasks", "pub fn load() {}\n", permissions);
+    }
+
+    double clock = 0.0;
+    void frame()
+    {
+        gui::input::RawInput raw;
+        raw.time = (clock += 0.1);
+        app->raw_input_hook(headless.ctx(), raw);
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
     }
 
     fs::path store(std::string const& id) const
@@ -420,6 +431,38 @@ TEST(PluginLifecycle, AChangedScriptRestartsOnceItWasLeftAloneForASecond)
     stamp(script, clock + 3600 * S);
     PluginsSteps::reload_changed_scripts(*l.app, 15.0);
     EXPECT_EQ(l.starts.setups.size(), 3u);
+}
+
+// A plugin removed from a terminal while the window runs: its folder's
+// watch wakes the window, which stops it at once, between its once-a-second
+// looks, without running its unloading (that would write its store back),
+// takes down what it showed and says it was removed.
+TEST(PluginLifecycle, APluginRemovedFromATerminalIsSeenAtOnceAndNothingOfItIsWritten)
+{
+    Lifecycle l;
+    auto const manifest = l.install("acme.tasks", "\"commands\"");
+    l.app->start_plugin(manifest);
+    l.starts.says.at(0).send(wendle_script::from_script::AddCommand { "count", {} });
+    l.frame();
+    ASSERT_TRUE(l.app->registries().commands.get("plugin.acme.tasks.count"));
+    PluginsSteps::reload_changed_scripts(*l.app, 100.0);
+    (void)l.starts.sent(0);
+    ASSERT_TRUE(wendle_plugin::package::uninstall(l.home.config(), "acme.tasks", false));
+
+    ASSERT_TRUE(wendle_test::eventually([&] {
+        PluginsSteps::reload_changed_scripts(*l.app, 100.5);
+        return !l.app->plugins_mut().scripts->running.contains("acme.tasks");
+    })) << "seen before the next look, a second on";
+    std::vector<wendle_script::ToScript> const told = l.starts.sent(0);
+    ASSERT_EQ(told.size(), 1u) << "no unloading callback, only the stop";
+    EXPECT_TRUE(std::holds_alternative<wendle_script::to_script::Stop>(told.front()));
+    EXPECT_FALSE(l.app->registries().commands.get("plugin.acme.tasks.count"));
+    EXPECT_EQ(l.app->plugins().find("acme.tasks"), nullptr);
+    EXPECT_FALSE(fs::exists(l.store("acme.tasks").parent_path()));
+    l.app->notices()->update(0.0);
+    auto const& kept = l.app->notices()->kept();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.back().notice.text, "Tasks was removed");
 }
 
 TEST(PluginLifecycle, ALinkedPluginIsReadAgainAndReviewedWhenItChanges)

@@ -30,6 +30,7 @@
 #include "wendle_app/preview_grants.hpp"
 #include "wendle_app/script_blocks.hpp"
 #include "wendle_app/sound/sounds.hpp"
+#include "wendle_app/watch.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/highlight/highlighter.hpp"
@@ -670,7 +671,41 @@ void WendleApp::install_package(wendle_plugin::package::Package const& package)
     start_or_review(id);
 }
 
-/// Uninstalls the plugin, keeping the data it kept or removing it too.
+namespace {
+
+    /// Deletes the secrets the removed plugin's store lists, then its data;
+    /// why not, when something of it had to stay. The store is the one list
+    /// of its secrets: it stays while one of them does, so nothing is left in
+    /// the keychain that nothing could find again.
+    std::optional<std::string> remove_data(std::shared_ptr<wendle_plugin::secrets::Keychain> const& keychain,
+        std::filesystem::path const& config, std::string const& plugin)
+    {
+        auto const id = wendle_plugin::manifest::PluginId::parse(plugin);
+        if (id && keychain) {
+            auto listed = wendle_plugin::secrets::kept_list(config, *id);
+            if (listed) {
+                if (auto const deleted = wendle_plugin::secrets::Secrets(*id, keychain).delete_all(*listed); !deleted)
+                    return fmt::format(
+                        "its secrets couldn't be deleted, so its data is kept: {}", deleted.error().message());
+            } else if (listed.error().kind() == wendle_shared::ErrorKind::InvalidData) {
+                // A store that doesn't read as one lists nothing anyone could
+                // find again: it is no reason to keep the data.
+                log::warn(fmt::format("Removing {}: {}", plugin, listed.error().message()));
+            } else {
+                return fmt::format("its data is kept: {}", listed.error().message());
+            }
+        }
+        if (auto const removed = wendle_plugin::package::remove_data(config, plugin); !removed)
+            return removed.error();
+        return std::nullopt;
+    }
+
+} // namespace
+
+/// Uninstalls the plugin, keeping the data it kept or removing it too. The
+/// plugin goes first, its secrets and data after: a removal that fails
+/// leaves the plugin as it was, and one whose secrets can't be deleted keeps
+/// the store that lists them.
 void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
 {
     trace(fmt::format("remove_plugin {} {}", plugin, keep_data ? "keeping its data" : "with its data"));
@@ -681,51 +716,39 @@ void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
     log::info(keep_data ? "Removed, keeping its data" : "Removed, with its data", { { "plugin", plugin } });
     if (!m_config_dir)
         return;
+    bool const was_running = m_plugins.scripts->running.contains(plugin);
     stop_plugin(plugin);
     if (wendle_plugin::manifest::Manifest const* const manifest = installed_manifest(m_plugins.installed, plugin)) {
         wendle_plugin::manifest::Manifest const gone = *manifest;
         forget_plugin_ui(gone);
     }
     close_plugin_files(plugin);
+    auto const removed = wendle_plugin::package::uninstall(*m_config_dir, plugin, true);
+    if (!removed) {
+        flash("Couldn't remove " + plugin + ": " + removed.error(), m_now);
+        // It is still there as it was, so it runs again.
+        if (was_running)
+            start_or_review(plugin);
+        return;
+    }
     auto lazy = std::dynamic_pointer_cast<keychain::Lazy>(m_keychain);
+    std::optional<std::string> kept;
     if (!keep_data) {
+        kept = remove_data(m_keychain, *m_config_dir, plugin);
         if (lazy) {
             if (std::optional<std::string> problem = lazy->take_problem())
                 flash(*problem, m_now);
         }
-        // The store lists the secrets it kept: deleted with them unread,
-        // they would stay in the keychain with nothing left to find them.
-        // It stays, and so does the plugin, for a second removal to try.
-        if (auto const id = wendle_plugin::manifest::PluginId::parse(plugin); id && m_keychain) {
-            auto const deleted = wendle_plugin::secrets::delete_kept(m_keychain, *m_config_dir, *id);
-            // A store that doesn't read as one lists nothing anyone could
-            // find again: it is no reason to keep the plugin.
-            bool const unlisted = !deleted && deleted.error().kind() == wendle_shared::ErrorKind::InvalidData;
-            if (unlisted)
-                log::warn(fmt::format("Removing {}: {}", plugin, deleted.error().message()));
-            if (!deleted && !unlisted) {
-                flash(fmt::format(
-                          "Couldn't remove {}: its secrets couldn't be deleted: {}", plugin, deleted.error().message()),
-                    m_now);
-                start_or_review(plugin);
-                return;
-            }
-        }
     }
     if (lazy)
         lazy->forget_plugin(plugin);
-    auto const removed = wendle_plugin::package::uninstall(*m_config_dir, plugin, keep_data);
-    if (!removed) {
-        flash("Couldn't remove " + plugin + ": " + removed.error(), m_now);
-        return;
-    }
     m_plugins.grants.forget(plugin);
     save_grants();
     wendle_core::journal::Journal::global().forget(plugin);
     wendle_plugin::net::Sites::global().forget(plugin);
     load_plugins();
     load_plugin_looks();
-    flash("Removed " + plugin, m_now);
+    flash(kept ? fmt::format("Removed {}, but {}", plugin, *kept) : "Removed " + plugin, m_now);
 }
 
 /// Stops the plugin's script, its sockets, subscriptions and renderers.
@@ -988,26 +1011,49 @@ bool settled(std::optional<std::int64_t> newest, std::int64_t now)
 void PluginsSteps::reload_changed_scripts(WendleApp& app, double now)
 {
     Scripts& scripts = *app.m_plugins.scripts;
-    if (scripts.looked && now - *scripts.looked < RELOAD_EVERY)
-        return;
-    scripts.looked = now;
     struct Candidate {
         std::string folder;
         std::filesystem::path path;
         bool linked;
     };
     std::vector<Candidate> candidates;
-    for (wendle_plugin::installed::Installed const& plugin : app.m_plugins.installed) {
-        std::string folder = plugin.folder();
-        bool const linked = plugin.linked.has_value();
-        if (linked || scripts.running.contains(folder))
-            candidates.push_back({ std::move(folder), plugin.path, linked });
+    auto const gather = [&] {
+        candidates.clear();
+        for (wendle_plugin::installed::Installed const& plugin : app.m_plugins.installed) {
+            std::string folder = plugin.folder();
+            bool const linked = plugin.linked.has_value();
+            if (linked || scripts.running.contains(folder))
+                candidates.push_back({ std::move(folder), plugin.path, linked });
+        }
+    };
+    // A plugin whose folder went away is seen at once, woken by the plugins
+    // folder's watch; its other files are looked at once a second.
+    auto const gone = [&](Candidate const& candidate) {
+        std::error_code unseen;
+        if (std::filesystem::exists(std::filesystem::symlink_status(candidate.path, unseen)))
+            return false;
+        plugin_gone(app, candidate.folder);
+        return true;
+    };
+    if (scripts.folders && scripts.folders->take()) {
+        gather();
+        for (Candidate const& candidate : candidates)
+            (void)gone(candidate);
     }
+    if (scripts.looked && now - *scripts.looked < RELOAD_EVERY)
+        return;
+    scripts.looked = now;
+    gather();
+    if (!scripts.folders && !candidates.empty() && app.m_config_dir)
+        scripts.folders
+            = watch::Watch::on(wendle_fs::Watched { *app.m_config_dir / "plugins", std::nullopt, true }, app.m_repaint);
     std::int64_t const clock = scripts.file_now
         ? scripts.file_now()
         : std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
               .count();
     for (Candidate const& candidate : candidates) {
+        if (gone(candidate))
+            continue;
         std::optional<std::int64_t> const newest = watched_newest(candidate.path, !candidate.linked);
         if (!settled(newest, clock))
             continue;
@@ -1096,6 +1142,35 @@ void PluginsSteps::regate(WendleApp& app)
             // What it drew under the old gate may show what it can't reach now.
             app.m_plugins.views->borrow()->refresh_all(plugin);
         }
+    }
+}
+
+void PluginsSteps::plugin_gone(WendleApp& app, std::string const& plugin)
+{
+    app.trace("plugin_gone " + plugin);
+    std::string const name = app.m_plugins.display_name(plugin);
+    // No unloading callback: its script would write back the store that
+    // went with it.
+    wendle_plugin::ipc::Opens::global().hang_up_all(plugin);
+    app.m_plugins.scripts->running.erase(plugin);
+    app.m_plugins.scripts->watched.erase(plugin);
+    app.m_plugins.stopped_itself.erase(plugin);
+    // The removal took its entry from the grants file: a later save of the
+    // window's grants doesn't bring it back.
+    app.m_plugins.grants.forget(plugin);
+    app.forget_script_ui(plugin);
+    app.close_plugin_files(plugin);
+    if (app.m_sounds)
+        app.m_sounds->stop_all(plugin);
+    wendle_core::journal::Journal::global().forget(plugin);
+    wendle_plugin::net::Sites::global().forget(plugin);
+    app.load_plugins();
+    app.load_plugin_looks();
+    if (wendle_ui::notices::Notices* const notices = app.notices()) {
+        wendle_ui::notices::Notice notice;
+        notice.text = fmt::format("{} was removed", name);
+        notice.life = plugin_troubles::NOTICE_LIFE;
+        (void)notices->notifier().notify(std::move(notice));
     }
 }
 

@@ -36,6 +36,10 @@ struct Steps::PluginsSteps {
     /// Sends every running script its gate as it stands now, when what
     /// plugins may reach was to be worked out again (frame step 12).
     static void regate(WendleApp& app);
+    /// A plugin whose folder went away (removed from a terminal): nothing of
+    /// it runs or is written any more, everything it put up goes, and the
+    /// user is told it was removed.
+    static void plugin_gone(WendleApp& app, std::string const& plugin);
     /// Takes away the file picker the plugin's script put up, unanswered: a
     /// plugin that stopped writes nothing, whatever the user picks.
     static void close_plugin_picker(WendleApp& app, std::string const& plugin);

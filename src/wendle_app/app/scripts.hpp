@@ -19,6 +19,10 @@
 #include <string>
 #include <string_view>
 
+namespace wendle_app::watch {
+class Watch;
+} // namespace wendle_app::watch
+
 namespace wendle_app::app {
 
 /// How long quitting waits for the script threads it stopped to end; one
@@ -49,6 +53,10 @@ struct Scripts {
     std::map<std::string, std::optional<std::int64_t>, std::less<>> watched;
     /// The frame time the folders were last looked at.
     std::optional<double> looked;
+    /// Wakes the window when something changes in the plugins folder, so a
+    /// plugin taken away from a terminal is seen at once; made while some
+    /// plugin runs or is linked.
+    std::unique_ptr<watch::Watch> folders;
     /// The system clock in nanoseconds since 1970, which the files' times
     /// are compared with; the real one when empty.
     std::function<std::int64_t()> file_now;

@@ -55,14 +55,21 @@ void empty_frames(benchmark::State& state, double at)
         frame(since + at + 1e-6 * i);
     std::uint64_t const before = wendle_perf::ALLOCATED.count;
     std::size_t frames = 0;
+    // Frames that asked for another at once: a window at rest asks for none.
+    std::size_t at_once = 0;
     for (auto _ : state) {
         frame(since + at + 0.01 + 1e-6 * static_cast<double>(frames));
         ++frames;
+        if (headless.output().repaint_delay == 0.0)
+            ++at_once;
     }
     std::uint64_t const allocations = wendle_perf::ALLOCATED.count - before;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+    state.counters["repaints_asked_per_frame"] = static_cast<double>(at_once) / static_cast<double>(frames);
     if (at > 5.23 && allocations != 0)
         state.SkipWithError("a settled empty window allocated");
+    if (at > 5.23 && at_once != 0)
+        state.SkipWithError("a settled empty window asked for frames");
 }
 
 void BM_EmptyWindowFadingIn(benchmark::State& state)

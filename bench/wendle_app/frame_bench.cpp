@@ -88,12 +88,22 @@ struct Window {
     {
         std::uint64_t const before = wendle_perf::ALLOCATED.count;
         std::size_t frames = 0;
+        // Frames that asked for another at once: an idle window asks for
+        // none (the half-second look at the files is a timed one).
+        std::size_t at_once = 0;
         for (auto _ : state) {
             frame();
             ++frames;
+            if (headless.output().repaint_delay == 0.0)
+                ++at_once;
         }
         std::uint64_t const allocations = wendle_perf::ALLOCATED.count - before;
         state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(frames);
+        state.counters["repaints_asked_per_frame"] = static_cast<double>(at_once) / static_cast<double>(frames);
+        if (at_once != 0) {
+            state.SkipWithError("an idle frame asked for another at once");
+            return false;
+        }
         if (allocations == 0)
             return true;
         state.SkipWithError("an idle frame allocated");

@@ -294,6 +294,9 @@ std::optional<std::optional<fs::path>> show(
     });
     if (outside || ctx.input().key_pressed(gui::Key::Escape))
         ask.answer = FolderAsk::Cancelled {};
+    // The answer goes out on the next frame, which no input may bring.
+    if (ask.answer)
+        ctx.request_repaint();
     return std::nullopt;
 }
 

@@ -273,6 +273,7 @@ void mode_pills(gui::ui::Ui& ui, Palette& palette, Mode mode, gui::Color32 accen
     if (*clicked != mode) {
         palette.query = switched(palette.query, mode, *clicked);
         palette.selected = 0;
+        ctx.request_repaint();
     }
 }
 
@@ -361,7 +362,11 @@ std::optional<Action> show(gui::Context& ctx, Palette& palette, Sources const& s
             theme.popup_rounded(2, theme.raised, place.radii, 0).paint(frame_painter, panel);
 
             std::string_view const hint = picker ? std::string_view(picker->placeholder) : "Search notes and commands";
-            query_field(ui, palette, mode, accent, place.query_height, kit, hint, icon);
+            // The rows were listed before the keys reached the field: those
+            // of what it holds now come with the next frame, which keys that
+            // all came at once won't bring.
+            if (query_field(ui, palette, mode, accent, place.query_height, kit, hint, icon))
+                ctx.request_repaint();
             if (!picker)
                 mode_pills(ui, palette, mode, accent, kit);
             kit.rule(ui, 0.0f);

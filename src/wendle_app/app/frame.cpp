@@ -188,6 +188,7 @@ void WendleApp::draw(gui::Context& ctx)
     }
     step(27);
     BackdropSteps::backdrop(*this, ctx);
+    FrameSteps::Drawn const drawn_from = FrameSteps::drawn(*this);
     gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("wendle-frame"), ctx.screen_rect());
     step(28);
     {
@@ -252,7 +253,38 @@ void WendleApp::draw(gui::Context& ctx)
         && (LooksSteps::wanted_theme(*this, ctx) != m_theming.theme_name
             || m_settings.icon_pack != m_theming.pack_name))
         ctx.request_repaint();
+    if (FrameSteps::drawn(*this) != drawn_from)
+        ctx.request_repaint();
     end_frame(ctx);
+}
+
+FrameSteps::Drawn FrameSteps::drawn(WendleApp const& app)
+{
+    Modals const& m = app.m_modals;
+    std::uint32_t overlays = 0;
+    std::uint32_t bit = 1;
+    for (bool const open : { m.palette, m.settings, !m.plugin_dialogs.empty(), m.pending, m.new_vault.has_value(),
+             m.board_export.has_value(), m.welcome_tour.has_value(), m.lightbox, m.history_compare.has_value(),
+             m.rewrite.has_value(), m.menu.has_value(), m.tab_list.has_value(), m.panel_picker,
+             app.m_asking.has_value(), app.m_pending.has_value() }) {
+        if (open)
+            overlays |= bit;
+        bit <<= 1;
+    }
+    groups::Group const& focused = app.m_tabs.groups.focused();
+    return Drawn {
+        .tree = app.m_vault.tree_generation,
+        .notes = app.m_tabs.notes.size(),
+        .boards = app.m_tabs.boards.size(),
+        .drawings = app.m_tabs.drawings.size(),
+        .views = app.m_tabs.views.size(),
+        .groups = app.m_tabs.groups.list().size(),
+        .active = focused.active,
+        .panel = app.m_shown_panel ? std::hash<std::string> {}(*app.m_shown_panel) + 1 : 0,
+        .sidebar = app.m_sidebar.shown,
+        .message = app.m_toast ? app.m_toast->second : -1.0,
+        .overlays = overlays,
+    };
 }
 
 // --- Taking in (steps 2 to 17).

@@ -14,6 +14,25 @@ namespace wendle_app::app {
 std::size_t decode_threads(float setting);
 
 struct Steps::FrameSteps {
+    /// What the frame draws from, in brief: the vault's tree, the tabs and
+    /// groups, the panel, the sidebar, the message, the overlays. When it
+    /// changes while the frame draws (an answer taken after the parts that
+    /// show it), the frame asks for another, which no input may bring.
+    struct Drawn {
+        std::uint64_t tree = 0;
+        std::size_t notes = 0;
+        std::size_t boards = 0;
+        std::size_t drawings = 0;
+        std::size_t views = 0;
+        std::size_t groups = 0;
+        std::optional<std::uint64_t> active;
+        std::size_t panel = 0;
+        bool sidebar = false;
+        double message = 0.0;
+        std::uint32_t overlays = 0;
+        bool operator==(Drawn const&) const = default;
+    };
+    static Drawn drawn(WendleApp const& app);
     static void window_glue(WendleApp& app, gui::Context& ctx);
     static void held_input(WendleApp& app, gui::Context& ctx);
     static void developer_upkeep(WendleApp& app);

@@ -7,6 +7,7 @@
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/plugin_files.hpp"
 #include "wendle_app/app/statusbar_steps.hpp"
+#include "wendle_app/app/toasts.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_editor/board/view.hpp"
@@ -150,6 +151,9 @@ void StatusbarSteps::show_status(WendleApp& app, gui::ui::Ui& ui)
             painter.galley(card.min + gui::Vec2 { 14.0f, 9.0f }, galley, app.m_theme.text);
         }
     }
+    // The message goes when its time is over, input or not.
+    if (app.shown_toast())
+        ui.ctx().request_repaint_after(TOAST_SECONDS - (app.m_now - app.m_toast->second));
     // The title bar, drawn before, drops the badge of notices seen just now
     // in the next frame.
     if (panel_was_open && !app.m_chrome.notices_panel_was_open)

@@ -90,6 +90,7 @@ Check const CHECKS[] = {
     { "theme", wendle_check::theme_main },
     { "tour", wendle_check::tour_main },
     { "walk", wendle_check::walk_main },
+    { "wake", wendle_check::wake_main },
     { "window", wendle_check::window_main },
 };
 

@@ -237,6 +237,7 @@ int tour_main(int argc, char** argv);
 int screen_reader_main(int argc, char** argv);
 int seams_main(int argc, char** argv);
 int settings_main(int argc, char** argv);
+int wake_main(int argc, char** argv);
 int walk_main(int argc, char** argv);
 int window_main(int argc, char** argv);
 

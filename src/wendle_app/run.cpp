@@ -147,6 +147,8 @@ namespace {
         bool see_through = false;
         Since opening;
         std::shared_ptr<Mark> mark;
+        /// There is a display to show the window on.
+        bool shown = true;
     };
 
     void log_renderer(gui::platform::sdl::GlInfo const& gl)
@@ -203,6 +205,19 @@ namespace {
         return wendle;
     }
 
+    // Whether an update was installed and this build hasn't started since.
+    bool first_try_waiting(std::filesystem::path const& config, std::string_view version)
+    {
+        std::optional<wendle_update::install::Pending> const pending = wendle_update::install::Pending::load(config);
+        return pending && pending->to == version && pending->starts == 0;
+    }
+
+    void say_no_display()
+    {
+        std::string const text = fmt::format("wendle: {}\n", gui::platform::sdl::NO_DISPLAY);
+        std::fwrite(text.data(), 1, text.size(), stderr);
+    }
+
     // The steps that need the configuration folder; false when this process
     // should end here with status 0.
     bool settle_with_config(std::filesystem::path const& config, Settled& s, std::string_view version, Outside& outside)
@@ -214,7 +229,10 @@ namespace {
             waiting.starting("wait for the one it replaces");
         }
         Since const looking = now();
-        s.update = outside.look_at_update(config, version);
+        // A start that can't show a window isn't the installed build's one
+        // try: its record waits, uncounted, for a start that can.
+        if (s.shown || !first_try_waiting(config, version))
+            s.update = outside.look_at_update(config, version);
         looking.starting("look at the update");
         if (auto const* instead = std::get_if<wendle_update::install::Rollback>(&s.update)) {
             // The update was put back: the restored build takes over from here.
@@ -247,6 +265,11 @@ wendle_update::install::Start Outside::look_at_update(std::filesystem::path cons
 wendle_shared::Result<void> Outside::start_after(std::filesystem::path const& executable, std::uint32_t pid)
 {
     return wendle_update::install::start_after(executable, pid);
+}
+
+bool Outside::display()
+{
+    return gui::platform::sdl::display_named();
 }
 
 Claim Outside::claim(std::filesystem::path const& config_dir, Launch const&)
@@ -376,6 +399,7 @@ int run(Launch launch, std::string_view version, Outside& outside)
     auto const settings = wendle_ui::settings::Settings::load();
     Settled s { std::move(launch), wendle_update::install::Plain {}, Claim::Unavailable, settings.see_through_window,
         {}, {} };
+    s.shown = outside.display();
 
     if (!s.launch.preview) {
         if (auto config = wendle_ui::config::config_dir()) {
@@ -389,6 +413,12 @@ int run(Launch launch, std::string_view version, Outside& outside)
         std::string const text = fmt::format(
             "wendle: can't open {}: {}\n", wendle_fs::text::lossy(refused->first.native()), refused->second);
         std::fwrite(text.data(), 1, text.size(), stderr);
+        return 1;
+    }
+    // Handed over above, the launch went to a window on some display; here
+    // nothing would be seen, and nothing is opened or remembered.
+    if (!s.shown) {
+        say_no_display();
         return 1;
     }
     // Started once this process is sure to open a window, so a launch handed
@@ -423,6 +453,12 @@ int run(Launch launch, std::string_view version, Outside& outside)
     QUIT.forget();
     s.mark->settle();
     log_guard.reset();
+    // The toolkit found no display after all: said as the start says it.
+    if (!result && result.error().kind() == wendle_shared::ErrorKind::NotConnected) {
+        std::string const text = "wendle: " + result.error().message() + "\n";
+        std::fwrite(text.data(), 1, text.size(), stderr);
+        return 1;
+    }
     if (!result) {
         std::string text = "Error: " + result.error().message() + "\n";
         std::fwrite(text.data(), 1, text.size(), stderr);

@@ -95,6 +95,8 @@ public:
         std::filesystem::path const& config_dir, std::string_view version);
     virtual wendle_shared::Result<void> start_after(std::filesystem::path const& executable, std::uint32_t pid);
     virtual Claim claim(std::filesystem::path const& config_dir, Launch const& launch);
+    /// Whether there is a display a window could be seen on.
+    virtual bool display();
     /// Starts reading the vault's index on a thread of its own.
     virtual void read_ahead(std::filesystem::path const& vault);
     /// Sets logging up, with files in `logs` when given. Dropping the guard
@@ -123,7 +125,9 @@ private:
 
 /// Runs the process from its start options to its exit status: 0 when the
 /// window closed normally or the launch was handed on; 1 after "Error: " and
-/// the failure on standard error when the window could not run.
+/// the failure on standard error when the window could not run, and 1
+/// after "wendle: there's no display to open a window on" when there is
+/// no display to run it on (then no vault is opened or remembered).
 int run(Launch launch, std::string_view version);
 int run(Launch launch, std::string_view version, Outside& outside);
 

@@ -75,6 +75,8 @@ public:
         note("claim");
         return answer;
     }
+    bool shown = true;
+    bool display() override { return shown; }
     void read_ahead(std::filesystem::path const& vault) override { note("read ahead " + vault.string()); }
     std::shared_ptr<void> set_up_logging(std::optional<std::filesystem::path> const& logs) override
     {
@@ -236,6 +238,88 @@ TEST(Run, AWindowThatCannotRunIsAnErrorWithStatusOne)
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(err, "Error: Couldn't open the display: no display\n");
+    EXPECT_EQ(ran.steps.back(), "log guard dropped");
+}
+
+// With no display nothing could be seen: the start says so and ends, having
+// opened and remembered no vault and spent no update's one try. What ends
+// before a window anyway (a launch handed on, a name refused, a roll-back)
+// ends as it does with a display.
+TEST(Run, WithoutADisplayItSaysSoAndEndsAtOnce)
+{
+    std::string const said = "wendle: there's no display to open a window on\n";
+    struct Case {
+        std::string name;
+        Launch launch;
+        std::function<void(Recording&, Home&)> arrange;
+        int status;
+        std::string err;
+        std::vector<std::string> steps;
+    };
+    auto pending = [](Home& home, std::string const& to, std::uint32_t starts) {
+        wendle_update::install::Pending const record { "0.1.0", to, home.path() / "apps" / "wendle",
+            home.path() / "apps" / ".wendle.previous", starts };
+        ASSERT_TRUE(record.save(home.config()));
+    };
+    Launch bad_name;
+    bad_name.multi = "no spaces please";
+    Case const cases[] = {
+        { "a vault", {}, {}, 1, said, { "crash hook", "update check 9.9.9", "claim" } },
+        { "an update waiting for its first start", {}, [&](Recording&, Home& h) { pending(h, "9.9.9", 0); }, 1, said,
+            { "crash hook", "claim" } },
+        { "an update that started before", {},
+            [&](Recording& r, Home& h) {
+                pending(h, "9.9.9", 1);
+                r.update = wendle_update::install::Rollback { "/opt/wendle-old/wendle", "9.9.9" };
+            },
+            0, "", { "crash hook", "update check 9.9.9", "start /opt/wendle-old/wendle with this pid" } },
+        { "handed to the running window", {}, [](Recording& r, Home&) { r.answer = Claim::HandedOver; }, 0, "",
+            { "crash hook", "update check 9.9.9", "claim" } },
+        { "a refused instance name", bad_name, {}, 0,
+            "wendle: --multi takes a name of letters, digits, - and _, up to 32 of them\n", {} },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Home home;
+        Recording outside;
+        outside.shown = false;
+        if (c.arrange)
+            c.arrange(outside, home);
+        std::optional<wendle_update::install::Pending> const record_before
+            = wendle_update::install::Pending::load(home.config());
+        testing::internal::CaptureStderr();
+        Ran ran = run_with(outside, c.launch);
+        std::string const err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ran.status, c.status);
+        EXPECT_EQ(err, c.err);
+        std::vector<std::string> steps;
+        for (std::string const& step : ran.steps)
+            steps.push_back(step.starts_with("crash hook") ? "crash hook" : step);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_FALSE(wendle_ui::config::load().vault) << "no vault remembered";
+        if (c.name == "an update waiting for its first start") {
+            EXPECT_EQ(wendle_update::install::Pending::load(home.config()), record_before) << "its try not spent";
+        }
+    }
+}
+
+// The toolkit finding no display after all (the one named doesn't answer)
+// is said the same way.
+TEST(Run, ADisplayThatDoesntAnswerIsSaidAsNone)
+{
+    Home home;
+    struct Missing : Recording {
+        wendle_shared::Result<void> open_window(NativeOptions const&, gui::platform::sdl::Creator const&) override
+        {
+            note("window");
+            return wendle_shared::fail(
+                wendle_shared::ErrorKind::NotConnected, "there's no display to open a window on");
+        }
+    } outside;
+    testing::internal::CaptureStderr();
+    Ran ran = run_with(outside, {});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "wendle: there's no display to open a window on\n");
+    EXPECT_EQ(ran.status, 1);
     EXPECT_EQ(ran.steps.back(), "log guard dropped");
 }
 

@@ -24,7 +24,18 @@ namespace {
         setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     }
 
+    bool set(char const* name)
+    {
+        char const* value = std::getenv(name);
+        return value && *value;
+    }
+
 } // namespace
+
+bool display_named()
+{
+    return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
 
 void prepare_environment(std::string const& app_id)
 {

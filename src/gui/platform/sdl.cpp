@@ -1021,8 +1021,19 @@ wendle_shared::Result<void> run(NativeOptions const& options, Creator const& cre
     // Long compositions (a sentence of CJK text) would otherwise arrive cut at 32 bytes.
     SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     prepare_environment(options.app_id);
+    if (!display_named())
+        return fail(ErrorKind::NotConnected, std::string(NO_DISPLAY));
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(ErrorKind::Unsupported, std::string("Couldn't open the display: ") + SDL_GetError());
+    // When the display named doesn't answer, SDL falls back to a driver
+    // whose windows nobody sees, and its loop spins without events; only a
+    // driver asked for by name may be one of those.
+    std::string_view const driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    char const* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy" || driver == "evdev") && !(asked && *asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return fail(ErrorKind::NotConnected, std::string(NO_DISPLAY));
+    }
     Window w;
     WENDLE_TRY(open_window(options, w));
     Runner runner(options, w);

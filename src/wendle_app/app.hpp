@@ -257,6 +257,9 @@ public:
     void set_title_providers(std::vector<TitleProvider> providers);
     Titles const& titles() const { return m_titles; }
     void flash(std::string text, double now);
+    /// Says why what was asked can't be done: under the name of the command
+    /// being run ("Bold: Open a note first"), else alone.
+    void cant(std::string_view why, double now);
     std::optional<std::filesystem::path> shown_path() const;
 
     Tabs const& tabs() const { return m_tabs; }

@@ -604,7 +604,7 @@ TEST(BoardActions, ExportOpensTheDialogForJsonCanvas)
     EXPECT_EQ(t.app->focused_board(), std::nullopt);
     t.frame([&](gui::Context& ctx) { (void)t.app->run_id(ctx, "board.export", t.clock); });
     EXPECT_FALSE(t.app->modals().board_export);
-    EXPECT_EQ(t.toast(), "Open a board first");
+    EXPECT_EQ(t.toast(), "Export the board: Open a board first");
 }
 
 TEST(BoardActions, TheFocusedBoardOrDrawingIsTheFocusedGroupsShownTab)

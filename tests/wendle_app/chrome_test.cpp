@@ -363,8 +363,8 @@ TEST(Commands, RunByIdOrSayWhyNot)
     };
     for (Case const& c : std::initializer_list<Case> {
              { "no.such", false, "Unknown command “no.such”" },
-             // Without a note an editor's command does nothing and says nothing.
-             { "bold", true, "" },
+             // Without a note an editor's command says so, under its name.
+             { "bold", true, "Bold: Open a note first" },
              { "app.welcome", true, std::nullopt },
              { "toggle_outline", true, std::nullopt },
          }) {

@@ -88,9 +88,9 @@ TEST(Commands, WhatCantActSaysWhy)
         { Command::EmptyDeleted, nullptr, "Nothing's been deleted lately" },
         { Command::ReloadVault, nullptr, "Reloaded the vault" },
         { Command::Favourite, "Welcome.md", "“Welcome” is in your favourites" },
-        // Bold on no note, or on a board, does nothing and says nothing.
-        { Command::Bold, nullptr, "" },
-        { Command::Bold, "Plan.canvas", "" },
+        // Bold on no note, or on a board, says why it can't.
+        { Command::Bold, nullptr, "Open a note first" },
+        { Command::Bold, "Plan.canvas", "Open a note first" },
     };
     for (Row const& row : rows) {
         SCOPED_TRACE(std::string(wendle_ui::keymap::id(row.command)));

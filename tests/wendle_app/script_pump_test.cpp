@@ -356,7 +356,7 @@ TEST(ScriptPump, CommandsRunByIdFirstMatchWins)
 
     // A snippet goes to the note in front's editor, or asks for one.
     run("plugin.acme.tasks.date");
-    EXPECT_EQ(p.toast(), "Open a note first");
+    EXPECT_EQ(p.toast(), "Date: Open a note first");
     p.app->open_looking(p.notes / "a.md");
     p.frame();
     std::string const before = p.app->note_text_now(p.notes / "a.md").value();

@@ -128,7 +128,10 @@ TEST(Updates, RestartingSavesFirstAndSaysWhyNot)
     Case const cases[] = {
         { .name = "a preview", .state = State::Ready, .preview = true, .flash = "A preview doesn't update wendle" },
         { .name = "idle", .state = State::Idle, .looked = true },
-        { .name = "idle, without a source", .state = State::Idle, .source = false },
+        { .name = "idle, without a source",
+            .state = State::Idle,
+            .source = false,
+            .flash = "This build doesn't update itself: it wasn't made with a release key" },
         { .name = "out, with an asset for here", .state = State::OutHere, .opened_asset = true },
         { .name = "out, packaged", .state = State::OutHere, .packaged = true, .looked = true },
         { .name = "out, for other machines only", .state = State::OutElsewhere, .looked = true },

@@ -121,6 +121,9 @@ struct Chrome {
     keys::Taken taken;
     /// Ids of commands run from the palette or the status bar, newest first.
     std::vector<std::string> recent_commands;
+    /// The name of the command being run by its id, while it runs: what
+    /// it can't do is said under it.
+    std::optional<std::string> running;
     bool notices_panel_was_open = false;
     /// The open tab list's own state, and its rows while it is drawn.
     std::optional<wendle_ui::tab_list::TabList> tab_list;

@@ -144,7 +144,33 @@ void WendleApp::shortcuts(gui::Context& ctx)
 /// unknown. True when something ran.
 bool WendleApp::run_id(gui::Context& ctx, std::string_view id, double now)
 {
-    if (std::optional<Command> const command = wendle_ui::keymap::from_id(id)) {
+    // What it can't do is said under its name (`cant`); a command that runs
+    // another keeps its own.
+    struct Running {
+        std::optional<std::string>& running;
+        bool outer = false;
+        Running(std::optional<std::string>& slot, std::string_view name)
+            : running(slot)
+            , outer(!slot && !name.empty())
+        {
+            if (outer)
+                running = std::string(name);
+        }
+        ~Running()
+        {
+            if (outer)
+                running.reset();
+        }
+        Running(Running const&) = delete;
+        Running& operator=(Running const&) = delete;
+    };
+    std::optional<Command> const command = wendle_ui::keymap::from_id(id);
+    wendle_ui::commands::CommandSpec const* named = command ? nullptr : m_registries.commands.get(id);
+    Running const running(m_chrome.running,
+        command     ? std::string_view(wendle_ui::keymap::label(*command))
+            : named ? std::string_view(named->title)
+                    : std::string_view());
+    if (command) {
         // It says `command.ran` itself, whoever runs it.
         run_command(ctx, *command, now);
         return true;
@@ -184,7 +210,7 @@ bool WendleApp::run_id(gui::Context& ctx, std::string_view id, double now)
     if (spec->snippet) {
         Tab* tab = front_tab_mut();
         if (!tab || !tab->editor) {
-            flash("Open a note first", now);
+            cant("Open a note first", now);
             return false;
         }
         m_typing.focus_editor = true;

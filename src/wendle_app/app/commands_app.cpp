@@ -98,7 +98,7 @@ struct AppCommands {
                 ids.push_back(entry.name);
         }
         if (ids.empty())
-            app.flash("Nothing's been deleted lately", now);
+            app.cant("Nothing's been deleted lately", now);
         else
             app.set_pending(pending::Forget { std::move(ids) });
     }

@@ -20,6 +20,7 @@ using wendle_ui::keymap::Scope;
 namespace {
 
     constexpr std::string_view OPEN_A_BOARD = "Open a board first";
+    constexpr std::string_view NOTE_FIRST = "Open a note first";
 
 } // namespace
 
@@ -35,7 +36,7 @@ struct EditingCommands {
     {
         BoardTab* board = shown_board(app);
         if (!board || !board->view) {
-            app.flash(std::string(OPEN_A_BOARD), now);
+            app.cant(OPEN_A_BOARD, now);
             return;
         }
         board->view->set_tool(
@@ -48,18 +49,20 @@ struct EditingCommands {
         if (BoardTab* board = shown_board(app))
             app.board_action(ctx, board->id, board_act::Export {}, now);
         else
-            app.flash(std::string(OPEN_A_BOARD), now);
+            app.cant(OPEN_A_BOARD, now);
     }
 
     static void insert_image(WendleApp& app, gui::Context&, Command, double now) { app.pick_a_picture(now); }
 
-    /// Only a note's editor takes them; elsewhere they do nothing, quietly.
+    /// Only a note's editor takes them; elsewhere they say so.
     static void to_editor(WendleApp& app, gui::Context& ctx, Command command, double now)
     {
         Tab const* tab = app.front_tab();
         fs::path const* shown = app.m_tabs.shown_file();
         if (tab && tab->editor && shown && wendle_core::vault::PathEqual {}(*shown, tab->path))
             app.menu_action(ctx, menu_action::Editor { wendle_editor::action::Command { command } }, now);
+        else
+            app.cant(NOTE_FIRST, now);
     }
 };
 

@@ -42,7 +42,7 @@ struct LayoutCommands {
     {
         Tab const* tab = app.front_tab();
         if (!tab)
-            app.flash("Open a note first", now);
+            app.cant("Open a note first", now);
         else
             app.menu_action(ctx, menu_action::CloseOthers { tab->id }, now);
     }
@@ -69,7 +69,7 @@ struct LayoutCommands {
                 return;
             }
         }
-        app.flash("No closed tabs to reopen", now);
+        app.cant("No closed tabs to reopen", now);
     }
 
     static void split(WendleApp& app, gui::Context&, Command command, double now)

@@ -41,7 +41,7 @@ namespace {
     {
         Tab const* tab = app.front_tab();
         if (!tab)
-            app.flash(std::string(OPEN_A_NOTE), now);
+            app.cant(OPEN_A_NOTE, now);
         return tab;
     }
 
@@ -58,7 +58,7 @@ struct NoteCommands {
         if (!path)
             return;
         if (app.m_tabs.shown_to_read(*path)) {
-            app.flash("This is only to read", now);
+            app.cant("This is only to read", now);
             return;
         }
         if (app.m_fs && wendle_core::vault::is_note(*path) && path->has_parent_path()) {
@@ -73,7 +73,7 @@ struct NoteCommands {
     {
         std::optional<fs::path> const path = app.shown_path();
         if (!path) {
-            app.flash(std::string(OPEN_A_NOTE), now);
+            app.cant(OPEN_A_NOTE, now);
             return;
         }
         if (!app.kept_to_read(*path, now))
@@ -94,7 +94,7 @@ struct NoteCommands {
     {
         if (Tab const* tab = needs_note(app, now)) {
             if (!app.on_disk(tab->path))
-                app.flash(std::string(ONE_FILE), now);
+                app.cant(ONE_FILE, now);
             else if (command == Command::CopyPath)
                 ctx.copy_text(tab->path.string());
             else
@@ -131,7 +131,7 @@ struct NoteCommands {
                 found.push_back(std::move(url));
         }
         if (found.empty()) {
-            app.flash("There are no bare web addresses in this note", now);
+            app.cant("There are no bare web addresses in this note", now);
             return;
         }
         app.flash(found.size() == 1 ? std::string("Asking its page for its title…")
@@ -153,7 +153,7 @@ struct NoteCommands {
                 candidates.push_back(node->path);
         }
         if (candidates.empty()) {
-            app.flash("No other notes to open", now);
+            app.cant("No other notes to open", now);
             return;
         }
         auto const since = std::chrono::system_clock::now().time_since_epoch();
@@ -193,7 +193,7 @@ struct NoteCommands {
         if (!path)
             return;
         if (app.m_tabs.shown_to_read(*path)) {
-            app.flash("This is only to read", now);
+            app.cant("This is only to read", now);
             return;
         }
         ActionsSteps::ask_trash(app, { *path });
@@ -216,7 +216,7 @@ struct NoteCommands {
         std::erase_if(paths, [&](fs::path const& path) {
             if (!app.m_tabs.shown_to_read(path))
                 return false;
-            app.flash("This is only to read", now);
+            app.cant("This is only to read", now);
             return true;
         });
         if (!paths.empty())
@@ -227,9 +227,9 @@ struct NoteCommands {
     {
         Tab const* active = app.front_tab();
         if (!active)
-            app.flash("Open a note to put a template in", now);
+            app.cant("Open a note to put a template in", now);
         else if (active->read_only)
-            app.flash("This is only to read", now);
+            app.cant("This is only to read", now);
         else
             app.open_template_picker("template-insert", "Insert template");
     }

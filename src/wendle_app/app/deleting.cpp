@@ -263,7 +263,7 @@ void WendleApp::open_recently_deleted(bool forget, double now)
     std::vector<trash::Deleted> const entries
         = m_fs && m_vault_path ? trash::list(*m_fs) : std::vector<trash::Deleted> {};
     if (entries.empty()) {
-        flash("Nothing's been deleted lately", now);
+        cant("Nothing's been deleted lately", now);
         return;
     }
     uint64_t const secs = VaultsSteps::unix_now(*this);

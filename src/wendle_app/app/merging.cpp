@@ -190,11 +190,11 @@ void WendleApp::extract_to_note(double now)
 {
     Tab* tab = front_tab_mut();
     if (!tab || !tab->editor) {
-        flash("Open a note first", now);
+        cant("Open a note first", now);
         return;
     }
     if (tab->read_only) {
-        flash("This is only to read", now);
+        cant("This is only to read", now);
         return;
     }
     wendle_core::document::Document& doc = tab->editor->document;

@@ -88,7 +88,7 @@ void WendleApp::open_merge_picker(double now)
 {
     std::optional<fs::path> const shown = shown_path();
     if (!shown || !wendle_core::vault::is_note(*shown)) {
-        flash("Open a note first", now);
+        cant("Open a note first", now);
         return;
     }
     if (kept_to_read(*shown, now))

@@ -144,7 +144,7 @@ void WendleApp::properties_answer(std::size_t tab_index, std::vector<ins::Action
             return std::holds_alternative<ins::action::Write>(a) || std::holds_alternative<ins::action::Removed>(a);
         });
         if (actions.size() != before)
-            flash("This is only to read", now);
+            cant("This is only to read", now);
     }
     for (ins::Action& asked : actions) {
         if (auto* write = std::get_if<ins::action::Write>(&asked)) {
@@ -208,7 +208,7 @@ void WendleApp::put_property_back(std::uint64_t removal, double now)
     }
     Tab& tab = m_tabs.notes[*at];
     if (tab.read_only) {
-        flash("This is only to read", now);
+        cant("This is only to read", now);
         return;
     }
     props::FrontMatter block = front_matter_of(tab);

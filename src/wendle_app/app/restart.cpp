@@ -17,6 +17,15 @@ void WendleApp::check_for_updates(gui::Context& ctx)
 {
     if (m_harness.preview)
         return;
+    // Asked for, it says why it can't look, or that it is looking already.
+    if (!m_updates.source()) {
+        cant("This build doesn't update itself: it wasn't made with a release key", m_now);
+        return;
+    }
+    if (m_updates.looking()) {
+        flash("Looking for updates\u2026", m_now);
+        return;
+    }
     m_updates.look(ctx, updates::channel(m_settings.update_channel, m_updates.source()), true);
 }
 

@@ -407,7 +407,7 @@ bool WendleApp::kept_to_read(fs::path const& path, double now)
     bool const kept = std::ranges::any_of(
         m_tabs.notes, [&](Tab const& tab) { return tab.read_only && (tab.path == path || same(tab.path, path)); });
     if (kept)
-        flash("This is only to read", now);
+        cant("This is only to read", now);
     return kept;
 }
 

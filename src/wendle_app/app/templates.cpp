@@ -550,7 +550,7 @@ void WendleApp::template_picked(std::string_view kind, std::string_view value)
     if (kind == "template-insert") {
         Tab const* tab = front_tab();
         if (!tab) {
-            flash("Open a note to put a template in", m_now);
+            cant("Open a note to put a template in", m_now);
             return;
         }
         run_template(fs::path(value), template_target::Tab { tab->id }, std::nullopt, m_now);

@@ -151,6 +151,14 @@ void WendleApp::flash(std::string text, double now)
     m_toast = std::pair(std::move(text), now);
 }
 
+void WendleApp::cant(std::string_view why, double now)
+{
+    if (m_chrome.running)
+        flash(fmt::format("{}: {}", *m_chrome.running, why), now);
+    else
+        flash(std::string(why), now);
+}
+
 /// The toast while it is shown: under four seconds of frame time old.
 std::optional<std::string_view> WendleApp::shown_toast() const
 {

@@ -79,7 +79,7 @@ void WendleApp::insert_waypoint()
 {
     Tab* tab = front_tab_mut();
     if (!m_vault_path || !tab || !tab->editor) {
-        flash("Open a note first", m_now);
+        cant("Open a note first", m_now);
         return;
     }
     if (!within(tab->path, *m_vault_path))

@@ -271,7 +271,7 @@ std::vector<Action> SettingsPage::show(gui::Context& ctx, settings::Settings& se
         while (gui::consume_key(ctx, {}, gui::Key::Escape))
             escaped = true;
         if (escaped)
-            actions.push_back(action::Close {});
+            actions.push_back(action::Close { .escape = true });
     }
     std::optional<Vec2> const wanted = settings.settings_size
         ? std::optional(Vec2 { settings.settings_size->width, settings.settings_size->height })

@@ -68,8 +68,10 @@ namespace action {
         std::string address;
         bool operator==(OpenUrl const&) const = default;
     };
-    /// Close the overlay.
+    /// Close the overlay. One asked for by Escape leaves a focused field
+    /// first; the close button and a click outside close it at once.
     struct Close {
+        bool escape = false;
         bool operator==(Close const&) const = default;
     };
     /// The settings record changed and is to be saved.

@@ -302,15 +302,22 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
         std::function<void(Acting&)> run;
     };
     Row const rows[] = {
-        { "Close with a focused field only unfocuses; again it closes and refocuses",
+        { "Escape with a focused field only unfocuses; again it closes and refocuses",
             [](Acting& w) {
                 gui::Id const field = gui::id::make("some field");
                 gui::request_focus(w.headless.ctx(), field);
                 ASSERT_EQ(gui::focused_id(w.headless.ctx()), field);
-                w.act(sa::Close {});
+                w.act(sa::Close { .escape = true });
                 EXPECT_FALSE(gui::focused_id(w.headless.ctx()));
                 EXPECT_TRUE(w.app->modals().settings);
                 EXPECT_FALSE(w.app->focus_editor_asked());
+                w.act(sa::Close { .escape = true });
+                EXPECT_FALSE(w.app->modals().settings);
+                EXPECT_TRUE(w.app->focus_editor_asked());
+            } },
+        { "Close from the button closes though something holds the focus",
+            [](Acting& w) {
+                gui::request_focus(w.headless.ctx(), gui::id::make("settings-close"));
                 w.act(sa::Close {});
                 EXPECT_FALSE(w.app->modals().settings);
                 EXPECT_TRUE(w.app->focus_editor_asked());

@@ -254,6 +254,24 @@ TEST(SettingsScreen, TheKeptKeyIsAskedForWhileTheScreenGoesOn)
     EXPECT_EQ(chain->read_here(), 0) << "never asked on the window's thread";
 }
 
+// The header's X closes with one click, whatever held the keys before, and
+// also when the card fills the window; the click's own focus on the button
+// is no field to leave first.
+TEST(SettingsScreen, TheCloseButtonClosesAtOnce)
+{
+    for (bool const maximized : { false, true }) {
+        SCOPED_TRACE(maximized ? "maximized" : "at its size");
+        Settings s;
+        if (maximized)
+            s.app->settings_mut().settings_size = wendle_ui::settings::Size { 5000.0f, 5000.0f };
+        (void)s.settled();
+        ASSERT_TRUE(s.click("settings-close"));
+        s.frame();
+        EXPECT_FALSE(s.app->modals().settings);
+        EXPECT_TRUE(s.app->focus_editor_asked());
+    }
+}
+
 TEST(SettingsScreen, OpensOnTheEditorPageOverThePalette)
 {
     Screen w(wendle_test::Files { { "a.md", "a\n" } });

@@ -228,7 +228,7 @@ TEST(KeybindingsPage, EscapeCancelsWhileRecordingAndIsTheOverlaysOtherwise)
     EXPECT_TRUE(got.empty()) << "the overlay stays open";
     EXPECT_FALSE(keys.capturing());
     frame({ press(Key::Escape) });
-    EXPECT_EQ(got, (Actions { sa::Close {} }));
+    EXPECT_EQ(got, (Actions { sa::Close { .escape = true } }));
 }
 
 TEST(KeybindingsPage, TypingKeysAreRefusedOutsideBoards)

@@ -406,7 +406,7 @@ TEST(SettingsOverlay, EscapeClosesUnlessThePageWantsKeys)
         int page_saw;
     };
     Case const cases[] = {
-        { "Escape closes, before the page sees it", false, false, { sa::Close {} }, 0 },
+        { "Escape closes, before the page sees it", false, false, { sa::Close { .escape = true } }, 0 },
         { "a page that wants keys gets it", true, false, {}, 1 },
         { "Shift+Escape is not taken", false, true, {}, 0 },
     };
@@ -462,8 +462,8 @@ TEST(SettingsOverlay, ActionsComeInPushOrderWithTheBackdropsCloseLast)
     w.run({ gui_test::moved({ 40, 40 }), gui_test::pressed({ 40, 40 }) });
     w.run({ gui_test::released({ 40, 40 }), gui_test::key(gui::Key::Escape) });
     EXPECT_EQ(w.actions,
-        (Actions {
-            sa::Close {}, sa::Copy { "a" }, sa::Changed {}, sa::OpenUrl { "https://example.org" }, sa::Close {} }));
+        (Actions { sa::Close { .escape = true }, sa::Copy { "a" }, sa::Changed {},
+            sa::OpenUrl { "https://example.org" }, sa::Close {} }));
 }
 
 TEST(SettingsOverlay, DraggingAGripResizesTheCardAboutItsCentre)
@@ -699,7 +699,7 @@ TEST(SettingsFrame, KeyboardOnlyOpensAPageAndEscapeCloses)
     EXPECT_EQ(w.screen.open, 2u);
     EXPECT_TRUE(w.actions.empty());
     w.run({ gui_test::key(gui::Key::Escape) });
-    EXPECT_EQ(w.actions, Actions { sa::Close {} });
+    EXPECT_EQ(w.actions, Actions { sa::Close { .escape = true } });
 }
 
 TEST(PluginsPage, CapitalizedUpperCasesTheFirstCharacterAlone)

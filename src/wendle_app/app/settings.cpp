@@ -223,8 +223,10 @@ void WendleApp::settings_action(gui::Context& ctx, wendle_ui::settings_page::Act
         [&](auto const& a) {
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, sa::Close>) {
-                // Escape in a field leaves the field first.
-                if (std::optional<gui::Id> const focused = gui::focused_id(ctx)) {
+                // Escape in a field leaves the field first; the close button,
+                // which the click itself may have focused, closes.
+                std::optional<gui::Id> const focused = a.escape ? gui::focused_id(ctx) : std::nullopt;
+                if (focused) {
                     gui::surrender_focus(ctx, *focused);
                     ctx.request_repaint();
                     return;

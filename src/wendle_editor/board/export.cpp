@@ -11,6 +11,7 @@
 #include "wendle_core/markdown/embeds.hpp"
 #include "wendle_core/markdown/links.hpp"
 #include "wendle_core/vault/files.hpp"
+#include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/board/cards.hpp"
 #include "wendle_editor/board/geom.hpp"
 #include "wendle_editor/board/layers.hpp"
@@ -389,8 +390,19 @@ namespace {
             if (place && wendle_core::markdown::is_image_path(file->file))
                 data = picture_data(
                     picture_reference(file->file), painting.fs, painting.vault, std::nullopt, painting.names);
+            // A note's card shows the note, as the board does: its text (or
+            // the part the card names) with the board's own text lines.
+            std::optional<std::string> note;
+            if (!data && place && wendle_core::vault::is_note(fs::path(file->file)))
+                note = wendle_core::vault::bytes_at(painting.fs, *place);
             if (data) {
                 picture(out, node, *data);
+            } else if (note && wendle_shared::utf8::is_valid(*note)) {
+                std::string_view const body
+                    = std::string_view(*note).substr(wendle_core::markdown::links::body_start(*note));
+                std::optional<std::string_view> const part
+                    = file->subpath ? std::optional<std::string_view>(*file->subpath) : std::nullopt;
+                text_lines(out, node, note_section(body, part), theme);
             } else {
                 std::size_t const slash = file->file.rfind('/');
                 std::string_view const name

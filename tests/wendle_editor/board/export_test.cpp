@@ -543,6 +543,48 @@ TEST(BoardExport, AFileCardsPictureOutsideTheVaultIsLeftOut)
     EXPECT_EQ(std::ranges::count(bodies, "secret.png"), 6) << "the others by their names, above and inside";
 }
 
+// A note's card shows what the board shows of it: the note's text without
+// its front matter (or the section the card names), in the text card's
+// lines; a note that isn't there keeps its name.
+TEST(BoardExport, ANoteCardShowsTheNotesText)
+{
+    auto const vault = vault_of({
+        { "Plan.md", "---\ntags: [garden]\n---\n# Plan\n\n- buy **seeds**\nwater daily\n" },
+        { "Long.md", "# Top\nintro\n## Part\ninside part\n# Other\nnot this\n" },
+    });
+    Board const board = parsed(R"({"nodes":[
+        {"id":"p","type":"file","file":"Plan.md","x":0,"y":0,"width":240,"height":200},
+        {"id":"s","type":"file","file":"Long.md","subpath":"#Part","x":300,"y":0,"width":240,"height":200},
+        {"id":"g","type":"file","file":"Gone.md","x":600,"y":0,"width":240,"height":200}]})");
+    std::string const svg = ex::svg(board, Theme::light(), *vault, fs::path("/vault"), fs::path("/vault"), {});
+    std::vector<std::string> bodies;
+    for (Text const& t : texts(svg))
+        bodies.push_back(t.body);
+    EXPECT_EQ(bodies,
+        (std::vector<std::string> {
+            "Plan", "Plan", "• buy seeds", "water daily", "Long", "Part", "inside part", "Gone", "Gone.md" }));
+    std::vector<Text> const drawn = texts(svg);
+    EXPECT_EQ(drawn[1].weight, "700");
+    EXPECT_EQ(drawn[1].fill, colour(Theme::light().heading));
+    EXPECT_EQ(drawn[2].weight, "400");
+    EXPECT_FLOAT_EQ(drawn[1].x, 12.0f);
+
+    // The note's text comes only from a place inside the vault, by the rule
+    // that keeps outside pictures out.
+    wendle_test::TempDir const dir;
+    dir.write("vault/in.md", "inside words\n");
+    fs::path const secret = dir.write("secret.md", "secret words\n");
+    fs::create_symlink(secret, dir / "vault" / "leak.md");
+    wendle_fs::disk::DiskFs const disk(dir / "vault");
+    Board const outside = parsed(R"({"nodes":[
+        {"id":"i","type":"file","file":"in.md","x":0,"y":0,"width":240,"height":200},
+        {"id":"u","type":"file","file":"../secret.md","x":300,"y":0,"width":240,"height":200},
+        {"id":"l","type":"file","file":"leak.md","x":600,"y":0,"width":240,"height":200}]})");
+    std::string const leaked = ex::svg(outside, Theme::light(), disk, dir / "vault", std::nullopt, {});
+    EXPECT_NE(leaked.find("inside words"), std::string::npos);
+    EXPECT_EQ(leaked.find("secret words"), std::string::npos);
+}
+
 TEST(BoardExport, TheInlinedPictureDecodesToTheFilesBytes)
 {
     if (!tool("python3"))

@@ -293,6 +293,58 @@ TEST(PaletteLooks, ThemePreviewsGoBackOnEscapeAndAPickKeepsItsOwn)
     EXPECT_EQ(p.app->theming().theme_name, entry->id);
 }
 
+// Settings opened over a preview, by its shortcut or its command, takes the
+// palette away: the look the user had comes back with it, chosen nowhere.
+TEST(PaletteLooks, APreviewGoesBackWhenSettingsOpensOverIt)
+{
+    struct Case {
+        std::string_view name;
+        std::string kind;
+        std::function<void(LookPicker&)> open_settings;
+    };
+    std::vector<wendle_ui::palette::Choice> const packs { { "builtin", "Built in", "", std::nullopt, true },
+        { "mine", "Mine", "", std::nullopt, false } };
+    Case const cases[] = {
+        { "a theme, Settings by its shortcut", "theme",
+            [](LookPicker& p) {
+                gui::Modifiers ctrl;
+                ctrl.ctrl = true;
+                ctrl.command = true;
+                p.frame({ gui::input::KeyEvent { gui::Key::Comma, true, false, ctrl } });
+            } },
+        { "a theme, Settings by its command", "theme",
+            [](LookPicker& p) {
+                p.headless.run(gui::input::RawInput {},
+                    [&](gui::Context& ctx) { p.app->run_command(ctx, wendle_ui::keymap::Command::Settings, p.clock); });
+            } },
+        { "an icon pack, Settings opened", "icons", [](LookPicker& p) { p.app->open_settings(); } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        LookPicker p;
+        wendle_test::write_file(*p.app->config_dir() / "icons" / "mine" / "pack.toml", "name = \"Mine\"\n");
+        p.frame();
+        std::string const theme = p.theme_name();
+        std::string const pack = p.pack_name();
+        wendle_ui::settings::Settings const settings = p.app->settings();
+        p.open(c.kind, c.kind == "theme" ? theme_choices(p.app->theming().theme_name) : packs);
+        p.key(gui::Key::ArrowDown);
+        p.frame();
+        ASSERT_TRUE(c.kind == "theme" ? p.theme_name() != theme : p.pack_name() != pack) << "the preview shows";
+        c.open_settings(p);
+        p.frame();
+        p.frame();
+        ASSERT_TRUE(p.app->modals().settings);
+        EXPECT_FALSE(p.palette_open());
+        EXPECT_EQ(p.theme_name(), theme);
+        EXPECT_EQ(p.pack_name(), pack);
+        EXPECT_FALSE(p.app->theming().look_before.holds());
+        EXPECT_EQ(p.app->settings().dark_theme, settings.dark_theme);
+        EXPECT_EQ(p.app->settings().light_theme, settings.light_theme);
+        EXPECT_EQ(p.app->settings().icon_pack, settings.icon_pack);
+    }
+}
+
 TEST(PaletteLooks, AnIconPackPreviewGoesBackIntoTheThemeInUse)
 {
     LookPicker p;

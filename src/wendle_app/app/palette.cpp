@@ -21,6 +21,9 @@ void PaletteSteps::show_palette(WendleApp& app, gui::Context& ctx)
 {
     if (!app.m_modals.palette) {
         app.m_chrome.palette.reset();
+        // A palette closed by something else than its own answer (Settings
+        // opened over a theme preview) leaves the look the user had.
+        restore_look(app, ctx);
         return;
     }
     if (!app.m_chrome.palette)

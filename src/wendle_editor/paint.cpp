@@ -76,6 +76,16 @@ namespace {
         painter.galley({ x, y - h / 2.0f }, std::move(galley), colour);
     }
 
+    // One line in the middle of `rect`: what a picture not drawn says in
+    // its place.
+    void text_centred(gui::Painter& painter, std::string_view text, float size, Color32 colour, Rect const& rect)
+    {
+        auto galley = painter.ctx().layout_job(gui::LayoutJob::single_line(
+            std::string(text), gui::FontId { size, gui::FontFamily::proportional() }, colour));
+        Vec2 const half = galley->size() * 0.5f;
+        painter.galley(rect.center() - half, std::move(galley), colour);
+    }
+
     void paint_widget(gui::Painter& painter, layout::Widget const& widget, Theme const& theme,
         layout::LineLayout const& line, std::optional<bool> fold, Pos2 origin, Vec2 t)
     {
@@ -388,7 +398,7 @@ void paint_picture(
     if (!image.texture) {
         painter.rect_filled(r, CornerRadius::same(6.0f), fill);
         if (image.label)
-            text_left_centre(painter, *image.label, 13.0f, label, r.min.x + 14.0f, r.center().y);
+            text_centred(painter, *image.label, 13.0f, label, r);
         return;
     }
     painter.add(textured(r, CornerRadius::same(6.0f), *image.texture));

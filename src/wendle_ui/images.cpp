@@ -483,6 +483,7 @@ void Images::store(Done done, double at, std::size_t& stored)
     std::uint32_t const attempts = std::get<entry::Loading>(slot).attempts;
     if (!done.outcome) {
         slot = entry::Failed { stamp_of(key), done.outcome.error(), at, at, attempts + 1 };
+        ++m_loaded;
         return;
     }
     auto& [picture, palette] = *done.outcome;
@@ -510,6 +511,7 @@ void Images::store(Done done, double at, std::size_t& stored)
         ready.total += delay;
     if (ready.textures.empty()) {
         slot = entry::Failed { stamp_of(key), NOT_READ, at, at, attempts + 1 };
+        ++m_loaded;
         return;
     }
     gui::ColorImage const& first = *first_image(picture);

@@ -271,8 +271,9 @@ public:
     /// Marks the picture as under the pointer this frame, so that one set to
     /// play on hover plays.
     void hovering(std::string_view reference, Folder const& base, Folder const& root);
-    /// Changes whenever a picture or PDF page is ready or a size becomes
-    /// known; layouts of lines with pictures are redone when it changes.
+    /// Changes whenever a picture or PDF page is ready or has failed, or a
+    /// size becomes known; layouts of lines with pictures are redone when it
+    /// changes.
     std::uint64_t generation() const;
     /// Page `page` (from 0) of a PDF at `width` physical pixels.
     pdf::PageShown pdf_page(
@@ -314,6 +315,8 @@ private:
     std::unordered_set<std::filesystem::path, PathHash> m_hovered_last;
     std::unordered_set<std::filesystem::path, PathHash> m_hovered_now;
     std::uint64_t m_next_ticket = 0;
+    /// Loads that ended, in a picture or a failure: what was laid out
+    /// while they waited is out of date.
     std::uint64_t m_loaded = 0;
     double m_clock = 0.0;
     std::optional<double> m_last_poll;

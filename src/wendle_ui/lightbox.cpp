@@ -210,9 +210,12 @@ Lightbox::Item Lightbox::find(gui::context::Context& ctx, Surroundings const& ar
             m_index = std::min(m_index, pages - 1);
         float const w = std::min(c.width() - ROOM_X, (c.height() - ROOM_Y) / std::max(aspect, 0.001f));
         images::pdf::PageShown const fitted = around.images.pdf_page(reference, m_index, w * ppp, m_from, around.root);
-        if (auto const* ready = std::get_if<shown::Ready>(&fitted))
-            item.what = Item::Texture { ready->texture, Vec2 { w, ready->aspect * w }, false, std::nullopt };
-        else if (auto const* failed = std::get_if<shown::Failed>(&fitted))
+        if (auto const* ready = std::get_if<shown::Ready>(&fitted)) {
+            // The page's own size is its 100%: the scale shown is the one drawn.
+            float const natural = ready->width > 0.0f ? ready->width : w;
+            item.what
+                = Item::Texture { ready->texture, Vec2 { natural, ready->aspect * natural }, false, std::nullopt };
+        } else if (auto const* failed = std::get_if<shown::Failed>(&fitted))
             item.what = failed->message;
         return item;
     }
@@ -259,15 +262,22 @@ std::optional<std::pair<SharpAsk, gui::TextureId>> Lightbox::sharp_part(gui::con
     return std::nullopt;
 }
 
-bool Lightbox::show(gui::context::Context& ctx, Surroundings const& around)
+bool Lightbox::take_keys(gui::context::Context& ctx)
 {
-    // Keys first, out of the input, so nothing beneath sees them.
     if (gui::consume_key(ctx, {}, gui::Key::Escape))
         return false;
     if (gui::consume_key(ctx, {}, gui::Key::ArrowLeft))
         step(-1);
     if (gui::consume_key(ctx, {}, gui::Key::ArrowRight))
         step(1);
+    return true;
+}
+
+bool Lightbox::show(gui::context::Context& ctx, Surroundings const& around)
+{
+    // Keys first, out of the input, so nothing beneath sees them.
+    if (!take_keys(ctx))
+        return false;
 
     Item const item = find(ctx, around);
     theme::Theme const& theme = around.theme;
@@ -359,8 +369,9 @@ bool Lightbox::show(gui::context::Context& ctx, Surroundings const& around)
                 std::string_view const text = message ? std::string_view(*message) : std::string_view("Loading…");
                 float const width = std::max(c.width() - ROOM_X, 1.0f);
                 auto const said = styled_centred(ui, around.fonts, text, 14.0f, 450.0f, width, faint);
-                // Its rows' middle on the window's middle, wherever the layout put them.
-                painter.galley(c.center() - (said->rect.center() - Pos2 {}), said, faint);
+                // Rows centred in `width` are painted from the centre line
+                // less half of it; the galley's own box starts at its left.
+                painter.galley({ c.center().x - width / 2.0f, c.center().y - said->size().y / 2.0f }, said, faint);
             }
 
             std::optional<std::size_t> const n = count();

@@ -90,6 +90,11 @@ public:
     /// One frame, drawn above the rest of the window; false when it closes
     /// (Escape, the close button, a click beside the item).
     bool show(gui::context::Context& ctx, Surroundings const& around);
+    /// Takes its keys out of the frame's input: Escape (false: it closes)
+    /// and the arrows. The window calls it before anything is drawn, so no
+    /// part of it beneath, the keyboard's focus wherever it is, sees them;
+    /// `show` takes what is left.
+    bool take_keys(gui::context::Context& ctx);
 
     /// The part of the drawn block `drawn` (at scale `scale`) that the window
     /// `window` shows, asked through `get` only once the view has been still

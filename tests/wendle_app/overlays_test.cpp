@@ -115,7 +115,8 @@ TEST(Overlays, TheLightboxSaysWhyAPictureIsNotShown)
         return !said.empty();
     })) << "the file is read on a worker; its answer comes in a later frame";
     ASSERT_EQ(said.size(), 1u);
-    gui::Rect const place = said.front().galley->rect.translate({ said.front().pos.x, said.front().pos.y });
+    // Where its row is painted: a centred block's own box is the whole wrap width.
+    gui::Rect const place = said.front().galley->rows.at(0).rect.translate({ said.front().pos.x, said.front().pos.y });
     EXPECT_NEAR(place.center().x, 640.0f, 1.0f);
     EXPECT_NEAR(place.center().y, 400.0f, 1.0f);
 }

@@ -292,7 +292,8 @@ TEST(PaintPicture, PlaceholderVideoBadgeAndEnlargeButton)
     auto const labels = texts_of(shapes, "Loading…");
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_FLOAT_EQ(labels[0].galley->job.sections.front().format.font_id.size, 13.0f);
-    EXPECT_NEAR(labels[0].pos.x, 119.0f, 0.01f);
+    // In the middle of its place, as a damaged picture's message is.
+    EXPECT_NEAR(labels[0].pos.x + labels[0].galley->size().x / 2.0f, 255.0f, 0.01f);
     EXPECT_NEAR(labels[0].pos.y + labels[0].galley->size().y / 2.0f, 180.0f, 0.01f);
 
     // A video: the play badge and its triangle on the picture.

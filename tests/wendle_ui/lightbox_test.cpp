@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "support/picture_cache.hpp"
 #include "support/picture_stage.hpp"
 #include "wendle_ui/diagrams.hpp"
@@ -191,16 +193,20 @@ TEST(Lightbox, APdfStepsWithinItsPagesAndIsAskedAtTheWidthThatFits)
     v.key(gui::Key::ArrowRight);
     EXPECT_EQ(v.box.index(), 0u) << "before the count is known either arrow goes to the first page";
 
-    answer = page::Ready { PAGE, 3, 1.5f };
-    v.frame();
+    // A US letter page, 612 points wide, taller than the window lets it be.
+    answer = page::Ready { PAGE, 3, 1.5f, 612.0f };
+    gui::FullOutput const& fitted = v.frame();
     float const ppp = v.s.ctx().pixels_per_point();
     float const w = std::min(WINDOW.x - 112.0f, (WINDOW.y - 128.0f) / 1.5f);
     ASSERT_GE(asked.size(), 2u);
     EXPECT_EQ(asked[asked.size() - 2], std::pair(std::size_t { 0 }, (WINDOW.x - 112.0f) * ppp));
     EXPECT_EQ(asked.back(), std::pair(std::size_t { 0 }, w * ppp));
     ASSERT_TRUE(v.box.drawn_rect());
-    EXPECT_NEAR(v.box.drawn_rect()->width(), w, 0.01f) << "a page fits at 100%";
+    EXPECT_NEAR(v.box.drawn_rect()->width(), w, 0.01f) << "a page fits";
     EXPECT_NEAR(v.box.drawn_rect()->height(), 1.5f * w, 0.01f);
+    EXPECT_NEAR(v.box.drawn_scale(), w / 612.0f, 0.001f);
+    EXPECT_TRUE(kit_test::text_starting(fitted, fmt::format("{:.0f}%", 100.0f * w / 612.0f)))
+        << "the scale shown is the one drawn, of the page's own size";
     for (int i = 0; i < 4; ++i)
         v.key(gui::Key::ArrowRight);
     EXPECT_EQ(v.box.index(), 2u) << "stepping past the last page stays";
@@ -208,8 +214,19 @@ TEST(Lightbox, APdfStepsWithinItsPagesAndIsAskedAtTheWidthThatFits)
     v.key(gui::Key::ArrowLeft);
     EXPECT_EQ(v.box.index(), 1u);
 
+    // A page smaller than the window shows at its own size, 100%.
+    answer = page::Ready { PAGE, 3, 1.5f, 200.0f };
+    gui::FullOutput const& small = v.frame();
+    EXPECT_NEAR(v.box.drawn_rect()->width(), 200.0f, 0.01f);
+    EXPECT_TRUE(kit_test::text_starting(small, "100%"));
+
     answer = page::Failed { "PDF is locked with a password" };
-    EXPECT_TRUE(kit_test::text_starting(v.frame(), "PDF is locked with a password"));
+    std::optional<gui::shape::TextShape> const locked = kit_test::text_starting(v.frame(), "PDF is locked");
+    ASSERT_TRUE(locked);
+    // In the middle of the window, as the row is painted.
+    gui::Rect const row = locked->galley->rows.at(0).rect.translate(locked->pos);
+    EXPECT_NEAR(row.center().x, WINDOW.x / 2.0f, 1.0f);
+    EXPECT_NEAR(row.center().y, WINDOW.y / 2.0f, 1.0f);
 }
 
 TEST(Lightbox, SmallPicturesStayAtTheirSizeAndSmallBlocksDoubleLargeOnesFit)

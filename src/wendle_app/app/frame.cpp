@@ -17,6 +17,7 @@
 #include "wendle_app/app/launches_steps.hpp"
 #include "wendle_app/app/live_steps.hpp"
 #include "wendle_app/app/looks_steps.hpp"
+#include "wendle_app/app/opening_steps.hpp"
 #include "wendle_app/app/palette_steps.hpp"
 #include "wendle_app/app/plugins_steps.hpp"
 #include "wendle_app/app/scripts.hpp"
@@ -156,6 +157,7 @@ void WendleApp::draw(gui::Context& ctx)
     }
     step(17);
     SettingsSteps::settings_keys(*this, ctx);
+    OpeningSteps::lightbox_keys(*this, ctx);
     step(18);
     {
         auto timed = wendle_perf::span("hear_keys");

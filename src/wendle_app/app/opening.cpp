@@ -739,6 +739,18 @@ wendle_shared::Result<fs::path> WendleApp::text_file_at(std::string_view name) c
     return at;
 }
 
+void OpeningSteps::lightbox_keys(WendleApp& app, gui::Context& ctx)
+{
+    // A question or dialog drawn above it takes the keys first.
+    if (!app.m_lightbox || app.m_pending || !app.m_modals.plugin_dialogs.empty() || app.m_asking)
+        return;
+    if (app.m_lightbox->take_keys(ctx))
+        return;
+    app.m_lightbox.reset();
+    app.m_modals.lightbox = false;
+    app.m_typing.focus_editor = true;
+}
+
 void OpeningSteps::show_lightbox(WendleApp& app, gui::Context& ctx)
 {
     app.m_modals.lightbox = app.m_lightbox.has_value();

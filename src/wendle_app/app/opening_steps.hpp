@@ -14,6 +14,9 @@ struct Steps::OpeningSteps {
     /// The lightbox over the whole window, while one is open and nothing is
     /// asked above it; it goes when it says it closed.
     static void show_lightbox(WendleApp& app, gui::Context& ctx);
+    /// The full-window view's keys, taken before the window beneath is
+    /// drawn: one Escape closes it wherever the keyboard's focus was.
+    static void lightbox_keys(WendleApp& app, gui::Context& ctx);
     /// Whether the plugin that opens this kind of file opens it read-only.
     static bool read_only_opener(WendleApp const& app, std::filesystem::path const& path);
     /// Opens a board or drawing tab, or brings its tab forward.

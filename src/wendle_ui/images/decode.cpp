@@ -16,6 +16,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "wendle_core/board/board.hpp"
 #include "wendle_core/excalidraw/drawing.hpp"
 #include "wendle_core/excalidraw/svg.hpp"
 #include "wendle_fs/fs.hpp"
@@ -123,8 +124,14 @@ namespace {
         if (!painter || !*painter)
             return tl::unexpected(std::string_view("Couldn't show board"));
         std::optional<std::string> svg = (*painter)(fs, path, dark);
-        if (!svg)
-            return tl::unexpected(std::string_view("Nothing on this board yet"));
+        if (!svg) {
+            // Cards or none can only be told of a board that reads: one
+            // damaged couldn't be read.
+            std::string text;
+            bool const reads = read_file_capped(fs, path, MAX_DRAWN_FILE, &text) == Capped::Read
+                && wendle_shared::utf8::is_valid(text) && wendle_core::board::Board::parse(text).has_value();
+            return tl::unexpected(std::string_view(reads ? "Nothing on this board yet" : "Couldn't read board"));
+        }
         std::optional<Picture> picture = drawn_svg(*svg);
         if (!picture)
             return tl::unexpected(std::string_view("Couldn't read board"));
@@ -152,6 +159,27 @@ namespace {
         return picture::Frames { std::move(*frames) };
     }
 
+    // Whether a file of a format the decoders read, that didn't decode, is
+    // damaged (cut short, or its data broken) rather than over the limits:
+    // its header fits them, or can't be read at all.
+    bool damaged(
+        wendle_fs::Fs const& fs, wendle_fs::VPath const& path, raster::Format format, raster::Limits const& limits)
+    {
+        auto const header = [&](raster::Limits const& within) {
+            auto file = fs.open(path);
+            if (!file)
+                return false;
+            raster::Source source(**file);
+            return raster::header_size(source, format, within).has_value();
+        };
+        if (header(limits))
+            return true;
+        raster::Limits unlimited;
+        unlimited.side.reset();
+        unlimited.bytes = std::numeric_limits<std::uint64_t>::max();
+        return !header(unlimited);
+    }
+
     Decoded raster_file(wendle_fs::Fs const& fs, wendle_fs::VPath const& path)
     {
         auto file = fs.open(path);
@@ -172,7 +200,7 @@ namespace {
         limits.fit = LONGEST_SIDE;
         std::optional<raster::Decoded> decoded = raster::decode(source, *format, limits);
         if (!decoded)
-            return tl::unexpected(UNSUPPORTED);
+            return tl::unexpected(damaged(fs, path, *format, limits) ? COULDNT_READ : UNSUPPORTED);
         auto const [width, height] = fitted_size(decoded->full_width, decoded->full_height);
         picture::Frames frames;
         frames.frames.push_back({ color_image_at(decoded->raster, width, height), 0.0 });

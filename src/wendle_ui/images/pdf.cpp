@@ -197,8 +197,8 @@ PageShown Pdfs::page(std::filesystem::path const& path, SourceOf const& source, 
         return page_shown::Loading {};
     float const aspect = noted.second / noted.first;
     if (candidate)
-        return page_shown::Ready { *candidate, list->size(), aspect };
-    return page_shown::Waiting { list->size(), aspect };
+        return page_shown::Ready { *candidate, list->size(), aspect, noted.first };
+    return page_shown::Waiting { list->size(), aspect, noted.first };
 }
 
 void Pdfs::enqueue(Job job)

@@ -35,12 +35,14 @@ namespace wendle_ui::images::pdf {
 
 namespace page_shown {
     /// The texture to paint (the page asked for, or the nearest page already
-    /// rendered while it is), the document's page count and the page's height
-    /// over its width.
+    /// rendered while it is), the document's page count, the page's height
+    /// over its width and its own width in PDF points (0 when not known),
+    /// which a view shows as 100%.
     struct Ready {
         gui::TextureId texture;
         std::size_t pages = 0;
         float aspect = 0.0f;
+        float width = 0.0f;
         bool operator==(Ready const&) const = default;
     };
     /// The page list is known but nothing near this page is rendered yet: the
@@ -48,6 +50,7 @@ namespace page_shown {
     struct Waiting {
         std::size_t pages = 0;
         float aspect = 0.0f;
+        float width = 0.0f;
         bool operator==(Waiting const&) const = default;
     };
     /// The page list has not arrived yet.

@@ -116,6 +116,34 @@ TEST(PictureDecode, RasterLimitsAreCheckedBeforePixelsAreAllocated)
     EXPECT_EQ(edge->image.height(), 1u);
 }
 
+// A file of a format the decoders read that doesn't decode is damaged: it
+// couldn't be read, which is not what "Unsupported image format" tells of a
+// format or size the window can't show.
+TEST(PictureDecode, ADamagedPictureCouldntBeRead)
+{
+    std::string const png = fixture("source.png");
+    std::string broken_data = png;
+    for (std::size_t i = 60; i + 16 < broken_data.size(); ++i)
+        broken_data[i] = static_cast<char>(broken_data[i] ^ 0x5a);
+    struct Case {
+        std::string_view name;
+        std::string bytes;
+        std::string_view message;
+    };
+    Case const cases[] = {
+        { "a PNG cut short", png.substr(0, png.size() / 2), "Couldn't read image" },
+        { "a PNG cut in its header", png.substr(0, 20), "Couldn't read image" },
+        { "a PNG whose data is broken", broken_data, "Couldn't read image" },
+        { "a PNG too wide to show", flat_png(20000, 1, { 1, 2, 3, 255 }), "Unsupported image format" },
+        { "bytes of no format", std::string(200, '\x17'), "Unsupported image format" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto fs = vault_of({ { "picture.png", c.bytes } });
+        EXPECT_EQ(message_of(decode(*fs, vpath("picture.png"))), c.message);
+    }
+}
+
 std::string rectangle_drawing()
 {
     return R"({"type":"excalidraw","elements":[{"type":"rectangle","id":"r","x":0,"y":0,"width":100,"height":50,)"
@@ -175,10 +203,12 @@ TEST(PictureDecode, BoardsWaitForTheirPainter)
 
 std::optional<std::string> paint_board_for_test(wendle_fs::Fs const& fs, wendle_fs::VPath const& path, bool dark)
 {
+    // As the board painter answers: nothing for a board without cards or a
+    // file that isn't a board.
     auto text = fs.read(path);
-    if (!text || *text == "no cards")
+    if (!text || *text == R"({"nodes":[]})" || !text->starts_with("{"))
         return std::nullopt;
-    if (*text == "broken")
+    if (*text == "{broken}")
         return "<svg";
     std::string const fill = dark ? "#000000" : "#ffffff";
     return R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="150"><rect width="300" height="150" fill=")"
@@ -190,7 +220,8 @@ TEST(PictureDecode, BoardsAreDrawnByThePainterInTheLookAsked)
     // The painter is set once a process: here the test's own.
     wendle_test::in_own_process([] {
         ASSERT_TRUE(BOARD_SVG.set(&paint_board_for_test));
-        auto fs = vault_of({ { "Plan.canvas", "cards" }, { "Empty.canvas", "no cards" }, { "Bad.canvas", "broken" } });
+        auto fs = vault_of({ { "Plan.canvas", "{cards}" }, { "Empty.canvas", R"({"nodes":[]})" },
+            { "Bad.canvas", "{broken}" }, { "Junk.canvas", std::string("\x8f\x01random\xff bytes") } });
         for (bool dark : { false, true }) {
             DARK = dark;
             std::optional<Frame> frame = still(decode(*fs, vpath("Plan.canvas")));
@@ -202,7 +233,9 @@ TEST(PictureDecode, BoardsAreDrawnByThePainterInTheLookAsked)
         }
         DARK = false;
         EXPECT_EQ(message_of(decode(*fs, vpath("Empty.canvas"))), "Nothing on this board yet");
-        EXPECT_EQ(message_of(decode(*fs, vpath("Missing.canvas"))), "Nothing on this board yet");
+        // A board that can't be read says so, as the same file opened in a tab does.
+        EXPECT_EQ(message_of(decode(*fs, vpath("Junk.canvas"))), "Couldn't read board");
+        EXPECT_EQ(message_of(decode(*fs, vpath("Missing.canvas"))), "Couldn't read board");
         EXPECT_EQ(message_of(decode(*fs, vpath("Bad.canvas"))), "Couldn't read board");
     });
 }

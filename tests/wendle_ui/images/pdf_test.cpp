@@ -242,7 +242,7 @@ TEST(PdfPages, AnswerLoadingThenWaitingThenReadyAndAPagePastTheEndIsClampedOnceT
 
     // Now the same request is the last page, which nothing stands in for yet.
     PageShown const waiting = w.page("three.pdf", 600.0f, 5);
-    EXPECT_EQ(waiting, PageShown(page_shown::Waiting { 3, 792.0f / 612.0f }));
+    EXPECT_EQ(waiting, PageShown(page_shown::Waiting { 3, 792.0f / 612.0f, 612.0f }));
     ASSERT_TRUE(w.until([&] { return ready(w.entry("three.pdf", 2, 640)); }));
     PageShown const answer = w.page("three.pdf", 600.0f, 2);
     ASSERT_TRUE(std::holds_alternative<page_shown::Ready>(answer));

@@ -707,6 +707,18 @@ TEST(DialogLooks, DrawnWithoutAnswering)
                 }
                 ASSERT_TRUE(app->pending()) << "shown, not answered";
                 EXPECT_EQ(*app->pending(), screen.pending);
+                if (screen.name == "connect_who") {
+                    // It opens on the password; where a setup code goes is said there.
+                    bool told = false;
+                    for (auto const& shape : headless.output().shapes) {
+                        auto const* text = std::get_if<gui::shape::TextShape>(&shape.shape.value);
+                        told = told
+                            || (text
+                                && text->galley->job.text.find("setup code goes under Setup code")
+                                    != std::string::npos);
+                    }
+                    EXPECT_TRUE(told);
+                }
                 if (char const* shots = std::getenv("WENDLE_SHOTS")) {
                     auto image = headless.render(app->theme().bg);
                     (void)gui::png::write(fs::path(shots)

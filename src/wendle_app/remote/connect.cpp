@@ -166,6 +166,9 @@ namespace {
     using wendle_ui::dialog::ButtonKind;
     namespace widgets = wendle_ui::widgets;
 
+    constexpr std::string_view SETUP_ELSEWHERE
+        = "Setting this server up for the first time? Its setup code goes under Setup code.";
+
     // The hint a server's rule gives a field: its placeholder, else its label.
     std::string hint_of(std::optional<proto::Field> const& rule, std::string_view fallback)
     {
@@ -247,6 +250,10 @@ namespace {
             d.field(ui, "name", c.name, hint_of(rules.user, "Name"), false, form);
             ui.add_space(8.0f);
             d.field(ui, "password", c.password, hint_of(rules.password, "Password"), true);
+            // A server that is new to this computer may be new altogether:
+            // where its setup code goes is said where the dialog opens.
+            ui.add_space(8.0f);
+            d.kit.note_with(ui, SETUP_ELSEWHERE, d.kit.theme.text_faint, std::nullopt);
             break;
         case Way::Token:
             d.field(ui, "token", c.token, "The token you were given", true, form);

@@ -142,10 +142,28 @@ void ExportSteps::open_outside(WendleApp& app, fs::path const& path)
                 whole = std::move(*real);
         }
     }
-    if (app.m_stand_ins.open_url)
+    if (app.m_stand_ins.open_url) {
         (void)app.m_stand_ins.open_url(file_uri(whole));
-    else
-        open_path(whole);
+        return;
+    }
+    // A file no app here takes (a sound, on a desktop without a player)
+    // says so, not nothing.
+    std::string const name = wendle_fs::text::lossy(path.filename().native());
+    std::string const none = fmt::format("No app on this computer opens \u201c{}\u201d", name);
+    std::optional<wendle_ui::notices::Notifier> notifier;
+    if (app.m_notices)
+        notifier = app.m_notices->notifier();
+    bool const started = open_path(whole, [notifier, none](bool opened) mutable {
+        if (opened || !notifier)
+            return;
+        wendle_ui::notices::Notice notice;
+        notice.text = none;
+        notice.kind = wendle_ui::notices::Kind::Warning;
+        notice.life = std::chrono::seconds(5);
+        (void)notifier->notify(std::move(notice));
+    });
+    if (!started)
+        app.flash(none, app.m_now);
 }
 
 // The export entries every note menu shares, and what they do (app/export.cpp).

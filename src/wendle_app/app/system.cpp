@@ -163,6 +163,12 @@ void open_path(fs::path const& path)
     (void)launch::start({ "xdg-open", as_argument(path) });
 }
 
+bool open_path(fs::path const& path, std::function<void(bool)> opened)
+{
+    return launch::start(
+        { "xdg-open", as_argument(path) }, [opened = std::move(opened)](int status) { opened(status == 0); });
+}
+
 void reveal(fs::path const& path)
 {
     fs::path const parent = path.has_parent_path() ? path.parent_path() : path;

@@ -31,6 +31,9 @@ namespace wendle_app::app {
 void open_url(std::string_view text);
 /// Opens a file or folder with the system's default program.
 void open_path(std::filesystem::path const& path);
+/// The same, telling `opened` (on another thread) whether an app took it;
+/// false when not even the opener could start, and `opened` isn't called.
+bool open_path(std::filesystem::path const& path, std::function<void(bool)> opened);
 /// Shows the item selected in the file manager, or opens its folder when
 /// no file manager answers.
 void reveal(std::filesystem::path const& path);

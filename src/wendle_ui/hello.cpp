@@ -207,10 +207,12 @@ void paint(gui::ui::Ui const& ui, gui::Painter& painter, fonts::FontSet const& f
     std::vector<Pos2> ink = anim::path::trim(word.points, from, to);
     for (Pos2& p : ink)
         p = place.at(p);
-    auto const colour = stroke(rect, theme.accent, theme.link, fade);
-    if (ink.size() >= 2)
-        painter.mesh(strip(ink, width, colour));
+    // The colour's function holds more than fits in place: a settled
+    // greeting, with no ink left, makes none.
     if (!ink.empty()) {
+        auto const colour = stroke(rect, theme.accent, theme.link, fade);
+        if (ink.size() >= 2)
+            painter.mesh(strip(ink, width, colour));
         painter.circle_filled(ink.front(), width / 2.0f, colour(ink.front().x));
         painter.circle_filled(ink.back(), width / 2.0f, colour(ink.back().x));
         if (to < 1.0f)

@@ -447,7 +447,7 @@ TEST(SettingsOverlay, AFieldWithTheKeyboardTakesTheFirstEscape)
     EXPECT_FALSE(gui::focused_id(w.ctx()).has_value());
     w.run();
     w.run({ gui_test::key(gui::Key::Escape) });
-    EXPECT_EQ(w.actions, (Actions { sa::Close {} }));
+    EXPECT_EQ(w.actions, (Actions { sa::Close { .escape = true } }));
 }
 
 TEST(SettingsOverlay, ActionsComeInPushOrderWithTheBackdropsCloseLast)

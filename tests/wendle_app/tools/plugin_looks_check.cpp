@@ -152,13 +152,14 @@ private:
         return false;
     }
 
-    /// Tab until the dialog's button `index` has the keys, then Enter.
+    /// Tab until the dialog's button `index` has the keys, then Space: a
+    /// plugin's approval takes no Enter, not even on its focused button.
     void tab_to(gui::Context& ctx, std::uint64_t index, Stage then)
     {
         if (m_hands.busy() || focus_moving(ctx))
             return;
         if (gui::has_focus(ctx, button(index))) {
-            m_hands.run({ focus(), "key Return" });
+            m_hands.run({ focus(), "key space" });
             next(then);
             return;
         }

@@ -240,8 +240,11 @@ private:
         case Stage::Allowing:
             if (m_hands.busy() || focus_moving(ctx))
                 return;
+            // The approval is answered by no Enter, not even on its focused
+            // button, so a key meant for the note can't let a plugin run:
+            // Space presses Allow.
             if (gui::focused_id(ctx) == dialog_button(0)) {
-                m_hands.run({ focus(), "key Return", "sleep 0.3" });
+                m_hands.run({ focus(), "key space", "sleep 0.3" });
                 next(Stage::Allowed);
                 return;
             }
@@ -252,7 +255,7 @@ private:
         case Stage::Allowed:
             if (waiting_for(running(NEW) && !m_hands.busy()))
                 return;
-            check(!m_app->pending(), "Enter on Allow answers the question");
+            check(!m_app->pending(), "Space on Allow answers the question");
             check(running(NEW), "the approved plugin starts");
             next(Stage::Pages);
             return;

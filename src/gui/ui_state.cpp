@@ -225,6 +225,14 @@ void UiState::reveal_focused(Rect rect)
         frame.holds_focus = true;
     if (!m_reveal || m_reveal != focused)
         return;
+    // A control standing for its row shows the row's label and description
+    // with it: the row's whole height, when it fits the viewport.
+    if (m_sight_row && m_sight_row->contains(rect.center()) && !m_scroll_stack.empty()) {
+        Rect const whole = rect.union_with(*m_sight_row).expand(REVEAL_MARGIN);
+        Rect const view = m_scroll_stack.back().viewport;
+        if (whole.width() <= view.width() && whole.height() <= view.height())
+            rect = rect.union_with(*m_sight_row);
+    }
     Rect want = rect.expand(REVEAL_MARGIN);
     // The innermost area first: what it scrolls moves the widget inside
     // the areas around it.
@@ -238,6 +246,7 @@ void UiState::reveal_focused(Rect rect)
 
 void UiState::push_scroll(Id id, Rect viewport, bool vertical, bool horizontal)
 {
+    m_sight_row.reset();
     m_scroll_stack.push_back({ id, viewport, vertical, horizontal, {}, false });
 }
 
@@ -247,6 +256,7 @@ UiState::Scrolled UiState::pop_scroll(context::Context& ctx, Rect viewport, Vec2
         return {};
     ScrollFrame const frame = m_scroll_stack.back();
     m_scroll_stack.pop_back();
+    m_sight_row.reset();
     Scrolled out { frame.reveal, frame.reveal.x != 0.0f || frame.reveal.y != 0.0f };
     Vec2& delta = out.delta;
     bool const keyboard = frame.holds_focus || (!m_focus.focused() && m_wheel_target == frame.id);
@@ -472,6 +482,7 @@ void UiState::begin_pass(context::Context& ctx, bool first)
 #endif
 
     m_scroll_stack.clear();
+    m_sight_row.reset();
     if (first) {
         // Keys held back from a widget out of sight come first again.
         m_reinjected = m_held.size();

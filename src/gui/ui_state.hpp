@@ -137,6 +137,11 @@ public:
     /// (Page Up and Down, Home, End) no widget took while the area holds the
     /// focused widget (or, with the focus nowhere, the pointer).
     Scrolled pop_scroll(context::Context& ctx, Rect viewport, Vec2 offset, Vec2 content);
+    /// A row of a list whose controls stand for the whole row (a label and
+    /// its description beside a switch): a widget inside `row` that takes
+    /// the focus brings the whole row into sight, not only itself. Holds
+    /// until the next row, or until a scroll area opens or closes.
+    void sight_row(Rect row) { m_sight_row = row; }
     /// The area just closed moved to bring the focused widget into sight:
     /// the next frame looks again whether it shows.
     void revealing() { m_reveal_moved = true; }
@@ -308,6 +313,7 @@ private:
     std::optional<Id> m_watched_focus;
     std::optional<Id> m_pointer_focus;
     std::optional<Id> m_reveal;
+    std::optional<Rect> m_sight_row;
     int m_reveal_frames = 0;
     bool m_reveal_moved = false;
     std::vector<ScrollFrame> m_scroll_stack;

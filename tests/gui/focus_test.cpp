@@ -370,6 +370,67 @@ TEST(FocusShown, TabScrollsEachControlIntoSightWithItsRingAndAPointerPressHidesT
     EXPECT_FALSE(gui::shown_focus(f.ctx())->ring) << "the pointer marks what it pressed";
 }
 
+// Rows of a settings list, `height` tall, each with a small switch on its
+// right end that stands for the row, in a scroll area 100 points high.
+struct Rows {
+    float height = 60.0f;
+    Rect viewport = Rect::from_min_size({ 10, 20 }, { 200, 100 });
+    gui::Id area = gui::id::make("rows");
+    std::map<int, Rect> rows;
+    std::map<int, Response> seen;
+    void operator()(Context& ctx)
+    {
+        seen.clear();
+        gui::Painter painter = ctx.layer_painter(gui::LayerId::background());
+        gui::ScrollArea(area).show(ctx, painter, viewport, [&](gui::Painter&, gui::Pos2 origin) {
+            for (int i = 0; i < 12; ++i) {
+                Rect const row
+                    = Rect::from_min_size(origin + gui::Vec2 { 0.0f, height * static_cast<float>(i) }, { 180, height });
+                rows[i] = row;
+                ctx.ui_state().sight_row(row);
+                Rect const knob = Rect::from_center_size({ row.max.x - 20.0f, row.center().y }, { 30.0f, 18.0f });
+                seen[i]
+                    = gui::interact(ctx, knob, gui::make_id(ctx, static_cast<std::uint64_t>(i)), Sense::click_only());
+            }
+            return gui::Vec2 { 180, height * 12.0f };
+        });
+    }
+};
+
+TEST(FocusShown, TabShowsTheWholeRowOfAControlThatStandsForItWhereTheRowFits)
+{
+    struct Case {
+        float height;
+        bool whole_row;
+    };
+    for (Case const c : { Case { 60.0f, true }, Case { 140.0f, false } }) {
+        Frames f;
+        Rows rows;
+        rows.height = c.height;
+        f.run({}, std::ref(rows));
+        for (int i = 0; i < 12; ++i) {
+            f.run({ key(Key::Tab) }, std::ref(rows));
+            f.run({}, std::ref(rows));
+            ASSERT_TRUE(rows.seen[i].has_focus) << "row " << i;
+            EXPECT_TRUE(seen_with_ring(f.ctx())) << "row " << i << " of " << c.height;
+            Rect const row = rows.rows[i];
+            bool const whole = rows.viewport.contains(row.min) && rows.viewport.contains(row.max);
+            if (c.whole_row) {
+                EXPECT_TRUE(whole) << "row " << i << " cut: " << row.min.y << ".." << row.max.y;
+            }
+        }
+        for (int i = 10; i >= 0; --i) {
+            f.run({ key(Key::Tab, true) }, std::ref(rows));
+            f.run({}, std::ref(rows));
+            EXPECT_TRUE(seen_with_ring(f.ctx())) << "back at row " << i << " of " << c.height;
+            Rect const row = rows.rows[i];
+            if (c.whole_row) {
+                EXPECT_TRUE(rows.viewport.contains(row.min) && rows.viewport.contains(row.max)) << "back at row " << i;
+            }
+        }
+    }
+}
+
 TEST(FocusShown, SpaceOnAControlOutOfSightWaitsTillItShows)
 {
     Frames f;

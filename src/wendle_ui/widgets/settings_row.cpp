@@ -51,6 +51,9 @@ namespace {
             p.galley({ row.min.x + 46.0f, top + name->size().y + 3.0f }, about, t.text_faint);
 
         Rect area({ row.max.x - control_width, row.min.y }, row.max);
+        // The control drawn next stands for the row: the keyboard reaching it
+        // shows the label and description too.
+        ui.ctx().ui_state().sight_row(row);
         offer_row_name(ui.ctx(), area, label, description);
         return { row, area };
     }

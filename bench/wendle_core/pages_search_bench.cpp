@@ -1,5 +1,6 @@
 // The vault-wide search over the 38,430-page sample (or the folder that
-// WENDLE_BENCH_VAULT names): a rare word and a common one, on one thread
+// WENDLE_BENCH_VAULT names): a rare word, a common one and a pattern
+// ("/\\bzst/", against ripgrep's "\\bzst"), on one thread
 // (argument 1) and on every processor (0), each against ripgrep over the
 // same files in the same run ("vs_rg" is ripgrep's best time over the
 // search's best).
@@ -81,7 +82,10 @@ wendle_core::vault::Workers workers_for(benchmark::State const& state)
     return wendle_core::vault::Workers { static_cast<unsigned>(state.range(0)), nullptr };
 }
 
-void search(benchmark::State& state, std::string const& word)
+/// Searches for `query` against ripgrep's search for `against`, taken as
+/// `taken`.
+void search(benchmark::State& state, std::string const& query, std::string const& against,
+    wendle_bench::Taken taken = wendle_bench::Taken::Fixed)
 {
     auto& filled = corpus();
     double best = 1e9;
@@ -89,10 +93,10 @@ void search(benchmark::State& state, std::string const& word)
         auto const start = Clock::now();
         // A fresh search each time, not a narrowing of the last one.
         filled.pointed_at_by({});
-        benchmark::DoNotOptimize(filled.search_with(vault().root, word, MOST, workers_for(state)));
+        benchmark::DoNotOptimize(filled.search_with(vault().root, query, MOST, workers_for(state)));
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
     }
-    double const rg = wendle_bench::ripgrep_best(word, vault().root);
+    double const rg = wendle_bench::ripgrep_best(against, vault().root, taken);
     state.counters["notes"] = static_cast<double>(filled.docs().size());
     state.counters["hits"] = static_cast<double>(filled.last() ? filled.last()->paths.size() : 0);
     state.counters["best_ms"] = best * 1000;
@@ -102,15 +106,23 @@ void search(benchmark::State& state, std::string const& word)
 
 void pages_search_rare(benchmark::State& state)
 {
-    search(state, wendle_bench::pages::RARE);
+    search(state, wendle_bench::pages::RARE, wendle_bench::pages::RARE);
 }
 
 void pages_search_common(benchmark::State& state)
 {
-    search(state, wendle_bench::pages::COMMON);
+    search(state, wendle_bench::pages::COMMON, wendle_bench::pages::COMMON);
+}
+
+/// A pattern holds no word to sieve on, only the literal it requires.
+void pages_search_pattern(benchmark::State& state)
+{
+    std::string const pattern = std::string("\\b") + std::string(wendle_bench::pages::RARE).substr(0, 3);
+    search(state, "/" + pattern + "/", pattern, wendle_bench::Taken::Pattern);
 }
 
 } // namespace
 
 BENCHMARK(pages_search_rare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(pages_search_common)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(pages_search_pattern)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

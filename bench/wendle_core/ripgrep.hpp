@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -19,12 +20,18 @@ extern char** environ;
 
 namespace wendle_bench {
 
-/// Runs ripgrep for the word over `root`, its output discarded; a run that
-/// can't start ends the benchmark.
-inline void ripgrep(std::string const& word, std::filesystem::path const& root)
+/// How ripgrep takes what it looks for.
+enum class Taken { Fixed, Pattern };
+
+/// Runs ripgrep for the word (or pattern) over `root`, its output discarded;
+/// a run that can't start ends the benchmark.
+inline void ripgrep(std::string const& word, std::filesystem::path const& root, Taken taken = Taken::Fixed)
 {
     std::string const program = "rg";
-    std::vector<std::string> arguments = { program, "-i", "-F", "-l", "--no-ignore", "--", word, root };
+    std::vector<std::string> arguments = { program, "-i", "-l", "--no-ignore" };
+    if (taken == Taken::Fixed)
+        arguments.push_back("-F");
+    arguments.insert(arguments.end(), { "--", word, root });
     std::vector<char*> argv;
     for (auto& argument : arguments)
         argv.push_back(argument.data());
@@ -45,16 +52,16 @@ inline void ripgrep(std::string const& word, std::filesystem::path const& root)
 
 /// ripgrep's best time for the word over `root`, in seconds, over a few
 /// runs; measured once per word and folder.
-inline double ripgrep_best(std::string const& word, std::filesystem::path const& root)
+inline double ripgrep_best(std::string const& word, std::filesystem::path const& root, Taken taken = Taken::Fixed)
 {
-    static std::map<std::pair<std::string, std::filesystem::path>, double> best;
-    auto const key = std::pair { word, root };
+    static std::map<std::tuple<std::string, std::filesystem::path, Taken>, double> best;
+    auto const key = std::tuple { word, root, taken };
     if (auto found = best.find(key); found != best.end())
         return found->second;
     double fastest = 1e9;
     for (int run = 0; run < 7; ++run) {
         auto const start = std::chrono::steady_clock::now();
-        ripgrep(word, root);
+        ripgrep(word, root, taken);
         fastest = std::min(fastest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     return best[key] = fastest;

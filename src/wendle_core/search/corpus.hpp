@@ -46,7 +46,8 @@ inline constexpr uint64_t SIEVES_VERSION = 1;
 struct Asked {
     /// The query's words.
     std::vector<std::string> words;
-    /// Every hit, best first (not only those handed back).
+    /// Every hit (not only those handed back): those handed back first, best
+    /// first, then the rest in no set order.
     std::vector<SharedPath> paths;
 };
 

@@ -9,6 +9,7 @@
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
 
+#include <re2/filtered_re2.h>
 #include <re2/re2.h>
 
 #include <algorithm>
@@ -103,7 +104,7 @@ namespace {
         return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
     }
 
-    std::shared_ptr<re2::RE2 const> compile(std::string_view pattern)
+    re2::RE2::Options pattern_options()
     {
         // Patterns come from whoever types a query or from a plugin: RE2 runs
         // in time linear in the text whatever the pattern, and its memory is
@@ -113,7 +114,12 @@ namespace {
         options.set_log_errors(false);
         options.set_never_capture(true);
         options.set_max_mem(PATTERN_MEMORY);
-        auto compiled = std::make_shared<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+        return options;
+    }
+
+    std::shared_ptr<re2::RE2 const> compile(std::string_view pattern)
+    {
+        auto compiled = std::make_shared<re2::RE2>(re2::StringPiece(pattern.data(), pattern.size()), pattern_options());
         if (!compiled->ok())
             return nullptr;
         return compiled;
@@ -121,7 +127,25 @@ namespace {
 
     Filter filter(Filter::Kind kind, std::string text)
     {
-        return Filter { kind, std::move(text), nullptr };
+        return Filter { kind, std::move(text), nullptr, nullptr };
+    }
+
+    /// Literals shorter than a sieve window tell it nothing.
+    constexpr int SHORTEST_LITERAL = 3;
+    /// Up to this many literals, whether the pattern may match is listed for
+    /// every set of them held.
+    constexpr size_t LISTED_LITERALS = 10;
+
+    /// The ways a lower-case ASCII letter may stand in a note that a
+    /// case-insensitive pattern matches, beyond its two cases: the long s and
+    /// the Kelvin sign fold to "s" and "k", and to no other.
+    std::vector<std::string> spellings(char letter)
+    {
+        if (letter == 's')
+            return { "s", "\xC5\xBF" };
+        if (letter == 'k')
+            return { "k", "\xE2\x84\xAA" };
+        return { std::string(1, letter) };
     }
 
     /// Adds what the token stands for to the query.
@@ -162,7 +186,8 @@ namespace {
             if (n >= 3 && token.text.starts_with('/') && token.text.ends_with('/')) {
                 auto const pattern = token.text.substr(1, n - 2);
                 if (auto compiled = compile(pattern)) {
-                    query.filters.push_back(Filter { Filter::Kind::Regex, std::string(pattern), std::move(compiled) });
+                    query.filters.push_back(Filter { Filter::Kind::Regex, std::string(pattern), std::move(compiled),
+                        std::make_shared<Literals const>(pattern) });
                     return;
                 }
                 query.words.push_back(low);
@@ -259,6 +284,119 @@ namespace {
 
 } // namespace
 
+Literals::Literals(std::string_view pattern)
+    : m_filter(std::make_unique<re2::FilteredRE2>(SHORTEST_LITERAL))
+{
+    int id = 0;
+    if (m_filter->Add(re2::StringPiece(pattern.data(), pattern.size()), pattern_options(), &id) != re2::RE2::NoError)
+        return;
+    std::vector<std::string> atoms;
+    m_filter->Compile(&atoms);
+    m_literals = atoms;
+    // The literals come lower-cased, as RE2 folds them; the sieve lowers
+    // only ASCII, so a literal is judged by its three-byte ASCII pieces,
+    // each in every spelling a note may use for it. The other bytes stand
+    // for letters whose capitals are other bytes, and are left out.
+    for (auto const& literal : atoms) {
+        Atom atom;
+        for (size_t at = 0; at + 3 <= literal.size(); ++at) {
+            auto const piece = std::string_view(literal).substr(at, 3);
+            if (!std::ranges::all_of(piece, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                continue;
+            std::vector<std::string> written = { "" };
+            for (char const letter : piece) {
+                std::vector<std::string> longer;
+                for (auto const& start : written) {
+                    for (auto const& spelling : spellings(letter))
+                        longer.push_back(start + spelling);
+                }
+                written = std::move(longer);
+            }
+            Piece ways;
+            for (auto const& way : written)
+                ways.push_back(Sieve::hashes(way));
+            atom.push_back(std::move(ways));
+        }
+        m_atoms.push_back(std::move(atom));
+    }
+    std::vector<int> potential;
+    m_filter->AllPotentials({}, &potential);
+    if (!potential.empty())
+        return;
+    m_everything = false;
+    if (m_atoms.size() <= LISTED_LITERALS) {
+        m_table.resize(size_t { 1 } << m_atoms.size());
+        for (size_t held = 0; held < m_table.size(); ++held) {
+            std::vector<int> ids;
+            for (size_t atom = 0; atom < m_atoms.size(); ++atom) {
+                if ((held >> atom) & 1U)
+                    ids.push_back(static_cast<int>(atom));
+            }
+            m_filter->AllPotentials(ids, &potential);
+            m_table[held] = !potential.empty();
+        }
+    }
+}
+
+Literals::~Literals() = default;
+
+bool Literals::holds(Atom const& atom, Sieves const& sieves, size_t place) const
+{
+    return std::ranges::all_of(atom, [&](Piece const& piece) {
+        return std::ranges::any_of(piece, [&](auto const& hashes) { return sieves.admits_hashes(place, hashes); });
+    });
+}
+
+template<typename Held> bool Literals::may_match(Held&& held) const
+{
+    if (m_everything)
+        return true;
+    if (!m_table.empty()) {
+        size_t mask = 0;
+        for (size_t atom = 0; atom < m_atoms.size(); ++atom) {
+            if (held(atom))
+                mask |= size_t { 1 } << atom;
+        }
+        return m_table[mask];
+    }
+    std::vector<int> ids;
+    for (size_t atom = 0; atom < m_atoms.size(); ++atom) {
+        if (held(atom))
+            ids.push_back(static_cast<int>(atom));
+    }
+    std::vector<int> potential;
+    m_filter->AllPotentials(ids, &potential);
+    return !potential.empty();
+}
+
+bool Literals::admits(Sieves const& sieves, size_t place) const
+{
+    return may_match([&](size_t atom) { return holds(m_atoms[atom], sieves, place); });
+}
+
+bool Literals::admits(std::string_view text) const
+{
+    // Looked for only once, and only when a literal with an s or a k is
+    // missing as written.
+    std::optional<bool> folded;
+    auto const folds = [&] {
+        if (!folded)
+            folded = text.find("\xC5\xBF") != std::string_view::npos
+                || text.find("\xE2\x84\xAA") != std::string_view::npos;
+        return *folded;
+    };
+    return may_match([&](size_t atom) {
+        std::string_view const literal = m_literals[atom];
+        // Other bytes than ASCII stand for letters with capitals of their
+        // own bytes, which find doesn't match.
+        if (!std::ranges::all_of(literal, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return true;
+        if (search::find(text, literal))
+            return true;
+        return literal.find_first_of("sk") != std::string_view::npos && folds();
+    });
+}
+
 std::optional<size_t> find(std::string_view haystack, std::string_view needle, size_t start)
 {
     if (needle.empty() || start > haystack.size() || haystack.size() - start < needle.size())
@@ -306,7 +444,7 @@ bool Filter::passes(
     case Kind::Not:
         return !search::find(doc.text, text) && doc.name.find(text) == std::string::npos;
     case Kind::Regex:
-        return pattern && re2::RE2::PartialMatch(doc.text, *pattern);
+        return pattern && (!literals || literals->admits(doc.text)) && re2::RE2::PartialMatch(doc.text, *pattern);
     }
     return false;
 }

@@ -17,9 +17,53 @@
 
 namespace re2 {
 class RE2;
+class FilteredRE2;
 }
 
 namespace wendle_core::search {
+
+/// The literals a pattern cannot match without, joined by "and" and "or" as
+/// the pattern joins them, judged on the notes' sieves: a note whose sieve
+/// lacks them holds no match, and the pattern need not run over its text.
+class Literals {
+public:
+    /// The literals of `pattern`, compiled as a query compiles it; one that
+    /// requires none, or doesn't compile, admits every note.
+    explicit Literals(std::string_view pattern);
+    ~Literals();
+    Literals(Literals const&) = delete;
+    Literals& operator=(Literals const&) = delete;
+
+    /// False when the note whose sieve is at `place` can't hold a match.
+    bool admits(Sieves const& sieves, size_t place) const;
+    /// False when `text` can't hold a match: its literals looked for in it,
+    /// which costs far less than running the pattern.
+    bool admits(std::string_view text) const;
+    /// The literals the sieve judges, for the tests.
+    size_t judged() const { return m_atoms.size(); }
+
+private:
+    /// The ways a three-letter piece of a literal may be written in a note
+    /// matched case-insensitively, each as its window hashes.
+    using Piece = std::vector<std::vector<uint32_t>>;
+    /// A literal's pieces; one without any says nothing.
+    using Atom = std::vector<Piece>;
+
+    bool holds(Atom const& atom, Sieves const& sieves, size_t place) const;
+    /// Whether the pattern may match when `held(i)` says literal i may be
+    /// there.
+    template<typename Held> bool may_match(Held&& held) const;
+
+    std::unique_ptr<re2::FilteredRE2> m_filter;
+    std::vector<Atom> m_atoms;
+    /// Each literal as RE2 gives it.
+    std::vector<std::string> m_literals;
+    /// Whether the pattern may match, by the set of literals held (bit i for
+    /// literal i), when there are few enough literals to list every set.
+    std::vector<bool> m_table;
+    /// The pattern requires nothing the sieve can judge.
+    bool m_everything = true;
+};
 
 /// One condition a note must meet besides holding the words.
 struct Filter {
@@ -40,6 +84,8 @@ struct Filter {
     std::string text;
     /// Regex only: compiled case-insensitive; safe to use from many threads.
     std::shared_ptr<re2::RE2 const> pattern;
+    /// Regex only: what the pattern requires of a note's sieve.
+    std::shared_ptr<Literals const> literals;
 
     /// True when the note at `path` (with `root`, when given, cut off its
     /// path for Path filters) passes.

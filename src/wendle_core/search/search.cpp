@@ -41,6 +41,11 @@ namespace {
         /// The path has no doubled or trailing separator, so its bytes order
         /// it (see path_less); kept so that sorting doesn't ask again.
         bool plain = false;
+        /// The chunk and the place in it where it was found, which order
+        /// candidates the rest leaves even as a stable sort would.
+        uint64_t found = 0;
+        /// Among the hits handed back.
+        bool shown = false;
     };
 
     /// Where two texts first differ; the shorter one's length when one
@@ -82,19 +87,28 @@ namespace {
         return rank(a[at]) < rank(b[at]);
     }
 
-    /// Higher scores first, then paths in component order.
+    /// Higher scores first, then paths in component order, then the order
+    /// found in (for paths that differ only in doubled separators).
     bool better(Candidate const& a, Candidate const& b)
     {
         if (a.scored.score != b.scored.score)
             return a.scored.score > b.scored.score;
+        // Two plain paths are never equal: they are two notes' keys.
         if (a.plain && b.plain)
             return plain_less(a.text, b.text);
-        return a.entry->first->compare(*b.entry->first) < 0;
+        if (auto const order = a.entry->first->compare(*b.entry->first); order != 0)
+            return order < 0;
+        return a.found < b.found;
     }
 
-    /// Scores the candidates that pass every filter, best first.
+    static_assert(HEADING_TESTS <= OCCURRENCES_SCORED, "the heading mark is looked for among the scored occurrences");
+
+    /// Scores the candidates that pass every filter, counting no further
+    /// than the score needs, and moves the best `most` to the front, best
+    /// first: the hits handed back are counted in full once chosen.
     void score_chunk(std::span<Docs::value_type const* const> pool, Query const& query,
-        std::optional<std::filesystem::path> const& root, Pointed const& pointed, std::vector<Candidate>& out)
+        std::optional<std::filesystem::path> const& root, Pointed const& pointed, size_t chunk, size_t most,
+        std::vector<Candidate>& out)
     {
         for (auto const* entry : pool) {
             auto const& [path, doc] = *entry;
@@ -102,16 +116,15 @@ namespace {
                 query.filters, [&](Filter const& filter) { return filter.passes(*path, root, doc); });
             if (!passes)
                 continue;
-            if (auto scored = score_of(doc, query.words, pointed)) {
-                // A pattern's matches and a tag's places are matches too.
-                for (Filter const& filter : query.filters)
-                    scored->matches += filter.occurrences(doc, MOST_COUNTED);
-                out.push_back({ *scored, entry, path->native(), vault::PathEqual::is_plain(path->native()) });
+            if (auto scored = score_of(doc, query.words, pointed, OCCURRENCES_SCORED)) {
+                out.push_back({ *scored, entry, path->native(), vault::PathEqual::is_plain(path->native()),
+                    (uint64_t { chunk } << 32) | out.size() });
             }
         }
-        // Each thread sorts its own hits; merging the sorted chunks in
-        // chunk order then gives what a stable sort of them all would.
-        std::ranges::stable_sort(out, better);
+        // A handful of hits is shown: choosing them costs far less than
+        // sorting every hit, and the best of each chunk's best are the best.
+        auto const middle = out.begin() + static_cast<ptrdiff_t>(std::min(most, out.size()));
+        std::partial_sort(out.begin(), middle, out.end(), better);
     }
 
 } // namespace
@@ -132,7 +145,8 @@ uint64_t links_bonus(std::string_view name, Pointed const& pointed)
     return PER_LINK_STEP * root;
 }
 
-std::optional<Scored> score_of(Doc const& doc, std::span<std::string const> words, Pointed const& pointed)
+std::optional<Scored> score_of(
+    Doc const& doc, std::span<std::string const> words, Pointed const& pointed, size_t most_counted)
 {
     Scored scored { links_bonus(doc.name, pointed), 0 };
     for (auto const& word : words) {
@@ -146,7 +160,7 @@ std::optional<Scored> score_of(Doc const& doc, std::span<std::string const> word
                 ++tested;
                 heading = opens_heading(doc.text, *at);
             }
-            if (count == MOST_COUNTED)
+            if (count == most_counted)
                 break;
             at = search::find(doc.text, word, *at + word.size());
         }
@@ -183,27 +197,40 @@ bool path_less(std::filesystem::path const& first, std::filesystem::path const& 
 
 namespace {
 
-    /// The window hashes of each word a sieve can judge (three bytes or more).
-    std::vector<std::vector<uint32_t>> windows_of(Query const& query)
-    {
+    /// What a note's sieve must admit: the window hashes of each word it can
+    /// judge (three bytes or more), and the literals of each pattern.
+    struct Needs {
         std::vector<std::vector<uint32_t>> windows;
+        std::vector<Literals const*> literals;
+
+        bool admitted(Sieves const& sieves, size_t place) const
+        {
+            return std::ranges::all_of(windows, [&](auto const& hashes) { return sieves.admits_hashes(place, hashes); })
+                && std::ranges::all_of(literals, [&](Literals const* each) { return each->admits(sieves, place); });
+        }
+    };
+
+    Needs needs_of(Query const& query)
+    {
+        Needs needs;
         for (auto const& word : query.words) {
             if (word.size() >= 3)
-                windows.push_back(Sieve::hashes(word));
+                needs.windows.push_back(Sieve::hashes(word));
         }
-        return windows;
+        for (Filter const& filter : query.filters) {
+            if (filter.kind == Filter::Kind::Regex && filter.literals)
+                needs.literals.push_back(filter.literals.get());
+        }
+        return needs;
     }
 
     /// Appends the entries of the places [first, last) whose sieves admit
-    /// every word's windows.
-    void sieve_places(Sieves const& sieves, std::span<Docs::value_type const* const> entries,
-        std::vector<std::vector<uint32_t>> const& windows, size_t first, size_t last,
-        std::vector<Docs::value_type const*>& out)
+    /// what the query needs.
+    void sieve_places(Sieves const& sieves, std::span<Docs::value_type const* const> entries, Needs const& needs,
+        size_t first, size_t last, std::vector<Docs::value_type const*>& out)
     {
         for (size_t place = first; place < last; ++place) {
-            bool const admitted
-                = std::ranges::all_of(windows, [&](auto const& hashes) { return sieves.admits_hashes(place, hashes); });
-            if (admitted)
+            if (needs.admitted(sieves, place))
                 out.push_back(entries[place]);
         }
     }
@@ -229,15 +256,13 @@ namespace {
     /// every 16th note is sieved here, and the bytes of those admitted, with
     /// the sieving itself, stand for the whole search's work.
     std::optional<unsigned> searchers_for(Sieves const& sieves, std::span<Docs::value_type const* const> entries,
-        std::vector<std::vector<uint32_t>> const& windows, std::optional<unsigned> processors)
+        Needs const& needs, std::optional<unsigned> processors)
     {
         if (processors.value_or(1) <= 1)
             return processors;
         size_t sampled = 0;
         for (size_t place = 0; place < entries.size(); place += SAMPLE_STRIDE) {
-            bool const admitted
-                = std::ranges::all_of(windows, [&](auto const& hashes) { return sieves.admits_hashes(place, hashes); });
-            if (admitted)
+            if (needs.admitted(sieves, place))
                 sampled += entries[place]->second.text.size() + entries[place]->second.name.size();
         }
         return worth(sampled * SAMPLE_STRIDE + entries.size() * SIEVE_TEST_BYTES, processors);
@@ -270,23 +295,24 @@ bool Corpus::narrows_last(Query const& query) const
 
 std::vector<Docs::value_type const*> Corpus::candidates(Query const& query) const
 {
-    auto const windows = windows_of(query);
+    auto const needs = needs_of(query);
     std::vector<Docs::value_type const*> pool;
     if (narrows_last(query)) {
+        // A narrowing query has no filters, so no patterns: words alone.
         pool.reserve(m_last->paths.size());
         for (auto const& path : m_last->paths) {
             auto const found = m_docs.find(path);
             if (found == m_docs.end())
                 continue;
             bool const admitted = std::ranges::all_of(
-                windows, [&](auto const& hashes) { return found->second.sieve.admits_hashes(hashes); });
+                needs.windows, [&](auto const& hashes) { return found->second.sieve.admits_hashes(hashes); });
             if (admitted)
                 pool.push_back(&*found);
         }
         return pool;
     }
     Sieved const& all = sieved();
-    sieve_places(all.sieves, all.entries, windows, 0, all.entries.size(), pool);
+    sieve_places(all.sieves, all.entries, needs, 0, all.entries.size(), pool);
     return pool;
 }
 
@@ -303,8 +329,8 @@ std::vector<Hit> Corpus::search_with(std::optional<std::filesystem::path> const&
     std::vector<Docs::value_type const*> const pool
         = narrowing ? candidates(query) : std::vector<Docs::value_type const*> {};
     Sieved const* const all = narrowing ? nullptr : &sieved();
-    auto const windows = windows_of(query);
-    auto const searchers = all ? searchers_for(all->sieves, all->entries, windows, workers.processors)
+    auto const needs = needs_of(query);
+    auto const searchers = all ? searchers_for(all->sieves, all->entries, needs, workers.processors)
                                : searchers_for(pool, workers.processors);
     auto const sizes = search_chunks(all ? all->entries.size() : pool.size(), searchers);
     std::vector<std::vector<Candidate>> found(sizes.size());
@@ -312,44 +338,59 @@ std::vector<Hit> Corpus::search_with(std::optional<std::filesystem::path> const&
         try {
             if (all) {
                 std::vector<Docs::value_type const*> passed;
-                sieve_places(all->sieves, all->entries, windows, first, last, passed);
-                score_chunk(passed, query, root, m_pointed, found[chunk]);
+                sieve_places(all->sieves, all->entries, needs, first, last, passed);
+                score_chunk(passed, query, root, m_pointed, chunk, most, found[chunk]);
             } else {
-                score_chunk(std::span(pool).subspan(first, last - first), query, root, m_pointed, found[chunk]);
+                score_chunk(
+                    std::span(pool).subspan(first, last - first), query, root, m_pointed, chunk, most, found[chunk]);
             }
         } catch (...) {
             // A chunk that fails gives no hits; the others still count.
             found[chunk].clear();
         }
     });
-    std::vector<Candidate> ranked;
+    // The best of every chunk, best first: the hits handed back lead them.
+    std::vector<Candidate*> best;
     size_t total = 0;
-    for (auto const& chunk : found)
-        total += chunk.size();
-    ranked.reserve(total);
     for (auto& chunk : found) {
-        auto const middle = ranked.size();
-        std::ranges::move(chunk, std::back_inserter(ranked));
-        std::inplace_merge(ranked.begin(), ranked.begin() + static_cast<ptrdiff_t>(middle), ranked.end(), better);
+        total += chunk.size();
+        for (size_t at = 0; at < std::min(most, chunk.size()); ++at)
+            best.push_back(&chunk[at]);
     }
+    auto const shown = best.begin() + static_cast<ptrdiff_t>(std::min(most, best.size()));
+    std::partial_sort(best.begin(), shown, best.end(), [](auto const* a, auto const* b) { return better(*a, *b); });
+    best.erase(shown, best.end());
+    for (auto* candidate : best)
+        candidate->shown = true;
 
     if (query.filters.empty()) {
+        // Every hit, those handed back first: a narrowing query scores them
+        // all again, so the order of the rest is no matter.
         Asked asked { query.words, {} };
-        asked.paths.reserve(ranked.size());
-        for (auto const& candidate : ranked)
-            asked.paths.push_back(candidate.entry->first);
+        asked.paths.reserve(total);
+        for (auto const* candidate : best)
+            asked.paths.push_back(candidate->entry->first);
+        for (auto const& chunk : found) {
+            for (auto const& candidate : chunk) {
+                if (!candidate.shown)
+                    asked.paths.push_back(candidate.entry->first);
+            }
+        }
         m_last = std::move(asked);
     } else {
         m_last.reset();
     }
 
     std::vector<Hit> hits;
-    hits.reserve(std::min(most, ranked.size()));
-    for (auto const& candidate : ranked) {
-        if (hits.size() == most)
-            break;
-        auto const& [path, doc] = *candidate.entry;
-        hits.push_back(Hit { *path, snippets(doc, query.words), candidate.scored.matches });
+    hits.reserve(best.size());
+    for (auto const* candidate : best) {
+        auto const& [path, doc] = *candidate->entry;
+        // Counted in full now that it is shown; a pattern's matches and a
+        // tag's places are matches too.
+        size_t matches = score_of(doc, query.words, m_pointed).value_or(Scored {}).matches;
+        for (Filter const& filter : query.filters)
+            matches += filter.occurrences(doc, MOST_COUNTED);
+        hits.push_back(Hit { *path, snippets(doc, query.words), matches });
     }
     return hits;
 }

@@ -45,9 +45,11 @@ struct Scored {
 /// name is looked up in full Unicode lower case.
 uint64_t links_bonus(std::string_view name, Pointed const& pointed);
 
-/// Scores a note against the words; none when a word is in neither its text
-/// nor its name.
-std::optional<Scored> score_of(Doc const& doc, std::span<std::string const> words, Pointed const& pointed);
+/// Scores a note against the words, counting up to `most_counted` occurrences
+/// of each (the score itself counts eight at most); none when a word is in
+/// neither its text nor its name.
+std::optional<Scored> score_of(
+    Doc const& doc, std::span<std::string const> words, Pointed const& pointed, size_t most_counted = MOST_COUNTED);
 
 /// Up to two pieces of different lines of the note around the words' first
 /// matches, in text order.

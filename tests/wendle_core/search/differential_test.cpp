@@ -75,10 +75,13 @@ std::optional<std::map<fs::path, size_t>> ripgrep_counts(fs::path const& root, s
     return counts;
 }
 
-/// ripgrep's list of files holding the word.
-std::optional<std::set<fs::path>> ripgrep_files(fs::path const& root, std::string const& word)
+/// ripgrep's list of files holding the word, or matching it as a pattern.
+std::optional<std::set<fs::path>> ripgrep_files(fs::path const& root, std::string const& word, bool pattern = false)
 {
-    auto out = output_of({ "rg", "-i", "-F", "-l", "--no-ignore", "--", word, root.string() });
+    std::vector<std::string> arguments = { "rg", "-i", "-l", "--no-ignore", "--", word, root.string() };
+    if (!pattern)
+        arguments.insert(arguments.begin() + 1, "-F");
+    auto out = output_of(arguments);
     if (!out)
         return std::nullopt;
     std::set<fs::path> files;
@@ -164,6 +167,53 @@ TEST(SearchDifferential, HitsAndCountsMatchRipgrep)
         EXPECT_EQ(found, expected) << c.query;
         EXPECT_GE(found.size(), c.least_hits) << c.query;
     }
+}
+
+// A pattern is sieved on the literals it requires before it runs: the notes
+// it finds must still be every note ripgrep finds, among them notes that
+// spell an s or a k as the long s or the Kelvin sign, which fold to them.
+TEST(SearchDifferential, PatternsFindWhatRipgrepFinds)
+{
+    wendle_test::TempDir vault;
+    std::mt19937 random(20260101);
+    std::vector<std::string> const vocabulary
+        = { "the", "river", "stone", "big", "plan", "a", "of", "mist", "ask", "\n", "- item", "# heading" };
+    std::vector<std::string> const planted = { "zstd", "ZST", "Zst", "quokka", "QUOKKA", "kestrel" };
+    std::vector<std::string> const rare
+        = { "z\u017Ftd", "\u212Aestrel", "quo\u212Aka", "mi\u017Ft", "zs\u017F", "\u00C4rger", "\u00E4rger" };
+    for (int number = 0; number < 400; ++number) {
+        std::string text;
+        for (size_t each = 0, words = 5 + random() % 300; each < words; ++each)
+            text += vocabulary[random() % vocabulary.size()] + (random() % 9 == 0 ? "\n" : " ");
+        if (number % 7 == 1)
+            text += " " + planted[random() % planted.size()] + " ";
+        if (number % 23 == 4)
+            text += " " + rare[random() % rare.size()] + " ";
+        vault.write("folder-" + std::to_string(number % 9) + "/note-" + std::to_string(number) + ".md", text);
+    }
+    wendle_fs::disk::DiskFs disk(vault.path());
+    Corpus corpus;
+    corpus.refresh_in(disk, wendle_core::vault::scan_in(disk).tree);
+    ASSERT_EQ(corpus.docs().size(), 400U);
+
+    char const* const patterns[] = { "\\bzst", "zstd", "zs[t]d", "kestrel|quokka", "mist\\b", "ask", "z.td",
+        "\\bqu(o|i)kka\\b", "big\\x20+plan", "rger", "\u00E4rger", "(?:zs|zz)t", "s+t+d", "[a-c]" };
+    for (std::string const pattern : patterns) {
+        auto const files = ripgrep_files(vault.path(), pattern, true);
+        ASSERT_TRUE(files) << "ripgrep could not be run: scripts/setup installs it";
+        std::set<fs::path> found;
+        for (auto const& hit : corpus.search_with(vault.path(), "/" + pattern + "/", 100'000))
+            found.insert(hit.path);
+        std::vector<fs::path> missed;
+        std::vector<fs::path> extra;
+        std::ranges::set_difference(*files, found, std::back_inserter(missed));
+        std::ranges::set_difference(found, *files, std::back_inserter(extra));
+        EXPECT_EQ(missed, std::vector<fs::path> {}) << pattern;
+        EXPECT_EQ(extra, std::vector<fs::path> {}) << pattern;
+    }
+    // The sieve spares most notes the pattern's run.
+    corpus.pointed_at_by({});
+    EXPECT_LT(corpus.candidates(parse("/\\bzstd/")).size(), 200U);
 }
 
 } // namespace differential_tests

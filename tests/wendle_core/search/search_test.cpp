@@ -106,7 +106,9 @@ TEST(SearchRun, RanksByScoreThenPathComponentByComponent)
     ASSERT_TRUE(corpus.last());
     EXPECT_EQ(corpus.last()->words, Words { "x" });
     EXPECT_EQ(corpus.last()->paths.size(), 4U);
-    EXPECT_EQ(*corpus.last()->paths[2], ROOT / "a b.md");
+    EXPECT_EQ(*corpus.last()->paths[1], ROOT / "a/z.md");
+    auto const remembered = corpus.last()->paths;
+    EXPECT_TRUE(std::ranges::any_of(remembered, [](auto const& path) { return *path == ROOT / "a b.md"; }));
 
     // A word only in a name hits; one in neither drops the note.
     EXPECT_EQ(paths_of(corpus.search_with(ROOT, "plan", 10)), Paths { ROOT / "plan.md" });
@@ -399,10 +401,19 @@ TEST(SearchRun, TheSieveStoreAgreesWithEachNotesSieve)
             Paths expected;
             for (auto const& [scored, path] : holding)
                 expected.push_back(path);
+            // The best few are chosen, not all sorted: the same ones, in
+            // the same order, counted in full.
             for (unsigned threads : { 1U, 3U, 8U }) {
-                corpus.pointed_at_by({}); // no narrowing of the last answer
-                EXPECT_EQ(paths_of(corpus.search_with(ROOT, query, count, Workers { threads, nullptr })), expected)
-                    << query << " on " << threads << " threads";
+                for (size_t const most : { count, size_t { 5 } }) {
+                    corpus.pointed_at_by({}); // no narrowing of the last answer
+                    auto const hits = corpus.search_with(ROOT, query, most, Workers { threads, nullptr });
+                    Paths const best(expected.begin(), expected.begin() + std::min(most, expected.size()));
+                    EXPECT_EQ(paths_of(hits), best) << query << " on " << threads << " threads, " << most;
+                    for (size_t at = 0; at < std::min(hits.size(), holding.size()); ++at)
+                        EXPECT_EQ(hits[at].matches, holding[at].first.matches) << query << " " << at;
+                    ASSERT_TRUE(corpus.last());
+                    EXPECT_EQ(corpus.last()->paths.size(), expected.size()) << query;
+                }
             }
         }
     }

@@ -408,7 +408,8 @@ TEST(CheckPlugin, EveryExampleOfThePluginDocsPasses)
         EXPECT_TRUE(out.str().ends_with(" is ready to pack\n")) << out.str();
         EXPECT_EQ(err.str(), "");
     }
-    for (char const* kind : { "palette-command", "side-panel", "status-timer" })
+    for (char const* kind : { "palette-command", "side-panel", "status-timer", "tab-view", "menu-entries", "code-block",
+             "settings", "theme" })
         EXPECT_TRUE(found.contains(kind)) << kind;
 }
 

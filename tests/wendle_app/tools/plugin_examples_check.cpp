@@ -1,23 +1,47 @@
 // The worked examples of the plugin docs (docs/plugins/examples) in wendle's
 // real window, each copied as it is into a throwaway home's plugins folder
-// and approved in its grants file, so the launch starts all three:
+// and approved in its grants file, so the launch starts them all, and tried
+// as a user would, with clicks and keys the window system synthesizes
+// (xdotool):
 // - the status item's timer sets the time again: its text changes;
 // - the side panel, shown by its command, lists the note in front;
-// - the palette command, run, posts its notice of the note's words.
+// - the palette command, run, posts its notice of the note's words;
+// - a note with a ```bars block shows the code block's script's chart,
+//   drawn in the look's colours;
+// - a right click on the note's tab offers "Copy the vault path", which
+//   posts its notice; a right click in the editor offers "Insert today's
+//   date", which types the date into the note;
+// - the tab view's command opens "Tally", whose "Add one" counts and keeps
+//   the count in the plugin's store;
+// - the reminder typed on its settings page (Settings, Plugins, Reminder,
+//   Settings) shows in its status item at once;
+// - the palette's "Change theme" puts on the look plugin's Dusk (dark) or
+//   Dawn (light).
 //   wendle_app_checks plugin_examples OUT-PREFIX --theme LOOK --vault FIXTURE
-// Leaves OUT-PREFIX_panel.png and OUT-PREFIX_command.png to look at. Takes a
-// display of its own (Xvfb). Exits 77 (a skip for CTest) without a display,
-// 1 when a check fails.
+// Leaves OUT-PREFIX_panel, _command, _block, _tab_menu, _editor_menu, _dated,
+// _tab, _settings and _look.png to look at. Takes a display of its own
+// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a
+// check fails.
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
+#include <variant>
+
+#include <fmt/format.h>
 
 #include "gui/context.hpp"
+#include "overlay_driver.hpp"
 #include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/plugins.hpp"
+#include "wendle_app/app/tabs.hpp"
+#include "wendle_plugin/store.hpp"
+#include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/plugin_view.hpp"
+#include "wendle_ui/tabs.hpp"
 #include "window_checks.hpp"
 
 namespace plugin_examples_checks {
@@ -29,7 +53,20 @@ constexpr char const* EXAMPLES_OWN_DISPLAY = "WENDLE_PLUGIN_EXAMPLES_CHECK_OWN_D
 constexpr char const* CLOCK = "example.clock/clock";
 constexpr char const* OUTLINE = "example.outline/outline";
 constexpr char const* COUNT = "plugin.example.word-count.count";
+constexpr char const* BARS = "example.bars/bars";
+constexpr char const* TALLY = "example.tally";
+constexpr char const* TALLY_COMMAND = "view.open.plugin.example.tally.tally";
+constexpr char const* TALLY_KIND = "plugin.example.tally.tally";
+constexpr char const* REMINDER = "example.reminder";
+constexpr char const* REMINDER_ITEM = "example.reminder/reminder";
+constexpr char const* REMINDED = "Water the plants";
 constexpr char const* NOTE = "Welcome.md";
+constexpr char const* BARS_NOTE = "Bars.md";
+constexpr char const* BARS_SOURCE = "Mon: 3\nTue: 5\nWed: 2\nThu: 4";
+constexpr char const* COPY_PATH = "Copy the vault path";
+constexpr char const* DATE = "Insert today's date";
+/// The Plugins page's place in the settings' list of pages.
+constexpr std::size_t PLUGINS_ROW = 8;
 
 struct Example {
     char const* folder;
@@ -37,23 +74,56 @@ struct Example {
     char const* permissions;
 };
 
+// Every folder of the docs' examples, with what its manifest asks for.
 constexpr Example EXAMPLES[] = {
     { "status-timer", "example.clock", "[\"ui\"]" },
     { "side-panel", "example.outline", "[\"notes.read\", \"ui\"]" },
     { "palette-command", "example.word-count", "[\"commands\", \"editor\", \"notify\"]" },
+    { "code-block", "example.bars", "[\"markdown\"]" },
+    { "menu-entries", "example.menus", "[\"clipboard.write\", \"editor\", \"notify\", \"ui\"]" },
+    { "tab-view", "example.tally", "[\"ui\"]" },
+    { "settings", "example.reminder", "[\"ui\"]" },
+    { "theme", "example.dusk", "[]" },
 };
 
-enum class ExamplesStage { Opening, Ticked, Panel, Counted, Done };
+enum class ExamplesStage {
+    Opening,
+    Ticked,
+    Panel,
+    Counted,
+    Block,
+    Welcome,
+    TabMenu,
+    Copied,
+    EditorMenu,
+    Dated,
+    Tab,
+    Tallied,
+    Open,
+    List,
+    Plugin,
+    Page,
+    Reminded,
+    Closing,
+    Picker,
+    Look,
+    Done
+};
 
-class ExamplesDriver final : public Staged<ExamplesStage> {
+class ExamplesDriver final : public OverlayDriver<ExamplesStage> {
 public:
-    using Staged::Staged;
+    ExamplesDriver(
+        std::unique_ptr<gui::App> inner, SDL_Window* window, Stepped::Setup setup, fs::path settings, bool dark)
+        : OverlayDriver(std::move(inner), window, std::move(setup), std::move(settings))
+        , m_dark(dark)
+    {
+    }
 
 private:
-    std::optional<std::string> clock() const
+    std::optional<std::string> status(std::string_view id) const
     {
         for (auto const& item : m_app->registries().status.kept()) {
-            if (item.id == CLOCK)
+            if (item.id == id)
                 return item.text;
         }
         return std::nullopt;
@@ -62,7 +132,8 @@ private:
     bool registered() const
     {
         auto const& commands = m_app->registries().commands;
-        return commands.get(std::string("panel.toggle.") + OUTLINE) && commands.get(COUNT);
+        return commands.get(std::string("panel.toggle.") + OUTLINE) && commands.get(COUNT)
+            && commands.get(TALLY_COMMAND) && m_app->diagrams().registered(BARS);
     }
 
     /// Whether the hub holds a fresh rendering of the outline panel for the
@@ -75,6 +146,13 @@ private:
         return found != hub->shown.end() && !found->second.stale;
     }
 
+    bool noticed(std::string_view title, std::string_view text) const
+    {
+        return std::ranges::any_of(m_app->notices()->kept(), [&](wendle_ui::notices::Kept const& kept) {
+            return kept.notice.title == title && kept.notice.text == text;
+        });
+    }
+
     bool counted() const
     {
         for (wendle_ui::notices::Kept const& kept : m_app->notices()->kept()) {
@@ -85,16 +163,104 @@ private:
         return false;
     }
 
+    bool charted() const
+    {
+        bool const drawn = std::ranges::any_of(m_app->diagrams().cache(),
+            [](auto const& entry) { return std::holds_alternative<wendle_ui::diagrams::entry::Drawn>(entry.second); });
+        bool const failed = std::ranges::any_of(m_app->diagrams().cache(),
+            [](auto const& entry) { return std::holds_alternative<wendle_ui::diagrams::entry::Failed>(entry.second); });
+        return drawn && !failed;
+    }
+
+    std::string note_text() const
+    {
+        return m_app->shown_path() == m_notes / NOTE ? m_app->front_text().value_or("") : "";
+    }
+
+    /// Whether a line of `text` starts with the date the editor's entry
+    /// types, as the script's clock gives it: today's, or the one of two
+    /// minutes ago for a check that runs over midnight. (Saving may add an
+    /// "updated" property, with a date of its own, meanwhile.)
+    static bool dated(std::string const& text)
+    {
+        auto const day = [](std::time_t at) {
+            std::tm local {};
+            localtime_r(&at, &local);
+            return fmt::format("\n{:04}-{:02}-{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+        };
+        std::time_t const now = std::time(nullptr);
+        return text.find(day(now)) != std::string::npos || text.find(day(now - 120)) != std::string::npos;
+    }
+
+    bool tally_shown(gui::Context& ctx) const
+    {
+        bool const open
+            = std::ranges::any_of(m_app->tabs().views, [](auto const& tab) { return tab.key == TALLY_KIND; });
+        return open && labelled(ctx, "Add one").has_value();
+    }
+
+    std::optional<wendle_plugin::store::Value> tally() const
+    {
+        fs::path const store = m_notes.parent_path() / ".config/wendle/plugin-data" / TALLY / "store.toml";
+        wendle_shared::Result<wendle_plugin::store::Store> read = wendle_plugin::store::Store::load(store);
+        if (!read)
+            return std::nullopt;
+        auto const found = read->data.find("count");
+        return found == read->data.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    static gui::Id setting(std::string const& key)
+    {
+        return gui::id::child(gui::id::child(gui::id::make("plugin-setting"), REMINDER), key);
+    }
+
+    static gui::Id plugin_button(std::string const& label)
+    {
+        return gui::id::child(gui::id::child(gui::id::make("plugin-button"), REMINDER), label);
+    }
+
+    std::string look() const { return m_dark ? "Dusk" : "Dawn"; }
+
+    /// A right click at what `where` names, once it is drawn.
+    bool right_click(std::optional<gui::Pos2> where)
+    {
+        if (!where)
+            return false;
+        m_hands.run({ focus(), at(*where), "sleep 0.3", "click 3", "sleep 0.3" });
+        return true;
+    }
+
+    std::optional<gui::Pos2> note_tab(gui::Context& ctx) const
+    {
+        auto const& notes = m_app->tabs().notes;
+        auto const tab = std::ranges::find(notes, m_notes / NOTE, &wendle_app::app::Tab::path);
+        if (tab == notes.end())
+            return std::nullopt;
+        std::optional<gui::Rect> const rect = drawn_at(ctx, wendle_ui::tabs::tab_id(tab->id));
+        return rect ? std::optional(rect->center()) : std::nullopt;
+    }
+
+    /// An entry of the open menu, labelled `label`.
+    std::optional<gui::Rect> menu_entry(gui::Context& ctx, std::string_view label) const
+    {
+        return m_app->modals().menu ? labelled(ctx, label) : std::nullopt;
+    }
+
     void step(gui::Context& ctx) override
     {
+        if (sending(ctx))
+            return;
         switch (m_stage) {
         case ExamplesStage::Opening: {
-            bool const up = opened() && registered() && clock().has_value();
+            bool const up = opened() && registered() && status(CLOCK) && status(REMINDER_ITEM);
             if (waiting_for(up))
                 return;
-            check(registered(), "the panel's toggle and the palette command are registered");
-            check(clock().has_value(), "the clock's status item shows");
-            m_first = clock().value_or("");
+            check(registered(),
+                "the panel's toggle, the palette command, the tab's command and the block are "
+                "registered");
+            check(status(CLOCK).has_value(), "the clock's status item shows");
+            check(status(REMINDER_ITEM) == "Stand up and stretch", "the reminder shows its setting's default");
+            m_first = status(CLOCK).value_or("");
             m_app->open_looking(m_notes / NOTE, true);
             next(ExamplesStage::Ticked);
             return;
@@ -102,7 +268,7 @@ private:
         case ExamplesStage::Ticked: {
             // The timer sets the item every second; what it shows is the
             // time, so a later text proves the timer ran again.
-            bool const ticked = clock() && *clock() != m_first;
+            bool const ticked = status(CLOCK) && *status(CLOCK) != m_first;
             if (waiting_for(ticked))
                 return;
             check(ticked, "the status item's timer set it again");
@@ -127,29 +293,201 @@ private:
                 return;
             check(counted(), "the palette command's notice counts the note's words");
             screenshot(ctx, "command");
-            next(ExamplesStage::Done);
+            m_app->open_looking(m_notes / BARS_NOTE, true);
+            next(ExamplesStage::Block);
             return;
         }
+        case ExamplesStage::Block: {
+            if (waiting_for(steady(charted() && m_app->shown_path() == m_notes / BARS_NOTE) && waited(0.6)))
+                return;
+            check(charted(), "the ```bars block comes back as the script's picture");
+            // The script's drawing, asked again here, is in this look's colours.
+            wendle_ui::diagrams::DiagramColors const colors = wendle_ui::diagrams::DiagramColors::of(m_app->theme());
+            auto const svg = m_app->diagrams().render_now("bars", BARS_SOURCE, 1.0f, colors);
+            std::string const accent
+                = fmt::format("#{:02x}{:02x}{:02x}", colors.accent.r, colors.accent.g, colors.accent.b);
+            check(svg && svg->has_value() && (*svg)->find(accent) != std::string::npos
+                    && (*svg)->find(">Tue</text>") != std::string::npos,
+                "its bars are in the look's accent, under their labels");
+            screenshot(ctx, "block");
+            m_app->open_looking(m_notes / NOTE, true);
+            next(ExamplesStage::Welcome);
+            return;
+        }
+        case ExamplesStage::Welcome: {
+            bool const shown = m_app->shown_path() == m_notes / NOTE && note_tab(ctx);
+            if (waiting_for(steady(shown && !m_hands.busy())))
+                return;
+            check(right_click(note_tab(ctx)), "the note's tab is drawn");
+            next(ExamplesStage::TabMenu);
+            return;
+        }
+        case ExamplesStage::TabMenu: {
+            std::optional<gui::Rect> const found = menu_entry(ctx, COPY_PATH);
+            if (waiting_for(steady(found && !m_hands.busy() && waited(0.4))))
+                return;
+            check(found.has_value(), "the tab's right-click menu offers the plugin's \u201cCopy the vault path\u201d");
+            screenshot(ctx, "tab_menu");
+            if (found)
+                m_hands.run({ at(found->center()), "sleep 0.2", "click 1", "sleep 0.3" });
+            next(ExamplesStage::Copied);
+            return;
+        }
+        case ExamplesStage::Copied: {
+            bool const copied = noticed("Menu entries", std::string("Copied ") + NOTE);
+            if (waiting_for(!m_hands.busy() && copied && !m_app->modals().menu))
+                return;
+            check(copied, "picked, it says the path it copied: the note's in the vault");
+            m_before = note_text();
+            // Below the note's text, above where the notice stands.
+            check(right_click(m_app->placed().front().body.center()), "the editor is drawn");
+            next(ExamplesStage::EditorMenu);
+            return;
+        }
+        case ExamplesStage::EditorMenu: {
+            std::optional<gui::Rect> const found = menu_entry(ctx, DATE);
+            if (waiting_for(steady(found && !m_hands.busy() && waited(0.4))))
+                return;
+            check(
+                found.has_value(), "the editor's right-click menu offers the plugin's \u201cInsert today's date\u201d");
+            screenshot(ctx, "editor_menu");
+            if (found)
+                m_hands.run({ at(found->center()), "sleep 0.2", "click 1", "sleep 0.3" });
+            next(ExamplesStage::Dated);
+            return;
+        }
+        case ExamplesStage::Dated: {
+            std::string const text = note_text();
+            bool const typed = dated(text) && !dated(m_before);
+            if (waiting_for(steady(!m_hands.busy() && typed)))
+                return;
+            check(typed, "picked, it types the date into the note");
+            screenshot(ctx, "dated");
+            check(m_app->run_id(ctx, TALLY_COMMAND, ctx.input().time), "the tab view's command runs");
+            next(ExamplesStage::Tab);
+            return;
+        }
+        case ExamplesStage::Tab: {
+            if (waiting_for(steady(tally_shown(ctx) && !m_hands.busy())))
+                return;
+            check(tally_shown(ctx), "its command opens the tab \u201cTally\u201d with the script's view");
+            check(click_labelled(ctx, "Add one"), "the tab's \u201cAdd one\u201d is drawn");
+            next(ExamplesStage::Tallied);
+            return;
+        }
+        case ExamplesStage::Tallied: {
+            bool const one = tally() == wendle_plugin::store::Value(std::int64_t { 1 });
+            if (waiting_for(steady(!m_hands.busy() && one) && waited(0.4)))
+                return;
+            check(one, "the click reaches the script, which keeps the count 1 in its store");
+            screenshot(ctx, "tab");
+            // A note in front again, for the status bar under the settings.
+            m_app->open_looking(m_notes / NOTE, true);
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+comma", "sleep 0.5" });
+            next(ExamplesStage::Open);
+            return;
+        }
+        case ExamplesStage::Open:
+            if (open_listed(ctx, PLUGINS_ROW, "the settings open on the Plugins row"))
+                next(ExamplesStage::List);
+            return;
+        case ExamplesStage::List: {
+            // Eight plugins make a list longer than the page: the wheel
+            // brings the reminder's row into view first.
+            gui::Id const row = gui::id::child(gui::id::make("plugin-row"), REMINDER);
+            if (waiting_for(open_id() == "plugins" && !m_hands.busy()))
+                return;
+            if (open_id() != "plugins")
+                return give_up(ctx, "the settings' Plugins row opens the list of plugins");
+            if (reach(ctx, row, { "sleep 0.3" }))
+                next(ExamplesStage::Plugin);
+            return;
+        }
+        case ExamplesStage::Plugin:
+            if (waiting_for(drawn_at(ctx, plugin_button("Settings")) && !m_hands.busy()))
+                return;
+            if (!drawn_at(ctx, plugin_button("Settings")))
+                return give_up(ctx, "Reminder's page offers its Settings");
+            if (reach(ctx, plugin_button("Settings"), { "sleep 0.3" }))
+                next(ExamplesStage::Page);
+            return;
+        case ExamplesStage::Page: {
+            bool const open = open_id() == "plugin:example.reminder" && drawn_at(ctx, setting("text"));
+            if (waiting_for(open && !m_hands.busy()))
+                return;
+            check(open, "Settings on the plugin's page opens its settings page, with its reminder");
+            check(drawn_at(ctx, setting("shown")).has_value(), "and its switch");
+            if (!type_into(ctx, setting("text"),
+                    { "key ctrl+a", "type --delay 40 '" + std::string(REMINDED) + "'", "key Return", "sleep 0.3" }))
+                return give_up(ctx, "the reminder's field is drawn");
+            next(ExamplesStage::Reminded);
+            return;
+        }
+        case ExamplesStage::Reminded: {
+            bool const reminded = status(REMINDER_ITEM) == REMINDED;
+            if (waiting_for(steady(!m_hands.busy() && reminded)))
+                return;
+            check(reminded, "the script hears the setting change and its status item shows the new reminder");
+            screenshot(ctx, "settings");
+            m_hands.run({ "key Escape", "sleep 0.5" });
+            next(ExamplesStage::Closing);
+            return;
+        }
+        case ExamplesStage::Closing:
+            if (waiting_for(!m_hands.busy() && !m_app->modals().settings))
+                return;
+            check(!m_app->modals().settings, "Escape closes the settings");
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette",
+                "type --delay 60 '>Change theme'", "await listed >Change theme", "key Return", "sleep 0.8",
+                "type --delay 60 '" + look() + "'", "sleep 0.8", "key Return", "sleep 0.5" });
+            next(ExamplesStage::Picker);
+            return;
+        case ExamplesStage::Picker: {
+            bool const on = m_app->theme().name == look() && !m_app->modals().palette;
+            if (waiting_for(steady(!m_hands.busy() && on)))
+                return;
+            check(on, "\u201cChange theme\u201d puts on the plugin's " + look() + " (" + m_app->theme().name + ")");
+            check(m_app->theme().is_dark == m_dark, "in the look it was made for");
+            next(ExamplesStage::Look);
+            return;
+        }
+        case ExamplesStage::Look:
+            // The look eases in over its first frames.
+            if (!rested(ctx, 0.8))
+                return;
+            screenshot(ctx, "look");
+            next(ExamplesStage::Done);
+            return;
         case ExamplesStage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
     }
 
+    bool const m_dark;
     std::string m_first;
+    std::string m_before;
 };
 
 int run_examples_check(Arguments const& args)
 {
     std::string const look = args.get("--theme");
     Home const home(args.get("--vault"), "mode\t" + look + "\nwelcome_seen\ttrue\n");
-    fs::path const plugins = home.dir / ".config/wendle/plugins";
+    fs::path const config = home.dir.path() / ".config/wendle";
+    fs::path const plugins = config / "plugins";
+    // An example the docs gain is tried here too, or this check fails.
+    fs::path const examples = wendle_test::source_path("docs/plugins/examples");
+    for (fs::directory_entry const& entry : fs::directory_iterator(examples)) {
+        std::string const folder = entry.path().filename().string();
+        check(!entry.is_directory()
+                || std::ranges::any_of(EXAMPLES, [&](Example const& e) { return folder == e.folder; }),
+            "the check installs the docs' example " + folder);
+    }
     std::string grants;
     for (Example const& example : EXAMPLES) {
         std::error_code error;
         fs::create_directories(plugins / example.id, error);
-        fs::copy(wendle_test::source_path("docs/plugins/examples") / example.folder, plugins / example.id,
-            fs::copy_options::recursive, error);
+        fs::copy(examples / example.folder, plugins / example.id, fs::copy_options::recursive, error);
         if (error) {
             std::fprintf(stderr, "couldn't copy the example %s: %s\n", example.folder, error.message().c_str());
             return 1;
@@ -159,8 +497,10 @@ int run_examples_check(Arguments const& args)
     }
     // Approved already, so the launch itself starts their scripts.
     (void)home.dir.write(".config/wendle/plugins/grants.toml", grants);
-    Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX") };
-    int const code = run_checks(driven_by<ExamplesDriver>(setup), TOP_LEFT);
+    (void)home.dir.write(std::string("Notes/") + BARS_NOTE,
+        std::string("# Bars\n\nTasks done this week:\n\n```bars\n") + BARS_SOURCE + "\n```\n");
+    Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
+    int const code = run_checks(driven_by<ExamplesDriver>(setup, config / "settings", look == "dark"), TOP_LEFT);
     return code != 0 ? code : outcome();
 }
 

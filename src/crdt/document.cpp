@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <sys/random.h>
 #include <tuple>
 
@@ -174,6 +175,89 @@ Result<void> Document::remove(uint64_t position, uint64_t count)
     }
     m_transaction.used += static_cast<uint32_t>(count);
     return {};
+}
+
+uint64_t Document::keep_latest_writer(uint64_t position, uint64_t count,
+    std::function<bool(std::string_view)> const& whole, std::vector<TextEdit>* effects)
+{
+    commit();
+    uint64_t const total = length();
+    if (position >= total || count == 0)
+        return 0;
+    count = std::min(count, total - position);
+    auto run = visible_run(position, count, nullptr);
+    if (!run || run->size() < 2)
+        return 0;
+    // A piece runs one peer's counters up, so its last character is its
+    // latest.
+    std::pair<int32_t, uint64_t> latest { -1, 0 };
+    ID writer;
+    for (Piece const& piece : *run) {
+        ID const last { piece.id.peer, piece.id.counter + static_cast<int32_t>(piece.length) - 1 };
+        std::pair<int32_t, uint64_t> const stamp { lamport_of(last), last.peer };
+        if (stamp > latest) {
+            latest = stamp;
+            writer = last;
+        }
+    }
+    Stored const* made = change_holding(writer);
+    if (!made)
+        return 0;
+    // What the writer had seen: its own earlier characters and everything
+    // its change followed.
+    auto const seen_of = [&](ID first) -> int32_t {
+        return first.peer == writer.peer ? writer.counter + 1 : made->others->get(first.peer);
+    };
+    struct Gone {
+        uint64_t position = 0;
+        uint64_t count = 0;
+    };
+    std::vector<Gone> gone;
+    // Each writer's part by the change that put it in, the latest's first.
+    std::map<Stored const*, std::string> parts { { made, {} } };
+    uint64_t at = position;
+    for (Piece const& piece : *run) {
+        auto const seen = static_cast<uint32_t>(std::clamp<int64_t>(
+            static_cast<int64_t>(seen_of(piece.id)) - piece.id.counter, 0, static_cast<int64_t>(piece.length)));
+        for (uint32_t i = 0; i < piece.length; ++i) {
+            ID const id { piece.id.peer, piece.id.counter + static_cast<int32_t>(i) };
+            Stored const* change = change_holding(id);
+            if (i >= seen || change == made) {
+                auto const [where, within] = m_sequence.at_visible(at + i);
+                if (!where)
+                    return 0;
+                size_t const from = byte_offset(where->text, within);
+                size_t const to = byte_offset(where->text, within + 1);
+                parts[change].append(where->text, from, to - from);
+            }
+        }
+        uint64_t const unseen = piece.length - seen;
+        if (unseen > 0) {
+            uint64_t const first = at + seen;
+            if (!gone.empty() && gone.back().position + gone.back().count == first)
+                gone.back().count += unseen;
+            else
+                gone.push_back({ first, unseen });
+        }
+        at += piece.length;
+    }
+    if (gone.empty())
+        return 0;
+    for (auto const& [change, part] : parts)
+        if (!whole(part))
+            return 0;
+    uint64_t removed = 0;
+    // From the last back, so each position holds in the text the ones
+    // before left.
+    for (auto it = gone.rbegin(); it != gone.rend(); ++it) {
+        if (!remove(it->position, it->count))
+            break;
+        removed += it->count;
+        if (effects)
+            effects->push_back(TextEdit { it->position, it->count, {} });
+    }
+    commit();
+    return removed;
 }
 
 Document::Update Document::update_text(std::string_view text, uint64_t budget)

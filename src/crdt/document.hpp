@@ -10,6 +10,7 @@
 #include "wendle_shared/result.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -83,6 +84,20 @@ public:
 
     /// Turns the open transaction's edits, if any, into one change.
     void commit();
+
+    /// Where characters of [position, position + count) were put in by
+    /// writers who didn't see each other's (an offline spell, two people at
+    /// once), keeps the latest writer's: its characters and those it had
+    /// seen stay, the others' are deleted by this document, committed as a
+    /// change of its own. The latest is the character of the highest
+    /// (lamport time, peer), as every copy holding the same changes judges,
+    /// so copies that do this at once delete the same characters and agree.
+    /// Only when every writer's part (the characters of the range one change
+    /// put in, read alone) is `whole`: a part such as a typed key is merged
+    /// as it is. The deletions go into `effects` (when given), each in the
+    /// text the one before left. Gives how many characters went.
+    uint64_t keep_latest_writer(uint64_t position, uint64_t count, std::function<bool(std::string_view)> const& whole,
+        std::vector<TextEdit>* effects = nullptr);
 
     /// The version of every committed operation.
     VersionVector const& version() const { return m_version; }

@@ -332,6 +332,15 @@ std::optional<wendle_fs::LiveSync> RemoteFs::live_exchange(
             if (level)
                 lp.sent = page.version();
             st.dirty = true;
+            if (m_inner->settle_values(st, *id, page, &effects)) {
+                if (lp.joined) {
+                    st.outbox.push_back(frame_of(*id, page.since(lp.sent)));
+                    lp.sent = page.version();
+                } else if (auto node = st.nodes.find(*id); node != st.nodes.end()) {
+                    node->second.edited = true;
+                    wake_push = true;
+                }
+            }
         }
         std::string now = received.empty() ? std::move(had) : page.text();
         if (now != lp.text) {

@@ -266,6 +266,13 @@ public:
     /// Keeps `updates` (changes of page `id` its file lacks, taken in or
     /// `made_here`) in its journal.
     void journal_updates(State& held, std::string const& id, std::string_view updates, bool made_here = false) const;
+    /// After the page took others' changes: where writers who hadn't seen
+    /// each other's wrote one property's value, the latest's stays whole
+    /// (`Page::keep_whole_values`), and the removals are kept in the journal
+    /// and sent as this computer's edits (by the live session when the page
+    /// is live). True when anything changed.
+    bool settle_values(
+        State& held, std::string const& id, page::Page& page, std::vector<page::Edit>* effects = nullptr);
     /// This computer's edits of the page since `before` (a version), kept in
     /// its journal; nothing when there are none.
     void journal_since(State& held, std::string const& id, std::string_view before) const;

@@ -2,6 +2,7 @@
 
 #include "crdt/document.hpp"
 
+#include "wendle_core/markdown/properties.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -167,6 +168,53 @@ bool Page::set_text(std::string_view text, uint64_t diff_budget)
     }
     document.commit();
     return true;
+}
+
+bool Page::keep_whole_values(std::vector<Edit>* effects)
+{
+    namespace properties = wendle_core::markdown::properties;
+    std::lock_guard const held(m_inner->lock);
+    crdt::Document& document = m_inner->document;
+    std::string const text = document.text();
+    properties::FrontMatter const block = properties::FrontMatter::parse(text);
+    if (block.range.end == 0)
+        return false;
+    // The lines of single-value properties, as character ranges.
+    struct Line {
+        uint64_t position = 0;
+        uint64_t count = 0;
+        std::string key;
+    };
+    std::vector<Line> lines;
+    size_t at = text.find('\n') + 1;
+    uint64_t chars_before = wendle_shared::utf8::count_chars(std::string_view(text).substr(0, at));
+    for (properties::Property const& property : block.properties) {
+        if (!property.raw || std::string_view(text).substr(at, property.raw->size()) != *property.raw)
+            break;
+        std::string_view const line = std::string_view(*property.raw).substr(0, property.raw->size() - 1);
+        uint64_t const count = wendle_shared::utf8::count_chars(line);
+        if (!property.key.empty() && std::holds_alternative<properties::Text>(property.value)
+            && line.find('\n') == std::string_view::npos)
+            lines.push_back({ chars_before, count, property.key });
+        at += property.raw->size();
+        chars_before += count + 1;
+    }
+    std::vector<crdt::TextEdit> seen;
+    uint64_t removed = 0;
+    // From the last line up: what goes from one leaves the lines above in
+    // place.
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        // A whole value is written with its key, as one replace of the
+        // line: a key typed into the value is merged as typing is.
+        std::string const head = it->key + ":";
+        auto const whole = [&](std::string_view part) { return part.starts_with(head); };
+        removed += document.keep_latest_writer(it->position, it->count, whole, &seen);
+    }
+    if (effects) {
+        for (crdt::TextEdit& one : seen)
+            effects->push_back(Edit { one.position, one.removed, std::move(one.inserted) });
+    }
+    return removed > 0;
 }
 
 Result<std::string> Page::snapshot() const

@@ -93,6 +93,16 @@ public:
     /// the text are refused whole, with nothing changed.
     wendle_shared::Result<void> edit(std::span<Edit const> edits);
 
+    /// Where writers who didn't see each other's edits changed one
+    /// single-value property of the front matter (two offline spells, two
+    /// stamps at once), keeps the latest writer's whole value: the others'
+    /// characters on that line are removed, as edits of this computer's own,
+    /// which every copy makes alike, so the copies agree without a value
+    /// merged character by character. What went is added to `effects`, in
+    /// the page's positions, each in the text the one before left. True
+    /// when anything changed.
+    bool keep_whole_values(std::vector<Edit>* effects = nullptr);
+
     /// Snapshot bytes of the whole page: its history and current text. Fails
     /// only for a page too large for the snapshot's tables.
     wendle_shared::Result<std::string> snapshot() const;

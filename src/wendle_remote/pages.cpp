@@ -212,6 +212,7 @@ void Inner::fetch_page(std::string const& id)
     journal_updates(state, id, *answer);
     page::Page& page = loaded(state, id);
     (void)page.import(*answer);
+    settle_values(state, id, page);
     std::string const text = page.text();
     state.dirty = true;
     auto path = path_of(state.nodes, id);
@@ -246,6 +247,25 @@ void Inner::fetch_page(std::string const& id)
     }
     journal_written(state, id, text, page.version());
     (void)mirror.write(*parsed, text);
+}
+
+bool Inner::settle_values(State& held, std::string const& id, page::Page& page, std::vector<page::Edit>* effects)
+{
+    std::string const before = page.version();
+    if (!page.keep_whole_values(effects))
+        return false;
+    // The removals are this computer's edit, kept and sent as typing is.
+    held.dirty = true;
+    journal_since(held, id, before);
+    if (held.live.contains(id))
+        // The live session sends them.
+        return true;
+    if (auto record = held.nodes.find(id); record != held.nodes.end()) {
+        record->second.edited = true;
+        record->second.stuck = false;
+    }
+    wake.notify_all();
+    return true;
 }
 
 bool Inner::written_is(State const& held, std::string const& id, std::string_view bytes)

@@ -12,6 +12,8 @@
 #include "support/skips.hpp"
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace exchange_tests {
 
 using crdt::Document;
@@ -119,6 +121,77 @@ TEST(Import, ConcurrentEditsLandWhereTheirMakersMeantThem)
         send(b, a);
         EXPECT_EQ(a.text(), c.merged);
         EXPECT_EQ(b.text(), c.merged);
+    }
+}
+
+// A line rewritten whole by writers who didn't see each other's: every copy
+// that keeps the latest writer's removes the same characters, so copies doing
+// it at once still agree, and a part that isn't whole (a typed key) or a
+// rewrite made after seeing the other's is left as merged.
+TEST(LatestWriter, RewritesMadeApartEndAsTheLatestAloneOnEveryCopy)
+{
+    auto const whole = [](std::string_view part) { return part.starts_with("k:"); };
+    auto const rewrite = [](Document& d, std::string_view line) {
+        ASSERT_TRUE(d.remove(0, 4));
+        ASSERT_TRUE(d.insert(0, line));
+        d.commit();
+    };
+    struct Case {
+        char const* name;
+        /// Each copy's writing, given all three copies.
+        std::function<void(Document&, Document&, Document&)> writing;
+        char const* settled;
+        uint64_t removed_by_a;
+    };
+    std::vector<Case> const cases {
+        { "two rewrites", [&](Document& a, Document& b, Document&) { rewrite(a, "k: b"), rewrite(b, "k: c"); },
+            // Equal lamport times: the higher peer is the latest.
+            "k: c\nrest", 4 },
+        { "the later lamport time wins over the higher peer",
+            [&](Document& a, Document& b, Document&) { rewrite(a, "k: x"), rewrite(a, "k: b"), rewrite(b, "k: c"); },
+            "k: b\nrest", 4 },
+        { "three writers",
+            [&](Document& a, Document& b, Document& c) { rewrite(a, "k: b"), rewrite(b, "k: c"), rewrite(c, "k: d"); },
+            "k: d\nrest", 8 },
+        { "one saw the other's",
+            [&](Document& a, Document& b, Document&) { rewrite(a, "k: b"), send(a, b), rewrite(b, "k: c"); },
+            "k: c\nrest", 0 },
+        { "a typed key is no whole value",
+            [&](Document& a, Document& b, Document&) { rewrite(a, "k: b"), typed(b, 4, "x"); }, nullptr, 0 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document a(1);
+        Document b(2);
+        Document third(3);
+        typed(a, 0, "k: a\nrest");
+        send(a, b);
+        send(a, third);
+        c.writing(a, b, third);
+        for (Document* from : { &a, &b, &third })
+            for (Document* to : { &a, &b, &third })
+                if (from != to)
+                    send(*from, *to);
+        std::string const merged = a.text();
+        size_t const line = merged.find('\n');
+        std::vector<crdt::TextEdit> effects;
+        uint64_t const removed = a.keep_latest_writer(0, line, whole, &effects);
+        EXPECT_EQ(removed, c.removed_by_a);
+        uint64_t gone = 0;
+        for (crdt::TextEdit const& edit : effects)
+            gone += edit.removed;
+        EXPECT_EQ(gone, removed) << "the effects tell each removal";
+        // The others do the same at once, before they hear of a's.
+        (void)b.keep_latest_writer(0, line, whole);
+        (void)third.keep_latest_writer(0, line, whole);
+        for (Document* from : { &a, &b, &third })
+            for (Document* to : { &a, &b, &third })
+                if (from != to)
+                    send(*from, *to);
+        EXPECT_EQ(a.text(), c.settled ? std::string(c.settled) : merged);
+        EXPECT_EQ(b.text(), a.text());
+        EXPECT_EQ(third.text(), a.text());
+        EXPECT_TRUE(a.check());
     }
 }
 

@@ -512,6 +512,63 @@ TEST(LiveEdit, TwoReplacementsOfOneWordKeepBothWordsWhole)
     }
 }
 
+// This side's stamp was written while it was cut off, the other writer's
+// meanwhile; back in the room, the other's arrives: the editor and the page
+// hold one writer's whole stamp, the removal made here goes out in a frame,
+// and the other copy ends the same once it has it.
+TEST(LiveEdit, StampsWrittenApartEndAsOneWholeStampInTheEditorAndTheRoom)
+{
+    std::string const base = "---\nupdated: 2026-12-31T21:35:40Z\n---\nBody\n";
+    size_t const line = base.find("updated");
+    size_t const length = base.find('\n', line) - line;
+    for (bool here_first : { true, false }) {
+        SCOPED_TRACE(here_first ? "ours made first" : "theirs made first");
+        Rig rig;
+        rig.note("p1", "plan.md", base);
+        auto other = wendle_remote::page::Page::from_bytes(
+            rig.with([&](State& st) { return rig.inner().loaded(st, "p1").snapshot().value(); }));
+        ASSERT_TRUE(other);
+        std::string const start = other->version();
+        auto theirs = [&] {
+            ASSERT_TRUE(other->edit(
+                std::vector<wendle_remote::page::Edit> { { line, length, "updated: 2026-12-31T21:35:49Z" } }));
+        };
+        if (!here_first)
+            theirs();
+        rig.vault->live_open(vp("plan.md"));
+        ASSERT_TRUE(rig.vault->live_sync(vp("plan.md"), std::nullopt));
+        // The save's stamp, the line replaced whole, while not in the room.
+        wendle_fs::LiveEdit const stamp { line, line + length, "updated: 2026-12-31T21:35:48Z" };
+        std::string editor = applied(base, { stamp });
+        ASSERT_TRUE(rig.vault->live_edit(vp("plan.md"), editor, std::vector { stamp }));
+        if (here_first)
+            theirs();
+        rig.join("p1", "plan.md");
+        rig.round();
+        size_t const sent_before = rig.sent().size();
+
+        rig.with([&](State& st) { return st.live.at("p1").received.push_back(other->since(start)), 0; });
+        auto got = rig.vault->live_sync(vp("plan.md"), std::nullopt);
+        ASSERT_TRUE(got);
+        editor = applied(editor, got->edits);
+        std::string const here = rig.with([&](State& st) { return rig.inner().loaded(st, "p1").text(); });
+        EXPECT_EQ(editor, here);
+        EXPECT_TRUE(here == "---\nupdated: 2026-12-31T21:35:48Z\n---\nBody\n"
+            || here == "---\nupdated: 2026-12-31T21:35:49Z\n---\nBody\n")
+            << here;
+        rig.round();
+        std::vector<std::string> frames;
+        auto const sent = rig.sent();
+        for (size_t k = sent_before; k < sent.size(); ++k)
+            if (sent[k].first)
+                frames.emplace_back(proto::split_frame(sent[k].second)->second);
+        ASSERT_EQ(frames.size(), 1u) << "what was removed here goes out";
+        // The room had this side's stamp before (the rig's join says so).
+        ASSERT_TRUE(other->import(rig.with([&](State& st) { return rig.inner().loaded(st, "p1").since(start); })));
+        EXPECT_EQ(other->text(), here);
+    }
+}
+
 TEST(LiveSync, PastTheDiffersBudgetTheEditsAreCoarserButRight)
 {
     converge(1, 7);

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -172,6 +174,110 @@ TEST(Reconcile, RecordsWhatChangedWhileClosed)
     }
     // Sent on, the service holds the text once.
     EXPECT_EQ(place.page_text_with("p4", edits), "the server's text, and more");
+}
+
+// What a writer does to a note: edits made on its text, one change each.
+using Step = std::function<std::vector<wendle_remote::page::Edit>(std::string const&)>;
+
+/// The app's stamp and property panel: a property's line replaced whole,
+/// from its key to its end.
+Step value_of(std::string key, std::string value)
+{
+    return [key = std::move(key), value = std::move(value)](std::string const& text) {
+        size_t const at = text.find("\n" + key + ":") + 1;
+        size_t const end = text.find('\n', at);
+        return std::vector<wendle_remote::page::Edit> { { at, end - at, key + ": " + value } };
+    };
+}
+
+Step typed_at(std::string_view after, std::string words)
+{
+    return [after = std::string(after), words = std::move(words)](std::string const& text) {
+        return std::vector<wendle_remote::page::Edit> { { text.find(after) + after.size(), 0, words } };
+    };
+}
+
+struct Interleaving {
+    std::string name;
+    /// This computer's, made offline (kept in its page file and mirror).
+    std::vector<Step> ours;
+    /// Another writer's, on the server meanwhile.
+    std::vector<Step> theirs;
+    /// Every text the note may end as: one writer's whole value per
+    /// property, never the two merged character by character.
+    std::vector<std::string> either;
+};
+
+std::vector<Interleaving> interleavings()
+{
+    auto note = [](std::string_view updated, std::string_view status, std::string_view body) {
+        return fmt::format("---\nupdated: 2026-12-31T21:35:{}Z\nstatus: {}\n---\n{}", updated, status, body);
+    };
+    return {
+        { "both stamp once", { value_of("updated", "2026-12-31T21:35:48Z") },
+            { value_of("updated", "2026-12-31T21:35:49Z") },
+            { note("48", "draft", "Body\n"), note("49", "draft", "Body\n") } },
+        { "saved twice here, once there",
+            { value_of("updated", "2026-12-31T21:35:45Z"), value_of("updated", "2026-12-31T21:35:48Z") },
+            { value_of("updated", "2026-12-31T21:35:49Z") },
+            { note("48", "draft", "Body\n"), note("49", "draft", "Body\n") } },
+        { "typing on both sides, then the stamps",
+            { typed_at("Body\n", "Here.\n"), value_of("updated", "2026-12-31T21:35:48Z") },
+            { typed_at("Body", " there"), value_of("updated", "2026-12-31T21:35:49Z") },
+            { note("48", "draft", "Body there\nHere.\n"), note("49", "draft", "Body there\nHere.\n") } },
+        { "another property here", { value_of("status", "ready"), value_of("updated", "2026-12-31T21:35:48Z") },
+            { value_of("updated", "2026-12-31T21:35:49Z") },
+            { note("48", "ready", "Body\n"), note("49", "ready", "Body\n") } },
+        { "one property each", { value_of("status", "ready") }, { value_of("updated", "2026-12-31T21:35:49Z") },
+            { note("49", "ready", "Body\n") } },
+        { "one value set to two words", { value_of("status", "ready") },
+            { value_of("status", "blocked"), value_of("updated", "2026-12-31T21:35:49Z") },
+            { note("49", "ready", "Body\n"), note("49", "blocked", "Body\n") } },
+    };
+}
+
+// A note both writers changed while this computer was offline; it opens
+// again and takes the server's page: each single-value property ends as one
+// writer's whole value, here and, once the removals made here are sent, on
+// the server, never two values glued into one line.
+TEST(Reconcile, AValueWrittenHereAndThereEndsAsOneWritersWhole)
+{
+    std::string const base = "---\nupdated: 2026-12-31T21:35:40Z\nstatus: draft\n---\nBody\n";
+    for (Interleaving const& c : interleavings()) {
+        SCOPED_TRACE(c.name);
+        wendle_test::ScriptedVault place;
+        wendle_remote::page::Page ours;
+        ours.set_text(base);
+        place.serve_page_bytes("p1", ours.snapshot().value());
+        for (Step const& step : c.ours)
+            ASSERT_TRUE(ours.edit(step(ours.text())));
+        for (Step const& step : c.theirs) {
+            std::string const now = place.page_text("p1");
+            place.edit_page("p1", step(now));
+        }
+        Saved saved;
+        saved.seq = 4;
+        saved.nodes["p1"] = kept("plan.md", proto::Kind::Page);
+        saved.nodes["p1"].edited = true;
+        put(place.sync / "state.json", saved.write());
+        put(place.sync / "pages" / "p1.vexa", ours.snapshot().value());
+        put(place.mirror / "plan.md", ours.text());
+
+        auto vault = place.open();
+        ASSERT_TRUE(vault);
+        Inner& inner = *vault->inner();
+        inner.fetch_page("p1");
+        std::string here;
+        std::string edits;
+        {
+            std::lock_guard held(inner.state_lock);
+            here = inner.loaded(inner.state, "p1").text();
+            edits = inner.loaded(inner.state, "p1").since(place.page_version("p1"));
+        }
+        EXPECT_TRUE(std::ranges::find(c.either, here) != c.either.end()) << here;
+        EXPECT_EQ(read(place.mirror / "plan.md"), here);
+        EXPECT_EQ(place.page_text_with("p1", edits), here) << "the server ends with the same text";
+    }
 }
 
 // The pull thread against a scripted feed, its naps recorded instead of

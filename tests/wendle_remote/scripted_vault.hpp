@@ -65,6 +65,19 @@ public:
         std::lock_guard held(m_lock);
         m_pages[id].set_text(text);
     }
+    /// The server's page of `id` is the page of these snapshot bytes: one
+    /// history with a copy made from the same bytes.
+    void serve_page_bytes(std::string const& id, std::string_view bytes)
+    {
+        std::lock_guard held(m_lock);
+        m_pages[id] = wendle_remote::page::Page::from_bytes(bytes).value();
+    }
+    /// Another writer's edits of the server's page of `id`.
+    void edit_page(std::string const& id, std::vector<wendle_remote::page::Edit> const& edits)
+    {
+        std::lock_guard held(m_lock);
+        (void)m_pages[id].edit(edits);
+    }
     /// The server's page of `id`, to compare with.
     std::string page_text(std::string const& id)
     {

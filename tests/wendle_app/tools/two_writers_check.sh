@@ -97,6 +97,29 @@ for node in json.load(sys.stdin)["nodes"]:
         print(node["name"] + "\t" + node["id"])'
 }
 
+# Whether the front matter of the note in file $1 holds each property once,
+# with no value that holds another property's line or a second stamp glued
+# to it (as two writers' whole lines merged character by character would).
+whole_values() {
+  python3 - "$1" <<'PY'
+import re, sys
+lines = open(sys.argv[1], encoding="utf-8", errors="replace").read().split("\n")
+keys = []
+if lines and lines[0].strip() == "---":
+    for line in lines[1:]:
+        if line.strip() in ("---", "..."):
+            break
+        found = re.match(r"([A-Za-z][\w-]*):(.*)$", line)
+        if not found:
+            continue
+        key, value = found.groups()
+        keys.append(key)
+        if re.search(r"\b[A-Za-z][\w-]*: ", value) or len(re.findall(r"\d{4}-\d\d-\d\dT", value)) > 1:
+            sys.exit(1)
+sys.exit(1 if len(keys) != len(set(keys)) else 0)
+PY
+}
+
 # Each home holds the vault's record, as "Open" in "Connect to a server"
 # leaves it; Bea's names the relay.
 for who in ann bea; do
@@ -250,6 +273,16 @@ for who in ann bea; do
   import -window "${window[$who]}" "${out}_${who}_end.png"
 done
 
+# Each window's note holds each property once, every value whole: the two
+# writers' stamps, written apart while Bea was cut off, never glued into one
+# line.
+for who in ann bea; do
+  focus_on "${window[$who]}"
+  copied $who >"$scratch/$who.shown"
+  whole_values "$scratch/$who.shown"
+  check $? "${who^}'s window shows every property once, whole ($(sed -n '2,3p' "$scratch/$who.shown" | tr '\n' ' '))"
+done
+
 # Each quits; both mirrors hold the same note, with every sentence once.
 for who in ann bea; do
   focus_on "${window[$who]}"
@@ -264,6 +297,10 @@ for who in ann bea; do
     [[ $(grep -cF -- "$needed" "$(note $who "Trip plan.md")") == 1 ]] || ok=1
   done
   check $ok "${who^}'s mirror holds every sentence once"
+done
+for who in ann bea; do
+  grep -q '^updated: ' "$(note $who "Trip plan.md")" && whole_values "$(note $who "Trip plan.md")"
+  check $? "${who^}'s mirror holds its stamp and every property once, whole"
 done
 cmp "$(note ann "Trip plan.md")" "$(note bea "Trip plan.md")"
 check $? "the two mirrors hold the same bytes"

@@ -6,6 +6,7 @@
 #include <yaml-cpp/mark.h>
 #include <yaml-cpp/parser.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <limits>
@@ -431,9 +432,365 @@ namespace {
         std::optional<Held> m_held;
     };
 
+    // Reads the plain block YAML of plain_yaml line by line into the same
+    // events the full reader gives for it. Anything else, it gives up on.
+    class PlainReader {
+    public:
+        PlainReader(std::string_view text, Build& build)
+            : m_build(build)
+        {
+            for (std::size_t start = 0; start <= text.size();) {
+                auto end = text.find('\n', start);
+                if (end == std::string_view::npos)
+                    end = text.size();
+                auto const line = text.substr(start, end - start);
+                auto const indent = std::min(line.find_first_not_of(' '), line.size());
+                m_lines.push_back({ indent, line.substr(indent) });
+                start = end + 1;
+            }
+        }
+
+        bool read()
+        {
+            if (!next())
+                return false;
+            auto const indent = m_lines[m_at].indent;
+            if (!(dash(m_lines[m_at].text) ? sequence(indent) : mapping(indent)))
+                return false;
+            // Nothing may follow the one collection.
+            return !next() && !m_build.error;
+        }
+
+    private:
+        struct Line {
+            std::size_t indent;
+            /// The line after its indent.
+            std::string_view text;
+        };
+
+        static bool dash(std::string_view text) { return text == "-" || text.starts_with("- "); }
+
+        /// Moves to the next line that holds more than spaces or a comment;
+        /// false at the end, or at a line the reader doesn't take.
+        bool next()
+        {
+            for (; m_at < m_lines.size(); ++m_at) {
+                auto const& line = m_lines[m_at];
+                if (line.text.empty() || line.text.front() == '#')
+                    continue;
+                if (line.indent == 0 && (line.text.starts_with("---") || line.text.starts_with("...")))
+                    m_refused = true;
+                return !m_refused;
+            }
+            return false;
+        }
+
+        void emit(Event const& event) { m_build.on_event(event); }
+        void plain(std::string_view text) { emit(event::Scalar { std::string(text), true, 0, "?" }); }
+        void quoted(std::string text) { emit(event::Scalar { std::move(text), false, 0, "!" }); }
+
+        /// A plain scalar of one line the reader takes as written: no
+        /// indicator first, no ": " or " #" in it, not ending in ':' or a
+        /// space.
+        static bool plain_text(std::string_view text, bool in_brackets)
+        {
+            if (text.empty() || text.back() == ' ' || text.back() == ':')
+                return false;
+            if (std::string_view("-?:,[]{}#&*!|>'\"%@`").find(text.front()) != std::string_view::npos) {
+                // A dash before a digit or a letter starts a plain text.
+                if (text.front() != '-' || text.size() < 2 || text[1] == ' ' || text[1] == '-')
+                    return false;
+            }
+            if (text.find(": ") != std::string_view::npos || text.find(" #") != std::string_view::npos)
+                return false;
+            return !in_brackets || text.find_first_of(",[]{}:#") == std::string_view::npos;
+        }
+
+        /// A quoted scalar at the start of `text`: its value and the length
+        /// it takes, none when the reader doesn't take it.
+        static std::optional<std::pair<std::string, std::size_t>> quoted_text(std::string_view text)
+        {
+            std::string value;
+            char const quote = text.front();
+            for (std::size_t at = 1; at < text.size(); ++at) {
+                char const c = text[at];
+                if (quote == '\'') {
+                    if (c != '\'')
+                        value += c;
+                    else if (at + 1 < text.size() && text[at + 1] == '\'')
+                        value += text[++at];
+                    else
+                        return std::pair { std::move(value), at + 1 };
+                    continue;
+                }
+                if (c == '"')
+                    return std::pair { std::move(value), at + 1 };
+                if (c != '\\') {
+                    value += c;
+                    continue;
+                }
+                if (++at == text.size())
+                    return std::nullopt;
+                switch (text[at]) {
+                case '"':
+                case '\\':
+                case '/':
+                    value += text[at];
+                    break;
+                case 'n':
+                    value += '\n';
+                    break;
+                case 't':
+                    value += '\t';
+                    break;
+                default:
+                    return std::nullopt;
+                }
+            }
+            return std::nullopt;
+        }
+
+        /// A value written on its key's or its dash's line, the collection
+        /// it is in at `indent`.
+        bool inline_value(std::string_view text, std::size_t indent)
+        {
+            if (text.front() == '"' || text.front() == '\'') {
+                auto read = quoted_text(text);
+                if (!read || text.find_first_not_of(' ', read->second) != std::string_view::npos)
+                    return false;
+                quoted(std::move(read->first));
+                return true;
+            }
+            if (text.front() == '[')
+                return brackets(text);
+            if (text.front() == '|')
+                return text.find_first_not_of(' ', 1) == std::string_view::npos && literal(indent);
+            // A plain text ends before the spaces after it.
+            text = text.substr(0, text.find_last_not_of(' ') + 1);
+            if (!plain_text(text, false))
+                return false;
+            plain(text);
+            return true;
+        }
+
+        /// A list of plain or quoted texts in brackets, on one line.
+        bool brackets(std::string_view text)
+        {
+            emit(event::SequenceStart { 0 });
+            std::size_t at = text.find_first_not_of(' ', 1);
+            if (at != std::string_view::npos && text[at] == ']') {
+                ++at;
+            } else {
+                for (;;) {
+                    if (at == std::string_view::npos)
+                        return false;
+                    if (text[at] == '"' || text[at] == '\'') {
+                        auto read = quoted_text(text.substr(at));
+                        if (!read)
+                            return false;
+                        quoted(std::move(read->first));
+                        at += read->second;
+                    } else {
+                        auto const end = text.find_first_of(",]", at);
+                        if (end == std::string_view::npos)
+                            return false;
+                        auto item = text.substr(at, end - at);
+                        item = item.substr(0, item.find_last_not_of(' ') + 1);
+                        if (!plain_text(item, true))
+                            return false;
+                        plain(item);
+                        at = end;
+                    }
+                    at = text.find_first_not_of(' ', at);
+                    if (at == std::string_view::npos)
+                        return false;
+                    if (text[at] == ']') {
+                        ++at;
+                        break;
+                    }
+                    if (text[at] != ',')
+                        return false;
+                    at = text.find_first_not_of(' ', at + 1);
+                    if (at != std::string_view::npos && text[at] == ']')
+                        return false;
+                }
+            }
+            if (text.find_first_not_of(' ', at) != std::string_view::npos)
+                return false;
+            emit(event::SequenceEnd {});
+            return true;
+        }
+
+        /// A "|" block under a key or dash of the collection at `indent`:
+        /// its lines, kept as written past the first one's indent, each
+        /// with its line break, but for the blank ones at the end.
+        bool literal(std::size_t indent)
+        {
+            ++m_at;
+            if (m_at >= m_lines.size() || m_lines[m_at].text.empty() || m_lines[m_at].indent <= indent)
+                return false;
+            std::size_t const own = m_lines[m_at].indent;
+            std::string value;
+            std::size_t blanks = 0;
+            for (; m_at < m_lines.size(); ++m_at) {
+                auto const& line = m_lines[m_at];
+                if (line.text.empty()) {
+                    if (line.indent > own)
+                        return false;
+                    ++blanks;
+                    continue;
+                }
+                if (line.indent < own)
+                    break;
+                value.append(blanks, '\n');
+                blanks = 0;
+                value.append(line.indent - own, ' ');
+                value += line.text;
+                value += '\n';
+            }
+            // The last line of a text that ends without a line break has
+            // none either.
+            if (m_at == m_lines.size() && blanks == 0)
+                return false;
+            quoted(std::move(value));
+            return true;
+        }
+
+        /// What stands under a key with nothing after it: a collection
+        /// indented deeper, or else nothing.
+        bool under(std::size_t indent)
+        {
+            ++m_at;
+            if (!next()) {
+                if (m_refused)
+                    return false;
+                plain("");
+                return true;
+            }
+            auto const& line = m_lines[m_at];
+            if (line.indent > indent)
+                return dash(line.text) ? sequence(line.indent) : mapping(line.indent);
+            // A list may stand at its key's own indent, and the full
+            // reader pairs an empty value with a "Null" after it by place:
+            // both are left to it.
+            if ((line.indent == indent && dash(line.text)) || line.text.starts_with("Null")
+                || line.text.starts_with("NULL"))
+                return false;
+            plain("");
+            return true;
+        }
+
+        bool mapping(std::size_t indent)
+        {
+            emit(event::MappingStart { 0 });
+            if (m_build.error)
+                return false;
+            while (next()) {
+                auto const& line = m_lines[m_at];
+                if (line.indent < indent)
+                    break;
+                if (line.indent > indent || dash(line.text))
+                    return false;
+                auto const colon = line.text.find(':');
+                if (colon == std::string_view::npos || colon > 1000)
+                    return false;
+                auto const key = line.text.substr(0, colon);
+                auto rest = line.text.substr(colon + 1);
+                if (!rest.empty() && rest.front() != ' ')
+                    return false;
+                if (!plain_text(key, false))
+                    return false;
+                plain(key);
+                auto const start = rest.find_first_not_of(' ');
+                if (start == std::string_view::npos) {
+                    if (!under(indent))
+                        return false;
+                    continue;
+                }
+                if (rest[start] == '#')
+                    return false;
+                if (!inline_value(rest.substr(start), indent))
+                    return false;
+                if (rest[start] != '|')
+                    ++m_at;
+            }
+            if (m_refused)
+                return false;
+            emit(event::MappingEnd {});
+            return true;
+        }
+
+        bool sequence(std::size_t indent)
+        {
+            emit(event::SequenceStart { 0 });
+            if (m_build.error)
+                return false;
+            while (next()) {
+                auto& line = m_lines[m_at];
+                if (line.indent < indent)
+                    break;
+                if (line.indent > indent || !dash(line.text))
+                    return false;
+                auto const start = line.text.find_first_not_of(' ', 1);
+                if (start == std::string_view::npos || line.text[start] == '#' || dash(line.text.substr(start)))
+                    return false;
+                auto const item = line.text.substr(start);
+                auto const colon = item.find(": ");
+                bool const keyed = item.front() != '"' && item.front() != '\'' && item.front() != '['
+                    && (colon != std::string_view::npos || item.back() == ':');
+                if (keyed) {
+                    // "- key: value" opens a mapping at the key's column,
+                    // its first line the rest of this one.
+                    line = { indent + start, item };
+                    if (!mapping(indent + start))
+                        return false;
+                    continue;
+                }
+                if (!inline_value(item, indent))
+                    return false;
+                if (item.front() != '|')
+                    ++m_at;
+            }
+            if (m_refused)
+                return false;
+            emit(event::SequenceEnd {});
+            return true;
+        }
+
+        Build& m_build;
+        std::vector<Line> m_lines;
+        std::size_t m_at = 0;
+        /// A line was met that the reader doesn't take.
+        bool m_refused = false;
+    };
+
 } // namespace
 
+std::optional<Json> plain_yaml(std::string_view text)
+{
+    if (text.size() > TEXT_LIMIT)
+        return std::nullopt;
+    // Other bytes than printable ASCII and line breaks (tabs, carriage
+    // returns, a byte-order mark, the line breaks beyond ASCII) are the
+    // full reader's.
+    bool const printable = std::ranges::all_of(text, [](char c) { return (c >= ' ' && c < 0x7F) || c == '\n'; });
+    if (!printable)
+        return std::nullopt;
+    Build build;
+    PlainReader reader(text, build);
+    if (!reader.read() || build.error || !build.root)
+        return std::nullopt;
+    return std::move(*build.root);
+}
+
 rune::Result<Json, std::string> yaml_parse(std::string_view text)
+{
+    if (auto read = plain_yaml(text))
+        return std::move(*read);
+    return full_yaml(text);
+}
+
+rune::Result<Json, std::string> full_yaml(std::string_view text)
 {
     if (text.size() > TEXT_LIMIT)
         return rune::fail(too_long());

@@ -101,6 +101,16 @@ struct Build {
 /// building failed; otherwise the building's own failure.
 rune::Result<Json, std::string> yaml_parse(std::string_view text);
 
+/// The JSON value of `text` when it is YAML of the plain block kind most
+/// front matter is: mappings and lists in blocks, texts plain, quoted or as
+/// "|" blocks, lists of texts in brackets, comments on lines of their own;
+/// ASCII without tabs. None for any other text, which yaml_parse leaves to
+/// the full reader, and for a read that fails.
+std::optional<Json> plain_yaml(std::string_view text);
+
+/// yaml_parse with the full reader alone, whatever the text.
+rune::Result<Json, std::string> full_yaml(std::string_view text);
+
 } // namespace wendle_script::formats
 
 namespace wendle_plugin::store {

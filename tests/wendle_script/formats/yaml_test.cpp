@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
 #include <string>
 
 namespace wendle_script::formats {
@@ -193,6 +195,99 @@ namespace yaml_tests {
         auto broken = properties("---\na: [\n---\n");
         ASSERT_FALSE(broken);
         EXPECT_NE(broken.error().find(" at byte "), std::string::npos) << broken.error();
+    }
+
+    // The plain block reader stands in for the full one on the YAML most
+    // front matter is: whatever it takes, it reads as the full reader does.
+    TEST(ScriptYaml, ThePlainReaderReadsAsTheFullOne)
+    {
+        char const* const taken[] = {
+            "title: Plan\ncount: 3\nratio: 1.25\ndone: true\nnone:\nother: ~\n",
+            "a: Null\nNULL: null\n~: x\nb: -3\nc: +4\nd: 0x1F\ne: 0o17\nf: 1e5\ng: .inf\nh: 0b101\n",
+            "a: http://x.y/z\nb: a#b\nc: it's\nd: 12:30\ne: -x\nf: <b>\ng: a\\b\nh: x   \n",
+            "a: \"a \\\"quoted\\\" text, with: colons\"\nb: 'it''s # not a comment'\nc: \"\\\\ \\/ \\n \\t\"\n",
+            "tags: [alpha, beta, \"gamma delta\", 'x', 3, true]\nempty: []\nspaced: [ a ,b ]\n",
+            "steps:\n  - first\n  - second: 2\n    third: [1, 2, 3]\n  - \"quoted\"\nnext: 1\n",
+            "# a comment\na:\n  # inside\n  b:\n    c: 1\n\n  d: 2\ne: 3\n",
+            "body: |\n  line one\n    indented\n\n  # kept\n  last\n\n\nafter: 1\n",
+            "- a\n- b: 1\n  c: |\n    text\n",
+            "- a\n-   b: 1\n    c: 2\n- [x, y]\n",
+            "key: value\nkey: again\n",
+        };
+        for (char const* text : taken) {
+            auto const full = full_yaml(text);
+            auto const plain = plain_yaml(text);
+            ASSERT_TRUE(full) << text << full.error();
+            ASSERT_TRUE(plain) << text;
+            EXPECT_EQ(*plain, *full) << text;
+        }
+        // Left to the full reader: anchors, tags, folded blocks, flow maps,
+        // comments after values, tabs, documents, text beyond ASCII, lists
+        // in lists, texts over lines.
+        char const* const left[] = { "a: &x 1\nb: *x\n", "a: !!str 1\n", "a: >\n  x\n", "a: {b: 1}\n", "a: 1 # c\n",
+            "a:\n\tb: 1\n", "---\na: 1\n", "a: \xC3\xA4\n", "a: b\n  c\n", "a:\n- 1\n", "a: \"x\ny\"\n", "just text",
+            "a: |\n  x", "- - x\n" };
+        for (char const* text : left)
+            EXPECT_FALSE(plain_yaml(text)) << text;
+    }
+
+    // Random documents of the plain kind, and the same with a piece of
+    // another spliced in as near misses: every one the plain reader takes
+    // reads the same by the full reader, and most whole ones are taken.
+    TEST(ScriptYaml, ThePlainReaderAgreesOnRandomDocuments)
+    {
+        std::mt19937 random(20260101);
+        std::vector<std::string> const scalars = { "plain", "two words", "true", "False", "NULL", "Null", "null", "~",
+            "0x1F", "0o7", "1e5", "-3", "+4", ".5", "1.25", "12:30", "1_000", "0b101", ".inf", "-.nan", "yes", "a#b",
+            "http://x.y", "it's", "x-y", "-x", "<b>", "x=y", "\"q \\\" d\"", "'s ''q'''", "\"a: b\"", "'# x'", "[]",
+            "[a, b]", "[\"x, y\", 'z', 3]", "0", "-0", "007", "1.", "1e400", "1e-400", "9223372036854775808" };
+        std::vector<std::string> const keys = { "a", "title", "tags", "x-y", "1", "true", "null", "~", "Null", "k" };
+        auto const pick = [&](auto const& from) -> std::string const& { return from[random() % from.size()]; };
+        std::function<std::string(std::size_t, int)> node = [&](std::size_t indent, int depth) {
+            std::string const pad(indent, ' ');
+            std::string out;
+            std::size_t const step = random() % 2 ? 2 : 4;
+            bool const list = random() % 3 == 0;
+            for (std::size_t item = 0, items = 1 + random() % 4; item < items; ++item) {
+                std::string const head
+                    = list ? pad + "- " + (random() % 2 ? pick(keys) + ":" : "") : pad + pick(keys) + ":";
+                if (random() % 6 == 0)
+                    out += pad + "# note\n";
+                int const kind = depth > 3 ? 0 : static_cast<int>(random() % 5);
+                std::size_t const inner = indent + (list ? 2 : 0) + step;
+                if (kind == 0) {
+                    out += head + (head.back() == ' ' ? "" : " ") + pick(scalars) + "\n";
+                } else if (kind == 1) {
+                    std::string const in(inner, ' ');
+                    out += head + (head.back() == ' ' ? "|\n" : " |\n") + in + "line\n" + in + "  more\n\n" + in
+                        + "end\n";
+                } else if (kind == 2 && head.back() == ':') {
+                    out += head + "\n";
+                } else if (head.back() == ':') {
+                    out += head + "\n" + node(inner, depth + 1);
+                } else {
+                    out += head + pick(scalars) + "\n";
+                }
+            }
+            return out;
+        };
+        std::size_t taken = 0;
+        for (int round = 0; round < 400; ++round) {
+            std::string text = node(0, 0);
+            if (round % 2 == 1) {
+                std::string const other = node(random() % 3, 1);
+                auto const at = random() % (text.size() + 1);
+                text = text.substr(0, at) + other.substr(random() % other.size()) + text.substr(at);
+            }
+            auto const plain = plain_yaml(text);
+            if (!plain)
+                continue;
+            taken += round % 2 == 0;
+            auto const full = full_yaml(text);
+            ASSERT_TRUE(full) << text << "\n" << full.error();
+            EXPECT_EQ(*plain, *full) << text;
+        }
+        EXPECT_GT(taken, 150u);
     }
 
 } // namespace yaml_tests

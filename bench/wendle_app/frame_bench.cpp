@@ -2,7 +2,8 @@
 // tab, beside the sidebar over the fixture vault: the UI thread's cost of a
 // frame where nothing happens, and what such an idle frame allocates (it
 // should allocate nothing), alone and with two notes under their formatting
-// bars, and with a background picture showing through a translucent page.
+// bars, with eight notes in tabs, with a picture shown in a note, and with a
+// background picture showing through a translucent page.
 // Each runs at least twelve seconds of frames on the injected clock, so the
 // half-second look at the open tabs' files is inside the count. Runs on the
 // application's counting allocator, whose counts are the UI thread's own.
@@ -12,7 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "gui/headless.hpp"
 #include "gui/png.hpp"
@@ -40,6 +44,11 @@ struct Home {
         fs::remove_all(dir, error);
     }
 };
+
+std::string fmt_allocs(std::uint64_t allocations, std::size_t frames)
+{
+    return "an idle frame allocated (" + std::to_string(allocations) + " in " + std::to_string(frames) + " frames)";
+}
 
 // The whole window at 1280x800 over the home's vault, its frames 1/60 s
 // apart on the injected clock.
@@ -106,7 +115,7 @@ struct Window {
         }
         if (allocations == 0)
             return true;
-        state.SkipWithError("an idle frame allocated");
+        state.SkipWithError(fmt_allocs(allocations, frames).c_str());
         return false;
     }
 };
@@ -171,6 +180,58 @@ void BM_SteadyFramePicture(benchmark::State& state)
         state.SkipWithError("a steady frame applied the look");
 }
 BENCHMARK(BM_SteadyFramePicture)->Iterations(STEADY_FRAMES)->Unit(benchmark::kMillisecond);
+
+// Eight notes open in tabs, the last one in front: the tabs behind it cost
+// an idle frame nothing either.
+void BM_SteadyFrameEightNotes(benchmark::State& state)
+{
+    Window w;
+    fs::path const notes = w.home.dir / "Notes";
+    std::vector<fs::path> const paths { notes / "Welcome.md", notes / "Journal" / "Ideas.md",
+        notes / "Journal" / "2026-12-01.md", notes / "Garden" / "Garden.md", notes / "Garden" / "Seeds.md",
+        notes / "Garden" / "Beds.md", notes / "Later.md", notes / "Reading.md" };
+    for (fs::path const& path : paths) {
+        if (!fs::exists(path)) {
+            std::ofstream(path) << "# " << path.stem().string() << "\n\nA few words, a [[Welcome]] link and #tag.\n";
+        }
+        w.app->open_looking(path, true);
+    }
+    w.settle();
+    if (w.app->tabs().notes.size() != paths.size()) {
+        state.SkipWithError("eight tabs expected");
+        return;
+    }
+    (void)w.idle(state);
+}
+BENCHMARK(BM_SteadyFrameEightNotes)->Iterations(STEADY_FRAMES)->Unit(benchmark::kMillisecond);
+
+// A note showing a picture from the vault in its text: the editor asks for
+// the picture in every frame, and finding it allocates nothing.
+void BM_SteadyFrameShownPicture(benchmark::State& state)
+{
+    Window w;
+    fs::path const garden = w.home.dir / "Notes" / "Garden";
+    std::ofstream(garden / "Pictured.md") << "# Pictured\n\nThe first sprout:\n\n![[sprout.png]]\n\nMore to come.\n";
+    w.app->open_looking(garden / "Pictured.md", true);
+    fs::path const vault = w.app->vault_path().value_or(w.home.dir / "Notes");
+    wendle_ui::images::Images& images = w.app->images_mut();
+    bool ready = false;
+    for (int round = 0; round < 64 && !ready; ++round) {
+        w.frame();
+        ready = std::holds_alternative<wendle_ui::images::shown::Ready>(images.get_with("sprout.png", garden, vault));
+        if (!ready) {
+            images.wait_for_result(std::chrono::seconds(20));
+            images.poll();
+        }
+    }
+    if (!ready) {
+        state.SkipWithError("the picture didn't come");
+        return;
+    }
+    w.settle();
+    (void)w.idle(state);
+}
+BENCHMARK(BM_SteadyFrameShownPicture)->Iterations(STEADY_FRAMES)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -273,7 +273,10 @@ namespace {
             return false;
         if (same_path(*sidebar.reveal, node.path))
             return true;
-        return note && same_path(sidebar.reveal->parent_path(), node.path) && same_path(*sidebar.reveal, note->path);
+        // The folder's note is one of its children, so revealing it reveals
+        // the folder's row; no parent path is made, as this runs for every
+        // folder row in every frame.
+        return note && same_path(*sidebar.reveal, note->path);
     }
 
     /// Spreads a hash over all 64 bits, so sums of them tell sets apart.

@@ -158,24 +158,34 @@ namespace {
             .folded_by_default = details_folded(texts[open]) };
     }
 
-    /// Headings, list items and details blocks in one walk: open headings and
-    /// items wait on stacks until a line ends them.
-    void walked_spans(std::span<md::LineInfo const> lines, LineTexts const& texts, std::vector<FoldSpan>& out)
+    bool walked_heading(md::LineInfo const& info)
     {
-        constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
-        std::size_t const first = out.size();
-        // Indices into `out`, each span's end still to be found.
-        std::vector<std::pair<std::size_t, std::uint8_t>> headings;
-        std::vector<std::pair<std::size_t, std::size_t>> items;
+        return info.kind == md::LineKind::Heading && info.role.tag == md::RoleTag::Body && info.quote.depth == 0;
+    }
+
+    bool walked_item(md::LineInfo const& info)
+    {
+        return info.kind == md::LineKind::Item && info.quote.depth == 0;
+    }
+
+    /// The walk over the lines that finds headings and list items: open ones
+    /// wait on stacks (indices into `out`) until a line ends them.
+    struct FoldWalk {
+        static constexpr std::size_t NONE = std::numeric_limits<std::size_t>::max();
+        std::vector<FoldSpan>& out;
+        std::vector<std::pair<std::size_t, std::uint8_t>> headings {};
+        std::vector<std::pair<std::size_t, std::size_t>> items {};
         std::size_t last_text = NONE;
-        auto close = [&](std::size_t index) {
+
+        void close(std::size_t index)
+        {
             FoldSpan& span = out[index];
             span.end = last_text != NONE && last_text >= span.start ? last_text + 1 : span.start;
-        };
-        std::size_t const count = std::min(lines.size(), texts.size());
-        for (std::size_t i = 0; i < count; ++i) {
-            md::LineInfo const& info = lines[i];
-            std::string_view const text = texts[i];
+        }
+
+        /// Line `i`, but for a details block it opens.
+        void step(std::size_t i, md::LineInfo const& info, std::string_view text)
+        {
             bool const is_blank = blank_line(text);
             if (!is_blank) {
                 std::size_t const indent = indent_of(text);
@@ -184,9 +194,7 @@ namespace {
                     items.pop_back();
                 }
             }
-            bool const heading
-                = info.kind == md::LineKind::Heading && info.role.tag == md::RoleTag::Body && info.quote.depth == 0;
-            if (heading) {
+            if (walked_heading(info)) {
                 while (!headings.empty() && headings.back().second >= info.level) {
                     close(headings.back().first);
                     headings.pop_back();
@@ -194,21 +202,47 @@ namespace {
                 headings.emplace_back(out.size(), info.level);
                 out.push_back(FoldSpan { .start = i + 1, .end = i + 1, .header = i, .kind = HEADING });
             }
-            if (info.kind == md::LineKind::Item && info.quote.depth == 0) {
+            if (walked_item(info)) {
                 items.emplace_back(out.size(), indent_of(text));
                 out.push_back(FoldSpan { .start = i + 1, .end = i + 1, .header = i, .kind = ITEM });
-            }
-            if (details_opening(info, text)) {
-                if (auto span = details_span(i, texts))
-                    out.push_back(*span);
             }
             if (!is_blank)
                 last_text = i;
         }
-        for (auto const& h : headings)
-            close(h.first);
-        for (auto const& item : items)
-            close(item.first);
+
+        /// Calls `f` with the place in `out` of every span still open.
+        template<class F> void each_open(F const& f) const
+        {
+            for (auto const& h : headings)
+                f(h.first);
+            for (auto const& item : items)
+                f(item.first);
+        }
+
+        void finish()
+        {
+            for (auto const& h : headings)
+                close(h.first);
+            for (auto const& item : items)
+                close(item.first);
+        }
+    };
+
+    /// Headings, list items and details blocks in one walk.
+    void walked_spans(std::span<md::LineInfo const> lines, LineTexts const& texts, std::vector<FoldSpan>& out)
+    {
+        std::size_t const first = out.size();
+        FoldWalk walk { out };
+        std::size_t const count = std::min(lines.size(), texts.size());
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string_view const text = texts[i];
+            walk.step(i, lines[i], text);
+            if (details_opening(lines[i], text)) {
+                if (auto span = details_span(i, texts))
+                    out.push_back(*span);
+            }
+        }
+        walk.finish();
         out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
                       [](FoldSpan const& s) { return s.end <= s.start; }),
             out.end());
@@ -476,6 +510,233 @@ bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& head
             }
         }
     }
+    return true;
+}
+
+namespace {
+
+    /// The first of `spans[from, to)` (in header order) headed at `header` or below.
+    std::size_t first_headed_from(
+        std::vector<FoldSpan> const& spans, std::size_t from, std::size_t to, std::size_t header)
+    {
+        auto const at = std::partition_point(spans.begin() + static_cast<std::ptrdiff_t>(from),
+            spans.begin() + static_cast<std::ptrdiff_t>(to), [&](FoldSpan const& s) { return s.header < header; });
+        return static_cast<std::size_t>(at - spans.begin());
+    }
+
+    /// The span of `spans[from, to)` of `kind` headed at `header`.
+    std::optional<std::size_t> headed_at(
+        std::vector<FoldSpan> const& spans, std::size_t from, std::size_t to, std::uint8_t kind, std::size_t header)
+    {
+        for (std::size_t at = first_headed_from(spans, from, to, header); at < to && spans[at].header == header; ++at) {
+            if (spans[at].kind == kind)
+                return at;
+        }
+        return std::nullopt;
+    }
+
+} // namespace
+
+bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers, EditedLines const& changed,
+    rope::Rope const& text, std::span<md::LineInfo const> lines)
+{
+    constexpr std::size_t NONE = FoldWalk::NONE;
+    std::size_t const count = lines.size();
+    if (spans.size() != headers.size() || count != text.len_lines() || changed.first > changed.new_end
+        || changed.first > changed.old_end || changed.new_end > count)
+        return false;
+    std::size_t callouts = 0;
+    while (callouts < spans.size() && spans[callouts].kind == CALLOUT)
+        ++callouts;
+    if (std::any_of(spans.begin() + static_cast<std::ptrdiff_t>(callouts), spans.end(),
+            [](FoldSpan const& s) { return s.kind != HEADING && s.kind != ITEM; }))
+        return false;
+    // A line after the changed ones is the same line as one before the edit.
+    auto const old_line
+        = [&](std::size_t line) { return line < changed.first ? line : line - changed.new_end + changed.old_end; };
+    auto const outside = [&](std::size_t line) { return line < changed.first || line >= changed.new_end; };
+    auto const heads = [&](std::size_t line) { return walked_heading(lines[line]) || walked_item(lines[line]); };
+    rope::LineCursor cursor(text);
+
+    // The walk starts below a non-blank line that heads nothing: the spans
+    // still open there are exactly those whose end reaches it.
+    std::size_t from = changed.first;
+    while (from > 0 && (blank_line(cursor.text(from - 1)) || heads(from - 1)))
+        --from;
+    std::size_t const kept = first_headed_from(spans, callouts, spans.size(), from);
+    std::vector<FoldSpan> walked(
+        spans.begin() + static_cast<std::ptrdiff_t>(callouts), spans.begin() + static_cast<std::ptrdiff_t>(kept));
+    std::size_t const above = walked.size();
+    FoldWalk walk { walked };
+    walk.last_text = from > 0 ? from - 1 : NONE;
+    std::vector<std::size_t> open_above;
+    for (std::size_t k = 0; k < above; ++k) {
+        if (walked[k].end < from)
+            continue;
+        open_above.push_back(k);
+        std::size_t const header = walked[k].header;
+        if (walked[k].kind == HEADING)
+            walk.headings.emplace_back(k, lines[header].level);
+        else
+            walk.items.emplace_back(k, indent_of(cursor.text(header)));
+    }
+
+    // The old span an open one of the walk was, when it is headed outside
+    // the changed lines.
+    auto const was_open = [&](std::size_t index) -> std::optional<std::size_t> {
+        if (index < above)
+            return callouts + index;
+        FoldSpan const& span = walked[index];
+        if (!outside(span.header))
+            return std::nullopt;
+        return headed_at(spans, kept, spans.size(), span.kind, old_line(span.header));
+    };
+    // Whether the walk, at line `at`, holds open the spans the old walk held
+    // open at the same line: from there on both read alike.
+    auto const converged = [&](std::size_t at) {
+        std::size_t const old_at = old_line(at);
+        std::size_t open = 0;
+        bool same = true;
+        walk.each_open([&](std::size_t index) {
+            std::optional<std::size_t> const was = was_open(index);
+            same = same && was && spans[*was].end >= old_at;
+            ++open;
+        });
+        if (!same)
+            return false;
+        std::size_t old_open = 0;
+        for (std::size_t k : open_above)
+            old_open += spans[callouts + k].end >= old_at ? 1 : 0;
+        for (std::size_t k = kept; k < spans.size() && spans[k].header < old_at; ++k)
+            old_open += spans[k].end >= old_at ? 1 : 0;
+        return open == old_open;
+    };
+
+    std::size_t resumed = NONE;
+    std::size_t next_check = changed.new_end + 1;
+    std::size_t gap = 1;
+    for (std::size_t i = from; i < count; ++i) {
+        // Looked at less often the longer it fails, so a walk that never
+        // meets the old one costs its lines, not their square.
+        if (i >= next_check && i > from && walk.last_text == i - 1 && !heads(i - 1)) {
+            if (converged(i)) {
+                resumed = i;
+                break;
+            }
+            gap *= 2;
+            next_check = i + gap;
+        }
+        std::string_view const line = cursor.text(i);
+        if (details_opening(lines[i], line))
+            return false;
+        walk.step(i, lines[i], line);
+    }
+
+    // Where the old spans are carried, the new one's place among them.
+    std::vector<std::size_t> was(walked.size(), NONE);
+    for (std::size_t k = 0; k < above; ++k)
+        was[k] = callouts + k;
+    std::size_t dropped_end = spans.size();
+    if (resumed != NONE) {
+        walk.each_open([&](std::size_t index) {
+            std::size_t const old = *was_open(index);
+            walked[index].end = spans[old].end - changed.old_end + changed.new_end;
+        });
+        dropped_end = first_headed_from(spans, kept, spans.size(), old_line(resumed));
+    } else {
+        walk.finish();
+    }
+    for (std::size_t k = above; k < walked.size(); ++k) {
+        if (outside(walked[k].header))
+            was[k] = headed_at(spans, kept, dropped_end, walked[k].kind, old_line(walked[k].header)).value_or(NONE);
+    }
+    // The walk's own empty spans go, as a whole walk leaves them out.
+    std::size_t put = above;
+    for (std::size_t k = above; k < walked.size(); ++k) {
+        if (walked[k].end <= walked[k].start)
+            continue;
+        walked[put] = walked[k];
+        was[put] = was[k];
+        ++put;
+    }
+    walked.resize(put);
+    was.resize(put);
+    for (std::size_t k = dropped_end; k < spans.size(); ++k) {
+        FoldSpan moved = spans[k];
+        moved.header = moved.header - changed.old_end + changed.new_end;
+        moved.start = moved.start - changed.old_end + changed.new_end;
+        moved.end = moved.end - changed.old_end + changed.new_end;
+        walked.push_back(moved);
+        was.push_back(k);
+    }
+
+    // Callouts come from the records alone: found again when there are or
+    // may now be any.
+    std::vector<FoldSpan> found;
+    std::vector<std::size_t> found_was;
+    bool const callouts_changed = callouts > 0
+        || std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(changed.first),
+            lines.begin() + static_cast<std::ptrdiff_t>(changed.new_end),
+            [](md::LineInfo const& l) { return l.quote.title; });
+    if (callouts_changed) {
+        callout_spans(lines, found);
+        for (FoldSpan const& span : found)
+            found_was.push_back(outside(span.header)
+                    ? headed_at(spans, 0, callouts, CALLOUT, old_line(span.header)).value_or(NONE)
+                    : NONE);
+    }
+    found.insert(found.end(), walked.begin(), walked.end());
+    found_was.insert(found_was.end(), was.begin(), was.end());
+
+    // Keys: a span's counts its like before it, so only spans sharing a kind
+    // and text with one that came or went are counted again.
+    std::vector<std::uint64_t> hashes(found.size());
+    std::vector<char> carried(spans.size(), 0);
+    using Like = std::pair<std::uint8_t, std::uint64_t>;
+    std::vector<Like> changed_likes;
+    auto const note_like = [&](Like const& like) {
+        if (std::find(changed_likes.begin(), changed_likes.end(), like) == changed_likes.end())
+            changed_likes.push_back(like);
+    };
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        if (found_was[k] != NONE) {
+            hashes[k] = headers[found_was[k]].text_hash;
+            carried[found_was[k]] = 1;
+        } else {
+            hashes[k] = header_hash(cursor.text(found[k].header));
+            note_like({ found[k].kind, hashes[k] });
+        }
+    }
+    for (std::size_t k = 0; k < spans.size(); ++k) {
+        if (!carried[k])
+            note_like({ spans[k].kind, headers[k].text_hash });
+    }
+    std::vector<FoldHeader> made(found.size());
+    auto const key_of = [&](std::size_t k, std::uint64_t n) {
+        std::size_t const old = found_was[k];
+        made[k] = { hashes[k], n };
+        found[k].key = old != NONE && headers[old].nth == n ? spans[old].key
+                                                            : fold_key(found[k].kind, cursor.text(found[k].header), n);
+    };
+    if (changed_likes.size() > 16) {
+        std::unordered_map<Like, std::uint64_t, SeenHash> seen;
+        seen.reserve(found.size());
+        for (std::size_t k = 0; k < found.size(); ++k)
+            key_of(k, ++seen[{ found[k].kind, hashes[k] }]);
+    } else {
+        std::vector<std::uint64_t> seen(changed_likes.size(), 0);
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            auto const like = std::find(changed_likes.begin(), changed_likes.end(), Like { found[k].kind, hashes[k] });
+            if (like != changed_likes.end()) {
+                key_of(k, ++seen[static_cast<std::size_t>(like - changed_likes.begin())]);
+            } else {
+                made[k] = headers[found_was[k]];
+                found[k].key = spans[found_was[k]].key;
+            }
+        }
+    }
+    spans = std::move(found);
+    headers = std::move(made);
     return true;
 }
 

@@ -72,6 +72,16 @@ bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& head
     wendle_core::markdown::partial::Replaced const& replaced, rope::Rope const& old_text, rope::Rope const& new_text,
     std::span<wendle_core::markdown::LineInfo const> new_lines);
 
+/// Brings the spans and their header hashes up to date after a re-parse in
+/// part whose changed lines (text or record) are `changed`'s, walking only
+/// from just above them to where the walk reads as it did before; the spans
+/// above are kept and those below moved. The spans and headers must be those
+/// of the text before, its lines and the fold walk's alike. False, with both
+/// as they were, when a whole walk is needed (a details block, or the walk
+/// would read differently than it did).
+bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers, EditedLines const& changed,
+    rope::Rope const& new_text, std::span<wendle_core::markdown::LineInfo const> new_lines);
+
 /// The key of a fold of `kind` whose header reads `text`, the `n`th (from 1)
 /// with that kind and text.
 std::uint64_t fold_key(std::uint8_t kind, std::string_view text, std::uint64_t n);

@@ -182,6 +182,8 @@ struct RefreshReport {
     bool in_part = false;
     bool footnotes_rebuilt = false;
     bool folds_rebuilt = false;
+    /// The spans were found again only around the edit, the rest kept or moved.
+    bool folds_spliced = false;
     /// The folds kept their lines; only keys of retitled headers changed.
     bool fold_keys_kept = false;
     bool columns_rebuilt = false;

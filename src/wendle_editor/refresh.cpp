@@ -185,9 +185,22 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     }
 
     // Folds.
+    // Lines whose text or record changed: the edited ones and those the
+    // re-parse in part made again.
+    std::optional<EditedLines> changed;
+    if (edit && in_part)
+        changed = EditedLines { std::min(edit->first, replaced.first), std::max(edit->old_end, replaced.old_end),
+            std::max(edit->new_end, replaced.new_end) };
+    bool const remade = !blocks_quiet || fold_edges_moved;
     if (fold_keys_kept) {
         last_refresh.fold_keys_kept = true;
-    } else if (bool const remade = !blocks_quiet || fold_edges_moved; remade || !folds_moved(folds, *edit)) {
+    } else if (remade && changed && fold_lines_match
+        && !lone_carriage_return(text, md::partial::Replaced { changed->first, changed->old_end, changed->new_end, {} })
+        && folds_spliced(folds, fold_hashes, *changed, text, lines)) {
+        // The spans were found again around the edit alone.
+        last_refresh.folds_rebuilt = true;
+        last_refresh.folds_spliced = true;
+    } else if (remade || !folds_moved(folds, *edit)) {
         LineTexts const texts(text);
         // Spans that weren't half moved keep the keys of headers the edit
         // left alone, when their lines are the text's lines before and after.

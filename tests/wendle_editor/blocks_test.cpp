@@ -488,6 +488,54 @@ namespace blocks_tests {
         }
     }
 
+    // Lines put in, taken out and broken in a long note of sections, nested
+    // items, callouts and quotes: the spans found around the edit alone, the
+    // rest kept or moved, are those a fresh editor finds, keys included.
+    TEST(Refresh, FoldsFoundAroundAnEditAgreeWithAFreshEditor)
+    {
+        std::vector<std::string_view> const lines = { "## Section\n", "Some text of a paragraph.\n", "- item\n",
+            "    - inner item\n", "  continued\n", "\n", "> [!note]- Callout\n", "> body\n", "> a quote\n",
+            "1. ordered\n", "### Deeper\n", "- item\n", "text\n", "# Top\n", "\n" };
+        std::string note;
+        for (int i = 0; i < 300; ++i)
+            note += std::string(lines[static_cast<std::size_t>(i * 7 % 15)]);
+        std::size_t spliced = 0;
+        for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+            std::mt19937 random(seed);
+            Services s;
+            Editor e = editor_on(note);
+            s.refresh(e);
+            for (int step = 0; step < 80; ++step) {
+                rope::Rope const& text = e.document.text();
+                std::size_t const line = random() % text.len_lines();
+                std::size_t const start = text.line_start(line);
+                std::size_t const end = line + 1 < text.len_lines() ? text.line_start(line + 1) : text.len_chars();
+                switch (random() % 5) {
+                case 0:
+                    replace(e, start, start, lines[random() % lines.size()]);
+                    break;
+                case 1:
+                    replace(e, start, end, "");
+                    break;
+                case 2:
+                    // Enter at the line's end, and in its middle.
+                    replace(e, end > start ? end - 1 : end, end > start ? end - 1 : end, "\n");
+                    break;
+                case 3:
+                    replace(e, start + (end - start) / 2, start + (end - start) / 2, "\n");
+                    break;
+                default:
+                    replace(e, start, std::min(end, start + 2), random() % 2 == 0 ? "  " : "- ");
+                }
+                s.refresh(e);
+                spliced += e.last_refresh.folds_spliced ? 1 : 0;
+                std::string const wrong = differs_from_fresh(e, s);
+                ASSERT_EQ(wrong, "") << "seed " << seed << " step " << step << "\n" << e.document.text().to_string();
+            }
+        }
+        EXPECT_GT(spliced, 100u) << "most edits find the spans around them alone";
+    }
+
     // --- Folds ---------------------------------------------------------------------
 
     TEST(Folds, SpansOfEveryKind)

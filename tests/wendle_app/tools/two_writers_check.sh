@@ -4,7 +4,8 @@
 # synthesized by xdotool under a window manager; Bea reaches the service
 # through a loopback relay (relay.py) that can cut her alone, and a third
 # writer, Cal, speaks to the service directly:
-# - Ann makes a note and Bea opens it; both edit it live;
+# - Ann makes a note and Bea opens it; the first words she types at once
+#   reach both windows; both edit it live;
 # - Bea types a line, which reaches Ann, and is killed (SIGKILL) before her
 #   own save; she starts again: the line stays in Ann's window, in Bea's
 #   window and mirror, and on the server (a mirror only behind the page is
@@ -154,9 +155,20 @@ await 1200 grep -q "$ANN_FIRST" "$(note bea Untitled.md)" 2>/dev/null
 check $? "the note arrives in Bea's vault"
 quick_open bea "Untitled" "$ANN_FIRST"
 check $? "Bea opens the note by quick open"
+# Her first words, typed at once, before her window is in the page's room.
+BEA_FIRST=" Beta adds this."
+BEA_NEXT="Beta after the Enter."
+xdotool key --window "${window[bea]}" ctrl+End
+xdotool type --window "${window[bea]}" --delay 20 "$BEA_FIRST"
+xdotool key --window "${window[bea]}" Return
+xdotool type --window "${window[bea]}" --delay 20 "$BEA_NEXT"
 for who in ann bea; do
   await 600 grep -q "In the page's room" "${log[$who]}"
   check $? "${who^}'s window edits the note live"
+done
+for who in ann bea; do
+  await 600 holds $who "$ANN_FIRST$BEA_FIRST" "$BEA_NEXT"
+  check $? "${who^}'s window holds the first words Bea typed after opening the note"
 done
 
 # Bea types a line of her own, which reaches Ann live; she is killed
@@ -264,7 +276,7 @@ check $? "Bea's wendle opens the vault a third time"
 back[ann]="ctrl+End"
 back[bea]="ctrl+End"
 for who in ann bea; do
-  await 900 holds $who "$ANN_FIRST" "$BEA_KILLED" "$MARK" "$BEA_RENAMED" "$BEA_OFF" "$ANN_ON"
+  await 900 holds $who "$ANN_FIRST$BEA_FIRST" "$BEA_NEXT" "$BEA_KILLED" "$MARK" "$BEA_RENAMED" "$BEA_OFF" "$ANN_ON"
   check $? "${who^}'s window holds every sentence"
 done
 for who in ann bea; do
@@ -293,7 +305,7 @@ for who in ann bea; do
 done
 for who in ann bea; do
   ok=0
-  for needed in "$ANN_FIRST" "$BEA_KILLED" "$MARK" "$BEA_RENAMED" "$BEA_OFF" "$ANN_ON"; do
+  for needed in "$ANN_FIRST$BEA_FIRST" "$BEA_NEXT" "$BEA_KILLED" "$MARK" "$BEA_RENAMED" "$BEA_OFF" "$ANN_ON"; do
     [[ $(grep -cF -- "$needed" "$(note $who "Trip plan.md")") == 1 ]] || ok=1
   done
   check $ok "${who^}'s mirror holds every sentence once"

@@ -206,6 +206,10 @@ struct State {
     /// Mirror files of pages held aside that are only behind: the app wrote
     /// them and nobody changed them since, so they hold no edit.
     std::set<std::string> aside_behind;
+    /// Paths of pages whose deletion from here the server took, while the
+    /// vault is open: a page made again at one of them is someone's edits,
+    /// kept after the deletion reached them, and the user is told once.
+    std::set<std::string> deleted_here;
 };
 
 class Inner : public std::enable_shared_from_this<Inner> {

@@ -424,6 +424,9 @@ bool Inner::take_node(proto::Node const& node)
     place(state, node.id, std::nullopt);
     state.dirty = true;
     auto path = path_of(state.nodes, node.id);
+    if (path && node.kind == proto::Kind::Page && state.deleted_here.erase(*path) > 0)
+        // Someone's edits undid the deletion made here: said once.
+        state.notices.push_back(fmt::format(fmt::runtime(notice::CHANGED_AFTER_DELETE), node.name));
     auto parsed = path ? VPath::parse(*path) : std::nullopt;
     if (!parsed)
         return true;

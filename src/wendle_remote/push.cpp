@@ -24,6 +24,24 @@ using wendle_fs::path::VPath;
 
 namespace {
 
+    /// Where a record deleted here stood: `path_of` names only what is
+    /// still here.
+    std::optional<std::string> stood_at(std::map<std::string, Local> const& nodes, std::string const& id)
+    {
+        std::string path;
+        std::string const* at = &id;
+        for (size_t depth = 0; depth < MAX_DEPTH; ++depth) {
+            auto it = nodes.find(*at);
+            if (it == nodes.end())
+                return std::nullopt;
+            path = path.empty() ? it->second.name : it->second.name + "/" + path;
+            if (!it->second.parent)
+                return path;
+            at = &*it->second.parent;
+        }
+        return std::nullopt;
+    }
+
     constexpr auto PUSH_WAIT = std::chrono::seconds(30);
     constexpr auto PUSH_HALTED_NAP = std::chrono::seconds(60);
     constexpr auto BETWEEN_PASSES = std::chrono::milliseconds(500);
@@ -578,6 +596,11 @@ client::Result<void> Inner::push_deletions()
                 if (goes_with(state, id, top) && (changed || record.gone))
                     going.push_back(id);
             std::string const name = state.nodes.contains(top) ? state.nodes.at(top).name : std::string();
+            if (!changed)
+                for (std::string const& id : going)
+                    if (state.nodes.at(id).kind == proto::Kind::Page)
+                        if (auto path = stood_at(state.nodes, id))
+                            state.deleted_here.insert(std::move(*path));
             for (std::string const& id : going) {
                 state.nodes.erase(id);
                 state.pages.erase(id);

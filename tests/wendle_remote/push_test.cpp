@@ -711,6 +711,70 @@ TEST(DeletedElsewhere, ARecordWhoseNodeIsGoneNeverStopsThePass)
     EXPECT_TRUE(std::holds_alternative<s::Deleted>(one.fs->state()));
 }
 
+// A note deleted here while another computer, offline, typed in it: that
+// one keeps its edits and makes the note again under a new id once it hears
+// of the deletion. This computer takes the new note and tells its user
+// once that the deletion was undone; a new note elsewhere is told nothing.
+TEST(DeletedHere, ANoteMadeAgainWithSomeonesKeptEditsIsToldOnce)
+{
+    struct Case {
+        char const* name;
+        /// What is deleted here, of "Trip/plan.md" and "other.md".
+        char const* deleted;
+        /// Where the other computer makes its kept copy again.
+        std::optional<char const*> folder;
+        char const* made;
+        std::vector<std::string> told;
+    };
+    std::string const back = "“plan.md” was changed on another computer after it was deleted here, so it's been kept.";
+    std::vector<Case> const cases {
+        { "the note", "Trip/plan.md", "Trip", "plan.md", { back } },
+        { "its folder", "Trip", std::nullopt, "plan.md", { back } },
+        { "another name made", "Trip/plan.md", "Trip", "plans.md", {} },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pushing one;
+        one.write("Trip/plan.md", "plan");
+        one.write("other.md", "other");
+        ASSERT_TRUE(one.pass());
+        take_from_server(one);
+        ASSERT_TRUE(one.fs->remove(*VPath::parse(c.deleted)));
+        ASSERT_TRUE(one.pass());
+        ASSERT_FALSE(one.has(one.id_at("Trip/plan.md")));
+
+        std::optional<std::string> parent;
+        if (c.folder) {
+            parent = one.id_at(*c.folder);
+            if (parent->empty()) {
+                ASSERT_TRUE(one.other->write_node(
+                    one.vault, "fold9", { {}, *c.folder, proto::Kind::Folder, {}, 0, {}, {}, {} }));
+                parent = "fold9";
+            }
+        } else {
+            ASSERT_TRUE(
+                one.other->write_node(one.vault, "fold9", { {}, "Trip", proto::Kind::Folder, {}, 0, {}, {}, {} }));
+            parent = "fold9";
+        }
+        ASSERT_TRUE(
+            one.other->write_node(one.vault, "kept9", { parent, c.made, proto::Kind::Page, {}, 0, {}, {}, {} }));
+        wendle_remote::page::Page text;
+        text.set_text("plan, with the hotel");
+        ASSERT_TRUE(one.other->page_edits(one.vault, "kept9", text.since("")));
+        take_from_server(one);
+        EXPECT_EQ(file_text(one.mirror / "Trip" / c.made), "plan, with the hotel");
+        EXPECT_EQ(one.fs->take_notices(), c.told);
+
+        // Once: deleted and made again by someone else later, it's news no more.
+        delete_elsewhere(one, "kept9");
+        take_from_server(one);
+        ASSERT_TRUE(
+            one.other->write_node(one.vault, "kept10", { parent, c.made, proto::Kind::Page, {}, 0, {}, {}, {} }));
+        take_from_server(one);
+        EXPECT_TRUE(one.fs->take_notices().empty());
+    }
+}
+
 TEST(Push, Deletions)
 {
     // A page that isn't loaded when its folder goes says the version its

@@ -32,6 +32,12 @@ namespace {
         return instance;
     }
 
+    /// The longest text whose scratch is kept for the next parse. The
+    /// scratch takes about 25 times the text: kept after a note of a few
+    /// megabytes it would hold hundreds for as long as the thread lives,
+    /// while making it again costs little beside parsing such a note.
+    constexpr size_t KEPT_SCRATCH_TEXT = 1 << 20;
+
     void parse_and_walk(Pass& pass, std::string_view source, size_t base, std::span<ByteRange const> skips,
         commonmark::BrokenLinkCallback callback = nullptr)
     {
@@ -274,7 +280,10 @@ std::vector<LineInfo> parse_with(std::string_view text, syntax::SyntaxRegistry c
     }
     inline_layers(pass);
     auto records = pass.finish();
-    workspace().buffers = pass.release_buffers();
+    if (text.size() <= KEPT_SCRATCH_TEXT)
+        workspace().buffers = pass.release_buffers();
+    else
+        workspace() = Workspace {};
     return records;
 }
 

@@ -283,7 +283,7 @@ std::vector<LineInfo> parse_with(std::string_view text, syntax::SyntaxRegistry c
     if (text.size() <= KEPT_SCRATCH_TEXT)
         workspace().buffers = pass.release_buffers();
     else
-        workspace() = Workspace {};
+        workspace() = Workspace { commonmark::Parser(), {}, {} };
     return records;
 }
 

@@ -7,6 +7,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+#include <vector>
+
 #include <cstdlib>
 #include <map>
 
@@ -107,8 +110,14 @@ void BM_open_by_kept_key(benchmark::State& state)
     // A new user sees the tour first; the benchmarks measure the window without it.
     app->settings_mut().welcome_seen = true;
     app->set_keychain(s.chain);
+    // The kept key is read on a worker: its job runs here, in the timed
+    // part, and its answer is taken as the next frame would take it.
+    std::vector<std::function<void()>> jobs;
     app::Clocks clocks;
-    clocks.spawn = [](std::function<void()>) { return false; };
+    clocks.spawn = [&](std::function<void()> job) {
+        jobs.push_back(std::move(job));
+        return true;
+    };
     app->set_clocks(std::move(clocks));
     fs::path const away = s.base / "Away";
     fs::create_directories(away);
@@ -116,10 +125,17 @@ void BM_open_by_kept_key(benchmark::State& state)
         state.PauseTiming();
         app->switch_vault(away);
         wendle_core::later::wait();
+        jobs.clear();
         state.ResumeTiming();
         app->switch_vault(s.path);
-        if (app->vault_path() != s.path)
+        for (auto ran = std::move(jobs); auto& job : ran)
+            job();
+        app->finish_opening();
+        // Without the key the passphrase would be asked for instead.
+        if (app->vault_path() != s.path || app->pending()) {
             state.SkipWithError("the kept key didn't open it");
+            break;
+        }
     }
 }
 BENCHMARK(BM_open_by_kept_key)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

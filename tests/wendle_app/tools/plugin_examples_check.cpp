@@ -6,6 +6,8 @@
 // - the status item's timer sets the time again: its text changes;
 // - the side panel, shown by its command, lists the note in front;
 // - the palette command, run, posts its notice of the note's words;
+// - the sidebar section lists the Journal folder's notes, and a click on
+//   one opens it;
 // - a note with a ```bars block shows the code block's script's chart,
 //   drawn in the look's colours;
 // - a right click on the note's tab offers "Copy the vault path", which
@@ -18,7 +20,7 @@
 // - the palette's "Change theme" puts on the look plugin's Dusk (dark) or
 //   Dawn (light).
 //   wendle_app_checks plugin_examples OUT-PREFIX --theme LOOK --vault FIXTURE
-// Leaves OUT-PREFIX_panel, _command, _block, _tab_menu, _editor_menu, _dated,
+// Leaves OUT-PREFIX_panel, _command, _section, _block, _tab_menu, _editor_menu, _dated,
 // _tab, _settings and _look.png to look at. Takes a display of its own
 // (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a
 // check fails.
@@ -41,6 +43,7 @@
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/plugin_view.hpp"
+#include "wendle_ui/sections.hpp"
 #include "wendle_ui/tabs.hpp"
 #include "window_checks.hpp"
 
@@ -61,6 +64,8 @@ constexpr char const* REMINDER = "example.reminder";
 constexpr char const* REMINDER_ITEM = "example.reminder/reminder";
 constexpr char const* REMINDED = "Water the plants";
 constexpr char const* NOTE = "Welcome.md";
+constexpr char const* JOURNAL = "example.journal/journal";
+constexpr char const* DAY = "Journal/2026-12-01.md";
 constexpr char const* BARS_NOTE = "Bars.md";
 constexpr char const* BARS_SOURCE = "Mon: 3\nTue: 5\nWed: 2\nThu: 4";
 constexpr char const* COPY_PATH = "Copy the vault path";
@@ -84,6 +89,7 @@ constexpr Example EXAMPLES[] = {
     { "tab-view", "example.tally", "[\"ui\"]" },
     { "settings", "example.reminder", "[\"ui\"]" },
     { "theme", "example.dusk", "[]" },
+    { "sidebar-section", "example.journal", "[\"notes.read\", \"ui\"]" },
 };
 
 enum class ExamplesStage {
@@ -91,6 +97,8 @@ enum class ExamplesStage {
     Ticked,
     Panel,
     Counted,
+    Section,
+    Sectioned,
     Block,
     Welcome,
     TabMenu,
@@ -293,6 +301,29 @@ private:
                 return;
             check(counted(), "the palette command's notice counts the note's words");
             screenshot(ctx, "command");
+            next(ExamplesStage::Section);
+            return;
+        }
+        case ExamplesStage::Section: {
+            wendle_ui::sections::Section const* section = m_app->registries().sections.get(JOURNAL);
+            std::optional<gui::Rect> const day = labelled(ctx, "2026-12-01");
+            bool const listed = section && section->items.size() == 2 && day;
+            if (waiting_for(steady(listed && !m_hands.busy())))
+                return;
+            check(listed, "the sidebar section lists the Journal folder's two notes");
+            check(section && !section->items.empty() && section->items.front().name == "Ideas",
+                "in reverse order of their names: Ideas before 2026-12-01");
+            if (day)
+                m_hands.run({ focus(), at(day->center()), "sleep 0.2", "click 1", "sleep 0.3" });
+            next(ExamplesStage::Sectioned);
+            return;
+        }
+        case ExamplesStage::Sectioned: {
+            bool const opened_day = m_app->shown_path() == m_notes / DAY;
+            if (waiting_for(steady(!m_hands.busy() && opened_day)))
+                return;
+            check(opened_day, "a click on its item opens the note");
+            screenshot(ctx, "section");
             m_app->open_looking(m_notes / BARS_NOTE, true);
             next(ExamplesStage::Block);
             return;

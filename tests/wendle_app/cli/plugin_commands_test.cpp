@@ -409,7 +409,7 @@ TEST(CheckPlugin, EveryExampleOfThePluginDocsPasses)
         EXPECT_EQ(err.str(), "");
     }
     for (char const* kind : { "palette-command", "side-panel", "status-timer", "tab-view", "menu-entries", "code-block",
-             "settings", "theme", "sidebar-section" })
+             "settings", "theme", "sidebar-section", "hover-card" })
         EXPECT_TRUE(found.contains(kind)) << kind;
 }
 

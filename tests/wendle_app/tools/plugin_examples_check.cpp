@@ -8,6 +8,8 @@
 // - the palette command, run, posts its notice of the note's words;
 // - the sidebar section lists the Journal folder's notes, and a click on
 //   one opens it;
+// - resting the pointer on the note in the sidebar shows the hover card
+//   part's figures;
 // - a note with a ```bars block shows the code block's script's chart,
 //   drawn in the look's colours;
 // - a right click on the note's tab offers "Copy the vault path", which
@@ -20,7 +22,7 @@
 // - the palette's "Change theme" puts on the look plugin's Dusk (dark) or
 //   Dawn (light).
 //   wendle_app_checks plugin_examples OUT-PREFIX --theme LOOK --vault FIXTURE
-// Leaves OUT-PREFIX_panel, _command, _section, _block, _tab_menu, _editor_menu, _dated,
+// Leaves OUT-PREFIX_panel, _command, _section, _card, _block, _tab_menu, _editor_menu, _dated,
 // _tab, _settings and _look.png to look at. Takes a display of its own
 // (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a
 // check fails.
@@ -44,7 +46,9 @@
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/sections.hpp"
+#include "wendle_ui/sidebar/tree.hpp"
 #include "wendle_ui/tabs.hpp"
+#include "wendle_ui/widgets/hover_card.hpp"
 #include "window_checks.hpp"
 
 namespace plugin_examples_checks {
@@ -90,6 +94,7 @@ constexpr Example EXAMPLES[] = {
     { "settings", "example.reminder", "[\"ui\"]" },
     { "theme", "example.dusk", "[]" },
     { "sidebar-section", "example.journal", "[\"notes.read\", \"ui\"]" },
+    { "hover-card", "example.facts", "[\"notes.read\", \"ui\"]" },
 };
 
 enum class ExamplesStage {
@@ -99,6 +104,9 @@ enum class ExamplesStage {
     Counted,
     Section,
     Sectioned,
+    Hover,
+    Card,
+    Carded,
     Block,
     Welcome,
     TabMenu,
@@ -146,12 +154,17 @@ private:
 
     /// Whether the hub holds a fresh rendering of the outline panel for the
     /// note in front: the panel is rendered about the note it shows.
-    bool outlined() const
+    /// Whether the hub holds a fresh rendering of the view `key`.
+    bool rendered(wendle_ui::plugin_view::ViewKey const& key) const
     {
         auto hub = m_app->plugins().views->borrow();
-        auto const found
-            = hub->shown.find(wendle_ui::plugin_view::ViewKey("example.outline", "outline", m_notes / NOTE));
+        auto const found = hub->shown.find(key);
         return found != hub->shown.end() && !found->second.stale;
+    }
+
+    bool outlined() const
+    {
+        return rendered(wendle_ui::plugin_view::ViewKey("example.outline", "outline", m_notes / NOTE));
     }
 
     bool noticed(std::string_view title, std::string_view text) const
@@ -324,10 +337,39 @@ private:
                 return;
             check(opened_day, "a click on its item opens the note");
             screenshot(ctx, "section");
+            next(ExamplesStage::Hover);
+            return;
+        }
+        case ExamplesStage::Hover: {
+            std::optional<gui::Rect> const row = drawn_at(ctx, wendle_ui::sidebar::row_id(m_notes / NOTE));
+            if (waiting_for(row.has_value() && !m_hands.busy()))
+                return;
+            check(row.has_value(), "the note's row is in the sidebar");
+            if (row)
+                m_hands.run({ focus(), at({ row->min.x + 40.0f, row->center().y }) });
+            next(ExamplesStage::Card);
+            return;
+        }
+        case ExamplesStage::Card: {
+            wendle_ui::plugin_view::CardHook const hook { "example.facts", "facts", { "note" } };
+            // Its figures are painted, not labelled: the hub's rendering of
+            // the part for the note says the card asked the script for it.
+            bool const shown = rendered(hook.view_key(m_notes / NOTE));
+            if (waiting_for(!m_hands.busy() && steady(shown)))
+                return;
+            check(shown, "resting on the note shows the script's figures in its hover card");
+            next(ExamplesStage::Carded);
+            return;
+        }
+        case ExamplesStage::Carded:
+            // The card fades in; the picture is of it whole.
+            if (!rested(ctx, wendle_ui::widgets::CARD_FADE_IN * 3.0))
+                return;
+            screenshot(ctx, "card");
+            m_hands.run({ at({ 640.0f, 790.0f }), "sleep 0.2" });
             m_app->open_looking(m_notes / BARS_NOTE, true);
             next(ExamplesStage::Block);
             return;
-        }
         case ExamplesStage::Block: {
             if (waiting_for(steady(charted() && m_app->shown_path() == m_notes / BARS_NOTE) && waited(0.6)))
                 return;

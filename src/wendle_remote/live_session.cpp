@@ -105,6 +105,25 @@ namespace {
         return out;
     }
 
+    /// What `after` holds that `before` lacks, as insertions into `before`,
+    /// the last first, so that each is in the text the one before it left;
+    /// none when telling them apart needs more than `budget` work.
+    std::optional<std::vector<page::Edit>> insertions_between(
+        std::string_view before, std::string_view after, uint64_t budget)
+    {
+        std::u32string const old_chars = wendle_shared::utf8::code_points(before);
+        std::u32string const new_chars = wendle_shared::utf8::code_points(after);
+        auto hunks = crdt::diff(old_chars, new_chars, budget);
+        if (!hunks)
+            return std::nullopt;
+        std::vector<page::Edit> out;
+        for (auto hunk = hunks->rbegin(); hunk != hunks->rend(); ++hunk)
+            if (hunk->added > 0)
+                out.push_back(page::Edit {
+                    hunk->old_at, 0, utf8_of(std::u32string_view(new_chars).substr(hunk->new_at, hunk->added)) });
+        return out;
+    }
+
     bool is_live_note(VPath const& path)
     {
         return !local_only(path) && wendle_core::vault::is_note(std::filesystem::path(path.name()));
@@ -290,6 +309,13 @@ std::optional<wendle_fs::LiveSync> RemoteFs::live_exchange(
                 // was behind when the note opened): what the editor changed
                 // is carried into it, and the editor brought up to it below.
                 if (auto ops = page::carried(lp.text, *text, had, budget))
+                    made = page.edit(*ops).has_value();
+            } else if (!lp.matched && !edits) {
+                // The first text an editor hands over may have been read
+                // before the page (and its mirror file) took others' changes:
+                // what it lacks is none of the editor's doing, and only what
+                // it adds (words typed at once) is taken.
+                if (auto ops = insertions_between(had, *text, budget))
                     made = page.edit(*ops).has_value();
             }
             if (!made)

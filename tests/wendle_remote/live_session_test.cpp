@@ -569,6 +569,48 @@ TEST(LiveEdit, StampsWrittenApartEndAsOneWholeStampInTheEditorAndTheRoom)
     }
 }
 
+// The editor read the note's file before the page took another writer's
+// line (and the mirror file followed it): the first text it hands over
+// lacks that line, which is none of its doing and stays, while words typed
+// at once are taken; the editor is brought up to the page.
+TEST(LiveSync, AFirstTextOlderThanThePageTakesNothingAway)
+{
+    struct Case {
+        char const* name;
+        std::string editor;
+        std::string page;
+    };
+    std::string const read = "Ann writes here.\nThe plan is blocked\n";
+    std::string const now = "Ann writes here.\nThe plan is readyblocked\nAnn meanwhile.\n";
+    std::vector<Case> const cases {
+        { "only behind", read, now },
+        { "behind, and words typed at once", "Ann writes here. Beta adds this.\nThe plan is blocked\n",
+            "Ann writes here. Beta adds this.\nThe plan is readyblocked\nAnn meanwhile.\n" },
+        { "the page's own text", now, now },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.note("p1", "plan.md", read);
+        auto other = wendle_remote::page::Page::from_bytes(
+            rig.with([&](State& st) { return rig.inner().loaded(st, "p1").snapshot().value(); }));
+        ASSERT_TRUE(other);
+        std::string const before = other->version();
+        other->set_text(now);
+        rig.with([&](State& st) { return rig.inner().loaded(st, "p1").import(other->since(before)).has_value(); });
+        // The mirror followed the page before the tab went live.
+        std::ofstream(rig.place.mirror / "plan.md", std::ios::binary) << now;
+        rig.vault->live_open(vp("plan.md"));
+        std::string editor = c.editor;
+        auto got = rig.vault->live_sync(vp("plan.md"), editor);
+        ASSERT_TRUE(got);
+        editor = applied(editor, got->edits);
+        std::string const page = rig.with([&](State& st) { return rig.inner().loaded(st, "p1").text(); });
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(editor, page);
+    }
+}
+
 TEST(LiveSync, PastTheDiffersBudgetTheEditsAreCoarserButRight)
 {
     converge(1, 7);

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         if (is_tag_name(tag) && tag.find_first_of(" \t\r\n#") != std::string::npos)
             fail("tag name with a space or hash");
         wendle_core::search::Filter const filter { wendle_core::search::Filter::Kind::Tag,
-            wendle_core::vault::tag_key(tag), nullptr };
+            wendle_core::vault::tag_key(tag), nullptr, nullptr };
         if (!filter.text.empty() && !filter.passes("/vault/n.md", std::nullopt, doc))
             fail("a search for a tag the note carries misses it");
     }

@@ -63,6 +63,17 @@ float indent_of(std::uint32_t depth, float width)
     return std::min(static_cast<float>(depth) * INDENT, most);
 }
 
+bool pointer_on_row(gui::ui::Ui& ui, Rect const& rect)
+{
+    gui::Context& ctx = ui.ctx();
+    std::optional<gui::Pos2> const pointer = ctx.input().pointer.latest_pos;
+    if (!pointer || !ui.clip_rect().contains(*pointer))
+        return false;
+    bool const inside
+        = rect.min.x <= pointer->x && pointer->x < rect.max.x && rect.min.y <= pointer->y && pointer->y < rect.max.y;
+    return inside && gui::layer_at(ctx, *pointer) == ui.layer_id();
+}
+
 RowShown row(gui::ui::Ui& ui, gui::Id id, TreeRow const& shown, theme::Theme const& theme, fonts::FontSet const& fonts)
 {
     Rect const rect = Rect::from_min_size(ui.cursor(), { ui.available_width(), ROW_HEIGHT });

@@ -63,6 +63,12 @@ struct RowShown {
     gui::Response response;
 };
 
+/// Whether the pointer is over the row at `rect` as the window hands it
+/// out: a row owns its top edge and the next row its bottom one, so a
+/// pointer on the line between two rows is over one of them, and a layer
+/// above the row's own (a dialog, a menu) keeps it from every row.
+bool pointer_on_row(gui::ui::Ui& ui, gui::Rect const& rect);
+
 /// Allocates the full available width by 28 points at the cursor (clicks and
 /// drags), paints the row and describes it to assistive technology as a
 /// tree item under `id`.

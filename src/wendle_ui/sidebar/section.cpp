@@ -261,10 +261,10 @@ namespace {
         shown.selected = target && context.active && same_path(*target, *context.active);
         shown.folder = item.is_folder();
         shown.chevron = !item.is_folder() ? Chevron::None : open ? Chevron::Open : Chevron::Closed;
-        shown.star = !favourite           ? Star::None
-            : starred                     ? Star::On
-            : pointed && !sidebar.dragged ? Star::Off
-                                          : Star::None;
+        shown.star = !favourite                            ? Star::None
+            : starred                                      ? Star::On
+            : !sidebar.dragged && pointer_on_row(ui, rect) ? Star::Off
+                                                           : Star::None;
         gui::Id const id = gui::id::child(gui::id::child(gui::id::make("section-item"), section.id), item.id);
         RowShown const drawn = sidebar::row(ui, id, shown, context.theme, context.fonts);
         gui::Response const& r = drawn.response;

@@ -443,10 +443,8 @@ void tree(gui::ui::Ui& ui, std::span<Node const> nodes, std::uint32_t depth, fs:
         wendle_core::vault::NoteMeta const* facts = facts_of(context, node, note);
         std::string_view const name = facts && facts->title && !facts->title->empty() ? *facts->title : node.name;
         bool const favourite = context.favourite_paths && context.favourite_paths->contains(node.path);
-        std::optional<gui::Pos2> const pointer = ui.ctx().input().pointer.latest_pos;
         // While something is carried the rows show where it goes, not their stars.
-        bool const pointed
-            = pointer && rect.contains(*pointer) && ui.clip_rect().contains(*pointer) && !sidebar.dragged;
+        bool const pointed = !sidebar.dragged && pointer_on_row(ui, rect);
 
         TreeRow shown_row;
         shown_row.colour = colour_of(context, node, facts);

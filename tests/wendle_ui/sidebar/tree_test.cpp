@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "gui/area.hpp"
 #include "gui/scroll.hpp"
 #include "gui/text_edit.hpp"
 #include "sidebar_screen.hpp"
@@ -175,6 +176,52 @@ TEST(SidebarTree, HiddenEntriesAreSkippedOrShownDimmedWithTheirMark)
         auto eye = std::ranges::find_if(calls, [](IconCall const& c) { return c.icon == Icon::EyeOff; });
         EXPECT_FLOAT_EQ(eye->rect.center().y, row_at(1).y);
         EXPECT_NEAR(eye->rect.center().x, WIDTH - 8.0f - 14.0f, 1.0f);
+    }
+}
+
+// The stars a frame shows for rows that aren't favourites: the ones a
+// pointer over the row brings.
+std::size_t stars_shown(Screen const& s)
+{
+    std::size_t stars = 0;
+    for (gui::accessibility::Node const& n : s.last->accessibility->nodes)
+        stars += n.role == gui::accessibility::Role::CheckBox ? 1 : 0;
+    return stars;
+}
+
+TEST(SidebarTree, OneRowUnderThePointerShowsItsStarAndNoneUnderALayerAbove)
+{
+    struct Case {
+        char const* where;
+        gui::Pos2 at;
+        bool covered;
+        std::size_t stars;
+    };
+    // Rows lie edge to edge: the line between Journal and Welcome is both
+    // rows' edge, the lower one's own.
+    float const between = FIRST_ROW + 2.0f * ROW_HEIGHT;
+    Case const cases[] = {
+        { "a row's middle", row_at(1), false, 1 },
+        { "the line between two rows", { 120.0f, between }, false, 1 },
+        { "the last row's lower edge", { 120.0f, FIRST_ROW + 4.0f * ROW_HEIGHT }, false, 0 },
+        { "a row under a dialog", row_at(1), true, 0 },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.where);
+        Screen s(true);
+        if (c.covered) {
+            s.before = [](gui::Context& ctx) {
+                gui::Area(gui::id::make("dialog"))
+                    .order(gui::Order::Foreground)
+                    .fixed_pos({ 0, 0 })
+                    .size({ 800, 600 })
+                    .show(ctx, [](gui::Painter&, gui::Rect) {});
+            };
+        }
+        s.run();
+        s.move(c.at);
+        s.move(c.at);
+        EXPECT_EQ(stars_shown(s), c.stars);
     }
 }
 

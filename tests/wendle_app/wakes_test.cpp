@@ -137,6 +137,22 @@ TEST(Wakes, TheFolderDialogsOpenShowsTheNewVaultWithNoMoreInput)
     EXPECT_TRUE(w.rested_true("folder_dialog"));
 }
 
+TEST(Wakes, TheVaultMenuIsGoneOnceItsFolderDialogIsUp)
+{
+    Loop w(wendle_test::Files { { "Alpha.md", "alpha\n" } });
+    ASSERT_TRUE(w.settle());
+    ASSERT_TRUE(w.click("sb-vault"));
+    ASSERT_TRUE(w.settle());
+    std::vector<gui::shape::TextShape> const row = wendle_test::texts(w.headless.output(), "Folder of notes\u2026");
+    ASSERT_EQ(row.size(), 1u) << "the vault menu is up";
+    w.click(row.front().pos + gui::Vec2 { 4.0f, 4.0f });
+    EXPECT_TRUE(w.until([&](gui::FullOutput const& out) {
+        return w.app->asking() && wendle_test::painted(out, "Open a folder of notes")
+            && !wendle_test::painted(out, "Folder of notes\u2026");
+    })) << "the vault menu stayed drawn behind the folder dialog";
+    EXPECT_TRUE(w.rested_true("vault_menu"));
+}
+
 TEST(Wakes, KeysTypedIntoThePaletteInOneFrameListTheirRows)
 {
     Loop w(wendle_test::Files { { "Tarragon.md", "a\n" }, { "Tea.md", "b\n" }, { "Toast.md", "c\n" } });

@@ -332,6 +332,8 @@ public:
 
     // --- The palette, the settings screen and spelling words.
     void palette_answer(gui::Context& ctx, wendle_ui::palette::Action const& action);
+    /// The commands the palette lists after its mark, with their keys.
+    std::vector<wendle_ui::commands::PaletteCommand> palette_commands() const;
     void settings_action(gui::Context& ctx, wendle_ui::settings_page::Action const& action, double now);
     void settings_asked(gui::Context& ctx, std::span<wendle_ui::settings_page::Action const> actions);
     void choose_look(

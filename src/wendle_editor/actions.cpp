@@ -214,15 +214,27 @@ void Editor::run_actions(gui::context::Context& ctx, layout::Layouter const& lay
         return;
     // Taken whole: what the actions queue meanwhile waits for the next frame.
     std::vector<EditorAction> const taken = std::exchange(actions, {});
+    auto const carets = [this] {
+        std::vector<std::pair<std::size_t, std::size_t>> ends;
+        for (wendle_core::document::Selection const& selection : document.selections())
+            ends.emplace_back(selection.anchor, selection.head);
+        return ends;
+    };
     for (EditorAction const& action : taken) {
         std::uint64_t const before = document.edits();
+        auto const* command = std::get_if<action::Command>(&action);
+        std::vector<std::pair<std::size_t, std::size_t>> const carets_before
+            = command ? carets() : std::vector<std::pair<std::size_t, std::size_t>> {};
         // In a read-only note the action's edit is taken back below; a closed
         // step keeps that undo from reaching into an older edit.
         if (env.read_only)
             document.close_undo_step();
         perform(ctx, lay, env, action);
-        if (document.edits() == before)
+        if (document.edits() == before) {
+            if (command && carets() == carets_before)
+                unchanged_commands.push_back(command->command);
             continue;
+        }
         if (env.read_only) {
             (void)document.undo();
             document.drop_redo_step();

@@ -533,6 +533,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     m_lent_base = std::move(lay.picture_base);
     out.commands = std::move(app_commands);
     app_commands.clear();
+    out.unchanged = std::exchange(unchanged_commands, {});
     return out;
 }
 

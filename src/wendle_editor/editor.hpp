@@ -202,6 +202,10 @@ struct EditorOutput {
     std::optional<std::pair<std::uint8_t, std::string>> link;
     /// Command ids to run, in order.
     std::vector<std::string> commands;
+    /// Commands queued for the editor that found nothing to change (an undo
+    /// with nothing done, a table's command away from a table), for the
+    /// application to say why.
+    std::vector<wendle_ui::keymap::Command> unchanged;
     std::optional<std::pair<std::vector<std::string>, std::size_t>> pictures;
     std::optional<std::pair<std::vector<wendle_ui::lightbox::DiagramShown>, std::size_t>> enlarged;
     /// A PDF file and a page, from 0.
@@ -621,6 +625,7 @@ public:
     std::pair<std::string, std::string> macro_sources;
     std::optional<std::string> code_lang;
     std::vector<std::string> app_commands;
+    std::vector<wendle_ui::keymap::Command> unchanged_commands;
     /// Actions queued since the last frame, in order.
     std::vector<EditorAction> actions;
     /// The edit count right after the slash menu took out its query.

@@ -5,7 +5,9 @@
 // rows kept by area beside their handlers (app/commands_*.cpp). A command
 // whose work comes with later work has no handler; running it says so.
 
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "wendle_ui/keymap.hpp"
 
@@ -36,6 +38,10 @@ namespace commands {
     /// The commands whose work comes with later work, listed: they have no
     /// handler yet.
     std::span<wendle_ui::keymap::Command const> later();
+
+    /// Why a command of the note editor changed nothing, for the few whose
+    /// work is only an edit or a caret moved; none for the rest.
+    std::optional<std::string_view> why_unchanged(wendle_ui::keymap::Command command);
 
     // The rows of each area (app/commands_*.cpp), which may call into the
     // application's inside.

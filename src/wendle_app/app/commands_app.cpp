@@ -7,6 +7,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/command_table.hpp"
 #include "wendle_app/app/commands_steps.hpp"
+#include "wendle_app/vaults.hpp"
 #include "wendle_core/trash.hpp"
 
 namespace wendle_app::app::commands {
@@ -67,7 +68,14 @@ struct AppCommands {
 
     static void connect(WendleApp& app, gui::Context&, Command, double) { app.connect(); }
 
-    static void sign_out(WendleApp& app, gui::Context&, Command, double) { app.sign_out_remote(); }
+    static void sign_out(WendleApp& app, gui::Context&, Command, double now)
+    {
+        if (!app.m_vault_path || !is_remote_record(*app.m_vault_path)) {
+            app.cant("This vault isn't on a server", now);
+            return;
+        }
+        app.sign_out_remote();
+    }
 
     static void new_folder(WendleApp& app, gui::Context&, Command, double)
     {
@@ -80,7 +88,7 @@ struct AppCommands {
     static void reload_vault(WendleApp& app, gui::Context&, Command, double now)
     {
         app.rescan_from(std::nullopt, std::nullopt);
-        app.flash("Reloaded the vault", now);
+        app.cant("Reloaded the vault", now);
     }
 
     static void recently_deleted(WendleApp& app, gui::Context&, Command command, double now)

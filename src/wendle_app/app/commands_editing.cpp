@@ -39,9 +39,14 @@ struct EditingCommands {
             app.cant(OPEN_A_BOARD, now);
             return;
         }
-        board->view->set_tool(
-            static_cast<std::uint8_t>(static_cast<int>(command) - static_cast<int>(Command::BoardSelectTool)));
+        auto const number
+            = static_cast<std::uint8_t>(static_cast<int>(command) - static_cast<int>(Command::BoardSelectTool));
         board->view->focus(ctx);
+        if (static_cast<std::uint8_t>(board->view->tool) == number) {
+            app.cant("It's the tool in hand already", now);
+            return;
+        }
+        board->view->set_tool(number);
     }
 
     static void board_export(WendleApp& app, gui::Context& ctx, Command, double now)
@@ -65,6 +70,30 @@ struct EditingCommands {
             app.cant(NOTE_FIRST, now);
     }
 };
+
+std::optional<std::string_view> why_unchanged(Command command)
+{
+    if (wendle_ui::keymap::id(command).starts_with("table."))
+        return "Put the caret in a table first";
+    switch (command) {
+    case Command::Undo:
+        return "Nothing to undo";
+    case Command::Redo:
+        return "Nothing to redo";
+    case Command::MoveLineUp:
+        return "The line is at the top already";
+    case Command::MoveLineDown:
+        return "The line is at the bottom already";
+    case Command::AddCursorAbove:
+        return "There's no line above";
+    case Command::AddCursorBelow:
+        return "There's no line below";
+    case Command::TextColorNone:
+        return "The text has no color";
+    default:
+        return std::nullopt;
+    }
+}
 
 std::span<Row const> editing_rows()
 {

@@ -16,14 +16,22 @@ namespace fs = std::filesystem;
 using wendle_ui::keymap::Command;
 
 struct LayoutCommands {
-    static void cycle_tab(WendleApp& app, gui::Context&, Command command, double)
+    static std::size_t open_tabs(WendleApp const& app)
+    {
+        return app.m_tabs.notes.size() + app.m_tabs.boards.size() + app.m_tabs.drawings.size()
+            + app.m_tabs.views.size();
+    }
+
+    static void cycle_tab(WendleApp& app, gui::Context&, Command command, double now)
     {
         groups::Group& group = app.m_tabs.groups.focused();
         std::vector<std::uint64_t>& ids = app.m_frame.strip_ids;
         groups::strip::shown(
             group, [&](std::uint64_t tab) { return app.m_tabs.holds(tab); }, ids);
-        if (ids.empty())
+        if (ids.size() < 2) {
+            app.cant(ids.empty() ? "No tab is open" : "Only one tab is open", now);
             return;
+        }
         auto at = group.active ? std::ranges::find(ids, *group.active) : ids.end();
         std::size_t const count = ids.size();
         std::size_t const from = at == ids.end() ? 0 : static_cast<std::size_t>(at - ids.begin());
@@ -36,6 +44,8 @@ struct LayoutCommands {
         groups::Group const& group = app.m_tabs.groups.focused();
         if (group.active)
             app.close_id(*group.active, now);
+        else
+            app.cant("No tab is open", now);
     }
 
     static void close_others(WendleApp& app, gui::Context& ctx, Command, double now)
@@ -43,16 +53,32 @@ struct LayoutCommands {
         Tab const* tab = app.front_tab();
         if (!tab)
             app.cant("Open a note first", now);
+        else if (open_tabs(app) < 2)
+            app.cant("No other tab is open", now);
         else
             app.menu_action(ctx, menu_action::CloseOthers { tab->id }, now);
     }
 
     static void close_all(WendleApp& app, gui::Context&, Command, double now)
     {
+        if (open_tabs(app) == 0) {
+            app.cant("No tab is open", now);
+            return;
+        }
         for (std::size_t index = app.m_tabs.notes.size(); index-- > 0;) {
             if (index < app.m_tabs.notes.size())
                 app.close(index, now);
         }
+        // Boards, drawings and views are tabs too.
+        std::vector<std::uint64_t> others;
+        for (BoardTab const& board : app.m_tabs.boards)
+            others.push_back(board.id);
+        for (DrawingTab const& drawing : app.m_tabs.drawings)
+            others.push_back(drawing.id);
+        for (ViewTab const& view : app.m_tabs.views)
+            others.push_back(view.id);
+        for (std::uint64_t const id : others)
+            app.close_id(id, now);
     }
 
     static void reopen_closed(WendleApp& app, gui::Context&, Command, double now)
@@ -79,10 +105,17 @@ struct LayoutCommands {
             app.split_at(
                 group.id, command == Command::SplitRight ? groups::Side::Right : groups::Side::Below, *group.active);
         else
-            app.flash("A split needs a note on each side: open another one first", now);
+            app.cant("A split needs a note on each side: open another one first", now);
     }
 
-    static void close_split(WendleApp& app, gui::Context&, Command, double) { TabsSteps::merge_groups(app); }
+    static void close_split(WendleApp& app, gui::Context&, Command, double now)
+    {
+        if (app.m_tabs.groups.list().size() < 2) {
+            app.cant("There's no split to close", now);
+            return;
+        }
+        TabsSteps::merge_groups(app);
+    }
 
     static void toggle_sidebar(WendleApp& app, gui::Context&, Command, double)
     {
@@ -147,9 +180,11 @@ struct LayoutCommands {
         ctx.send_viewport_cmd(gui::output::command::Fullscreen { !ctx.input().viewport.fullscreen.value_or(false) });
     }
 
-    static void zoom(WendleApp&, gui::Context& ctx, Command command, double)
+    static void zoom(WendleApp& app, gui::Context& ctx, Command command, double now)
     {
-        if (command == Command::ZoomIn)
+        if (command == Command::ZoomReset && ctx.zoom_factor() == 1.0f)
+            app.cant("The zoom is 100% already", now);
+        else if (command == Command::ZoomIn)
             ctx.set_zoom_factor(ctx.zoom_factor() + 0.1f);
         else if (command == Command::ZoomOut)
             ctx.set_zoom_factor(std::max(0.2f, ctx.zoom_factor() - 0.1f));

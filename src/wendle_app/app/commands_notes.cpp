@@ -50,13 +50,21 @@ namespace {
 struct NoteCommands {
     static void new_note(WendleApp& app, gui::Context&, Command, double now) { app.new_note(std::nullopt, now); }
 
-    static void save(WendleApp& app, gui::Context&, Command, double now) { (void)app.save_all(now); }
+    static void save(WendleApp& app, gui::Context&, Command, double now)
+    {
+        // What couldn't be written is told by each save; all written, the
+        // command says so, as a save that changed nothing shows nothing else.
+        if (app.save_all(now).empty())
+            app.flash("Saved", now);
+    }
 
     static void rename(WendleApp& app, gui::Context& ctx, Command, double now)
     {
         std::optional<fs::path> path = CommandsSteps::chosen_entry(app, ctx, false);
-        if (!path)
+        if (!path) {
+            app.cant(OPEN_A_NOTE, now);
             return;
+        }
         if (app.m_tabs.shown_to_read(*path)) {
             app.cant("This is only to read", now);
             return;
@@ -190,8 +198,10 @@ struct NoteCommands {
     static void trash(WendleApp& app, gui::Context& ctx, Command, double now)
     {
         std::optional<fs::path> const path = CommandsSteps::chosen_entry(app, ctx, true);
-        if (!path)
+        if (!path) {
+            app.cant(OPEN_A_NOTE, now);
             return;
+        }
         if (app.m_tabs.shown_to_read(*path)) {
             app.cant("This is only to read", now);
             return;
@@ -212,6 +222,9 @@ struct NoteCommands {
             }
         } else if (std::optional<fs::path> const path = CommandsSteps::chosen_entry(app, ctx, true)) {
             paths.push_back(*path);
+        } else {
+            app.cant(OPEN_A_NOTE, now);
+            return;
         }
         std::erase_if(paths, [&](fs::path const& path) {
             if (!app.m_tabs.shown_to_read(path))

@@ -149,7 +149,7 @@ void WendleApp::step_daily(bool earlier)
         }
     }
     if (!found) {
-        flash(earlier ? "No earlier daily note" : "No later daily note", m_now);
+        cant(earlier ? "No earlier daily note" : "No later daily note", m_now);
         return;
     }
     open_looking(*found, true);

@@ -136,7 +136,7 @@ void WendleApp::favourites_drop(wendle_ui::sidebar::action::ItemDropped const& d
 void WendleApp::open_favourites_picker(double now)
 {
     if (!m_vault_path || m_vault.favourites.entries().empty()) {
-        flash("Nothing in your favourites yet", now);
+        cant("Nothing in your favourites yet", now);
         return;
     }
     fs::path const& root = *m_vault_path;

@@ -145,7 +145,7 @@ void WendleApp::find_unused_attachments()
             texts.push_back(tab.editor->document.file_text());
     std::vector<fs::path> unused = m_vault.index.unused_files(m_vault.tree, texts);
     if (unused.empty()) {
-        flash("Every attachment is linked from somewhere", m_now);
+        cant("Every attachment is linked from somewhere", m_now);
         return;
     }
     std::uint64_t bytes = 0;

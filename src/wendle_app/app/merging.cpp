@@ -200,7 +200,7 @@ void WendleApp::extract_to_note(double now)
     wendle_core::document::Document& doc = tab->editor->document;
     std::string const selected = doc.selected_text();
     if (trimmed(selected).empty()) {
-        flash("Select what to move to a new note", now);
+        cant("Select what to move to a new note", now);
         return;
     }
     std::optional<fs::path> const folder

@@ -30,19 +30,9 @@ void PaletteSteps::show_palette(WendleApp& app, gui::Context& ctx)
         app.m_chrome.palette.emplace();
     wendle_ui::palette::Palette& palette = *app.m_chrome.palette;
     wendle_ui::widgets::Kit const kit { app.m_theme, app.m_fonts };
-    // The commands are listed only while the query asks for them, and never
-    // the one that opened this list.
-    std::vector<wendle_ui::commands::PaletteCommand> commands;
-    if (palette.query.starts_with(">")) {
-        for (wendle_ui::commands::CommandSpec const& spec : app.m_registries.commands.specs()) {
-            if (spec.id == "command_palette")
-                continue;
-            std::optional<wendle_ui::keymap::Shortcut> const keys
-                = app.m_settings.keymap.get(app.m_registries.commands, spec.id);
-            commands.push_back({ spec.id, spec.category, spec.title,
-                keys ? std::optional(wendle_ui::keymap::display(*keys)) : std::nullopt });
-        }
-    }
+    // The commands are listed only while the query asks for them.
+    std::vector<wendle_ui::commands::PaletteCommand> const commands
+        = palette.query.starts_with(">") ? app.palette_commands() : std::vector<wendle_ui::commands::PaletteCommand> {};
     fs::path const* root = app.m_vault_path ? &*app.m_vault_path : nullptr;
     wendle_ui::palette::Sources const sources {
         .tree = app.m_vault.tree,
@@ -58,6 +48,20 @@ void PaletteSteps::show_palette(WendleApp& app, gui::Context& ctx)
     };
     if (std::optional<wendle_ui::palette::Action> const action = wendle_ui::palette::show(ctx, palette, sources))
         app.palette_answer(ctx, *action);
+}
+
+/// Every registered command but the one that opens this list.
+std::vector<wendle_ui::commands::PaletteCommand> WendleApp::palette_commands() const
+{
+    std::vector<wendle_ui::commands::PaletteCommand> commands;
+    for (wendle_ui::commands::CommandSpec const& spec : m_registries.commands.specs()) {
+        if (spec.id == "command_palette")
+            continue;
+        std::optional<wendle_ui::keymap::Shortcut> const keys = m_settings.keymap.get(m_registries.commands, spec.id);
+        commands.push_back({ spec.id, spec.category, spec.title,
+            keys ? std::optional(wendle_ui::keymap::display(*keys)) : std::nullopt });
+    }
+    return commands;
 }
 
 /// Carries out the palette's answer. Every answer but a preview closes

@@ -166,7 +166,9 @@ void WendleApp::show_editors(gui::ui::Ui& ui)
         if (DrawingTab* drawing = m_tabs.drawing(active); drawing && drawing->view) {
             std::shared_ptr<wendle_editor::drawing::DrawingView> const kept = drawing->view;
             // A drawing just brought forward takes the keyboard, as a note does.
-            if (placed.group == focused && keys_free() && !m_modals.palette && m_typing.focus_editor) {
+            // A rename just started in the sidebar keeps the keyboard.
+            if (placed.group == focused && keys_free() && !m_modals.palette && !m_sidebar.rename
+                && m_typing.focus_editor) {
                 kept->focus(ui.ctx());
                 m_typing.focus_editor = false;
             }
@@ -259,7 +261,7 @@ void WendleApp::show_board(gui::ui::Ui& ui, std::size_t index, Rect const& rect,
     wendle_editor::board::BoardView& view = *kept;
     // Typing meant for a dialog, the palette or another group never lands here.
     bool const keys = keys_free() && focused && !m_modals.palette;
-    if (keys && m_typing.focus_editor) {
+    if (keys && m_typing.focus_editor && !m_sidebar.rename) {
         view.focus(ui.ctx());
         m_typing.focus_editor = false;
     }
@@ -548,6 +550,10 @@ void WendleApp::editor_reported(gui::Context& ctx, std::uint64_t id, wendle_edit
     // application's command or a plugin's, a key bound to one) runs now.
     for (std::string const& command : out.commands)
         (void)run_id(ctx, command, m_now);
+    for (wendle_ui::keymap::Command const command : out.unchanged) {
+        if (std::optional<std::string_view> const why = commands::why_unchanged(command))
+            flash(fmt::format("{}: {}", wendle_ui::keymap::label(command), *why), m_now);
+    }
 }
 
 /// The note editor's context menu for the active tab.

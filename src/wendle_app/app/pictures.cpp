@@ -21,7 +21,7 @@ namespace {
 void WendleApp::pick_a_picture(double now)
 {
     if (!front_tab()) {
-        flash(std::string(NO_NOTE), now);
+        cant(NO_NOTE, now);
         return;
     }
     // A vault on the disk is where its pictures are looked for first.

@@ -145,7 +145,7 @@ void WendleApp::split_at(groups::GroupId group, groups::Side side, std::uint64_t
     if (m_tabs.groups.split(group, side, tab))
         activate_id(tab);
     else
-        flash("A split needs a note on each side: open another one first", m_now);
+        cant("A split needs a note on each side: open another one first", m_now);
 }
 
 std::string StripsSteps::shortcut_of(WendleApp const& app, Command command)

@@ -213,7 +213,7 @@ void WendleApp::show_crash_reports(double now)
 {
     std::optional<fs::path> const newest = m_config_dir ? crash::newest(*m_config_dir) : std::nullopt;
     if (!newest) {
-        flash("No crash reports: wendle hasn't crashed", now);
+        cant("No crash reports: wendle hasn't crashed", now);
         return;
     }
     reveal(*newest);

@@ -13,8 +13,9 @@
 # - Cal renames the note on the server while both have it open: both tabs
 #   follow it, Bea types on, and the server holds that one note under its
 #   new name, nothing made again at the old one;
-# - the relay cuts Bea alone: her status bar says she is offline with the
-#   changes waiting; both type on; Bea quits and is told what waits; she
+# - the relay cuts Bea alone: both replace one word with their own, and the
+#   two words end whole and once each; her status bar says she is offline
+#   with the changes waiting; both type on; Bea quits and is told what waits; she
 #   starts again with the relay open, and both windows, both mirrors and
 #   the server end with every sentence once.
 # What a window holds is read as a person would copy it: Ctrl+A, Ctrl+C and
@@ -238,8 +239,23 @@ for who in ann bea; do
   check $? "${who^}'s mirror has no Untitled.md"
 done
 
-# The relay cuts Bea alone; both type on.
+# A word both will replace.
+PLAN="The plan is"
+focus_on "${window[bea]}"
+xdotool key --window "${window[bea]}" ctrl+End Return
+xdotool type --window "${window[bea]}" --delay 20 "$PLAN draft"
+await 600 holds ann "$PLAN draft"
+check $? "Ann's window shows the plan's word"
+
+# The relay cuts Bea alone; both replace that word with one of their own,
+# then type on.
 kill -USR1 "$relay"
+declare -A word=([bea]="blocked" [ann]="ready")
+for who in bea ann; do
+  focus_on "${window[$who]}"
+  xdotool key --window "${window[$who]}" ctrl+End ctrl+shift+Left
+  xdotool type --window "${window[$who]}" --delay 20 "${word[$who]}"
+done
 BEA_OFF="Bea while cut off."
 ANN_ON="Ann meanwhile."
 focus_on "${window[bea]}"
@@ -284,6 +300,19 @@ for who in ann bea; do
   await_still $who 100
   import -window "${window[$who]}" "${out}_${who}_end.png"
 done
+# Each replacement stays whole, once, and the word both replaced is gone.
+# Each writer typed on after the word, so either one's run of text may come
+# first at the place where both wrote.
+replaced() {
+  [[ $(grep -oE "(ready|blocked|draft)" "$1" | sort | tr '\n' ' ') == "blocked ready " ]] &&
+    grep -qE "^$PLAN (ready|blocked)" "$1"
+}
+for who in ann bea; do
+  focus_on "${window[$who]}"
+  copied $who >"$scratch/$who.words"
+  replaced "$scratch/$who.words"
+  check $? "${who^}'s window holds both replacements whole and once ($(grep -F "$PLAN" "$scratch/$who.words"))"
+done
 
 # Each window's note holds each property once, every value whole: the two
 # writers' stamps, written apart while Bea was cut off, never glued into one
@@ -308,6 +337,7 @@ for who in ann bea; do
   for needed in "$ANN_FIRST$BEA_FIRST" "$BEA_NEXT" "$BEA_KILLED" "$MARK" "$BEA_RENAMED" "$BEA_OFF" "$ANN_ON"; do
     [[ $(grep -cF -- "$needed" "$(note $who "Trip plan.md")") == 1 ]] || ok=1
   done
+  replaced "$(note $who "Trip plan.md")" || ok=1
   check $ok "${who^}'s mirror holds every sentence once"
 done
 for who in ann bea; do

@@ -255,8 +255,13 @@ Result<void> copy_new(wendle_fs::Fs& fs, fs::path const& source, fs::path const&
     std::optional<wendle_fs::VPath> const temporary_at = inside(fs, temporary);
     if (!temporary_at)
         return wendle_shared::fail(nowhere(temporary));
-    Descriptor in { ::open(source.c_str(), O_RDONLY | O_CLOEXEC) };
+    // A named pipe with nobody writing would hold a plain open, and with it
+    // the worker, for ever: opened without waiting, its reads then wait as
+    // any file's do, and it ends at once when nobody writes.
+    Descriptor in { ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) };
     if (in.fd < 0)
+        return wendle_shared::fail(wendle_shared::Error::last_os_error());
+    if (int const flags = ::fcntl(in.fd, F_GETFL); flags < 0 || ::fcntl(in.fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
         return wendle_shared::fail(wendle_shared::Error::last_os_error());
     // One a copy left behind when the program was ended is ours to replace.
     if (fs.taken(*temporary_at))

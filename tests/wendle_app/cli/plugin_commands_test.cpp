@@ -409,7 +409,7 @@ TEST(CheckPlugin, EveryExampleOfThePluginDocsPasses)
         EXPECT_EQ(err.str(), "");
     }
     for (char const* kind : { "palette-command", "side-panel", "status-timer", "tab-view", "menu-entries", "code-block",
-             "settings", "theme", "sidebar-section", "hover-card" })
+             "settings", "theme", "sidebar-section", "hover-card", "formula-macros", "spelling", "opens", "sounds" })
         EXPECT_TRUE(found.contains(kind)) << kind;
 }
 

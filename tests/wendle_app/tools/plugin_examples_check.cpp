@@ -20,10 +20,14 @@
 // - the reminder typed on its settings page (Settings, Plugins, Reminder,
 //   Settings) shows in its status item at once;
 // - the palette's "Change theme" puts on the look plugin's Dusk (dark) or
-//   Dawn (light).
+//   Dawn (light);
+// - a note's formula written in the maths plugin's macros is laid out as
+//   the one they stand for; the sailing words of a note take no underline,
+//   a misspelt word beside them does; a click on build.log opens it in a tab
+//   to read only; "New note" from the palette plays the chime.
 //   wendle_app_checks plugin_examples OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_panel, _command, _section, _card, _block, _tab_menu, _editor_menu, _dated,
-// _tab, _settings and _look.png to look at. Takes a display of its own
+// _tab, _settings, _look, _macros, _spelling and _opened.png to look at. Takes a display of its own
 // (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a
 // check fails.
 
@@ -37,12 +41,16 @@
 
 #include "gui/context.hpp"
 #include "overlay_driver.hpp"
+#include "rope/rope.hpp"
 #include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/plugins.hpp"
 #include "wendle_app/app/tabs.hpp"
+#include "wendle_core/journal.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_plugin/store.hpp"
 #include "wendle_ui/diagrams.hpp"
+#include "wendle_ui/math.hpp"
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/sections.hpp"
@@ -95,7 +103,31 @@ constexpr Example EXAMPLES[] = {
     { "theme", "example.dusk", "[]" },
     { "sidebar-section", "example.journal", "[\"notes.read\", \"ui\"]" },
     { "hover-card", "example.facts", "[\"notes.read\", \"ui\"]" },
+    { "formula-macros", "example.maths", "[]" },
+    { "spelling", "example.sailing", "[]" },
+    { "opens", "example.logs", "[]" },
+    { "sounds", "example.chime", "[\"notes.read\", \"sound\"]" },
 };
+
+namespace kinds {
+    constexpr char const* MATHS_NOTE = "Maths.md";
+    constexpr char const* FORMULA = "\\norm{\\vx} \\in \\RR";
+    constexpr char const* EXPANDED = "\\left\\lVert \\mathbf{x} \\right\\rVert \\in \\mathbb{R}";
+    constexpr char const* SAILING_NOTE = "Sailing.md";
+    constexpr char const* SAILED = "We gybed twice, rigged the jacklines and lazyjacks with Dyneema, and a wrnog word.";
+    constexpr char const* LOG = "build.log";
+    constexpr char const* LOGGED = "[12:00:01] build started\n[12:00:09] build finished: 0 errors\n";
+    constexpr char const* CHIME = "example.chime";
+
+    /// The notes and files those examples are tried on.
+    void write(wendle_test::TempDir const& home)
+    {
+        (void)home.write(
+            std::string("Notes/") + MATHS_NOTE, std::string("# Maths\n\nA unit vector:\n\n$$") + FORMULA + "$$\n");
+        (void)home.write(std::string("Notes/") + SAILING_NOTE, std::string("# Sailing\n\n") + SAILED + "\n");
+        (void)home.write(std::string("Notes/") + LOG, LOGGED);
+    }
+} // namespace kinds
 
 enum class ExamplesStage {
     Opening,
@@ -123,8 +155,13 @@ enum class ExamplesStage {
     Closing,
     Picker,
     Look,
+    Kinds,
     Done
 };
+
+/// The steps of the examples of what a plugin adds without a view of its
+/// own: formulas' macros, spelling, files it opens, sounds.
+enum class KindsStage { Macros, Formula, Sailing, Spelt, Log, Typed, Chime, Done };
 
 class ExamplesDriver final : public OverlayDriver<ExamplesStage> {
 public:
@@ -529,13 +566,168 @@ private:
             if (!rested(ctx, 0.8))
                 return;
             screenshot(ctx, "look");
-            next(ExamplesStage::Done);
+            next(ExamplesStage::Kinds);
+            return;
+        case ExamplesStage::Kinds:
+            if (kinds(ctx))
+                next(ExamplesStage::Done);
             return;
         case ExamplesStage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
     }
+
+    // --- The examples of what a plugin adds without a view of its own:
+    // formulas' macros, spelling, the files it opens, sounds.
+
+    void to(KindsStage stage)
+    {
+        m_kinds = stage;
+        began();
+    }
+
+    wendle_editor::Editor const* front_editor() const
+    {
+        wendle_app::app::Tab const* tab = m_app->front_tab();
+        return tab && tab->editor ? tab->editor.get() : nullptr;
+    }
+
+    /// The words the spell checker marks on the sailing note's line, once
+    /// it has checked that line.
+    std::optional<std::vector<std::string>> marked() const
+    {
+        wendle_editor::Editor const* editor = front_editor();
+        if (!editor || m_app->shown_path() != m_notes / kinds::SAILING_NOTE)
+            return std::nullopt;
+        std::string const all = editor->document.text().to_string();
+        std::size_t const at = all.find(kinds::SAILED);
+        if (at == std::string::npos)
+            return std::nullopt;
+        wendle_editor::spelling::LineMarks const* line
+            = editor->spelling.find(editor->document.text().line_of(rope::chars_in(all.substr(0, at))));
+        if (!line)
+            return std::nullopt;
+        std::string_view const sailed = kinds::SAILED;
+        std::vector<std::string> words;
+        for (auto const& [from, to] : line->ranges)
+            words.emplace_back(sailed.substr(from, to - from));
+        return words;
+    }
+
+    /// The formula's layout, with the macros every formula gets now, or
+    /// none.
+    std::optional<wendle_ui::math::Metrics> laid_out(std::string_view macros, std::string_view formula) const
+    {
+        auto const laid = wendle_ui::math::layout(
+            wendle_ui::math::source(macros, formula), true, { 0.5f, 0.5f, 0.5f, 1.0f }, wendle_ui::math::Output::Svg);
+        return laid ? std::optional(laid->metrics) : std::nullopt;
+    }
+
+    bool chimed() const
+    {
+        return wendle_core::journal::Journal::global().count([](wendle_core::journal::Entry const& entry) {
+            return entry.plugin == kinds::CHIME && entry.message == "Played \u201cchime\u201d";
+        }) > 0;
+    }
+
+    /// One step of those examples; true once they are all done.
+    bool kinds(gui::Context& ctx)
+    {
+        switch (m_kinds) {
+        case KindsStage::Macros: {
+            std::string const& macros = m_app->plugins().looks.math_macros;
+            bool const defined = macros.find("\\def\\RR{\\mathbb{R}}") != std::string::npos
+                && macros.find("\\def\\vx{\\mathbf{x}}") != std::string::npos;
+            if (waiting_for(defined))
+                return false;
+            check(defined, "the manifest's \\RR and the script's \\vx reach every formula");
+            check(macros.find("\\def\\norm#1{\\left\\lVert #1 \\right\\rVert}") != std::string::npos,
+                "and \\norm takes its argument");
+            m_app->open_looking(m_notes / kinds::MATHS_NOTE, true);
+            to(KindsStage::Formula);
+            return false;
+        }
+        case KindsStage::Formula: {
+            bool const shown = m_app->shown_path() == m_notes / kinds::MATHS_NOTE;
+            if (waiting_for(steady(shown) && waited(0.8)))
+                return false;
+            std::string const& macros = m_app->plugins().looks.math_macros;
+            std::optional<wendle_ui::math::Metrics> const long_form = laid_out("", kinds::EXPANDED);
+            if (long_form) {
+                check(laid_out(macros, kinds::FORMULA) == long_form,
+                    "the note's formula in macros is laid out as the one they stand for");
+                check(laid_out("", kinds::FORMULA) != long_form, "which it isn't without them");
+            } else {
+                // A machine set up without the helper's modules draws no formula.
+                std::puts("note: the math helper can't lay formulas out here, so none is compared");
+            }
+            screenshot(ctx, "macros");
+            m_app->open_looking(m_notes / kinds::SAILING_NOTE, true);
+            to(KindsStage::Sailing);
+            return false;
+        }
+        case KindsStage::Sailing: {
+            std::optional<std::vector<std::string>> const words = marked();
+            bool const only_wrong = words == std::vector<std::string> { "wrnog" };
+            if (waiting_for(steady(only_wrong) && waited(0.5)))
+                return false;
+            std::string seen;
+            for (std::string const& word : words.value_or(std::vector<std::string> {}))
+                seen += " " + word;
+            check(only_wrong,
+                "the plugin's words and its dictionary's, endings and all, are spelt right; only "
+                "\u201cwrnog\u201d is marked:"
+                    + seen);
+            screenshot(ctx, "spelling");
+            to(KindsStage::Spelt);
+            return false;
+        }
+        case KindsStage::Spelt: {
+            std::optional<gui::Rect> const row = drawn_at(ctx, wendle_ui::sidebar::row_id(m_notes / kinds::LOG));
+            if (waiting_for(row && !m_hands.busy()))
+                return false;
+            check(row.has_value(), "the sidebar lists build.log");
+            if (row)
+                m_hands.run({ focus(), at(row->center()), "sleep 0.2", "click 1", "sleep 0.4" });
+            to(KindsStage::Log);
+            return false;
+        }
+        case KindsStage::Log: {
+            wendle_app::app::Tab const* tab = m_app->front_tab();
+            bool const opened_log = tab && tab->editor && tab->path == m_notes / kinds::LOG;
+            if (waiting_for(steady(opened_log && !m_hands.busy())))
+                return false;
+            check(opened_log, "a click on build.log opens it in a tab of wendle's");
+            check(opened_log && tab->read_only, "to read only, as its opener says");
+            m_hands.run({ focus(), at({ 640.0f, 300.0f }), "click 1", "type --delay 40 'typed'", "sleep 0.3" });
+            to(KindsStage::Typed);
+            return false;
+        }
+        case KindsStage::Typed: {
+            if (waiting_for(!m_hands.busy()))
+                return false;
+            check(m_app->front_text() == std::optional<std::string>(kinds::LOGGED),
+                "what is typed into it changes nothing");
+            screenshot(ctx, "opened");
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette", "type --delay 60 '>New note'",
+                "await listed >New note", "key Return", "sleep 0.5" });
+            to(KindsStage::Chime);
+            return false;
+        }
+        case KindsStage::Chime:
+            if (waiting_for(!m_hands.busy() && chimed()))
+                return false;
+            check(chimed(), "a new note reaches the chime's script, whose sound plays");
+            to(KindsStage::Done);
+            return false;
+        case KindsStage::Done:
+            return true;
+        }
+        return true;
+    }
+
+    KindsStage m_kinds = KindsStage::Macros;
 
     bool const m_dark;
     std::string m_first;
@@ -572,6 +764,7 @@ int run_examples_check(Arguments const& args)
     (void)home.dir.write(".config/wendle/plugins/grants.toml", grants);
     (void)home.dir.write(std::string("Notes/") + BARS_NOTE,
         std::string("# Bars\n\nTasks done this week:\n\n```bars\n") + BARS_SOURCE + "\n```\n");
+    kinds::write(home.dir);
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
     int const code = run_checks(driven_by<ExamplesDriver>(setup, config / "settings", look == "dark"), TOP_LEFT);
     return code != 0 ? code : outcome();

@@ -64,6 +64,24 @@ namespace {
         return text_bytes(entry.txns);
     }
 
+    /// Folds `next` into `last` when `next` only inserts text just after
+    /// what `last` put in, each being one change: typing along a line then
+    /// costs its characters in one change rather than a transaction and two
+    /// change lists per key. Undo and redo give the same texts either way.
+    bool fold_typing(Transaction& last, Transaction const& next)
+    {
+        if (last.changes.size() != 1 || last.inverse.size() != 1 || next.changes.size() != 1
+            || next.inverse.size() != 1)
+            return false;
+        Change const& added = next.changes.front();
+        Change& inverse = last.inverse.front();
+        if (added.from != added.to || added.from != inverse.to || !next.inverse.front().text.empty())
+            return false;
+        last.changes.front().text += added.text;
+        inverse.to = next.inverse.front().to;
+        return true;
+    }
+
 } // namespace
 
 Instant steady_now()
@@ -288,8 +306,11 @@ wendle_shared::Result<void> Document::commit(
     }
     if (join) {
         HistoryEntry& last = m_undo.back();
-        for (Transaction& txn : txns)
-            last.txns.push_back(std::move(txn));
+        for (Transaction& txn : txns) {
+            bool const typing = kind == EditKind::Insert && last.kind == EditKind::Insert;
+            if (!typing || last.txns.empty() || !fold_typing(last.txns.back(), txn))
+                last.txns.push_back(std::move(txn));
+        }
         last.after = m_selections;
         last.at = now;
     } else {

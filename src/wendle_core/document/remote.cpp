@@ -3,6 +3,7 @@
 #include "wendle_fs/fs.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace wendle_core::document {
@@ -50,6 +51,57 @@ namespace {
         return std::any_of(a.begin(), a.end(), [&](Change const& x) {
             return std::any_of(b.begin(), b.end(), [&](Change const& y) { return x.from <= y.to && y.from <= x.to; });
         });
+    }
+
+    /// The byte where char `chars` of valid UTF-8 text starts.
+    size_t byte_of_char(std::string const& text, size_t chars)
+    {
+        size_t at = 0;
+        for (; at < text.size(); ++at) {
+            if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && chars-- == 0)
+                break;
+        }
+        return at;
+    }
+
+    /// A typing step's transaction whose one change put in a run of typed
+    /// text, split where remote insertions land inside that run, into
+    /// transactions applied one after the other. Typing keeps a run as one
+    /// change, yet text put between two typed characters cuts into no key's
+    /// own step, so after the split it cuts into none either.
+    std::vector<Transaction> split_at_insertions(Transaction const& txn, std::vector<Change> const& remote)
+    {
+        if (txn.changes.size() != 1 || txn.inverse.size() != 1)
+            return {};
+        Change const& put = txn.inverse.front();
+        std::vector<size_t> cuts;
+        for (Change const& r : remote) {
+            if (r.from == r.to && put.from < r.from && r.from < put.to)
+                cuts.push_back(r.from - put.from);
+        }
+        if (cuts.empty())
+            return {};
+        std::sort(cuts.begin(), cuts.end());
+        std::string const& typed = txn.changes.front().text;
+        std::vector<Transaction> pieces;
+        size_t done = 0;
+        cuts.push_back(put.to - put.from);
+        for (size_t cut : cuts) {
+            if (cut == done)
+                continue;
+            size_t const from_byte = byte_of_char(typed, done);
+            std::string text = typed.substr(from_byte, byte_of_char(typed, cut) - from_byte);
+            size_t const at = put.from + done;
+            bool const first = pieces.empty();
+            // The first piece takes out what the change replaced; the rest
+            // only insert after it.
+            Change change { std::move(text), first ? txn.changes.front().from : at,
+                first ? txn.changes.front().to : at };
+            Change inverse { first ? put.text : std::string(), at, put.from + cut };
+            pieces.push_back(Transaction { { std::move(change) }, { std::move(inverse) } });
+            done = cut;
+        }
+        return pieces;
     }
 
     std::string describe(wendle_fs::LiveEdit const& edit, size_t index)
@@ -143,7 +195,18 @@ void Document::carry_undo(std::vector<Change> remote)
     for (size_t index = m_undo.size(); index-- > 0;) {
         HistoryEntry& entry = m_undo[index];
         map_all(entry.after, remote);
-        for (auto txn = entry.txns.rbegin(); txn != entry.txns.rend(); ++txn) {
+        for (size_t at = entry.txns.size(); at-- > 0;) {
+            std::vector<Transaction> pieces;
+            if (entry.kind == EditKind::Insert)
+                pieces = split_at_insertions(entry.txns[at], remote);
+            if (!pieces.empty()) {
+                size_t const added = pieces.size() - 1;
+                entry.txns[at] = std::move(pieces.front());
+                entry.txns.insert(entry.txns.begin() + static_cast<std::ptrdiff_t>(at) + 1,
+                    std::make_move_iterator(pieces.begin() + 1), std::make_move_iterator(pieces.end()));
+                at += added;
+            }
+            Transaction* const txn = &entry.txns[at];
             if (conflicts(remote, txn->inverse)) {
                 m_undo.erase(m_undo.begin(), m_undo.begin() + static_cast<std::ptrdiff_t>(index) + 1);
                 m_undo_bytes = std::accumulate(m_undo.begin(), m_undo.end(), size_t { 0 },

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace document_tests {
@@ -258,10 +259,53 @@ TEST(Document, JoinRules)
         EXPECT_EQ(f.doc.undo_entries().size(), c.entries) << c.name;
         EXPECT_FALSE(f.doc.join_next()) << c.name;
         if (c.entries == 1) {
-            EXPECT_EQ(f.doc.undo_entries()[0].txns.size(), 2u) << c.name;
             EXPECT_EQ(f.doc.undo_entries()[0].kind, c.first) << c.name;
             EXPECT_EQ(f.doc.undo_entries()[0].at, f.clock.now().time_since_epoch()) << c.name;
+            std::string const edited = f.doc.text().to_string();
+            ASSERT_TRUE(f.doc.undo()) << c.name;
+            EXPECT_EQ(f.doc.text().to_string(), "hello world") << c.name;
+            ASSERT_TRUE(f.doc.redo()) << c.name;
+            EXPECT_EQ(f.doc.text().to_string(), edited) << c.name;
         }
+    }
+}
+
+TEST(Document, TypingAlongALineIsKeptAsOneChange)
+{
+    struct Case {
+        char const* name;
+        Selection start;
+        char const* typed;
+        char const* result;
+    };
+    // Each key is its own commit; a run typed at the caret costs one change
+    // in the undo step, not a transaction per key.
+    std::vector<Case> const cases = {
+        { "at a caret", Selection::caret(5), "abc", "helloabc world" },
+        { "over a selection", Selection::range(0, 5), "h\u00e9y", "h\u00e9y world" },
+    };
+    for (Case const& c : cases) {
+        Fixture f("hello world");
+        f.doc.set_selection(c.start);
+        std::string_view const typed = c.typed;
+        for (size_t at = 0; at < typed.size();) {
+            size_t length = 1;
+            while (at + length < typed.size() && (static_cast<unsigned char>(typed[at + length]) & 0xC0) == 0x80)
+                ++length;
+            f.doc.insert(typed.substr(at, length));
+            f.clock.advance(100ms);
+            at += length;
+        }
+        ASSERT_EQ(f.doc.text().to_string(), c.result) << c.name;
+        ASSERT_EQ(f.doc.undo_entries().size(), 1u) << c.name;
+        ASSERT_EQ(f.doc.undo_entries()[0].txns.size(), 1u) << c.name;
+        EXPECT_EQ(f.doc.undo_entries()[0].txns[0].changes.size(), 1u) << c.name;
+        EXPECT_EQ(f.doc.undo_bytes(), text_bytes(f.doc.undo_entries()[0].txns)) << c.name;
+        ASSERT_TRUE(f.doc.undo()) << c.name;
+        EXPECT_EQ(f.doc.text().to_string(), "hello world") << c.name;
+        EXPECT_EQ(f.doc.selections(), (std::vector<Selection> { c.start })) << c.name;
+        ASSERT_TRUE(f.doc.redo()) << c.name;
+        EXPECT_EQ(f.doc.text().to_string(), c.result) << c.name;
     }
 }
 

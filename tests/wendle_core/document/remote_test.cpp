@@ -132,20 +132,38 @@ TEST(Remote, UndoStepsAreCarriedOverTheEdits)
     ASSERT_TRUE(pasted.doc.redo());
     EXPECT_EQ(pasted.doc.text().to_string(), "Xabc");
 
-    // Typed char by char, no transaction's text holds the insertion point.
-    DocumentFixture typed("");
-    for (char const* letter : { "a", "b", "c" }) {
-        typed.doc.insert(letter);
-        typed.clock.advance(100ms);
+    // Typed char by char, no key's own step holds the insertion points,
+    // though the typing is kept as one run.
+    struct Typed {
+        char const* name;
+        std::vector<LiveEdit> edits;
+        char const* text;
+        char const* undone;
+        size_t caret;
+    };
+    std::vector<Typed> const runs = {
+        { "one insertion", { { 1, 1, "X" } }, "aX\u00e9c", "X", 1 },
+        { "two in one batch", { { 1, 1, "X" }, { 2, 2, "YZ" } }, "aX\u00e9YZc", "XYZ", 3 },
+        { "at the run's ends", { { 0, 0, "X" }, { 3, 3, "Y" } }, "Xa\u00e9cY", "XY", 2 },
+    };
+    for (Typed const& c : runs) {
+        DocumentFixture typed("");
+        for (char const* letter : { "a", "\u00e9", "c" }) {
+            typed.doc.insert(letter);
+            typed.clock.advance(100ms);
+        }
+        ASSERT_EQ(typed.doc.undo_entries().size(), 1u) << c.name;
+        ASSERT_THAT(typed.doc.apply_remote(c.edits), IsOk()) << c.name;
+        EXPECT_EQ(typed.doc.text().to_string(), c.text) << c.name;
+        ASSERT_EQ(typed.doc.undo_entries().size(), 1u) << c.name;
+        EXPECT_EQ(typed.doc.undo_bytes(), recount(typed.doc)) << c.name;
+        EXPECT_EQ(undo_all(typed.doc), (std::vector<std::string> { c.undone })) << c.name;
+        // The caret from before the typing stays after the texts inserted
+        // in the run, which all came after it.
+        EXPECT_EQ(typed.doc.selections(), (std::vector<Selection> { Selection::caret(c.caret) })) << c.name;
+        ASSERT_TRUE(typed.doc.redo()) << c.name;
+        EXPECT_EQ(typed.doc.text().to_string(), c.text) << c.name;
     }
-    ASSERT_EQ(typed.doc.undo_entries().size(), 1u);
-    ASSERT_THAT(typed.doc.apply_remote({ { 1, 1, "X" } }), IsOk());
-    EXPECT_EQ(typed.doc.text().to_string(), "aXbc");
-    ASSERT_EQ(typed.doc.undo_entries().size(), 1u);
-    EXPECT_EQ(typed.doc.undo_bytes(), recount(typed.doc));
-    EXPECT_EQ(undo_all(typed.doc), (std::vector<std::string> { "X" }));
-    // The caret from before the typing stays after the text inserted there.
-    EXPECT_EQ(typed.doc.selections(), (std::vector<Selection> { Selection::caret(1) }));
 }
 
 TEST(Remote, AStepTheEditsCutIntoGoesWithEveryOlderOne)

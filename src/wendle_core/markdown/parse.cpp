@@ -44,9 +44,13 @@ namespace {
         Workspace& w = workspace();
         w.parser.set_options(note_options(pass.registry.draw_math));
         w.parser.set_broken_link_callback(std::move(callback));
-        commonmark::Parsed parsed = w.parser.parse(source);
-        adapt_events(parsed.events, source, w.events);
-        pass.walk(w.events, parsed.definitions, base, skips);
+        // The events are taken a batch at a time, so the parser never holds
+        // them all beside the walk's copy: on a long note that halves what
+        // the parse must find room for.
+        w.events.clear();
+        std::span<commonmark::ReferenceDefinition const> const definitions = w.parser.parse_into(
+            source, [&](std::span<commonmark::Event const> batch) { append_adapted(batch, source, w.events); });
+        pass.walk(w.events, definitions, base, skips);
         w.parser.set_broken_link_callback(nullptr);
     }
 

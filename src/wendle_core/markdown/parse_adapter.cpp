@@ -47,7 +47,14 @@ void adapt_events(
 {
     out.clear();
     out.reserve(events.size());
-    bool last_plain = false;
+    append_adapted(events, source, out);
+}
+
+void append_adapted(
+    std::span<commonmark::Event const> events, std::string_view source, std::vector<commonmark::Event>& out)
+{
+    // A run joined so far reads as plain text, as its first event did.
+    bool last_plain = !out.empty() && is_plain_text(out.back(), source);
     for (commonmark::Event const& event : events) {
         bool plain = is_plain_text(event, source);
         // An escaped character may start a run but never join one, or the

@@ -19,4 +19,9 @@ commonmark::Options note_options(bool draw_math);
 void adapt_events(
     std::span<commonmark::Event const> events, std::string_view source, std::vector<commonmark::Event>& out);
 
+/// As `adapt_events`, for events that come a batch at a time: they are put
+/// after those `out` holds, a run of plain text going on across batches.
+void append_adapted(
+    std::span<commonmark::Event const> events, std::string_view source, std::vector<commonmark::Event>& out);
+
 } // namespace wendle_core::markdown::parse

@@ -394,6 +394,10 @@ namespace {
             || script == HB_SCRIPT_INVALID;
     }
 
+    /// Leads the key of a meeting of two words among the kept words: no
+    /// text holds it, as it is past the last code point.
+    constexpr char32_t MEETING = 0x110000;
+
     /// A word may be shaped on its own from here: a printable ASCII char
     /// after a space, never a mark or a joiner that belongs to what is before.
     bool word_starts(std::u32string const& text, std::size_t at)
@@ -468,15 +472,6 @@ void Fonts::shape(Face& face, Style const& style, std::u32string const& text, st
         hb_shape(face.hb_font, buffer, nullptr, 0);
         ShapedWord word;
         append_glyphs(buffer, word.glyphs);
-        // A lookup that ran out of text before the word marks its first
-        // glyph, one that ran out after it its last.
-        unsigned count = 0;
-        hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
-        auto const unsafe = [&](unsigned i) {
-            return (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_CONCAT) != 0;
-        };
-        word.alone_at_start = count == 0 || !unsafe(0);
-        word.alone_at_end = count == 0 || !unsafe(count - 1);
         // A run no word starts in (a link, or a line of a script written
         // without ASCII spaces) is typed into far more often than it is
         // met again: each edit would keep a copy as long as the run, and
@@ -492,32 +487,65 @@ void Fonts::shape(Face& face, Style const& style, std::u32string const& text, st
         m_word_glyphs += word.glyphs.size();
         return m_words.emplace(key, std::move(word)).first->second;
     };
+    // Whether the words either side of a word start at `at` shape apart as
+    // they do together. A word's own flags can't tell: its last glyph is
+    // marked wherever a lookup looked from its last letter at the space
+    // after it, in nearly every word of a kerned face. So the meeting is
+    // shaped on its own, from the last letter before the spaces to the
+    // next word's first, and HarfBuzz's mark on the glyph that starts the
+    // next word answers; a lookup reaching past that short text marks it
+    // too. Kept like words, under a key no text can make, the answer in
+    // the entry's `alone_at_end`.
+    auto const meets_apart = [&](std::size_t at) {
+        std::size_t from = at - 1;
+        while (from > begin && text[from] == U' ' && at - from < MAX_CACHED_WORD_CHARS)
+            --from;
+        key.resize(prefix);
+        key.push_back(MEETING);
+        key.append(text, from, at + 1 - from);
+        if (auto found = m_words.find(std::u32string_view(key)); found != m_words.end())
+            return found->second.alone_at_end;
+        if (buffer == nullptr)
+            buffer = hb_buffer_create();
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT);
+        hb_buffer_add_utf32(buffer, reinterpret_cast<std::uint32_t const*>(text.data() + from),
+            static_cast<int>(at + 1 - from), 0, static_cast<int>(at + 1 - from));
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, script);
+        hb_buffer_set_language(buffer, hb_language);
+        hb_shape(face.hb_font, buffer, nullptr, 0);
+        unsigned count = 0;
+        hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        auto const next = static_cast<std::uint32_t>(at - from);
+        unsigned i = 0;
+        while (i < count && infos[i].cluster < next)
+            ++i;
+        ShapedWord meeting;
+        meeting.alone_at_end = i < count && infos[i].cluster == next
+            && (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_CONCAT) == 0;
+        if (m_words.size() >= MAX_CACHED_WORDS) {
+            m_words.clear();
+            m_word_glyphs = 0;
+        }
+        return m_words.emplace(key, meeting).first->second.alone_at_end;
+    };
     auto const word_end = [&](std::size_t from) {
         std::size_t last = from + 1;
         while (last < end && !word_starts(text, last))
             ++last;
         return last;
     };
-    // A word that can't be joined to the next is shaped together with it,
-    // and one that can't follow the last with that one; the run's own ends
-    // are no joins, as the whole run is shaped alone too. Where words stay
-    // joined past a few, the run is shaped whole.
-    struct Piece {
-        std::size_t first;
-        std::size_t glyphs_before;
-    };
-    std::vector<Piece> pieces;
+    // Words that don't shape apart where they meet are shaped together; the
+    // run's own ends are no meetings, as the whole run is shaped alone too.
+    // Where words stay joined past a few, the run is shaped whole.
     std::size_t const first_out = out.size();
     bool whole = false;
     for (std::size_t first = begin; first < end && !whole;) {
         std::size_t last = word_end(first);
         for (std::size_t joins = 0;; ++joins) {
-            ShapedWord const& word = word_of(first, last);
-            bool const start_joined = first > begin && !word.alone_at_start;
-            bool const end_joined = last < end && !word.alone_at_end;
-            if (!start_joined && !end_joined) {
-                pieces.push_back({ first, out.size() });
-                for (ShapedGlyph glyph : word.glyphs) {
+            if (last >= end || meets_apart(last)) {
+                for (ShapedGlyph glyph : word_of(first, last).glyphs) {
                     glyph.cluster += static_cast<std::uint32_t>(first);
                     out.push_back(glyph);
                 }
@@ -527,13 +555,7 @@ void Fonts::shape(Face& face, Style const& style, std::u32string const& text, st
                 whole = true;
                 break;
             }
-            if (start_joined) {
-                out.resize(pieces.back().glyphs_before);
-                first = pieces.back().first;
-                pieces.pop_back();
-            } else {
-                last = word_end(last);
-            }
+            last = word_end(last);
         }
         first = last;
     }

@@ -799,6 +799,36 @@ TEST(Fonts, WordByWordShapingGivesTheGlyphsOfTheWholeLine)
     EXPECT_GT(faces_apart, 0U);
 }
 
+// A kerned face marks nearly every word's last glyph, where its last letter
+// meets its space; that says nothing of the next word. A long paragraph line
+// is still shaped a word at a time, so its words serve any other line.
+TEST(Fonts, AParagraphsWordsAreKeptOneByOne)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
+    gui::fonts::Face& face = fonts.face(FontFamily::proportional(), 0);
+    gui::Fonts::Style const style { 14.0f, 400.0f, std::nullopt, false };
+    auto shaped_as_whole = [&](std::u32string const& line) {
+        std::vector<gui::fonts::ShapedGlyph> words, whole;
+        fonts.shape(face, style, line, 0, line.size(), false, words);
+        fonts.shape_whole(face, style, line, 0, line.size(), false, whole);
+        if (words.size() != whole.size())
+            return false;
+        for (std::size_t g = 0; g < whole.size(); ++g) {
+            if (words[g].glyph_id != whole[g].glyph_id || words[g].cluster != whole[g].cluster
+                || words[g].x_advance != whole[g].x_advance || words[g].x_offset != whole[g].x_offset)
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(shaped_as_whole(U"Plain text of a paragraph with a few words that wraps onto a second row once it "
+                                U"runs long enough to pass the width."));
+    std::size_t const kept = fonts.cached_words();
+    // The same words in another order: each was met, so none is shaped anew.
+    EXPECT_TRUE(shaped_as_whole(U"wraps onto a second row once it runs long enough to pass the width. Plain text of "
+                                U"a paragraph with a few words that "));
+    EXPECT_LE(fonts.cached_words(), kept + 3) << "only where two words meet anew";
+}
+
 TEST(Fonts, AFullAtlasIsEmptiedAndEveryGalleyLaidOutAgain)
 {
     gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);

@@ -116,12 +116,15 @@ sign_in() {
 }
 
 # Opens the note $2 in the window of $1 by quick open, until the window
-# holds $3.
+# holds $3. The name is typed once the palette is drawn: a Ctrl+A before
+# that would select the open note, and the name would replace it.
 quick_open() {
   focus_on "${window[$1]}"
   for _ in $(seq 1 10); do
+    rm -f "$scratch/last.rgb"
+    pixels "$1" "$scratch/before.rgb"
     xdotool key --window "${window[$1]}" ctrl+p
-    type_until "$1" "$2" && xdotool key --window "${window[$1]}" Return
+    await 100 changed_and_still "$1" && type_until "$1" "$2" && xdotool key --window "${window[$1]}" Return
     await 100 holds "$1" "$3" && return 0
     xdotool key --window "${window[$1]}" Escape
   done

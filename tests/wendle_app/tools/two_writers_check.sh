@@ -13,17 +13,32 @@
 # - Cal renames the note on the server while both have it open: both tabs
 #   follow it, Bea types on, and the server holds that one note under its
 #   new name, nothing made again at the old one;
+# - the relay cuts Bea for a moment: both replace one word, and once she
+#   is back each caret is still in that line (a mark typed there lands
+#   there, never at the top of the note);
 # - the relay cuts Bea alone: both replace one word with their own, and the
 #   two words end whole and once each; her status bar says she is offline
 #   with the changes waiting; both type on; Bea quits and is told what waits; she
 #   starts again with the relay open, and both windows, both mirrors and
-#   the server end with every sentence once.
+#   the server end with every sentence once;
+# - cut off again, Bea edits a note in the folder "Trip" and the note
+#   "Gone" and makes "# Meeting", while Ann moves "Gone" and then "Trip" to
+#   Trash and makes a "# Meeting" of her own: once Bea is back, her words
+#   are kept (she is told), the kept "Gone" is a new node that her later
+#   typing and Ann's next note reach through, the vault is never shown as
+#   deleted, and there are two Meetings, each with its own text in its tab;
+# - with both on one note and nobody typing, both save and quit, and the
+#   server's change counter stays where it was.
+# Each step compares the server's bytes (a page's latest version), both
+# mirrors and what each window shows.
 # What a window holds is read as a person would copy it: Ctrl+A, Ctrl+C and
 # the clipboard (xclip).
 #   two_writers_check.sh WENDLE SERVER-PROGRAM OUT-PREFIX
 # Leaves OUT-PREFIX_ann_live.png, OUT-PREFIX_bea_restarted.png,
-# OUT-PREFIX_bea_renamed.png, OUT-PREFIX_bea_offline.png,
-# OUT-PREFIX_bea_quitting.png and OUT-PREFIX_{ann,bea}_end.png.
+# OUT-PREFIX_bea_renamed.png, OUT-PREFIX_ann_carets.png,
+# OUT-PREFIX_bea_offline.png, OUT-PREFIX_bea_quitting.png,
+# OUT-PREFIX_{ann,bea}_end.png, OUT-PREFIX_ann_trash_{note,folder}.png,
+# OUT-PREFIX_{ann,bea}_meeting.png and OUT-PREFIX_bea_kept.png.
 # Exits 77 (a skip for CTest) without a display or a program it needs, and
 # fails instead under CI=true.
 set -uo pipefail
@@ -89,14 +104,58 @@ vault=$(curl -s "$address/wendle/v1/vaults" -H "Authorization: Bearer $cal" |
 [[ -n "$vault" ]]
 check $? "the server has the vault and the three people"
 
-# The notes on the server as "name<TAB>id" lines, deleted ones left out.
-on_server() {
+# The notes on the server as "path<TAB>id" lines, deleted ones left out.
+on_server() { nodes_on_server | awk -F '\t' -v OFS='\t' '$3 == "page" { print $1, $2 }' | sort; }
+
+# Every node on the server as "path<TAB>id<TAB>kind" lines, deleted ones left
+# out; a path is made through the parents.
+nodes_on_server() {
   curl -s "$address/wendle/v1/vaults/$vault/changes?since=0&wait=0" -H "Authorization: Bearer $cal" |
     python3 -c '
 import json, sys
-for node in json.load(sys.stdin)["nodes"]:
-    if not node.get("deleted") and node["kind"] == "page":
-        print(node["name"] + "\t" + node["id"])'
+nodes = {node["id"]: node for node in json.load(sys.stdin)["nodes"] if not node.get("deleted")}
+def path(node):
+    parent = nodes.get(node.get("parent"))
+    return (path(parent) + "/" if parent else "") + node["name"]
+for node in nodes.values():
+    print(path(node) + "\t" + node["id"] + "\t" + node["kind"])'
+}
+# The server's change counter: it rises with every change a client makes.
+server_seq() {
+  curl -s "$address/wendle/v1/vaults/$vault/changes?since=0&wait=0" -H "Authorization: Bearer $cal" |
+    python3 -c 'import json, sys; print(json.load(sys.stdin)["seq"])'
+}
+# Whether the server holds a node at path $1, or none.
+is_on_server() { nodes_on_server | cut -f 1 | grep -qxF "$1"; }
+not_on_server() { ! is_on_server "$1"; }
+# The id of the page at path $1 on the server.
+server_id() { on_server | awk -F '\t' -v at="$1" '$1 == at { print $2 }'; }
+# The text the server holds for the page at path $1, as its latest version
+# has it, into file $2.
+server_text() {
+  local id n
+  id=$(server_id "$1")
+  [[ -n "$id" ]] || return 1
+  n=$(curl -s "$address/wendle/v1/vaults/$vault/pages/$id/versions" -H "Authorization: Bearer $cal" |
+    python3 -c 'import json, sys; versions = json.load(sys.stdin); print(versions[-1]["n"] if versions else "")')
+  [[ -n "$n" ]] || return 1
+  curl -s -o "$2" "$address/wendle/v1/vaults/$vault/pages/$id/versions/$n" -H "Authorization: Bearer $cal"
+}
+# Whether the server and the mirrors of $2... hold the same bytes for the
+# page at path $1.
+same_everywhere() {
+  local at=$1 who
+  shift
+  server_text "$at" "$scratch/server.text" || return 1
+  for who in "$@"; do
+    cmp -s "$scratch/server.text" "$(note $who "$at")" || return 1
+  done
+}
+# Cal's request to the server: method $1, path $2 under the vault, body $3;
+# succeeds on a 200.
+as_cal() {
+  [[ $(curl -s -o /dev/null -w '%{http_code}' -X "$1" "$address/wendle/v1/vaults/$vault/$2" \
+    -H "Authorization: Bearer $cal" -d "$3") == 200 ]]
 }
 
 # Whether the front matter of the note in file $1 holds each property once,
@@ -122,12 +181,17 @@ sys.exit(1 if len(keys) != len(set(keys)) else 0)
 PY
 }
 
+# Whether Bea's log says she is offline more often than $offline_before
+# times.
+offline_again() { (($(grep -c "Sync: Offline" "${log[bea]}") > offline_before)); }
+
 # Each home holds the vault's record, as "Open" in "Connect to a server"
-# leaves it; Bea's names the relay.
+# leaves it; Bea's names the relay. Carets don't blink, so a window at rest
+# is drawn alike from one look to the next.
 for who in ann bea; do
   home[$who]="$scratch/$who"
   mkdir -p "${home[$who]}/.config/wendle"
-  printf 'mode\tdark\nwelcome_seen\ttrue\n' >"${home[$who]}/.config/wendle/settings"
+  printf 'mode\tdark\nwelcome_seen\ttrue\ncaret_blink\tfalse\n' >"${home[$who]}/.config/wendle/settings"
   served=$address
   [[ $who == bea ]] && served="http://127.0.0.1:$relay_port"
   place[$who]="${home[$who]}/.config/wendle/remote/127.0.0.1_${served##*:}/$vault"
@@ -239,6 +303,68 @@ for who in ann bea; do
   check $? "${who^}'s mirror has no Untitled.md"
 done
 
+# Both replace one word at once while the relay cuts Bea for a moment, and
+# her wendle finds the server again by itself: each caret stays with its
+# writer's word, so a mark typed once the other's word came lands in that
+# line, never at the top of the note.
+STATE="state of the bookings:"
+focus_on "${window[bea]}"
+xdotool key --window "${window[bea]}" ctrl+End Return
+xdotool type --window "${window[bea]}" --delay 20 "$STATE pending"
+await 600 holds ann "$STATE pending"
+check $? "Ann's window shows the bookings' word"
+offline_before=$(grep -c "Sync: Offline" "${log[bea]}")
+kill -USR1 "$relay"
+declare -A state_word=([bea]="rejected" [ann]="approved")
+declare -A mark=([bea]=" beamark" [ann]=" annmark")
+for who in bea ann; do
+  focus_on "${window[$who]}"
+  xdotool key --window "${window[$who]}" ctrl+End ctrl+shift+Left
+  xdotool type --window "${window[$who]}" --delay 20 "${state_word[$who]}"
+done
+await 1200 offline_again
+check $? "Bea's vault says it is offline while cut"
+kill -USR2 "$relay"
+await 1200 grep -qF "${state_word[ann]}" "$(note bea "Trip plan.md")"
+check $? "Bea's mirror takes Ann's word once the relay lets her through"
+await 1200 grep -qF "${state_word[bea]}" "$(note ann "Trip plan.md")"
+check $? "Ann's mirror takes Bea's word"
+# Each types a mark where the caret was left: no key moves it first.
+for who in ann bea; do
+  focus_on "${window[$who]}"
+  xdotool type --window "${window[$who]}" --delay 20 "${mark[$who]}"
+done
+# The line of the bookings holds both words whole and every character of
+# both marks, and the note starts as it did: a caret sent elsewhere would
+# leave some of them there. (Two marks typed at one place at once may
+# interleave: a caret moves past what another writer put where it stands.)
+carets_in_line() {
+  python3 - "$1" "$STATE" "${state_word[ann]}" "${state_word[bea]}" "${mark[ann]}" "${mark[bea]}" <<'PY'
+import sys
+path, state, ann, bea, *marks = sys.argv[1:]
+text = open(path, encoding="utf-8", errors="replace").read()
+lines = [line for line in text.split("\n") if line.startswith(state + " ")]
+if len(lines) != 1 or not text.startswith("---\n"):
+    sys.exit(1)
+rest = lines[0][len(state) + 1:]
+sys.exit(0 if ann in rest and bea in rest and sorted(rest) == sorted(ann + bea + "".join(marks)) else 1)
+PY
+}
+# Whether the window of $1 shows that line so.
+carets_shown() { focus_on "${window[$1]}" && copied "$1" >"$scratch/$1.carets" && carets_in_line "$scratch/$1.carets"; }
+for who in ann bea; do
+  await 600 carets_shown $who
+  check $? "${who^}'s caret stayed in its line: the bookings' line holds both words and both marks, the note's start as it was ($(grep -F "$STATE" "$scratch/$who.carets"))"
+done
+focus_on "${window[ann]}"
+import -window "${window[ann]}" "${out}_ann_carets.png"
+for who in ann bea; do
+  await 600 carets_in_line "$(note $who "Trip plan.md")"
+  check $? "${who^}'s mirror holds the bookings' line with both words and marks"
+done
+await 600 same_everywhere "Trip plan.md" ann bea
+check $? "the server holds the bytes of both mirrors"
+
 # A word both will replace.
 PLAN="The plan is"
 focus_on "${window[bea]}"
@@ -249,6 +375,7 @@ check $? "Ann's window shows the plan's word"
 
 # The relay cuts Bea alone; both replace that word with one of their own,
 # then type on.
+offline_before=$(grep -c "Sync: Offline" "${log[bea]}")
 kill -USR1 "$relay"
 declare -A word=([bea]="blocked" [ann]="ready")
 for who in bea ann; do
@@ -266,7 +393,7 @@ focus_on "${window[ann]}"
 xdotool key --window "${window[ann]}" ctrl+End Return
 xdotool type --window "${window[ann]}" --delay 20 "$ANN_ON"
 xdotool key --window "${window[ann]}" ctrl+s
-await 1200 grep -q "Sync: Offline" "${log[bea]}"
+await 1200 offline_again
 check $? "Bea's vault says it is offline"
 focus_on "${window[bea]}"
 await_still bea 100
@@ -324,14 +451,183 @@ for who in ann bea; do
   check $? "${who^}'s window shows every property once, whole ($(sed -n '2,3p' "$scratch/$who.shown" | tr '\n' ' '))"
 done
 
+# Cal makes the folder "Trip" on the server; Ann makes the notes "Packing",
+# which Cal moves into it, and "Gone"; Bea opens both.
+trip=$(python3 -c 'import uuid; print(uuid.uuid4().hex)')
+as_cal PUT "nodes/$trip" '{"name": "Trip", "kind": "folder", "size": 0}'
+check $? "Cal makes the folder Trip"
+declare -A first_text=([Packing]="Packing list." [Gone]="To be gone.")
+# Makes a note in the window of $1 headed $2 with text $3 (named after its
+# heading once saved) and waits for the server to hold it.
+make_note() {
+  focus_on "${window[$1]}"
+  xdotool key --window "${window[$1]}" ctrl+n
+  await 300 test -f "$(note $1 Untitled.md)" || return 1
+  xdotool type --window "${window[$1]}" --delay 20 "# $2"
+  xdotool key --window "${window[$1]}" Return Return
+  xdotool type --window "${window[$1]}" --delay 20 "$3"
+  xdotool key --window "${window[$1]}" ctrl+s
+  await 600 test -f "$(note $1 "$2.md")"
+}
+for title in Packing Gone; do
+  make_note ann $title "${first_text[$title]}" && await 600 is_on_server "$title.md"
+  check $? "Ann makes $title, and the server has it"
+done
+packing=$(server_id Packing.md)
+gone=$(server_id Gone.md)
+as_cal PUT "nodes/$packing" "{\"name\": \"Packing.md\", \"kind\": \"page\", \"size\": 0, \"parent\": \"$trip\"}"
+check $? "Cal moves Packing into Trip"
+for who in ann bea; do
+  await 600 grep -qF "${first_text[Packing]}" "$(note $who Trip/Packing.md)" 2>/dev/null &&
+    await 600 grep -qF "${first_text[Gone]}" "$(note $who Gone.md)" 2>/dev/null
+  check $? "${who^}'s mirror has Trip/Packing.md and Gone.md"
+done
+quick_open bea "Packing" "${first_text[Packing]}" && quick_open bea "Gone" "${first_text[Gone]}"
+check $? "Bea opens both"
+
+# The relay cuts Bea: she edits both notes and makes "# Meeting"; Ann deletes
+# Gone and the folder Trip (to Trash) and makes "# Meeting" of her own.
+offline_before=$(grep -c "Sync: Offline" "${log[bea]}")
+kill -USR1 "$relay"
+await 1200 offline_again
+check $? "Bea's vault says it is offline again"
+BEA_KEEPS="Bea keeps this offline."
+BEA_PACKS="Bea packs offline."
+ANN_AGENDA="Ann's agenda."
+BEA_AGENDA="Bea's agenda."
+focus_on "${window[bea]}"
+xdotool key --window "${window[bea]}" ctrl+End Return
+xdotool type --window "${window[bea]}" --delay 20 "$BEA_KEEPS"
+xdotool key --window "${window[bea]}" ctrl+s
+quick_open bea "Packing" "${first_text[Packing]}"
+check $? "Bea opens Packing while cut off"
+xdotool key --window "${window[bea]}" ctrl+End Return
+xdotool type --window "${window[bea]}" --delay 20 "$BEA_PACKS"
+xdotool key --window "${window[bea]}" ctrl+s
+await 300 grep -qF "$BEA_KEEPS" "$(note bea Gone.md)" && await 300 grep -qF "$BEA_PACKS" "$(note bea Trip/Packing.md)"
+check $? "Bea's mirror holds what she wrote while cut off"
+make_note bea Meeting "$BEA_AGENDA"
+check $? "Bea makes Meeting while cut off"
+
+quick_open ann "Gone" "${first_text[Gone]}"
+check $? "Ann opens Gone"
+rm -f "$scratch/last.rgb"
+pixels ann "$scratch/before.rgb"
+xdotool key --window "${window[ann]}" ctrl+shift+BackSpace
+await 300 changed_and_still ann
+import -window "${window[ann]}" "${out}_ann_trash_note.png"
+xdotool key --window "${window[ann]}" Return
+await 600 not_on_server Gone.md
+check $? "Ann moves Gone to Trash, and the server deleted it"
+# The folder is the sidebar's first row: a click takes it, Delete asks.
+focus_on "${window[ann]}"
+click_and_wait ann 80 122
+xdotool key --window "${window[ann]}" Delete
+await 300 changed_and_still ann
+import -window "${window[ann]}" "${out}_ann_trash_folder.png"
+xdotool key --window "${window[ann]}" Return
+await 600 not_on_server Trip
+check $? "Ann moves the folder Trip to Trash, and the server deleted it with Packing"
+make_note ann Meeting "$ANN_AGENDA" && await 600 is_on_server Meeting.md
+check $? "Ann makes Meeting, and the server has it"
+
+# The relay lets Bea through; her wendle finds the server by itself.
+kill -USR2 "$relay"
+# Nothing Bea wrote is lost: each of her texts is in one note, the same in
+# both mirrors and on the server.
+# The one path in the mirror of $1 whose note holds $2.
+holding() {
+  local found
+  found=$(cd "${place[$1]}/vault" && grep -rlF -- "$2" . | sed -n 's|^\./\([^.]\)|\1|p')
+  [[ -n "$found" && $(wc -l <<<"$found") == 1 ]] && printf '%s' "$found"
+}
+# Whether text $1 is in one note, at one path in both mirrors, with the
+# same bytes there and on the server.
+kept_everywhere() {
+  local at
+  at=$(holding ann "$1") && [[ "$(holding bea "$1")" == "$at" ]] && same_everywhere "$at" ann bea
+}
+for text in "$BEA_PACKS" "$BEA_KEEPS" "$BEA_AGENDA" "$ANN_AGENDA"; do
+  await 1200 kept_everywhere "$text"
+  check $? "\"$text\" is in one note, alike in both mirrors and on the server ($(holding bea "$text"))"
+done
+grep -qF "${first_text[Packing]}" "$(note bea "$(holding bea "$BEA_PACKS")")"
+check $? "Bea's kept Packing holds its text from before too"
+grep -F "was deleted on the server while you were changing it" "${log[bea]}" | grep -q Packing &&
+  grep -F "was deleted on the server while you were changing it" "${log[bea]}" | grep -q Gone
+check $? "Bea is told that Packing and Gone were kept"
+kept_gone=$(holding bea "$BEA_KEEPS")
+[[ -n "$(server_id "$kept_gone")" && "$(server_id "$kept_gone")" != "$gone" ]]
+check $? "the kept Gone is a new node on the server, not the deleted one"
+# Each Meeting holds its own writer's text only, and each window's tab
+# shows its own.
+meeting_alone() {
+  local mine=$1 theirs=$2 at
+  at=$(holding ann "$mine") || return 1
+  grep -qF -- "$theirs" "$(note ann "$at")" && return 1
+  [[ $(nodes_on_server | cut -f 1 | grep -c '^Meeting.*\.md$') == 2 ]]
+}
+meeting_alone "$ANN_AGENDA" "$BEA_AGENDA" && meeting_alone "$BEA_AGENDA" "$ANN_AGENDA"
+check $? "the server holds two Meetings, each with its own text only ($(nodes_on_server | cut -f 1 | grep '^Meeting' | tr '\n' ' '))"
+declare -A agenda=([ann]="$ANN_AGENDA" [bea]="$BEA_AGENDA")
+declare -A other=([ann]="$BEA_AGENDA" [bea]="$ANN_AGENDA")
+for who in ann bea; do
+  await 600 holds $who "${agenda[$who]}" && copied $who >"$scratch/$who.meeting" &&
+    ! grep -qF -- "${other[$who]}" "$scratch/$who.meeting"
+  check $? "${who^}'s Meeting tab shows her own text only"
+  import -window "${window[$who]}" "${out}_${who}_meeting.png"
+done
+# Bea writes on in the kept Gone, Ann makes a note after: both reach the
+# other's mirror and the server; Bea's vault was never told deleted.
+BEA_BACK="Bea after coming back."
+ANN_AFTER="Ann after the deletions."
+quick_open bea "Gone" "$BEA_KEEPS"
+check $? "Bea opens the kept Gone"
+xdotool key --window "${window[bea]}" ctrl+End Return
+xdotool type --window "${window[bea]}" --delay 20 "$BEA_BACK"
+xdotool key --window "${window[bea]}" ctrl+s
+make_note ann After "$ANN_AFTER"
+check $? "Ann makes After"
+for text in "$BEA_BACK" "$ANN_AFTER"; do
+  await 1200 kept_everywhere "$text"
+  check $? "\"$text\" reaches both mirrors and the server ($(holding ann "$text"))"
+done
+grep -qF "$BEA_KEEPS" "$(note ann "$(holding ann "$BEA_BACK")")"
+check $? "Bea's later line went into the kept Gone"
+! grep -E "Team notes was deleted on|Sync: Deleted on the server" "${log[bea]}"
+check $? "Bea's vault is never shown as deleted"
+focus_on "${window[bea]}"
+import -window "${window[bea]}" "${out}_bea_kept.png"
+
+# Two windows on one note stay quiet: once Ann's last edit is everywhere,
+# each saves at once (as its autosave would, come due) and quits, which
+# waits for whatever it would send; the server's change counter is where it
+# was.
+for who in ann bea; do
+  quick_open $who "Trip plan" "$BEA_RENAMED"
+  check $? "${who^} has Trip plan open again"
+done
+ANN_LAST="Ann's last words."
+focus_on "${window[ann]}"
+xdotool key --window "${window[ann]}" ctrl+End Return
+xdotool type --window "${window[ann]}" --delay 20 "$ANN_LAST"
+xdotool key --window "${window[ann]}" ctrl+s
+await 600 holds bea "$ANN_LAST"
+check $? "Bea's window shows Ann's last words"
+await 600 grep -qF "$ANN_LAST" "$(note bea "Trip plan.md")" && await 600 same_everywhere "Trip plan.md" ann bea
+check $? "Ann's last words are alike on the server and in both mirrors"
+quiet_from=$(server_seq)
+
 # Each quits; both mirrors hold the same note, with every sentence once.
 for who in ann bea; do
   focus_on "${window[$who]}"
-  xdotool key --window "${window[$who]}" ctrl+q
+  xdotool key --window "${window[$who]}" ctrl+s ctrl+q
   wait "${pid[$who]}"
   check $? "${who^}'s wendle quits with status 0"
   pid[$who]=""
 done
+[[ "$(server_seq)" == "$quiet_from" ]]
+check $? "the server's change counter stayed at $quiet_from while both windows sat on the note, saved and quit ($(server_seq))"
 for who in ann bea; do
   ok=0
   for needed in "$ANN_FIRST$BEA_FIRST" "$BEA_NEXT" "$BEA_KILLED" "$MARK" "$BEA_RENAMED" "$BEA_OFF" "$ANN_ON"; do
@@ -346,6 +642,6 @@ for who in ann bea; do
 done
 cmp "$(note ann "Trip plan.md")" "$(note bea "Trip plan.md")"
 check $? "the two mirrors hold the same bytes"
-[[ "$(on_server | cut -f 1)" == "Trip plan.md" ]]
-check $? "the server still holds one note"
+[[ $(on_server | cut -f 1 | grep -c '^Trip plan') == 1 ]]
+check $? "the server still holds one Trip plan"
 exit $((failures > 0))

@@ -36,6 +36,25 @@ inline uint32_t find_line_break(char const* data, uint32_t from, uint32_t to)
     return to;
 }
 
+/// The first byte in [from, to) that is not a space (U+0020), or `to`.
+inline uint32_t find_not_space(char const* data, uint32_t from, uint32_t to)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    while (to - from >= 16) {
+        __m128i chunk = _mm_loadu_si128(reinterpret_cast<__m128i const*>(data + from));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, space))) ^ 0xffffu;
+        if (mask != 0)
+            return from + static_cast<uint32_t>(std::countr_zero(mask));
+        from += 16;
+    }
+#endif
+    for (; from < to; ++from)
+        if (data[from] != ' ')
+            return from;
+    return to;
+}
+
 /// The first byte in [from, to) that `table` marks, or `to`. The table may
 /// mark only bytes that can ever start an inline construct (the ones compared
 /// below), so a 16-byte block without any of them is skipped whole.

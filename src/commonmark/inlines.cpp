@@ -61,6 +61,9 @@ namespace {
         uint32_t n;
         uint32_t pos;
         bool const* special;
+        /// The piece the last lookup found: output walks the buffer forwards,
+        /// so the next lookup is nearly always there or just after.
+        mutable uint32_t piece_hint = 0;
 
         explicit InlineParser(State& state, uint32_t start)
             : s(state)
@@ -192,13 +195,24 @@ namespace {
             return s.arena.copy(b.substr(a, e - a));
         }
 
+        /// The last piece that starts at or before buffer offset x (the first
+        /// when none does).
         Piece const& piece_of(uint32_t x) const
         {
-            auto it = std::upper_bound(s.pieces.begin(), s.pieces.end(), x,
-                [](uint32_t value, Piece const& piece) { return value < piece.buf; });
-            if (it == s.pieces.begin())
-                return s.pieces.front();
-            return *(it - 1);
+            std::vector<Piece> const& pieces = s.pieces;
+            auto const count = static_cast<uint32_t>(pieces.size());
+            for (uint32_t i = piece_hint; i < count && i < piece_hint + 2; ++i) {
+                if (pieces[i].buf > x)
+                    break;
+                if (i + 1 == count || pieces[i + 1].buf > x) {
+                    piece_hint = i;
+                    return pieces[i];
+                }
+            }
+            auto it = std::upper_bound(
+                pieces.begin(), pieces.end(), x, [](uint32_t value, Piece const& piece) { return value < piece.buf; });
+            piece_hint = it == pieces.begin() ? 0 : static_cast<uint32_t>(it - pieces.begin()) - 1;
+            return pieces[piece_hint];
         }
 
         // -- Delimiters --

@@ -213,6 +213,9 @@ struct Parser::State {
     /// Empty cells that short table rows may still get (see emit_row).
     uint32_t padding_left = 0;
     uint32_t tip = 0;
+    /// A block that, with every block above it, is not marked as ending in
+    /// a blank line (NONE when there is none known).
+    uint32_t unblank_from = detail::NONE;
     uint32_t line_number = 0;
     // `offset` and `column` are written one at a time; kept apart, the
     // compiler cannot fuse them into one wide load that would wait for both
@@ -231,6 +234,8 @@ struct Parser::State {
     /// Where find_first_nonspace last measured from; white space runs from
     /// there to `first_nonspace`.
     uint32_t nonspace_offset = detail::NONE;
+    /// That white space holds a tab (or starts inside one).
+    bool run_has_tab = false;
 
     // Inline pass.
     std::string buffer;

@@ -33,17 +33,21 @@ namespace {
             chars_to_tab = TAB_STOP;
         }
         uint32_t const scan_from = s.first_nonspace;
+        s.run_has_tab = s.partial_tab;
         for (;;) {
+            if (peek(s, s.first_nonspace) == ' ') {
+                // Deep nesting indents by long runs of spaces.
+                uint32_t spaces = find_not_space(s.text.data(), s.first_nonspace, s.line_end) - s.first_nonspace;
+                s.first_nonspace += spaces;
+                s.first_nonspace_column += spaces;
+                chars_to_tab = TAB_STOP - (TAB_STOP - chars_to_tab + spaces) % TAB_STOP;
+            }
             char c = peek(s, s.first_nonspace);
-            if (c == ' ') {
-                ++s.first_nonspace;
-                ++s.first_nonspace_column;
-                if (--chars_to_tab == 0)
-                    chars_to_tab = TAB_STOP;
-            } else if (c == '\t') {
+            if (c == '\t') {
                 ++s.first_nonspace;
                 s.first_nonspace_column += chars_to_tab;
                 chars_to_tab = TAB_STOP;
+                s.run_has_tab = true;
             } else {
                 break;
             }
@@ -70,6 +74,7 @@ namespace {
             s.nonspace_offset = s.offset;
             s.first_nonspace = s.offset;
             s.first_nonspace_column = s.column;
+            s.run_has_tab = false;
             s.indent = 0;
             s.blank = is_eol_char(c);
             return;
@@ -77,7 +82,7 @@ namespace {
         find_first_nonspace_slow(s);
     }
 
-    void advance_offset(State& s, uint32_t count, bool columns)
+    void advance_offset_slow(State& s, uint32_t count, bool columns)
     {
         count_steps(s, std::min(count, s.line_end - std::min(s.offset, s.line_end)) + 1);
         while (count > 0 && s.offset < s.line_end) {
@@ -103,6 +108,21 @@ namespace {
                 count -= 1;
             }
         }
+    }
+
+    inline void advance_offset(State& s, uint32_t count, bool columns)
+    {
+        // Inside the white space last measured, when it holds only spaces, a
+        // column is a byte: deep containers each take their indentation from
+        // the same run without looking at it again.
+        if (!s.partial_tab && !s.run_has_tab && s.nonspace_offset != NONE && s.offset >= s.nonspace_offset
+            && s.offset <= s.first_nonspace && count <= s.first_nonspace - s.offset) {
+            count_steps(s, 1);
+            s.offset += count;
+            s.column += count;
+            return;
+        }
+        advance_offset_slow(s, count, columns);
     }
 
     /// Moves the offset to the first non-space character, using up any partly
@@ -216,6 +236,22 @@ namespace {
                 break;
             count_steps(s, 1);
             line.container = last;
+            Block const& block = s.blocks[last];
+            // A list goes on over any line (its items decide): the white
+            // space need not be measured for it.
+            if (block.type == BlockType::List)
+                continue;
+            // An item indented past its content column, inside white space
+            // already measured that holds only spaces, just takes its columns.
+            if (block.type == BlockType::Item && !s.partial_tab && !s.run_has_tab && s.nonspace_offset != NONE
+                && s.offset >= s.nonspace_offset && s.offset <= s.first_nonspace) {
+                uint32_t columns = block.item.marker_offset + block.item.padding;
+                if (columns <= s.first_nonspace - s.offset) {
+                    s.offset += columns;
+                    s.column += columns;
+                    continue;
+                }
+            }
             find_first_nonspace(s);
             Continues continues = continue_block(s, line, last);
             if (continues == Continues::Closed)
@@ -442,10 +478,14 @@ namespace {
         block.last_line_blank = s.blank && block.type != BlockType::BlockQuote && block.type != BlockType::Heading
             && block.type != BlockType::Rule && !(block.type == BlockType::CodeBlock && block.fenced)
             && !(block.type == BlockType::Item && block.first_child == NONE && block.item.start_line == s.line_number);
-        for (uint32_t b = block.parent; b != NONE; b = s.blocks[b].parent) {
+        // Above the block that last took a line, nothing has been marked
+        // blank since: a line under deep nesting walks only the levels that
+        // are new.
+        for (uint32_t b = block.parent; b != NONE && b != s.unblank_from; b = s.blocks[b].parent) {
             count_steps(s, 1);
             s.blocks[b].last_line_blank = false;
         }
+        s.unblank_from = block.last_line_blank ? block.parent : container;
     }
 
     /// A line that continues the open paragraph lazily, past containers it
@@ -547,6 +587,7 @@ void State::parse_blocks()
     document.end = static_cast<uint32_t>(text.size());
     blocks.push_back(document);
     tip = 0;
+    unblank_from = NONE;
     line_number = 0;
     uint32_t n = static_cast<uint32_t>(text.size());
     uint32_t pos = 0;

@@ -292,7 +292,9 @@ namespace {
     // may be such a word. So a null found where one of those words is
     // written waits for the next event: a second null at the same place
     // makes a pair of the word and an empty node, and of the two the one
-    // in a key's place is the word.
+    // in a key's place is the word. Collections that end between the two
+    // wait with it: the empty node then ended the collection, and the word
+    // stands after it.
     class Handler final : public YAML::EventHandler {
     public:
         Handler(Build& build, std::string_view text)
@@ -309,6 +311,12 @@ namespace {
             if (m_held && m_held->pos == mark.pos) {
                 Held const first = *m_held;
                 m_held.reset();
+                if (!m_ends.empty()) {
+                    scalar("", first.anchor);
+                    end_held_collections();
+                    scalar(first.word, anchor);
+                    return;
+                }
                 bool const first_is_key = !m_build.frames.empty() && m_build.frames.back().kind == Frame::Kind::Mapping
                     && !m_build.frames.back().pending;
                 if (first_is_key) {
@@ -354,7 +362,10 @@ namespace {
         }
         void OnSequenceEnd() override
         {
-            release();
+            if (m_held) {
+                m_ends.push_back(End::Sequence);
+                return;
+            }
             m_build.on_event(event::SequenceEnd {});
         }
         void OnMapStart(
@@ -365,7 +376,10 @@ namespace {
         }
         void OnMapEnd() override
         {
-            release();
+            if (m_held) {
+                m_ends.push_back(End::Mapping);
+                return;
+            }
             m_build.on_event(event::MappingEnd {});
         }
 
@@ -375,6 +389,7 @@ namespace {
             YAML::anchor_t anchor;
             std::string word;
         };
+        enum class End : std::uint8_t { Mapping, Sequence };
 
         void scalar(std::string text, YAML::anchor_t anchor)
         {
@@ -389,6 +404,18 @@ namespace {
             Held const held = std::move(*m_held);
             m_held.reset();
             scalar(held.word, held.anchor);
+            end_held_collections();
+        }
+
+        void end_held_collections()
+        {
+            for (End const end : m_ends) {
+                if (end == End::Mapping)
+                    m_build.on_event(event::MappingEnd {});
+                else
+                    m_build.on_event(event::SequenceEnd {});
+            }
+            m_ends.clear();
         }
 
         // Whether the node whose properties (tags and anchors) start at
@@ -430,6 +457,7 @@ namespace {
         Build& m_build;
         std::string_view m_text;
         std::optional<Held> m_held;
+        std::vector<End> m_ends;
     };
 
     // Reads the plain block YAML of plain_yaml line by line into the same

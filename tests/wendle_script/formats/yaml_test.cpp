@@ -197,6 +197,37 @@ namespace yaml_tests {
         EXPECT_NE(broken.error().find(" at byte "), std::string::npos) << broken.error();
     }
 
+    // yaml-cpp reports an empty node at the place of the next token, which may
+    // be a word it takes for null standing after the collections the empty
+    // node ends, comment lines between them or not. The readings are
+    // python3-yaml's (BaseLoader), typed by our rules.
+    TEST(ScriptYaml, AnEmptyNodeBeforeANullWordEndsItsOwnCollection)
+    {
+        struct Row {
+            char const* yaml;
+            char const* expected;
+        };
+        Row const rows[] = {
+            { "a:\n  k:\nNull: 1\n", R"({"a": {"k": null}, "Null": 1})" },
+            { "a:\n  k:\n  # c\nNull: 1\n", R"({"a": {"k": null}, "Null": 1})" },
+            { "a:\n  b:\n    k:\n  # c\nNULL:\n", R"({"a": {"b": {"k": null}}, "NULL": null})" },
+            { "a:\n  - k:\nNull: 1\n", R"({"a": [{"k": null}], "Null": 1})" },
+            { "a:\n  -\nNull: 1\n", R"({"a": [null], "Null": 1})" },
+            { "- - k:\n- Null\n", R"([[{"k": null}], "Null"])" },
+            // The word itself ending a collection, and the pair within one.
+            { "a:\n  k: Null\nb: 1\n", R"({"a": {"k": "Null"}, "b": 1})" },
+            { "a:\n  k: Null\nNull: 1\n", R"({"a": {"k": "Null"}, "Null": 1})" },
+            { "a:\n  k:\n    # c\n  Null: 1\n", R"({"a": {"k": null, "Null": 1}})" },
+            { "k:\n  # c\n  Null: x\n", R"({"k": {"Null": "x"}})" },
+        };
+        for (Row const& row : rows) {
+            for (auto const& read : { full_yaml(row.yaml), yaml_parse(row.yaml) }) {
+                ASSERT_TRUE(read) << row.yaml << ": " << read.error();
+                EXPECT_EQ(*read, json(row.expected)) << row.yaml << " gave " << read->dump();
+            }
+        }
+    }
+
     // The plain block reader stands in for the full one on the YAML most
     // front matter is: whatever it takes, it reads as the full reader does.
     TEST(ScriptYaml, ThePlainReaderReadsAsTheFullOne)

@@ -195,6 +195,33 @@ void BM_Backspace(benchmark::State& state)
 }
 BENCHMARK(BM_Backspace)->Unit(benchmark::kMicrosecond);
 
+/// Backspace at the start of a paragraph's line joins it to the line above:
+/// a line fewer, so every line below moves. Each join is taken back
+/// (untimed) before the next.
+void BM_BackspaceAtLineStart(benchmark::State& state)
+{
+    Typing t(LINES / 2);
+    // The paragraph line of the sample ("Plain text ..."), one below an
+    // other paragraph's line.
+    std::size_t const line = LINES / 2 - LINES / 2 % 8 + 9;
+    rope::Rope const& text = t.editor.document.text();
+    std::uint64_t whole = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.editor.document.set_selection(wendle_core::document::Selection::caret(text.line_start(line)));
+        t.frame({});
+        state.ResumeTiming();
+        t.frame({ key(gui::Key::Backspace) });
+        whole += t.editor.last_refresh.whole_parse ? 1 : 0;
+        state.PauseTiming();
+        (void)t.editor.document.undo();
+        t.frame({});
+        state.ResumeTiming();
+    }
+    state.counters["whole_parses"] = static_cast<double>(whole);
+}
+BENCHMARK(BM_BackspaceAtLineStart)->Unit(benchmark::kMicrosecond);
+
 /// Enter on a list item: the smart newline reads the markdown around the
 /// caret. Each one is taken back before the next, so that every Enter
 /// continues the same item (a second one would end the list).

@@ -409,7 +409,8 @@ TEST(CheckPlugin, EveryExampleOfThePluginDocsPasses)
         EXPECT_EQ(err.str(), "");
     }
     for (char const* kind : { "palette-command", "side-panel", "status-timer", "tab-view", "menu-entries", "code-block",
-             "settings", "theme", "sidebar-section", "hover-card", "formula-macros", "spelling", "opens", "sounds" })
+             "settings", "theme", "sidebar-section", "hover-card", "formatting-button", "marks", "code-languages",
+             "template-functions", "link-names", "icons", "formula-macros", "spelling", "opens", "sounds" })
         EXPECT_TRUE(found.contains(kind)) << kind;
 }
 

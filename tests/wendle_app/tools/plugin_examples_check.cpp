@@ -24,10 +24,21 @@
 // - a note's formula written in the maths plugin's macros is laid out as
 //   the one they stand for; the sailing words of a note take no underline,
 //   a misspelt word beside them does; a click on build.log opens it in a tab
-//   to read only; "New note" from the palette plays the chime.
+//   to read only; "New note" from the palette plays the chime;
+// - the formatting bar's "Mark as a key" wraps the selected word in <kbd>;
+// - a note's {++added++} and {--removed--} are drawn in the marks plugin's
+//   colours for the look;
+// - a ```sql block is coloured by the languages plugin's lexicon, an ```ini
+//   one as TOML;
+// - "New note from template" on a template calling tp.week.number() and
+//   tp.week.days() writes the week and its days, as the script answers;
+// - an article's address pasted into a note is named by the script;
+// - the garden's status item shows its sprout, its title bar drop waters it
+//   (a sun then), and "Change icon pack" puts on its Garden pack.
 //   wendle_app_checks plugin_examples OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_panel, _command, _section, _card, _block, _tab_menu, _editor_menu, _dated,
-// _tab, _settings, _look, _macros, _spelling and _opened.png to look at. Takes a display of its own
+// _tab, _settings, _look, _macros, _spelling, _opened, _keys, _marks, _sql, _template, _link,
+// _icons and _pack.png to look at. Takes a display of its own
 // (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a
 // check fails.
 
@@ -40,16 +51,21 @@
 #include <fmt/format.h>
 
 #include "gui/context.hpp"
+#include "gui/png.hpp"
 #include "overlay_driver.hpp"
 #include "rope/rope.hpp"
 #include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/highlight_steps.hpp"
 #include "wendle_app/app/plugins.hpp"
 #include "wendle_app/app/tabs.hpp"
+#include "wendle_app/app/titles.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_plugin/net.hpp"
 #include "wendle_plugin/store.hpp"
 #include "wendle_ui/diagrams.hpp"
+#include "wendle_ui/icons/registry.hpp"
 #include "wendle_ui/math.hpp"
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/plugin_view.hpp"
@@ -89,6 +105,8 @@ struct Example {
     char const* folder;
     char const* id;
     char const* permissions;
+    /// More of its grants, as grants.toml lines.
+    char const* more = "";
 };
 
 // Every folder of the docs' examples, with what its manifest asks for.
@@ -107,6 +125,12 @@ constexpr Example EXAMPLES[] = {
     { "spelling", "example.sailing", "[]" },
     { "opens", "example.logs", "[]" },
     { "sounds", "example.chime", "[\"notes.read\", \"sound\"]" },
+    { "formatting-button", "example.keys", "[\"commands\", \"editor\", \"ui\"]" },
+    { "marks", "example.marks", "[]" },
+    { "code-languages", "example.sql", "[]" },
+    { "template-functions", "example.week", "[\"templates\"]" },
+    { "link-names", "example.wiki-links", "[\"net\"]", "hosts = [\"*.wikipedia.org\"]\n" },
+    { "icons", "example.garden", "[\"ui\"]" },
 };
 
 namespace kinds {
@@ -156,6 +180,7 @@ enum class ExamplesStage {
     Picker,
     Look,
     Kinds,
+    Authored,
     Done
 };
 
@@ -163,11 +188,27 @@ enum class ExamplesStage {
 /// own: formulas' macros, spelling, files it opens, sounds.
 enum class KindsStage { Macros, Formula, Sailing, Spelt, Log, Typed, Chime, Done };
 
+// The steps of the examples of formatting bar buttons, marks, languages,
+// template functions, link names and icons, after the ones above.
+enum class AuthorStage { Keys, Keyed, Marked, Marks, Coloured, Made, Pasting, Pasted, Garden, Watered, Pack, Done };
+
+constexpr char const* KEYS_NOTE = "Examples/Keys.md";
+constexpr char const* KEY_HINT = "Mark as a key";
+constexpr char const* MARKS_NOTE = "Examples/Marks.md";
+constexpr char const* MARKS_TEXT = "# Suggested changes\n\nThe meeting moves to {--Tuesday--} {++Thursday++} at ten.\n";
+constexpr char const* QUERY_NOTE = "Examples/Query.md";
+constexpr char const* CONF_NOTE = "Examples/Conf.md";
+constexpr char const* LINKS_NOTE = "Examples/Reading.md";
+constexpr char const* ARTICLE = "https://en.wikipedia.org/wiki/Ada_Lovelace";
+constexpr char const* GARDEN = "example.garden/garden";
+constexpr char const* WATER = "Water the garden";
+
 class ExamplesDriver final : public OverlayDriver<ExamplesStage> {
 public:
     ExamplesDriver(
         std::unique_ptr<gui::App> inner, SDL_Window* window, Stepped::Setup setup, fs::path settings, bool dark)
-        : OverlayDriver(std::move(inner), window, std::move(setup), std::move(settings))
+        : OverlayDriver(std::move(inner), window, setup, std::move(settings))
+        , m_out(setup.out)
         , m_dark(dark)
     {
     }
@@ -570,6 +611,10 @@ private:
             return;
         case ExamplesStage::Kinds:
             if (kinds(ctx))
+                next(ExamplesStage::Authored);
+            return;
+        case ExamplesStage::Authored:
+            if (authored(ctx))
                 next(ExamplesStage::Done);
             return;
         case ExamplesStage::Done:
@@ -727,7 +772,306 @@ private:
         return true;
     }
 
+    // --- formatting bar buttons, marks, languages, templates, link names, icons
+
+    void onward(AuthorStage stage)
+    {
+        m_author = stage;
+        began();
+    }
+
+    std::string shown_text(char const* note) const
+    {
+        return m_app->shown_path() == m_notes / note ? m_app->front_text().value_or("") : "";
+    }
+
+    /// A click at the end of the note in front's text, then `keys`.
+    void at_end(std::vector<std::string> keys)
+    {
+        std::vector<std::string> hands { focus(), at(m_app->placed().front().body.center()), "sleep 0.2", "click 1",
+            "sleep 0.2", "key ctrl+End", "sleep 0.2" };
+        hands.insert(hands.end(), keys.begin(), keys.end());
+        m_hands.run(std::move(hands));
+    }
+
+    /// The palette's command `title` run, then `then` typed into the picker
+    /// it opens.
+    void pick(std::string const& title, std::string const& then)
+    {
+        m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette",
+            "type --delay 60 '>" + title + "'", "await listed >" + title, "key Return", "sleep 0.8",
+            "type --delay 60 '" + then + "'", "sleep 0.8", "key Return", "sleep 0.5" });
+    }
+
+    /// The value the plugin colour `name` has in the look in use.
+    std::optional<gui::Color32> plugin_color(std::string const& name) const { return m_app->theme().color_at(name); }
+
+    bool coloured_code(char const* note) const
+    {
+        wendle_app::app::Tab const* front = m_app->front_tab();
+        return front && front->path == m_notes / note
+            && wendle_app::app::HighlightSteps::coloured(const_cast<wendle_app::app::WendleApp&>(*m_app), *front);
+    }
+
+    std::optional<wendle_ui::statusbar::StatusItem> garden() const
+    {
+        for (auto const& item : m_app->registries().status.kept()) {
+            if (item.id == GARDEN)
+                return item;
+        }
+        return std::nullopt;
+    }
+
+    static bool shows_icon(std::optional<wendle_ui::statusbar::StatusItem> const& item, std::string const& name)
+    {
+        using wendle_ui::icons::Icon;
+        return item && item->icon && *item->icon == Icon::named("example.garden." + name, Icon::Plugin);
+    }
+
+    /// How many pixels of the editor in the screenshot `name` are drawn in
+    /// (or within a little of) `color`: glyphs are smoothed at their edges.
+    std::size_t pixels_of(std::string const& name, gui::Color32 color) const
+    {
+        auto const shot = gui::png::read(m_out + "_" + name + ".png");
+        if (!shot || m_app->placed().empty())
+            return 0;
+        gui::Rect const body = m_app->placed().front().body;
+        float const scale = static_cast<float>(shot->width()) / 1280.0f;
+        auto const near = [](std::uint8_t a, std::uint8_t b) { return std::abs(int(a) - int(b)) <= 12; };
+        std::size_t count = 0;
+        for (auto y = static_cast<std::size_t>(body.min.y * scale);
+             y < std::min(shot->height(), static_cast<std::size_t>(body.max.y * scale)); ++y) {
+            for (auto x = static_cast<std::size_t>(body.min.x * scale);
+                 x < std::min(shot->width(), static_cast<std::size_t>(body.max.x * scale)); ++x) {
+                gui::Color32 const at = shot->at(x, y);
+                count += near(at.r, color.r) && near(at.g, color.g) && near(at.b, color.b);
+            }
+        }
+        return count;
+    }
+
+    /// The plugin's log, newest first, for a failure to show.
+    static std::string logged(std::string const& plugin)
+    {
+        std::string out;
+        auto const lines = wendle_core::journal::Journal::global().lines(
+            [&](wendle_core::journal::Entry const& entry) {
+                return entry.plugin == plugin || entry.message.find("title") != std::string::npos;
+            },
+            12);
+        for (auto const& entry : lines)
+            out += "\n  log: " + entry.message;
+        return out;
+    }
+
+    std::string providers() const
+    {
+        std::string out;
+        auto const target = wendle_plugin::net::Target::parse(ARTICLE);
+        for (auto const& provider : m_app->titles().providers)
+            out += fmt::format("\n  provider {} net {} running {} covers {}", provider.plugin, provider.net,
+                provider.running, target && provider.covers && provider.covers(*target));
+        return out;
+    }
+
+    static std::string hex(std::optional<gui::Color32> color)
+    {
+        return color ? fmt::format("#{:02x}{:02x}{:02x}{:02x}", color->r, color->g, color->b, color->a) : "none";
+    }
+
+    /// One step of the later examples; true once they're all tried.
+    bool authored(gui::Context& ctx)
+    {
+        if (m_hands.busy())
+            return false;
+        switch (m_author) {
+        case AuthorStage::Keys: {
+            if (!m_started) {
+                m_started = true;
+                m_app->open_looking(m_notes / KEYS_NOTE, true);
+                return false;
+            }
+            // The button marks the word before the caret, as selected with
+            // Ctrl+Shift+Left.
+            bool const shown = shown_text(KEYS_NOTE) != "" && labelled(ctx, KEY_HINT);
+            if (waiting_for(steady(shown)))
+                return false;
+            check(
+                labelled(ctx, KEY_HINT).has_value(), "the formatting bar shows the plugin's \u201cMark as a key\u201d");
+            at_end({ "key ctrl+shift+Left", "sleep 0.5" });
+            onward(AuthorStage::Keyed);
+            return false;
+        }
+        case AuthorStage::Keyed: {
+            std::optional<gui::Rect> const button = labelled(ctx, KEY_HINT);
+            if (m_clicked) {
+                bool const marked = shown_text(KEYS_NOTE).find("Press <kbd>Ctrl</kbd>") != std::string::npos;
+                if (waiting_for(steady(marked)))
+                    return false;
+                check(marked, "a click on the button wraps the selected word in <kbd>: " + shown_text(KEYS_NOTE));
+                screenshot(ctx, "keys");
+                m_clicked = false;
+                m_app->open_looking(m_notes / MARKS_NOTE, true);
+                onward(AuthorStage::Marked);
+                return false;
+            }
+            // The bar fades back in once the keys have paused.
+            if (waiting_for(steady(button.has_value()) && waited(0.6)))
+                return false;
+            if (!button) {
+                check(false, "the button is drawn over the note");
+                onward(AuthorStage::Marked);
+                return false;
+            }
+            m_hands.run({ focus(), at(button->center()), "sleep 0.3", "click 1", "sleep 0.3" });
+            m_clicked = true;
+            return false;
+        }
+        case AuthorStage::Marked: {
+            auto const& entries = m_app->registries().syntaxes.entries;
+            bool const registered = std::ranges::count_if(entries, [](auto const& entry) {
+                return *entry.id == "example.marks/added" || *entry.id == "example.marks/removed";
+            }) == 2;
+            if (waiting_for(steady(registered && shown_text(MARKS_NOTE) == MARKS_TEXT) && waited(0.5)))
+                return false;
+            check(registered, "both marks are registered");
+            screenshot(ctx, "marks");
+            onward(AuthorStage::Marks);
+            return false;
+        }
+        case AuthorStage::Marks: {
+            // Its colours' values for this look, as its manifest gives them.
+            gui::Color32 const added
+                = m_dark ? gui::Color32(0x5f, 0xd0, 0x8a, 0xff) : gui::Color32(0x1d, 0x7a, 0x3e, 0xff);
+            gui::Color32 const removed
+                = m_dark ? gui::Color32(0xff, 0x7b, 0x72, 0xff) : gui::Color32(0xb4, 0x23, 0x18, 0xff);
+            check(plugin_color("example.marks/added") == added,
+                "the theme knows its colour for added text: " + hex(plugin_color("example.marks/added")) + " "
+                    + hex(added));
+            check(plugin_color("example.marks/removed") == removed, "and for removed text");
+            check(pixels_of("marks", added) > 20, "Thursday is drawn in the added text's colour");
+            check(pixels_of("marks", removed) > 20, "Tuesday in the removed text's colour");
+            m_app->open_looking(m_notes / QUERY_NOTE, true);
+            onward(AuthorStage::Coloured);
+            return false;
+        }
+        case AuthorStage::Coloured: {
+            if (!m_queried) {
+                if (waiting_for(steady(coloured_code(QUERY_NOTE))))
+                    return false;
+                check(coloured_code(QUERY_NOTE), "the ```sql block is coloured by the plugin's language");
+                screenshot(ctx, "sql");
+                m_queried = true;
+                m_app->open_looking(m_notes / CONF_NOTE, true);
+                return false;
+            }
+            if (waiting_for(steady(coloured_code(CONF_NOTE))))
+                return false;
+            check(coloured_code(CONF_NOTE), "the ```ini block is coloured, as TOML");
+            pick("New note from template", "Week");
+            onward(AuthorStage::Made);
+            return false;
+        }
+        case AuthorStage::Made: {
+            std::string const text = m_app->front_text().value_or("");
+            std::time_t const now = std::time(nullptr);
+            std::tm local {};
+            localtime_r(&now, &local);
+            char week[16] {};
+            std::strftime(week, sizeof week, "%G-W%V", &local);
+            // Monday of this week, local time.
+            std::time_t const monday = now - static_cast<std::time_t>((local.tm_wday + 6) % 7) * 86400;
+            std::tm first {};
+            localtime_r(&monday, &first);
+            std::string const day
+                = fmt::format("- [[{:04}-{:02}-{:02}|Monday]]", first.tm_year + 1900, first.tm_mon + 1, first.tm_mday);
+            bool const made = text.find(std::string("# Week ") + week + "\n") != std::string::npos
+                && text.find(day + "\n") != std::string::npos && text.find("|Sunday]]") != std::string::npos;
+            if (waiting_for(steady(made && !m_app->modals().palette)))
+                return false;
+            check(made, "the template's tp.week calls are answered by the script: " + text);
+            screenshot(ctx, "template");
+            m_app->open_looking(m_notes / LINKS_NOTE, true);
+            onward(AuthorStage::Pasting);
+            return false;
+        }
+        case AuthorStage::Pasting:
+            if (waiting_for(steady(shown_text(LINKS_NOTE) != "")))
+                return false;
+            ctx.copy_text(ARTICLE);
+            at_end({ "key Return", "key ctrl+v", "sleep 0.3" });
+            onward(AuthorStage::Pasted);
+            return false;
+        case AuthorStage::Pasted: {
+            bool const named = shown_text(LINKS_NOTE).find(std::string("[Ada Lovelace (Wikipedia)](") + ARTICLE + ")")
+                != std::string::npos;
+            if (waiting_for(steady(named)))
+                return false;
+            check(named,
+                "the pasted link is named by the script: " + shown_text(LINKS_NOTE) + logged("example.wiki-links")
+                    + providers());
+            screenshot(ctx, "link");
+            // Room in the status bar for the garden's item beside the others.
+            check(m_app->run_id(ctx, std::string("panel.toggle.") + OUTLINE, ctx.input().time),
+                "the side panel's command runs again, and closes it");
+            onward(AuthorStage::Garden);
+            return false;
+        }
+        case AuthorStage::Garden: {
+            std::optional<gui::Rect> const button = labelled(ctx, WATER);
+            bool const ready = shows_icon(garden(), "sprout") && button;
+            if (waiting_for(steady(ready)))
+                return false;
+            check(shows_icon(garden(), "sprout"), "the status item shows the plugin's sprout");
+            check(button.has_value(), "the title bar shows its drop button");
+            if (button)
+                m_hands.run({ focus(), at(button->center()), "sleep 0.3", "click 1", "sleep 0.3" });
+            onward(AuthorStage::Watered);
+            return false;
+        }
+        case AuthorStage::Watered: {
+            std::optional<wendle_ui::statusbar::StatusItem> const item = garden();
+            bool const watered = item && item->text.starts_with("Watered at ") && shows_icon(item, "sun");
+            if (waiting_for(steady(watered)))
+                return false;
+            check(watered, "a click on the drop reaches the script, whose status item then shows its sun");
+            check(std::ranges::count(m_app->plugins_mut().icons, std::string("example.garden.drop")) == 1,
+                "the drop is drawn by its script");
+            screenshot(ctx, "icons");
+            pick("Change icon pack", "Garden icons");
+            onward(AuthorStage::Pack);
+            return false;
+        }
+        case AuthorStage::Pack: {
+            auto const& pack = m_app->theme().icon_pack;
+            bool const on = pack.name == "Garden" && !m_app->modals().palette;
+            if (!m_packed) {
+                if (waiting_for(steady(on)))
+                    return false;
+                check(on, "\u201cChange icon pack\u201d puts on the plugin's Garden pack (" + pack.name + ")");
+                check(pack.supplies(wendle_ui::icons::Icon::Folder) && pack.supplies(wendle_ui::icons::Icon::File),
+                    "whose folder and note icons are its own");
+                m_packed = true;
+            }
+            if (!rested(ctx, 0.5))
+                return false;
+            screenshot(ctx, "pack");
+            onward(AuthorStage::Done);
+            return false;
+        }
+        case AuthorStage::Done:
+            return true;
+        }
+        return true;
+    }
+
     KindsStage m_kinds = KindsStage::Macros;
+    AuthorStage m_author = AuthorStage::Keys;
+    bool m_started = false;
+    bool m_clicked = false;
+    bool m_queried = false;
+    bool m_packed = false;
+    std::string m_out;
 
     bool const m_dark;
     std::string m_first;
@@ -758,10 +1102,19 @@ int run_examples_check(Arguments const& args)
             return 1;
         }
         grants += std::string("[plugins.\"") + example.id
-            + "\"]\nversion = \"1.0.0\"\nenabled = true\npermissions = " + example.permissions + "\n";
+            + "\"]\nversion = \"1.0.0\"\nenabled = true\npermissions = " + example.permissions + "\n" + example.more;
     }
     // Approved already, so the launch itself starts their scripts.
     (void)home.dir.write(".config/wendle/plugins/grants.toml", grants);
+    (void)home.dir.write(std::string("Notes/") + KEYS_NOTE, "# Keys\n\nTo start, Press Ctrl");
+    (void)home.dir.write(std::string("Notes/") + MARKS_NOTE, MARKS_TEXT);
+    (void)home.dir.write(std::string("Notes/") + QUERY_NOTE,
+        "# Query\n\n```sql\n-- Who wrote the most\nselect author, count(*) as notes from notes\n"
+        "where created >= '2026-12-01' group by author order by notes desc limit 3;\n```\n");
+    (void)home.dir.write(
+        std::string("Notes/") + CONF_NOTE, "# Conf\n\n```ini\n[server]\nport = 8080\nname = \"notes\"\n```\n");
+    (void)home.dir.write(std::string("Notes/") + LINKS_NOTE, "# Reading\n\nTo read next:");
+    (void)home.dir.write("Notes/Templates/Week.md", "# Week <% tp.week.number() %>\n\n<% tp.week.days() %>\n");
     (void)home.dir.write(std::string("Notes/") + BARS_NOTE,
         std::string("# Bars\n\nTasks done this week:\n\n```bars\n") + BARS_SOURCE + "\n```\n");
     kinds::write(home.dir);

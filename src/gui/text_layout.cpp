@@ -691,6 +691,14 @@ namespace text_layout {
         PenEnd TextLayout::place_glyphs(Plan const& plan, std::vector<Sub> const& subs, bool ellipsis, float baseline,
             Row& row, std::vector<float>& char_left)
         {
+            // A row's glyphs stay as long as its galley: room for just them,
+            // not what growing one at a time leaves spare.
+            std::size_t shaped = ellipsis ? 1 : 0;
+            for (Sub const& s : subs) {
+                if (!m_runs[s.run].tab)
+                    shaped += glyphs_of(m_runs[s.run], s.begin, s.end).size();
+            }
+            row.glyphs.reserve(row.glyphs.size() + shaped);
             float pen = 0.0f;
             auto add_glyph = [&](Face& f, Fonts::Style const& style, ShapedGlyph const& g, Color32 color,
                                  std::uint32_t section, float shift_px) {

@@ -61,6 +61,7 @@
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app/titles.hpp"
 #include "wendle_core/journal.hpp"
+#include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_plugin/net.hpp"
 #include "wendle_plugin/store.hpp"
@@ -71,6 +72,7 @@
 #include "wendle_ui/plugin_view.hpp"
 #include "wendle_ui/sections.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
+#include "wendle_ui/statusbar/items.hpp"
 #include "wendle_ui/tabs.hpp"
 #include "wendle_ui/widgets/hover_card.hpp"
 #include "window_checks.hpp"
@@ -131,6 +133,8 @@ constexpr Example EXAMPLES[] = {
     { "template-functions", "example.week", "[\"templates\"]" },
     { "link-names", "example.wiki-links", "[\"net\"]", "hosts = [\"*.wikipedia.org\"]\n" },
     { "icons", "example.garden", "[\"ui\"]" },
+    { "stamps", "example.flowchart", "[]" },
+    { "settings-fields", "example.book-goal", "[\"commands\", \"notes.read\", \"ui\"]" },
 };
 
 namespace kinds {
@@ -142,6 +146,9 @@ namespace kinds {
     constexpr char const* LOG = "build.log";
     constexpr char const* LOGGED = "[12:00:01] build started\n[12:00:09] build finished: 0 errors\n";
     constexpr char const* CHIME = "example.chime";
+    constexpr char const* FLOW = "Flow.excalidraw";
+    constexpr char const* GOAL = "example.book-goal";
+    constexpr char const* GOAL_ITEM = "example.book-goal/goal";
 
     /// The notes and files those examples are tried on.
     void write(wendle_test::TempDir const& home)
@@ -150,6 +157,7 @@ namespace kinds {
             std::string("Notes/") + MATHS_NOTE, std::string("# Maths\n\nA unit vector:\n\n$$") + FORMULA + "$$\n");
         (void)home.write(std::string("Notes/") + SAILING_NOTE, std::string("# Sailing\n\n") + SAILED + "\n");
         (void)home.write(std::string("Notes/") + LOG, LOGGED);
+        (void)home.write(std::string("Notes/") + FLOW, "");
     }
 } // namespace kinds
 
@@ -185,8 +193,31 @@ enum class ExamplesStage {
 };
 
 /// The steps of the examples of what a plugin adds without a view of its
-/// own: formulas' macros, spelling, files it opens, sounds.
-enum class KindsStage { Macros, Formula, Sailing, Spelt, Log, Typed, Chime, Done };
+/// own (formulas' macros, spelling, files it opens, sounds, stamps), and of
+/// every other kind of setting.
+enum class KindsStage {
+    Macros,
+    Formula,
+    Sailing,
+    Spelt,
+    Log,
+    Typed,
+    Chime,
+    Drawing,
+    Stamps,
+    Stamped,
+    Goal,
+    GoalPage,
+    Chapters,
+    Counted,
+    Sided,
+    Plan,
+    PlanFocused,
+    Planned,
+    Closed,
+    Clicked,
+    Done
+};
 
 // The steps of the examples of formatting bar buttons, marks, languages,
 // template functions, link names and icons, after the ones above.
@@ -676,6 +707,177 @@ private:
         }) > 0;
     }
 
+    wendle_editor::drawing::DrawingView* flow() const
+    {
+        for (wendle_app::app::DrawingTab& tab : m_app->tabs_mut().drawings) {
+            if (tab.path == m_notes / kinds::FLOW && tab.view && m_app->shown_path() == tab.path)
+                return tab.view.get();
+        }
+        return nullptr;
+    }
+
+    std::optional<wendle_ui::statusbar::StatusItem> goal_item() const
+    {
+        for (wendle_ui::statusbar::StatusItem const& item : m_app->registries().status.kept()) {
+            if (item.id == kinds::GOAL_ITEM)
+                return item;
+        }
+        return std::nullopt;
+    }
+
+    static gui::Id goal_setting(std::string const& key)
+    {
+        return gui::id::child(gui::id::child(gui::id::make("plugin-setting"), kinds::GOAL), key);
+    }
+
+    /// The stamps of the flowchart plugin, placed in a drawing from the
+    /// drawing's own stamps.
+    void stamps_step(gui::Context& ctx)
+    {
+        wendle_editor::drawing::DrawingView* view = flow();
+        switch (m_kinds) {
+        case KindsStage::Drawing: {
+            std::optional<gui::Rect> const button
+                = view ? drawn_at(ctx, gui::id::child(view->id(), "stamps")) : std::nullopt;
+            if (waiting_for(steady(button && !m_hands.busy())))
+                return;
+            check(button.has_value(), "a drawing's toolbar offers the stamps, as a plugin brings some");
+            if (button)
+                m_hands.run({ focus(), at(button->center()), "sleep 0.3", "click 1", "sleep 0.5" });
+            to(KindsStage::Stamps);
+            return;
+        }
+        case KindsStage::Stamps: {
+            std::optional<gui::Rect> const stamp = labelled(ctx, "Start or end");
+            bool const open = view && view->stamps_open && stamp && labelled(ctx, "Decision");
+            if (waiting_for(steady(open && !m_hands.busy())))
+                return;
+            check(open, "they list the plugin's stamps by their names");
+            screenshot(ctx, "stamps");
+            m_elements = view ? view->drawing.elements.size() : 0;
+            if (stamp)
+                m_hands.run({ focus(), at(stamp->center()), "sleep 0.3", "click 1", "sleep 0.5" });
+            to(KindsStage::Stamped);
+            return;
+        }
+        case KindsStage::Stamped: {
+            bool const placed = view && view->drawing.elements.size() == m_elements + 2;
+            if (waiting_for(steady(placed && !m_hands.busy())))
+                return;
+            check(placed, "a click on \u201cStart or end\u201d places its shape and its label");
+            check(placed && view->selected.size() == 1 && view->drawing.elements[m_elements].stroke_color == "#2f9e44",
+                "its green shape selected");
+            screenshot(ctx, "stamped");
+            // A note in front, for the status bar the book goal's item is in.
+            m_app->open_looking(m_notes / NOTE, true);
+            to(KindsStage::Goal);
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+    /// Book goal's settings, one of each kind, changed on its page.
+    void goal_step(gui::Context& ctx)
+    {
+        std::optional<wendle_ui::statusbar::StatusItem> const item = goal_item();
+        std::string const text = item ? item->text : "";
+        switch (m_kinds) {
+        case KindsStage::Goal: {
+            bool const counted = text.find(" words \u00b7 ") != std::string::npos && text.ends_with("%");
+            if (waiting_for(counted))
+                return;
+            check(counted, "the book goal's status item counts words and how far along they are: " + text);
+            m_app->open_page(std::string("plugin:") + kinds::GOAL);
+            to(KindsStage::GoalPage);
+            return;
+        }
+        case KindsStage::GoalPage: {
+            bool all = true;
+            for (char const* key : { "chapters", "left_out", "goal", "reached", "plan" })
+                all = all && drawn_at(ctx, goal_setting(key));
+            bool const chips = labelled(ctx, "Percent") && labelled(ctx, "Left");
+            if (waiting_for(steady(all && chips && !m_hands.busy())))
+                return;
+            check(all && chips,
+                "its page shows a setting of each kind: a folder, a list, a number, a multichoice, a "
+                "choice, a colour and a note");
+            screenshot(ctx, "kinds_of_settings");
+            if (!type_into(ctx, goal_setting("chapters"),
+                    { "key ctrl+a", "type --delay 40 'Journal'", "key Return", "sleep 0.3" }))
+                return to(KindsStage::Done);
+            to(KindsStage::Chapters);
+            return;
+        }
+        case KindsStage::Chapters: {
+            // The Journal folder holds two notes; "Notes" ticked shows how many.
+            if (waiting_for(!m_hands.busy()))
+                return;
+            check(click_labelled(ctx, "Notes"), "the multichoice's \u201cNotes\u201d is drawn");
+            to(KindsStage::Counted);
+            return;
+        }
+        case KindsStage::Counted: {
+            bool const two = text.ends_with(" \u00b7 2 notes");
+            if (waiting_for(steady(two && !m_hands.busy())))
+                return;
+            check(two, "typed in, the folder counts the Journal's two notes, which ticking Notes shows: " + text);
+            check(click_labelled(ctx, "Left"), "the choice's \u201cLeft\u201d is drawn");
+            to(KindsStage::Sided);
+            return;
+        }
+        case KindsStage::Sided: {
+            bool const left = item && item->side == wendle_ui::statusbar::Side::Left;
+            if (waiting_for(steady(left && !m_hands.busy())))
+                return;
+            check(left, "picking Left moves the item to the status bar's left");
+            screenshot(ctx, "settings_changed");
+            to(KindsStage::Plan);
+            return;
+        }
+        case KindsStage::Plan:
+            // The note's field is below the page's fold: the wheel brings it up.
+            if (!m_hands.busy() && reach(ctx, goal_setting("plan")))
+                to(KindsStage::PlanFocused);
+            return;
+        case KindsStage::PlanFocused: {
+            bool const focused = gui::has_focus(ctx, goal_setting("plan"));
+            if (waiting_for(focused && !m_hands.busy()))
+                return;
+            check(focused, "a click on the note's field gives it the keys");
+            m_hands.run({ "key ctrl+a", "type --delay 40 'Journal/Ideas.md'", "key Return", "sleep 0.3" });
+            to(KindsStage::Planned);
+            return;
+        }
+        case KindsStage::Planned:
+            if (waiting_for(!m_hands.busy()))
+                return;
+            m_hands.run({ "key Escape", "sleep 0.4", "key Escape", "sleep 0.4" });
+            to(KindsStage::Closed);
+            return;
+        case KindsStage::Closed:
+            if (waiting_for(!m_hands.busy() && !m_app->modals().settings))
+                return;
+            check(!m_app->modals().settings, "Escape closes the settings");
+            m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette",
+                "type --delay 60 '>Book goal: Open the plan'", "await listed >Book goal: Open the plan", "key Return",
+                "sleep 0.5" });
+            to(KindsStage::Clicked);
+            return;
+        case KindsStage::Clicked: {
+            bool const opened_plan = m_app->shown_path() == m_notes / "Journal/Ideas.md";
+            if (waiting_for(steady(!m_hands.busy() && opened_plan)))
+                return;
+            check(opened_plan, "its command, the one a click on the item runs, opens the note typed in as the plan");
+            to(KindsStage::Done);
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
     /// One step of those examples; true once they are all done.
     bool kinds(gui::Context& ctx)
     {
@@ -764,7 +966,25 @@ private:
             if (waiting_for(!m_hands.busy() && chimed()))
                 return false;
             check(chimed(), "a new note reaches the chime's script, whose sound plays");
-            to(KindsStage::Done);
+            m_app->open_looking(m_notes / kinds::FLOW, true);
+            to(KindsStage::Drawing);
+            return false;
+        case KindsStage::Drawing:
+        case KindsStage::Stamps:
+        case KindsStage::Stamped:
+            stamps_step(ctx);
+            return false;
+        case KindsStage::Goal:
+        case KindsStage::GoalPage:
+        case KindsStage::Chapters:
+        case KindsStage::Counted:
+        case KindsStage::Sided:
+        case KindsStage::Plan:
+        case KindsStage::PlanFocused:
+        case KindsStage::Planned:
+        case KindsStage::Closed:
+        case KindsStage::Clicked:
+            goal_step(ctx);
             return false;
         case KindsStage::Done:
             return true;
@@ -1072,6 +1292,7 @@ private:
     bool m_queried = false;
     bool m_packed = false;
     std::string m_out;
+    std::size_t m_elements = 0;
 
     bool const m_dark;
     std::string m_first;

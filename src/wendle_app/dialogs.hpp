@@ -34,6 +34,10 @@ struct CopyAsk {
     std::string told;
     /// The note an export was made of: writing onto it is refused.
     std::optional<std::filesystem::path> source;
+    /// The export's command, naming its refusal.
+    std::string command;
+    /// Where the last export went: the next one starts there.
+    std::optional<std::filesystem::path> last_folder;
 };
 
 struct FolderAsk {

@@ -468,7 +468,7 @@ TEST(FilePicker, EnterPressesSaveExceptInThePathLine)
     retype("folder-picker-name", "Typed.html");
     enter();
     EXPECT_FALSE(w.app->asking());
-    EXPECT_TRUE(fs::exists(w.notes / "Typed.html")) << "the name typed, in the folder shown";
+    EXPECT_TRUE(fs::exists(away / "Typed.html")) << "the name typed, in the folder shown: the last export's";
 
     // With no name there is nothing to save, and the picker stays.
     w.app->export_page(w.notes / "N.md", false);

@@ -17,6 +17,7 @@
 #include "wendle_core/vault/meta.hpp"
 #include "wendle_core/vault/resolve.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_fs/io.hpp"
 #include "wendle_fs/text.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_shared/utf8.hpp"
@@ -187,18 +188,66 @@ std::vector<MenuEntry> WendleApp::page_entries(fs::path const& path) const
 void ExportSteps::save_as(WendleApp& app, std::string title, std::string name, std::string bytes, std::string told,
     std::optional<fs::path> source)
 {
-    std::optional<fs::path> start;
-    if (app.m_vault_path && app.m_fs) {
-        std::error_code error;
-        start = fs::is_directory(*app.m_vault_path, error) ? *app.m_vault_path : app.m_vault_path->parent_path();
-    }
-    app.m_asking = FolderAsk::open(std::move(title), start, FolderAsk::Mode::Save);
+    std::optional<fs::path> const start = source ? export_start(app, name, *source) : std::nullopt;
+    app.m_asking = FolderAsk::open(title, start, FolderAsk::Mode::Save);
     app.m_asking->purpose = FolderAsk::For::SaveCopy;
     app.m_asking->name = std::move(name);
     app.m_copy.bytes = std::move(bytes);
     app.m_copy.told = std::move(told);
     app.m_copy.source = std::move(source);
+    app.m_copy.command = std::move(title);
     app.trace("ask " + app.m_asking->title + " in " + app.m_asking->folder.string());
+}
+
+std::optional<fs::path> ExportSteps::export_start(WendleApp const& app, std::string const& name, fs::path const& source)
+{
+    // A copy for other programs goes out of the vault: where the last one
+    // went, else the user's documents, never a place whose offered name is
+    // the note itself, which the save would refuse.
+    std::vector<fs::path> places;
+    if (app.m_copy.last_folder)
+        places.push_back(*app.m_copy.last_folder);
+    if (std::optional<fs::path> documents = documents_folder())
+        places.push_back(std::move(*documents));
+    if (char const* home = std::getenv("HOME"); home && *home)
+        places.emplace_back(home);
+    for (fs::path const& place : places) {
+        std::error_code error;
+        if (!fs::is_directory(place, error))
+            continue;
+        if (!fs::equivalent(place / name, source, error))
+            return place;
+    }
+    return std::nullopt;
+}
+
+std::optional<fs::path> ExportSteps::documents_folder()
+{
+    char const* home = std::getenv("HOME");
+    if (!home || !*home)
+        return std::nullopt;
+    fs::path const home_path(home);
+    // The desktop's own name for it, which a translated desktop changes.
+    fs::path config = home_path / ".config";
+    if (char const* own = std::getenv("XDG_CONFIG_HOME"); own && *own && fs::path(own).is_absolute())
+        config = own;
+    if (auto dirs = wendle_fs::io::read_file(config / "user-dirs.dirs")) {
+        std::string_view rest(*dirs);
+        constexpr std::string_view KEY = "XDG_DOCUMENTS_DIR=\"";
+        while (!rest.empty()) {
+            std::size_t const end = rest.find('\n');
+            std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            if (!line.starts_with(KEY) || !line.ends_with('"') || line.size() <= KEY.size())
+                continue;
+            line = line.substr(KEY.size(), line.size() - KEY.size() - 1);
+            if (line.starts_with("$HOME/"))
+                return home_path / line.substr(6);
+            if (line.starts_with('/'))
+                return fs::path(line);
+        }
+    }
+    return home_path / "Documents";
 }
 
 } // namespace wendle_app::app

@@ -16,6 +16,11 @@ struct Steps::ExportSteps {
     /// Asks where `bytes` go, offering `name`; once written the notice says `told`.
     static void save_as(WendleApp& app, std::string title, std::string name, std::string bytes, std::string told,
         std::optional<std::filesystem::path> source = std::nullopt);
+    /// Where the save dialog of an export of `source` named `name` starts.
+    static std::optional<std::filesystem::path> export_start(
+        WendleApp const& app, std::string const& name, std::filesystem::path const& source);
+    /// The user's documents folder, by the desktop's own name where it has one.
+    static std::optional<std::filesystem::path> documents_folder();
 };
 using ExportSteps = Steps::ExportSteps;
 

@@ -480,7 +480,8 @@ void SavingSteps::write_copy(WendleApp& app, fs::path const& to, std::string con
         fs::path const from_real = fs::canonical(*source, from_error);
         if (!to_error && !from_error && to_real == from_real) {
             app.m_copy.told.clear();
-            app.flash("That's the note itself: export it somewhere else", app.m_now);
+            app.flash(
+                fmt::format("{}: That's the note itself: export it somewhere else", app.m_copy.command), app.m_now);
             return;
         }
     }
@@ -488,6 +489,8 @@ void SavingSteps::write_copy(WendleApp& app, fs::path const& to, std::string con
         app.flash("Couldn't write " + to.string() + ": " + written.error().message(), app.m_now);
         return;
     }
+    if (!app.m_copy.told.empty())
+        app.m_copy.last_folder = to.parent_path();
     app.exported(app.m_copy.told.empty() ? std::string("Copy saved") : std::exchange(app.m_copy.told, {}), to);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
@@ -266,7 +267,10 @@ TEST(PageExport, NamedAfterTheFileTitledAfterTheNote)
                 t.app->export_page(t.note(), false);
             t.app->answer_folder(onto);
             ASSERT_TRUE(t.app->toast());
-            EXPECT_EQ(t.app->toast()->first, "That's the note itself: export it somewhere else") << onto;
+            EXPECT_EQ(t.app->toast()->first,
+                fmt::format("{}: That's the note itself: export it somewhere else",
+                    markdown ? "Export as plain markdown" : "Export as a web page"))
+                << onto;
             EXPECT_EQ(read_file(t.note()), before);
         }
     }
@@ -284,6 +288,72 @@ TEST(PageExport, NamedAfterTheFileTitledAfterTheNote)
     EXPECT_TRUE(
         t.app->toast()->first.starts_with("Couldn't write " + (away / "no folder/trip-notes.html").string() + ": "))
         << t.app->toast()->first;
+}
+
+// Saving where the dialog starts, with the name it offers, exports: out of
+// the vault, never onto the note itself, which a note at the vault's top
+// named as offered in the vault's folder would be.
+TEST(PageExport, TheOfferedPlaceIsTakenAsItIs)
+{
+    struct Case {
+        std::string name;
+        std::function<void(Page&)> prepare;
+        std::function<fs::path(Page&, bool)> offered;
+    };
+    auto const documents = [](Page& t, bool = true) { return t.home.path() / "Documents"; };
+    std::vector<Case> const cases = {
+        { "home without documents", [](Page&) {}, [](Page& t, bool) { return t.home.path(); } },
+        { "documents", [&](Page& t) { fs::create_directories(documents(t)); }, documents },
+        { "the desktop's own documents",
+            [](Page& t) {
+                fs::create_directories(t.home.path() / "Papiers");
+                wendle_test::write_file(
+                    t.home.path() / ".config/user-dirs.dirs", "# made by hand\nXDG_DOCUMENTS_DIR=\"$HOME/Papiers\"\n");
+            },
+            [](Page& t, bool) { return t.home.path() / "Papiers"; } },
+        // The last export went into the note's own folder: offered there,
+        // the note's name would be the note; a page's name isn't.
+        { "the last folder, not the note's own",
+            [&](Page& t) {
+                fs::create_directories(documents(t));
+                t.app->export_markdown(t.notes / "Loose.md");
+                t.app->answer_folder(t.notes / "Loose plain.md");
+            },
+            [&](Page& t, bool markdown) { return markdown ? documents(t) : t.notes; } },
+        { "the last folder",
+            [](Page& t) {
+                fs::create_directories(t.home.path() / "Away");
+                t.app->export_page(t.notes / "Loose.md", false);
+                t.app->answer_folder(t.home.path() / "Away" / "first.html");
+            },
+            [](Page& t, bool) { return t.home.path() / "Away"; } },
+    };
+    for (Case const& c : cases) {
+        for (bool const markdown : { true, false }) {
+            SCOPED_TRACE(c.name + (markdown ? ", markdown" : ", page"));
+            Page t;
+            fs::path const note = t.notes / "Loose.md";
+            wendle_test::write_file(note, "# Loose\n\nat the top\n");
+            t.app->rescan_from(std::nullopt, std::nullopt);
+            c.prepare(t);
+            if (markdown)
+                t.app->export_markdown(note);
+            else
+                t.app->export_page(note, false);
+            ASSERT_TRUE(t.app->asking());
+            EXPECT_EQ(t.app->asking()->folder, c.offered(t, markdown));
+            std::string const name = t.app->asking()->name;
+            EXPECT_EQ(name, markdown ? "Loose.md" : "Loose.html");
+            fs::path const offered = t.app->asking()->folder / name;
+            t.heard.clear();
+            t.app->answer_folder(offered);
+            EXPECT_EQ(t.take("notice "),
+                (std::vector<std::string> { fmt::format(
+                    "notice Exported as {}: {}", markdown ? "plain markdown" : "a web page", offered.string()) }));
+            EXPECT_NE(read_file(offered).find("at the top"), std::string::npos);
+            EXPECT_EQ(read_file(note), "# Loose\n\nat the top\n");
+        }
+    }
 }
 
 TEST(PageExport, PlainMarkdownFollowsTheFrontMatterSettingAndLinksRelatively)

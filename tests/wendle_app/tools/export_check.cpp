@@ -1,8 +1,9 @@
 // A note saved as a web page from wendle's real window, keyboard only, keys
 // synthesized by xdotool: the palette's "Export as a web page…" on a note
 // titled Trip stored as trip-notes.md offers "trip-notes.html" in the
-// picker, Enter saves it there, and the page holds its picture as a data
-// address and is titled after the note, and a notice says so:
+// picker, out of the vault, Enter saves it there, and the page holds its
+// picture as a data address and is titled after the note, and a notice says
+// so:
 //   wendle_app_checks export OUT-PREFIX --theme dark|light
 // Leaves OUT-PREFIX_picker.png and OUT-PREFIX_exported.png to look at.
 // Takes a display of its own (Xvfb). Exits 77 (a skip for CTest)
@@ -38,7 +39,9 @@ public:
     using Staged::Staged;
 
 private:
-    fs::path page() const { return m_notes / "trip-notes.html"; }
+    // Where the picker offered to save it: out of the vault.
+    fs::path m_page;
+    fs::path const& page() const { return m_page; }
 
     void step(gui::Context& ctx) override
     {
@@ -69,6 +72,10 @@ private:
             if (waiting_for(steady(asking) && !m_hands.busy()))
                 return;
             check(asking, "the picker offers the note file's name, trip-notes.html");
+            if (asking) {
+                m_page = m_app->asking()->folder / "trip-notes.html";
+                check(!m_page.string().starts_with(m_notes.string()), "the picker offers a place out of the vault");
+            }
             screenshot(ctx, "picker");
             m_hands.run({ "sleep 0.3", "key Return" });
             next(Stage::Saved);

@@ -21,6 +21,11 @@
 #   with the changes waiting; both type on; Bea quits and is told what waits; she
 #   starts again with the relay open, and both windows, both mirrors and
 #   the server end with every sentence once;
+# - cut off once more, Bea saves a line and types another she leaves
+#   unsaved, and is killed (SIGKILL); Ann types on; Bea starts again with
+#   the relay open, and both her lines and Ann's reach both windows, both
+#   mirrors and the server once each (her unsent typing is sent from what
+#   her page store kept, never as her mirror's text);
 # - cut off again, Bea edits a note in the folder "Trip" and the note
 #   "Gone" and makes "# Meeting", while Ann moves "Gone" and then "Trip" to
 #   Trash and makes a "# Meeting" of her own: once Bea is back, her words
@@ -37,7 +42,7 @@
 # Leaves OUT-PREFIX_ann_live.png, OUT-PREFIX_bea_restarted.png,
 # OUT-PREFIX_bea_renamed.png, OUT-PREFIX_ann_carets.png,
 # OUT-PREFIX_bea_offline.png, OUT-PREFIX_bea_quitting.png,
-# OUT-PREFIX_{ann,bea}_end.png, OUT-PREFIX_ann_trash_{note,folder}.png,
+# OUT-PREFIX_{ann,bea}_end.png, OUT-PREFIX_bea_cut_killed.png, OUT-PREFIX_ann_trash_{note,folder}.png,
 # OUT-PREFIX_{ann,bea}_meeting.png and OUT-PREFIX_bea_kept.png.
 # Exits 77 (a skip for CTest) without a display or a program it needs, and
 # fails instead under CI=true.
@@ -151,6 +156,8 @@ same_everywhere() {
     cmp -s "$scratch/server.text" "$(note $who "$at")" || return 1
   done
 }
+# Whether the server's text of the page at path $1 holds $2.
+server_holds() { server_text "$1" "$scratch/server.text" && grep -qF -- "$2" "$scratch/server.text"; }
 # Cal's request to the server: method $1, path $2 under the vault, body $3;
 # succeeds on a 200.
 as_cal() {
@@ -451,6 +458,68 @@ for who in ann bea; do
   check $? "${who^}'s window shows every property once, whole ($(sed -n '2,3p' "$scratch/$who.shown" | tr '\n' ' '))"
 done
 
+# The relay cuts Bea once more: she types a line and saves it, then a line
+# she leaves unsaved, and is killed (SIGKILL) still cut off; Ann types on
+# meanwhile. Bea starts again with the relay open: what she typed was kept
+# as her page's own edits, so both her lines reach Ann, the server and both
+# mirrors once, and Ann's line stays (her unsent typing sent as her mirror's
+# text would take Ann's line out, or put her own in twice).
+offline_before=$(grep -c "Sync: Offline" "${log[bea]}")
+kill -USR1 "$relay"
+await 1200 offline_again
+check $? "Bea's vault says it is offline before she types"
+BEA_CUT_SAVED="Bea saved this while cut off."
+BEA_CUT_TYPED="Bea typed this while cut off and never saved it."
+ANN_CUT="Ann while Bea was cut off and killed."
+focus_on "${window[bea]}"
+xdotool key --window "${window[bea]}" ctrl+End Return
+xdotool type --window "${window[bea]}" --delay 20 "$BEA_CUT_SAVED"
+xdotool key --window "${window[bea]}" ctrl+s
+await 300 grep -qF "$BEA_CUT_SAVED" "$(note bea "Trip plan.md")"
+check $? "Bea's save puts her line in her mirror while she is cut off"
+xdotool key --window "${window[bea]}" Return
+xdotool type --window "${window[bea]}" --delay 20 "$BEA_CUT_TYPED"
+await 300 holds bea "$BEA_CUT_SAVED" "$BEA_CUT_TYPED"
+check $? "Bea's window shows both her lines"
+unsaved="unsaved"
+grep -qF "$BEA_CUT_TYPED" "$(note bea "Trip plan.md")" && unsaved="saved by then"
+kill -KILL "${pid[bea]}"
+wait "${pid[bea]}" 2>/dev/null
+pid[bea]=""
+echo "Bea was killed with her last line $unsaved"
+focus_on "${window[ann]}"
+xdotool key --window "${window[ann]}" ctrl+End Return
+xdotool type --window "${window[ann]}" --delay 20 "$ANN_CUT"
+xdotool key --window "${window[ann]}" ctrl+s
+await 600 grep -qF "$ANN_CUT" "$(note ann "Trip plan.md")" && await 600 server_holds "Trip plan.md" "$ANN_CUT"
+check $? "Ann's line reaches her mirror and the server while Bea is away"
+kill -USR2 "$relay"
+start_wendle bea "${home[bea]}/fourth.log"
+await 1200 grep -q "Opened vault $record" "${log[bea]}"
+check $? "Bea's wendle opens the vault after the kill"
+for who in ann bea; do
+  await 900 holds $who "$BEA_CUT_SAVED" "$BEA_CUT_TYPED" "$ANN_CUT"
+  check $? "${who^}'s window holds Bea's two lines and Ann's"
+done
+# Each of the three lines once in Bea's window, in both mirrors and on the
+# server.
+three_once() {
+  local needed
+  for needed in "$BEA_CUT_SAVED" "$BEA_CUT_TYPED" "$ANN_CUT"; do
+    [[ $(grep -cF -- "$needed" "$1") == 1 ]] || return 1
+  done
+}
+await 600 same_everywhere "Trip plan.md" ann bea
+check $? "the server holds the bytes of both mirrors after Bea's restart"
+three_once "$scratch/server.text" && three_once "$(note ann "Trip plan.md")" && three_once "$(note bea "Trip plan.md")"
+check $? "the server and both mirrors hold each of the three lines once"
+focus_on "${window[bea]}"
+copied bea >"$scratch/bea.after_kill"
+three_once "$scratch/bea.after_kill"
+check $? "Bea's window holds each of the three lines once"
+await_still bea 100
+import -window "${window[bea]}" "${out}_bea_cut_killed.png"
+
 # Cal makes the folder "Trip" on the server; Ann makes the notes "Packing",
 # which Cal moves into it, and "Gone"; Bea opens both.
 trip=$(python3 -c 'import uuid; print(uuid.uuid4().hex)')
@@ -630,7 +699,8 @@ done
 check $? "the server's change counter stayed at $quiet_from while both windows sat on the note, saved and quit ($(server_seq))"
 for who in ann bea; do
   ok=0
-  for needed in "$ANN_FIRST$BEA_FIRST" "$BEA_NEXT" "$BEA_KILLED" "$MARK" "$BEA_RENAMED" "$BEA_OFF" "$ANN_ON"; do
+  for needed in "$ANN_FIRST$BEA_FIRST" "$BEA_NEXT" "$BEA_KILLED" "$MARK" "$BEA_RENAMED" "$BEA_OFF" "$ANN_ON" \
+    "$BEA_CUT_SAVED" "$BEA_CUT_TYPED" "$ANN_CUT"; do
     [[ $(grep -cF -- "$needed" "$(note $who "Trip plan.md")") == 1 ]] || ok=1
   done
   replaced "$(note $who "Trip plan.md")" || ok=1

@@ -34,13 +34,18 @@
 //   tp.week.days() writes the week and its days, as the script answers;
 // - an article's address pasted into a note is named by the script;
 // - the garden's status item shows its sprout, its title bar drop waters it
-//   (a sun then), and "Change icon pack" puts on its Garden pack.
+//   (a sun then), and "Change icon pack" puts on its Garden pack;
+// - "New meeting note" asks the meeting's name and makes its note, asks
+//   whether to open the one it has when run again, "Meetings so far" lists
+//   it in a dialog whose row opens it, and the two-page wizard ends asking
+//   for a name;
+// - a board's "Add a plugin's card", "Open tasks" places the card kind's
+//   card listing the vault's open tasks.
 //   wendle_app_checks plugin_examples OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_panel, _command, _section, _card, _block, _tab_menu, _editor_menu, _dated,
 // _tab, _settings, _look, _macros, _spelling, _opened, _keys, _marks, _sql, _template, _link,
-// _icons and _pack.png to look at. Takes a display of its own
-// (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a
-// check fails.
+// _icons, _pack, _prompt, _confirm, _meetings, _tour, _board_menu, _board and _board_near.png to look at. Takes a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check fails.
 
 #include <algorithm>
 #include <cstdio>
@@ -57,10 +62,14 @@
 #include "support/source_root.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/highlight_steps.hpp"
+#include "wendle_app/app/menus.hpp"
+#include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/plugins.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app/titles.hpp"
+#include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/journal.hpp"
+#include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_plugin/net.hpp"
@@ -135,6 +144,8 @@ constexpr Example EXAMPLES[] = {
     { "icons", "example.garden", "[\"ui\"]" },
     { "stamps", "example.flowchart", "[]" },
     { "settings-fields", "example.book-goal", "[\"commands\", \"notes.read\", \"ui\"]" },
+    { "dialogs", "example.meetings", "[\"commands\", \"notes.read\", \"notes.write\", \"ui\"]" },
+    { "board-card", "example.open-tasks", "[\"notes.read\", \"ui\"]" },
 };
 
 namespace kinds {
@@ -221,7 +232,36 @@ enum class KindsStage {
 
 // The steps of the examples of formatting bar buttons, marks, languages,
 // template functions, link names and icons, after the ones above.
-enum class AuthorStage { Keys, Keyed, Marked, Marks, Coloured, Made, Pasting, Pasted, Garden, Watered, Pack, Done };
+enum class AuthorStage {
+    Keys,
+    Keyed,
+    Marked,
+    Marks,
+    Coloured,
+    Made,
+    Pasting,
+    Pasted,
+    Garden,
+    Watered,
+    Pack,
+    Choosing,
+    Meeting,
+    Named,
+    Again,
+    Confirm,
+    Confirmed,
+    Listed,
+    Opened,
+    Tour,
+    Toured,
+    Toured2,
+    Board,
+    BoardMenu,
+    CardKinds,
+    Placed,
+    Near,
+    Done
+};
 
 constexpr char const* KEYS_NOTE = "Examples/Keys.md";
 constexpr char const* KEY_HINT = "Mark as a key";
@@ -233,6 +273,9 @@ constexpr char const* LINKS_NOTE = "Examples/Reading.md";
 constexpr char const* ARTICLE = "https://en.wikipedia.org/wiki/Ada_Lovelace";
 constexpr char const* GARDEN = "example.garden/garden";
 constexpr char const* WATER = "Water the garden";
+constexpr char const* MEETINGS = "example.meetings";
+constexpr char const* MEETING = "Meetings/Planning.md";
+constexpr char const* CHORES_NOTE = "Examples/Chores.md";
 
 class ExamplesDriver final : public OverlayDriver<ExamplesStage> {
 public:
@@ -1099,6 +1142,64 @@ private:
         return color ? fmt::format("#{:02x}{:02x}{:02x}{:02x}", color->r, color->g, color->b, color->a) : "none";
     }
 
+    /// The palette's command `title`, its row picked by the stage Choosing,
+    /// then on at `then`.
+    void command(std::string title, AuthorStage then)
+    {
+        m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette",
+            "type --delay 40 '>" + title + "'", "await listed >" + title });
+        m_command = std::move(title);
+        m_then = then;
+        onward(AuthorStage::Choosing);
+    }
+
+    /// Whether the meetings plugin's dialog titled `title` is in front (any
+    /// of the window's plugin dialogs for none).
+    bool asking(char const* title) const
+    {
+        auto const& queued = m_app->modals().plugin_dialogs;
+        if (!title)
+            return !queued.empty();
+        return !queued.empty() && queued.front().plugin == MEETINGS && queued.front().title == title;
+    }
+
+    wendle_app::app::PluginWizard const* touring() const
+    {
+        auto const& queued = m_app->modals().plugin_dialogs;
+        return !queued.empty() && queued.front().plugin == MEETINGS && queued.front().wizard ? &*queued.front().wizard
+                                                                                             : nullptr;
+    }
+
+    wendle_editor::board::BoardView* board() const
+    {
+        for (wendle_app::app::BoardTab& tab : m_app->tabs_mut().boards) {
+            if (tab.path == m_notes / "Plan.canvas" && tab.view && m_app->shown_path() == tab.path)
+                return tab.view.get();
+        }
+        return nullptr;
+    }
+
+    /// The card of the open tasks plugin's kind on the board, once there is one.
+    wendle_core::board::Node const* tasks_card() const
+    {
+        wendle_editor::board::BoardView const* shown = board();
+        if (!shown)
+            return nullptr;
+        auto const& nodes = shown->doc().board.nodes;
+        auto const found = std::ranges::find_if(nodes, [](wendle_core::board::Node const& node) {
+            return wendle_app::app::PluginCards::kind_of(node) == "example.open-tasks/tasks";
+        });
+        return found == nodes.end() ? nullptr : &*found;
+    }
+
+    /// Whether the hub holds a fresh rendering of that card by its script.
+    bool tasks_drawn() const
+    {
+        wendle_core::board::Node const* card = tasks_card();
+        auto const view = card ? m_app->plugin_cards_mut().view_of(*card) : std::nullopt;
+        return view && rendered(view->key);
+    }
+
     /// One step of the later examples; true once they're all tried.
     bool authored(gui::Context& ctx)
     {
@@ -1276,9 +1377,157 @@ private:
             if (!rested(ctx, 0.5))
                 return false;
             screenshot(ctx, "pack");
-            onward(AuthorStage::Done);
+            command("New meeting note", AuthorStage::Meeting);
             return false;
         }
+        case AuthorStage::Choosing: {
+            std::optional<std::size_t> const row = palette_row(*m_app, m_command);
+            if (waiting_for(steady(row.has_value())))
+                return false;
+            check(row.has_value(), "the palette lists \u201c" + m_command + "\u201d");
+            std::vector<std::string> keys { focus() };
+            for (std::size_t i = 0; i < row.value_or(0); ++i)
+                keys.push_back("key Down");
+            keys.insert(keys.end(), { "key Return", "sleep 0.3" });
+            m_hands.run(std::move(keys));
+            onward(m_then);
+            return false;
+        }
+        case AuthorStage::Meeting:
+        case AuthorStage::Again: {
+            bool const asked = asking("New meeting note") && gui::focused_id(ctx).has_value();
+            if (waiting_for(steady(asked)) || !rested(ctx, 0.4))
+                return false;
+            check(asked, "the script's prompt asks what the meeting is about, its field with the keys");
+            if (m_author == AuthorStage::Meeting)
+                screenshot(ctx, "prompt");
+            m_hands.run({ focus(), "type --delay 40 'Planning'", "key Return", "sleep 0.3" });
+            onward(m_author == AuthorStage::Meeting ? AuthorStage::Named : AuthorStage::Confirm);
+            return false;
+        }
+        case AuthorStage::Named: {
+            bool const made = m_app->shown_path() == m_notes / MEETING
+                && read_file(m_notes / MEETING).find("## Agenda") != std::string::npos;
+            if (waiting_for(steady(made && !asking("New meeting note"))))
+                return false;
+            check(made, "the name typed reaches the script, which makes Meetings/Planning.md and opens it");
+            m_app->open_looking(m_notes / NOTE, true);
+            command("New meeting note", AuthorStage::Again);
+            return false;
+        }
+        case AuthorStage::Confirm: {
+            bool const asked = asking("\u201cPlanning\u201d has a note already") && labelled(ctx, "Open it");
+            if (waiting_for(steady(asked)) || !rested(ctx, 0.4))
+                return false;
+            check(asked, "a name that has a note already asks whether to open it");
+            screenshot(ctx, "confirm");
+            check(click_labelled(ctx, "Open it"), "its \u201cOpen it\u201d is drawn");
+            onward(AuthorStage::Confirmed);
+            return false;
+        }
+        case AuthorStage::Confirmed: {
+            bool const opened_it = m_app->shown_path() == m_notes / MEETING && !asking(nullptr);
+            if (waiting_for(steady(opened_it)))
+                return false;
+            check(opened_it, "\u201cOpen it\u201d reaches the script, which opens the note it has");
+            m_app->open_looking(m_notes / NOTE, true);
+            command("Meetings so far", AuthorStage::Listed);
+            return false;
+        }
+        case AuthorStage::Listed: {
+            std::optional<gui::Rect> const row = asking("Meetings so far") ? labelled(ctx, "Planning") : std::nullopt;
+            if (waiting_for(steady(row.has_value())) || !rested(ctx, 0.4))
+                return false;
+            check(row.has_value(), "its dialog lists the meeting");
+            screenshot(ctx, "meetings");
+            if (row)
+                m_hands.run({ focus(), at(row->center()), "sleep 0.2", "click 1", "sleep 0.3" });
+            onward(AuthorStage::Opened);
+            return false;
+        }
+        case AuthorStage::Opened: {
+            bool const opened_it = m_app->shown_path() == m_notes / MEETING && !asking(nullptr);
+            if (waiting_for(steady(opened_it)))
+                return false;
+            check(opened_it, "a click on it opens the note and closes the dialog");
+            command("Meeting notes: how it works", AuthorStage::Tour);
+            return false;
+        }
+        case AuthorStage::Tour:
+        case AuthorStage::Toured: {
+            std::size_t const page = m_author == AuthorStage::Tour ? 0 : 1;
+            wendle_app::app::PluginWizard const* wizard = touring();
+            bool const on = wizard && wizard->state.page == page;
+            if (waiting_for(steady(on)) || !rested(ctx, 0.6))
+                return false;
+            check(on, fmt::format("the script's wizard shows its page {}", page + 1));
+            if (m_author == AuthorStage::Tour) {
+                screenshot(ctx, "tour");
+                m_hands.run({ focus(), "key Right", "sleep 0.3" });
+                onward(AuthorStage::Toured);
+                return false;
+            }
+            check(click_labelled(ctx, "Name the first"), "its last page's \u201cName the first\u201d is drawn");
+            onward(AuthorStage::Toured2);
+            return false;
+        }
+        case AuthorStage::Toured2: {
+            bool const asked = asking("New meeting note") && !touring();
+            if (waiting_for(steady(asked)))
+                return false;
+            check(asked, "gone through to its end, the wizard asks for the first meeting's name");
+            m_hands.run({ focus(), "key Escape", "sleep 0.3" });
+            m_app->open_looking(m_notes / "Plan.canvas", true);
+            onward(AuthorStage::Board);
+            return false;
+        }
+        case AuthorStage::Board: {
+            wendle_editor::board::BoardView* shown = board();
+            std::optional<gui::Rect> const drawn = shown ? drawn_at(ctx, shown->id()) : std::nullopt;
+            if (waiting_for(steady(drawn && shown->fitted && !asking(nullptr))))
+                return false;
+            check(drawn.has_value(), "Plan.canvas opens");
+            if (!drawn) {
+                onward(AuthorStage::Done);
+                return false;
+            }
+            // Empty board right of the shed and its cards.
+            right_click(shown->camera.to_screen(shown->rect, { 1400.0f, 310.0f }));
+            onward(AuthorStage::BoardMenu);
+            return false;
+        }
+        case AuthorStage::BoardMenu:
+        case AuthorStage::CardKinds: {
+            char const* const entry = m_author == AuthorStage::BoardMenu ? "Add a plugin's card" : "Open tasks";
+            std::optional<gui::Rect> const found = menu_entry(ctx, entry);
+            if (waiting_for(steady(found.has_value())))
+                return false;
+            check(found.has_value(), std::string("the board's menu offers \u201c") + entry + "\u201d");
+            if (m_author == AuthorStage::CardKinds)
+                screenshot(ctx, "board_menu");
+            if (found)
+                m_hands.run({ at(found->center()), "sleep 0.2", "click 1", "sleep 0.3" });
+            onward(m_author == AuthorStage::BoardMenu ? AuthorStage::CardKinds : AuthorStage::Placed);
+            return false;
+        }
+        case AuthorStage::Placed: {
+            if (waiting_for(steady(tasks_drawn() && !m_app->modals().menu)) || !rested(ctx, 0.4))
+                return false;
+            check(tasks_card() != nullptr, "\u201cOpen tasks\u201d puts a card of the plugin's kind on the board");
+            check(tasks_drawn(), "which shows what its script drew for it");
+            screenshot(ctx, "board");
+            // Near enough to read, as a user zooms in to read a card.
+            board()->camera.zoom = 1.0f;
+            board()->camera.centre = { 1400.0f, 310.0f };
+            onward(AuthorStage::Near);
+            return false;
+        }
+        case AuthorStage::Near:
+            if (!rested(ctx, 0.6))
+                return false;
+            screenshot(ctx, "board_near");
+            onward(AuthorStage::Done);
+            return false;
         case AuthorStage::Done:
             return true;
         }
@@ -1291,6 +1540,8 @@ private:
     bool m_clicked = false;
     bool m_queried = false;
     bool m_packed = false;
+    std::string m_command;
+    AuthorStage m_then = AuthorStage::Done;
     std::string m_out;
     std::size_t m_elements = 0;
 
@@ -1334,6 +1585,8 @@ int run_examples_check(Arguments const& args)
         "where created >= '2026-12-01' group by author order by notes desc limit 3;\n```\n");
     (void)home.dir.write(
         std::string("Notes/") + CONF_NOTE, "# Conf\n\n```ini\n[server]\nport = 8080\nname = \"notes\"\n```\n");
+    (void)home.dir.write(std::string("Notes/") + CHORES_NOTE,
+        "# Chores\n\n- [x] Sow the beans\n- [ ] Water the tomatoes\n- [ ] Mend the fence\n");
     (void)home.dir.write(std::string("Notes/") + LINKS_NOTE, "# Reading\n\nTo read next:");
     (void)home.dir.write("Notes/Templates/Week.md", "# Week <% tp.week.number() %>\n\n<% tp.week.days() %>\n");
     (void)home.dir.write(std::string("Notes/") + BARS_NOTE,

@@ -180,6 +180,12 @@ struct RefreshReport {
     std::optional<wendle_core::markdown::partial::EditedLines> edit;
     bool whole_parse = false;
     bool in_part = false;
+    /// The parse the records were brought up from, when it was compared.
+    std::optional<std::uint64_t> from_edit;
+    /// The lines whose records were made again (the edited lines among
+    /// them), before and after; those outside are `from_edit`'s, moved by
+    /// the change in line count. None after a whole parse.
+    std::optional<wendle_core::markdown::partial::EditedLines> records;
     bool footnotes_rebuilt = false;
     bool folds_rebuilt = false;
     /// The spans were found again only around the edit, the rest kept or moved.
@@ -380,6 +386,10 @@ public:
     std::optional<std::pair<std::size_t, std::string>> bare_url_at(std::size_t position) const;
     /// The front matter's text, fences included; none while the parse is stale.
     std::optional<std::string> front_matter() const;
+    /// The lines whose parse records changed since the parse at edit count
+    /// `edits`, when the present parse is current and was brought up from
+    /// that one (an empty range when it is that one); none when unknown.
+    std::optional<wendle_core::markdown::partial::EditedLines> records_since(std::uint64_t edits) const;
     /// The pictures the lightbox steps through, and the index of `line`'s own.
     std::pair<std::vector<std::string>, std::size_t> image_list(std::size_t line) const;
     /// The diagrams the lightbox steps through, and the index of the one on `line`.

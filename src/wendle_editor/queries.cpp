@@ -210,6 +210,17 @@ std::optional<std::string> Editor::front_matter() const
     return text.slice(0, text.line_start(std::min(front_matter_lines, line_count())));
 }
 
+std::optional<md::partial::EditedLines> Editor::records_since(std::uint64_t edits) const
+{
+    if (!parsed_edit || *parsed_edit != document.edits())
+        return std::nullopt;
+    if (*parsed_edit == edits)
+        return md::partial::EditedLines {};
+    if (last_refresh.from_edit != edits)
+        return std::nullopt;
+    return last_refresh.records;
+}
+
 std::pair<std::vector<std::string>, std::size_t> Editor::image_list(std::size_t line) const
 {
     std::pair<std::vector<std::string>, std::size_t> out { {}, 0 };

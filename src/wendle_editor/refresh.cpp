@@ -128,9 +128,12 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     std::optional<EditedLines> edit;
     bool in_part = false;
     md::partial::Replaced replaced;
+    std::optional<std::uint64_t> comparable_from;
     {
         auto parsing = wendle_perf::span("editor: parse: markdown");
         bool const comparable = parsed_edit.has_value() && parsed_syntaxes == registry.revision;
+        if (comparable)
+            comparable_from = parsed_edit;
         bool same_text = false;
         if (comparable) {
             md::partial::RopeText const old_text(parsed_text);
@@ -151,6 +154,13 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     }
     last_refresh.edit = edit;
     last_refresh.in_part = in_part;
+    if (comparable_from)
+        last_refresh.from_edit = comparable_from;
+    if (in_part && edit)
+        last_refresh.records = EditedLines { std::min(edit->first, replaced.first),
+            std::max(edit->old_end, replaced.old_end), std::max(edit->new_end, replaced.new_end) };
+    else if (comparable_from && !edit && !last_refresh.whole_parse)
+        last_refresh.records = EditedLines {};
     // The footnote test reads the old text's edited lines, so it comes before
     // the parsed text is replaced.
     // A note that reads in part holds no footnote definition (none can
@@ -189,8 +199,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     // re-parse in part made again.
     std::optional<EditedLines> changed;
     if (edit && in_part)
-        changed = EditedLines { std::min(edit->first, replaced.first), std::max(edit->old_end, replaced.old_end),
-            std::max(edit->new_end, replaced.new_end) };
+        changed = last_refresh.records;
     bool const remade = !blocks_quiet || fold_edges_moved;
     if (fold_keys_kept) {
         last_refresh.fold_keys_kept = true;

@@ -1,6 +1,7 @@
 #include "wendle_ui/outline_panel.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "wendle_ui/text.hpp"
@@ -39,9 +40,13 @@ namespace {
         return least;
     }
 
-    // Gives whether the row was clicked.
+    /// Outlines of up to this many headings draw every row.
+    constexpr std::size_t DRAWN_WHOLE = 200;
+
+    // Gives whether the row was clicked; `focused` hears when it holds the keyboard.
+    template<typename Focused>
     bool row(gui::ui::Ui& ui, widgets::Kit const& kit, Heading const& heading, std::size_t index, std::size_t depth,
-        bool current)
+        bool current, Focused const& focused)
     {
         theme::Theme const& theme = kit.theme;
         Rect rect = ui.allocate_space({ ui.available_width(), ROW_HEIGHT });
@@ -67,8 +72,10 @@ namespace {
         } else if (r.hovered) {
             p.rect_filled(lit, gui::CornerRadius::same(6.0f), theme.hover);
         }
-        if (r.has_focus)
+        if (r.has_focus) {
             p.rect_stroke(lit, gui::CornerRadius::same(6.0f), { 1.5f, theme.accent });
+            focused();
+        }
         Face face = face_at(depth);
         GalleyRef label
             = styled_paragraph(ui, kit.fonts, text, face.size, face.weight, rect.max.x - lit.min.x - 20.0f, ink);
@@ -95,11 +102,49 @@ void list(gui::ui::Ui& ui, widgets::Kit const& kit, std::span<Heading const> hea
         return;
     }
     std::uint8_t base = base_level(headings);
-    for (std::size_t i = 0; i < headings.size(); ++i) {
+    // A long note's outline draws the rows in view, and the row that held
+    // the keyboard with two rows either side, so Tab and Shift+Tab move on
+    // from wherever it went since; the rest only take their room. Every row
+    // is ROW_HEIGHT tall.
+    std::size_t const count = headings.size();
+    std::size_t first = 0;
+    std::size_t end = count;
+    double const pitch = static_cast<double>(ROW_HEIGHT + ui.item_spacing().y);
+    gui::Id const focus_id = ui.make_id("outline-focused-row");
+    gui::Memory& memory = gui::memory_of(ui.ctx());
+    std::optional<std::size_t> const was_focused = memory.get_copy<std::size_t>(focus_id);
+    if (count > DRAWN_WHOLE && pitch > 0.0) {
+        double const top = static_cast<double>(ui.cursor().y);
+        Rect const clip = ui.clip_rect();
+        auto const row_at = [&](double y) {
+            double const at = std::floor((y - top) / pitch);
+            return static_cast<std::size_t>(std::clamp(at, 0.0, static_cast<double>(count)));
+        };
+        first = row_at(clip.min.y);
+        end = std::min(count, row_at(clip.max.y) + 1);
+        if (was_focused && *was_focused < count) {
+            first = std::min(first, *was_focused - std::min<std::size_t>(*was_focused, 2));
+            end = std::max(end, std::min(count, *was_focused + 3));
+        }
+        ui.add_space(static_cast<float>(pitch * static_cast<double>(first)));
+        ui.skip_auto_ids(first);
+    }
+    std::optional<std::size_t> focused;
+    for (std::size_t i = first; i < end; ++i) {
         Heading const& h = headings[i];
         std::size_t depth = h.level > base ? h.level - base : 0;
-        if (row(ui, kit, h, i, depth, current == i))
+        if (row(ui, kit, h, i, depth, current == i, [&] { focused = i; }))
             clicked = h.line;
+    }
+    if (focused != was_focused) {
+        if (focused)
+            memory.insert_temp<std::size_t>(focus_id, *focused);
+        else
+            memory.remove<std::size_t>(focus_id);
+    }
+    if (end < count) {
+        ui.add_space(static_cast<float>(pitch * static_cast<double>(count - end)));
+        ui.skip_auto_ids(count - end);
     }
     ui.add_space(16.0f);
 }

@@ -15,6 +15,7 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/toasts.hpp"
 #include "wendle_core/later.hpp"
+#include "wendle_core/markdown/tags.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -197,6 +198,55 @@ TEST(Autosave, ANewEditRefreshesTheTabAndTheIndex)
     EXPECT_EQ(read_file(outside), "#elsewhere loose\n");
     EXPECT_FALSE(w.app->index().meta(outside));
     EXPECT_EQ(w.count("note.changed loose.md"), 0);
+}
+
+// The index's tags of an edited note are what a whole reading of its text
+// finds, after each of a run of edits: most touch no tag and are looked at
+// around the edit alone, others add, hide or change one, some lines away.
+TEST(Autosave, TheIndexHoldsTheTagsOfTheTextAfterEveryEdit)
+{
+    Window w;
+    fs::path const seeds = w.notes / "Garden" / "Seeds.md";
+    w.app->open_looking(seeds, true);
+    w.frame(1.0);
+    wendle_core::document::Document& doc = w.doc(seeds);
+    std::string const start = "First words of the note.\n\nSow in #spring and water.\n\nA last paragraph\nof two "
+                              "lines.\n\nTail words #late\n";
+    ASSERT_TRUE(doc.replace_range(0, doc.text().len_chars(), start));
+    double at = 2.0;
+    w.frame(at);
+    // Each edit puts `insert` in place of the `removed` chars at the start
+    // (or, with `after`, at the end) of the first `find` in the text.
+    struct Edit {
+        char const* name;
+        std::string find;
+        std::string insert;
+        bool after = false;
+        std::size_t removed = 0;
+    };
+    Edit const edits[] = {
+        { "prose typed into a paragraph", "First words", " and more", true },
+        { "a new line in a paragraph", "A last paragraph", "\nbetween", true },
+        { "a tag typed", "of two", " #summer", true },
+        { "a tag's sign taken away", "#late", "", false, 1 },
+        { "a fence opened above a tag", "Sow in", "```\n" },
+        { "the fence closed again", "A last paragraph", "```\n" },
+        { "front matter with a tag", "First words", "---\ntags: [beds]\n---\n" },
+        { "prose after front matter", "of two", " words", true },
+        { "a heading made of a tag line", "Sow in", "# " },
+    };
+    for (Edit const& e : edits) {
+        SCOPED_TRACE(e.name);
+        std::string const text = doc.text().to_string();
+        std::size_t const found = text.find(e.find);
+        ASSERT_NE(found, std::string::npos);
+        std::size_t const from = doc.text().byte_to_char(found + (e.after ? e.find.size() : 0));
+        ASSERT_TRUE(doc.replace_range(from, from + e.removed, e.insert));
+        w.frame(at += 0.1);
+        wendle_core::vault::NoteMeta const* meta = w.app->index().meta(seeds);
+        ASSERT_TRUE(meta);
+        EXPECT_EQ(meta->tags, wendle_core::markdown::note_tags(doc.text().to_string())) << doc.text().to_string();
+    }
 }
 
 TEST(ReadOnly, TakesBackOnlyWhatCameAfterTheNoteTurnedReadOnly)

@@ -663,6 +663,61 @@ TEST(LinksPanel, AnswersOpenAndFollow)
 
 // --- The outline and heading jumps.
 
+// After each of a run of edits the outline is the one a reading of the
+// whole note gives, though most edits are read around their lines alone:
+// headings below an edit move with the line count, and an edit away from
+// every heading reads none of them again.
+TEST(Outline, EditsReadAroundThemselvesMatchAWholeReading)
+{
+    std::string const start = "# Top\n\nSome words here.\n\n## Middle\n\nMore words\nover two lines.\n\n"
+                              "Under\n-----\n\n### Deep\n\nTail.\n";
+    Window w(Files { { "a.md", start }, { "b.md", "# B\n" } });
+    w.show("a.md", "outline");
+    struct Edit {
+        char const* name;
+        std::string find;
+        std::string insert;
+        std::size_t removed = 0;
+        /// The outline was brought up to date around the edit alone.
+        bool around = true;
+    };
+    Edit const edits[] = {
+        { "prose typed", "words here", "more " },
+        { "a line break above headings", "over two", "\n" },
+        { "a heading retitled", "Middle", "Upper " },
+        { "a heading made", "Tail.", "#### " },
+        { "a heading unmade", "### Deep", "", 4 },
+        { "a setext underline taken away", "-----", "", 5 },
+        { "lines joined above headings", "\nover two", "", 1 },
+        { "a fence opened above headings", "Some more", "```\n", 0, false },
+    };
+    for (Edit const& e : edits) {
+        SCOPED_TRACE(e.name);
+        wendle_core::document::Document& doc = w.doc("a.md");
+        std::size_t const found = doc.text().to_string().find(e.find);
+        ASSERT_NE(found, std::string::npos) << doc.text().to_string();
+        std::size_t const from = doc.text().byte_to_char(found);
+        auto const before = w.builds();
+        ASSERT_TRUE(doc.replace_range(from, from + e.removed, e.insert).has_value());
+        w.frame();
+        auto const after = w.builds();
+        if (e.around) {
+            EXPECT_EQ(after.headings_spliced, before.headings_spliced + 1);
+        }
+        EXPECT_EQ(after.headings + after.headings_spliced, before.headings + before.headings_spliced + 1);
+        std::vector<std::tuple<std::string, int, std::size_t>> got;
+        for (auto const& h : w.app->last_read().outline->headings)
+            got.emplace_back(h.text, h.level, h.line);
+        // Another tab's outline between, and this one's read whole again.
+        w.show("b.md", "outline");
+        w.show("a.md", "outline");
+        std::vector<std::tuple<std::string, int, std::size_t>> whole;
+        for (auto const& h : w.app->last_read().outline->headings)
+            whole.emplace_back(h.text, h.level, h.line);
+        EXPECT_EQ(got, whole) << doc.text().to_string();
+    }
+}
+
 TEST(Outline, HeadingsReadOncePerEditAndJumps)
 {
     Window w(Files { { "a.md", "# C#\ntext\n\n## Sub ##\nmore\n\nTitle\n=====\n" }, { "b.md", "# B\n" } });
@@ -673,13 +728,15 @@ TEST(Outline, HeadingsReadOncePerEditAndJumps)
         seen.emplace_back(h.text, h.line);
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::size_t>> { { "C", 0 }, { "Sub", 3 }, { "Title", 6 } }));
     auto const read = w.builds().headings;
+    auto const spliced = w.builds().headings_spliced;
     w.frame();
     EXPECT_EQ(w.builds().headings, read);
+    EXPECT_EQ(w.builds().headings_spliced, spliced);
     ASSERT_TRUE(w.doc("a.md").replace_range(0, 0, "x").has_value());
     w.frame();
-    EXPECT_EQ(w.builds().headings, read + 1);
+    EXPECT_EQ(w.builds().headings + w.builds().headings_spliced, read + spliced + 1);
     w.show("b.md", "outline");
-    EXPECT_EQ(w.builds().headings, read + 2);
+    EXPECT_EQ(w.builds().headings + w.builds().headings_spliced, read + spliced + 2);
 
     // A jump: one caret at the line's start, revealed as a jump, the note
     // left as it was.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "wendle_ui/outline_panel.hpp"
@@ -167,6 +168,37 @@ TEST(Outline, ClicksAndKeysMoveTheCaretAndNodesTellTheLevel)
     EXPECT_FALSE(tabbed.clicked);
     Shown entered = show(s, headings, 1, { gui_test::key(gui::Key::Enter) });
     EXPECT_TRUE(entered.clicked);
+}
+
+// A long note's outline draws the rows in view, each where it would be in
+// the whole list, and the keyboard walks on past the view.
+TEST(Outline, ALongOutlineDrawsTheRowsInViewAndTabWalksPastThem)
+{
+    Screen s(true);
+    std::vector<Heading> headings;
+    for (std::size_t i = 0; i < 2000; ++i)
+        headings.push_back({ "Heading " + std::to_string(i), static_cast<std::uint8_t>(1 + i % 3), i * 4 });
+    show(s, headings, std::nullopt);
+    Shown shown = show(s, headings, std::nullopt);
+    std::vector<gui::accessibility::Node const*> rows;
+    for (auto const& n : shown.out.accessibility->nodes)
+        if (n.role == gui::accessibility::Role::TreeItem)
+            rows.push_back(&n);
+    ASSERT_GE(rows.size(), 13u) << "the panel shows 13 rows or more";
+    EXPECT_LE(rows.size(), 20u) << "rows far below the view aren't drawn";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->label, headings[i].text);
+        EXPECT_EQ(rows[i]->bounds, box(ROW_LEFT, 28 + 28 * static_cast<float>(i), ROW_RIGHT - ROW_LEFT, 28));
+    }
+    EXPECT_TRUE(kit_test::text_starting(shown.out, "HEADINGS  \u00b7  2000"));
+
+    // Thirty Tabs reach the thirtieth row, far below the first view.
+    for (int tab = 0; tab < 30; ++tab)
+        show(s, headings, std::nullopt, { gui_test::key(gui::Key::Tab) });
+    // The list scrolls to the row the keyboard reached.
+    show(s, headings, std::nullopt);
+    Shown entered = show(s, headings, std::nullopt, { gui_test::key(gui::Key::Enter) });
+    EXPECT_EQ(entered.clicked, headings[29].line);
 }
 
 // Each row's node reports its level from the shallowest heading, and with

@@ -14,12 +14,14 @@
 #include "wendle_app/app/autosave_steps.hpp"
 #include "wendle_app/app/boards.hpp"
 #include "wendle_app/app/kept_typing.hpp"
+#include "wendle_app/app/note_text.hpp"
 #include "wendle_app/app/rewrite.hpp"
 #include "wendle_app/app/started_steps.hpp"
 #include "wendle_app/app/workspace_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/markdown/front_matter.hpp"
+#include "wendle_core/markdown/partial.hpp"
 #include "wendle_core/markdown/tags.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/board/view.hpp"
@@ -100,6 +102,43 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    /// Whether lines [from, to) of `text` hold a "#", which every tag of a
+    /// note's body starts with.
+    bool hash_on(rope::Rope const& text, std::size_t from, std::size_t to)
+    {
+        to = std::min(to, text.len_lines());
+        return from < to && text.slice(text.line_start(from), text.line_start(to)).find('#') != std::string::npos;
+    }
+
+    /// The note's tags at the editor's present parse, whose front matter is
+    /// `front`; none when they are the ones `tagged` holds. An edit whose
+    /// lines held no "#" before and hold none after, below an unchanged
+    /// front matter, changed no tag: only the lines the parse made again
+    /// are looked at, not the note.
+    std::optional<std::vector<std::string>> tags_now(
+        wendle_editor::Editor const& editor, std::string const& front, std::optional<Tab::Tagged>& tagged)
+    {
+        rope::Rope const& text = editor.document.text();
+        std::uint64_t const edits = editor.document.edits();
+        if (tagged && tagged->front == front) {
+            if (std::optional<wendle_core::markdown::partial::EditedLines> const changed
+                = editor.records_since(tagged->edits);
+                changed && !hash_on(tagged->text, changed->first, changed->old_end)
+                && !hash_on(text, changed->first, changed->new_end)) {
+                tagged->edits = edits;
+                tagged->text = text;
+                return std::nullopt;
+            }
+        }
+        std::vector<std::string> tags = editor.tags();
+        tagged = Tab::Tagged { edits, text, front };
+        return tags;
+    }
+
+} // namespace
+
 void AutosaveSteps::note_edited(WendleApp& app, Tab& tab, std::vector<fs::path>& announce)
 {
     wendle_editor::Editor const& editor = *tab.editor;
@@ -107,9 +146,13 @@ void AutosaveSteps::note_edited(WendleApp& app, Tab& tab, std::vector<fs::path>&
     tab.seen = edits;
     tab.passing = false;
     tab.last_edit = app.m_now;
-    std::string const text = editor.document.text().to_string();
-    std::optional<std::string> const head = editor.front_matter();
-    std::string_view const front = head ? std::string_view(*head) : std::string_view(text);
+    // The front matter heads the note: its fields are read from that alone,
+    // never from a copy of the whole text.
+    std::optional<std::string> head = editor.front_matter();
+    bool const parsed = head.has_value();
+    if (!head)
+        head = front_matter_head(editor.document.text());
+    std::string_view const front = *head;
     std::optional<std::string> const color = wendle_core::markdown::front_matter_field(front, "color");
     tab.color = tab_color(color);
     tab.title = wendle_core::markdown::front_matter_field(front, "title");
@@ -117,9 +160,14 @@ void AutosaveSteps::note_edited(WendleApp& app, Tab& tab, std::vector<fs::path>&
         return;
     app.m_vault.index.set_front_matter(
         tab.path, color, wendle_core::markdown::front_matter_field(front, "icon"), tab.title);
-    std::vector<std::string> tags
-        = editor.parsed_edit == edits ? editor.tags() : wendle_core::markdown::note_tags(text);
-    if (app.m_vault.index.set_tags(tab.path, std::move(tags)))
+    std::optional<std::vector<std::string>> tags;
+    if (parsed) {
+        tags = tags_now(editor, *head, tab.tagged);
+    } else {
+        tab.tagged.reset();
+        tags = wendle_core::markdown::note_tags(editor.document.text().to_string());
+    }
+    if (tags && app.m_vault.index.set_tags(tab.path, std::move(*tags)))
         app.m_vault.tags = app.m_vault.index.all();
     auto const told = app.m_plugins.announced.find(tab.path);
     if (told == app.m_plugins.announced.end() || app.m_now - told->second >= ANNOUNCE_EVERY)

@@ -7,6 +7,7 @@
 #include "wendle_app/app/outline_steps.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/markdown/parse.hpp"
+#include "wendle_core/markdown/partial.hpp"
 #include "wendle_core/markdown/syntax.hpp"
 #include "wendle_core/motion.hpp"
 #include "wendle_editor/editor.hpp"
@@ -17,6 +18,21 @@ namespace md = wendle_core::markdown;
 using wendle_ui::outline_panel::Heading;
 
 namespace {
+
+    /// The headings on lines [from, to) of `lines`, the records of the
+    /// editor's text, in line order.
+    void headings_in(wendle_editor::Editor const& editor, std::vector<md::LineInfo> const& lines, std::size_t from,
+        std::size_t to, std::vector<Heading>& out)
+    {
+        rope::Rope const& text = editor.document.text();
+        to = std::min({ to, lines.size(), text.len_lines() });
+        for (std::size_t line = from; line < to; ++line) {
+            md::LineInfo const& info = lines[line];
+            if (info.kind != md::LineKind::Heading)
+                continue;
+            out.push_back({ heading_words(wendle_core::motion::line_text(text, line)), info.level, line });
+        }
+    }
 
     std::vector<Heading> read_headings(wendle_editor::Editor const& editor)
     {
@@ -31,14 +47,30 @@ namespace {
             lines = &own;
         }
         std::vector<Heading> headings;
-        std::size_t const count = std::min(lines->size(), doc.text().len_lines());
-        for (std::size_t line = 0; line < count; ++line) {
-            md::LineInfo const& info = (*lines)[line];
-            if (info.kind != md::LineKind::Heading)
-                continue;
-            headings.push_back({ heading_words(wendle_core::motion::line_text(doc.text(), line)), info.level, line });
-        }
+        headings_in(editor, *lines, 0, lines->size(), headings);
         return headings;
+    }
+
+    /// Brings `headings`, read at the parse the editor's records `changed`
+    /// since, up to date: the headings of the lines made again are read
+    /// again, and those below them move with the line count, so an edit
+    /// costs what it touched, not what the note holds.
+    void splice_headings(
+        std::vector<Heading>& headings, wendle_editor::Editor const& editor, md::partial::EditedLines const& changed)
+    {
+        auto const from = std::ranges::lower_bound(headings, changed.first, {}, &Heading::line);
+        auto const to = std::lower_bound(from, headings.end(), changed.old_end,
+            [](Heading const& heading, std::size_t line) { return heading.line < line; });
+        if (changed.new_end != changed.old_end) {
+            for (auto below = to; below != headings.end(); ++below)
+                below->line = below->line - changed.old_end + changed.new_end;
+        }
+        std::vector<Heading> fresh;
+        headings_in(editor, editor.lines, changed.first, changed.new_end, fresh);
+        if (fresh.empty() && from == to)
+            return;
+        auto const at = headings.erase(from, to);
+        headings.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     }
 
 } // namespace
@@ -53,8 +85,16 @@ void WendleApp::outline_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect cons
     std::uint64_t const edits = editor.document.edits();
     std::optional<LastRead::Outline>& kept = m_last_read.outline;
     if (!kept || kept->tab != tab.id || kept->edits != edits) {
-        kept = LastRead::Outline { tab.id, edits, read_headings(editor) };
-        ++m_last_read.builds.headings;
+        std::optional<md::partial::EditedLines> const changed
+            = kept && kept->tab == tab.id ? editor.records_since(kept->edits) : std::nullopt;
+        if (changed) {
+            splice_headings(kept->headings, editor, *changed);
+            kept->edits = edits;
+            ++m_last_read.builds.headings_spliced;
+        } else {
+            kept = LastRead::Outline { tab.id, edits, read_headings(editor) };
+            ++m_last_read.builds.headings;
+        }
     }
     std::size_t const caret_line = editor.caret_position().first;
     std::optional<std::size_t> const current = current_heading(kept->headings, caret_line > 0 ? caret_line - 1 : 0);

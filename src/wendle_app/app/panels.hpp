@@ -55,7 +55,10 @@ struct LastRead {
         std::uint64_t backlinks = 0;
         std::uint64_t unlinked = 0;
         std::uint64_t outgoing = 0;
+        /// The outline read over the whole note, and brought up to date
+        /// around an edit alone.
         std::uint64_t headings = 0;
+        std::uint64_t headings_spliced = 0;
         std::uint64_t properties = 0;
         std::uint64_t specs = 0;
     } builds;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gui/color.hpp"
+#include "rope/rope.hpp"
 #include "wendle_app/groups/groups.hpp"
 #include "wendle_fs/atomic.hpp"
 #include "wendle_ui/tabs.hpp"
@@ -108,6 +109,15 @@ struct Tab {
     std::shared_ptr<KeptTyping> kept_typing;
     /// The path its journal last heard, so a move is told to it.
     std::filesystem::path kept_typing_for;
+    /// The text and front matter the tags last handed to the index were
+    /// read from, at edit count `edits`: an edit that touches no tag keeps
+    /// them without a walk over the note (app/autosave.cpp).
+    struct Tagged {
+        std::uint64_t edits = 0;
+        rope::Rope text;
+        std::string front;
+    };
+    std::optional<Tagged> tagged;
 
     bool dirty() const;
     /// Shows the note for reading only from now on.

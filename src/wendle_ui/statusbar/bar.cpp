@@ -224,18 +224,23 @@ namespace {
             theme, p, Icon::Info, Rect::from_min_size({ left, cy - 6.0f }, { 12.0f, 12.0f }), theme.accent);
         float const start = left + MESSAGE_ICON;
         float const room = std::max(right - start, 0.0f);
-        GalleyRef laid = styled_label(ui, kit.fonts, text, MESSAGE_SIZE, MESSAGE_WEIGHT, room, theme.accent, false);
+        // A message of several lines (the files that couldn't be read) is
+        // one line here, its lines apart by spaces, as in its tooltip.
+        std::string line(text);
+        std::ranges::replace_if(
+            line, [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        GalleyRef laid = styled_label(ui, kit.fonts, line, MESSAGE_SIZE, MESSAGE_WEIGHT, room, theme.accent, false);
         p.galley({ start, cy - laid->size().y / 2.0f }, laid, theme.accent);
         gui::Id const id = ui.make_id("status-message");
         gui::Response const r
             = ui.interact(Rect::from_min_max({ left, cy - HALF_HEIGHT }, { start + laid->size().x, cy + HALF_HEIGHT }),
                 id, gui::Sense::hover());
         widgets::describe(r, Role::Label, std::nullopt, text);
-        if (laid->size().x + 0.5f < styled_label(ui, kit.fonts, text, MESSAGE_SIZE, MESSAGE_WEIGHT,
+        if (laid->size().x + 0.5f < styled_label(ui, kit.fonts, line, MESSAGE_SIZE, MESSAGE_WEIGHT,
                 std::numeric_limits<float>::infinity(), theme.accent, false)
                                         ->size()
                                         .x)
-            widgets::Tip::tip(r, kit, text);
+            widgets::Tip::tip(r, kit, line);
     }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -367,6 +368,7 @@ TEST(StatusBar, TheMessageIsOneLineInsideTheBarAtAnyWidth)
 {
     std::string const long_text = "Couldn't read Projects/Plans/Trip to the north.md: the file is damaged and "
                                   "nothing in it could be shown";
+    std::string const three_lines = "Couldn't read 3 files:\nTrip.md is damaged\nPlan.canvas is damaged";
     struct Case {
         std::string_view name;
         float width;
@@ -380,6 +382,10 @@ TEST(StatusBar, TheMessageIsOneLineInsideTheBarAtAnyWidth)
         { "a panel open, short", 520.0f, "Copied the link", false, false },
         { "a panel open, long", 520.0f, long_text, false, true },
         { "very narrow", 330.0f, "Restored the version", false, true },
+        // A message of several lines is one line in the bar too, all of it
+        // there or told whole by the tooltip.
+        { "three lines", 900.0f, three_lines, true, false },
+        { "three lines, a panel open", 520.0f, three_lines, false, true },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,6 +411,11 @@ TEST(StatusBar, TheMessageIsOneLineInsideTheBarAtAnyWidth)
         EXPECT_LT(at.max.x, kit_test::text_rect(*s.text("Saved")).min.x) << "left of the right side";
         EXPECT_EQ(s.text("Trip").has_value(), c.path_shown);
         EXPECT_EQ(shown->galley->elided, c.cut);
+        std::string whole = c.text;
+        std::ranges::replace(whole, '\n', ' ');
+        if (!c.cut) {
+            EXPECT_EQ(shown->galley->job.text, whole) << "all of it in the bar";
+        }
         std::optional<gui::accessibility::Node> const node = s.find(c.text);
         ASSERT_TRUE(node) << "read whole by a screen reader";
         if (c.cut) {
@@ -414,7 +425,7 @@ TEST(StatusBar, TheMessageIsOneLineInsideTheBarAtAnyWidth)
                 s.frame({}, 0.1 * i);
             std::vector<gui::shape::TextShape> const all = s.texts();
             EXPECT_TRUE(std::ranges::any_of(all, [&](gui::shape::TextShape const& t) {
-                return t.galley->job.text == c.text && !t.galley->elided;
+                return t.galley->job.text == whole && !t.galley->elided;
             })) << "the tooltip tells it whole";
         }
     }

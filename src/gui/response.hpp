@@ -28,12 +28,17 @@ struct Sense {
     bool drag = false;
     /// Takes keyboard focus (Tab stops on it, a click focuses it).
     bool focusable = false;
+    /// Takes Tab, Enter and Space as its own while it has the focus, from the
+    /// first frame it has it (a text editor types them): they move no focus
+    /// and click nothing, also before the widget has drawn that frame.
+    bool keys = false;
 
     static constexpr Sense hover() { return {}; }
     static constexpr Sense click_only() { return { true, false, true }; }
     static constexpr Sense drag_only() { return { false, true, true }; }
     static constexpr Sense click_and_drag() { return { true, true, true }; }
     static constexpr Sense focusable_noninteractive() { return { false, false, true }; }
+    static constexpr Sense typing() { return { true, true, true, true }; }
     constexpr bool interactive() const { return click || drag; }
     constexpr bool operator==(Sense const&) const = default;
 };

@@ -399,7 +399,7 @@ void State::store(Context& ctx, Id id) const
 Output TextEdit::show(ui::Ui& ui, Rect rect)
 {
     Context& ctx = ui.ctx();
-    Response r = ui.interact(rect, m_id, Sense::click_and_drag());
+    Response r = ui.interact(rect, m_id, Sense::typing());
     State state = State::load(ctx, m_id).value_or(State {});
     Editor ed(m_text, state.selection, m_multiline);
     Output out;

@@ -117,6 +117,13 @@ WidgetRect const* UiState::previous_widget(Id id) const
     return &m_prev_widgets[it->second];
 }
 
+bool UiState::focused_takes_keys() const
+{
+    std::optional<Id> const focused = m_focus.focused();
+    WidgetRect const* w = focused ? previous_widget(*focused) : nullptr;
+    return w && w->sense.keys;
+}
+
 std::optional<Rect> UiState::previous_rect(Id id) const
 {
     WidgetRect const* w = previous_widget(id);
@@ -420,7 +427,7 @@ void UiState::process_events(context::Context& ctx)
                 continue;
             if (moves_focus_by_keyboard(k->key))
                 m_focus_visible = true;
-            if (m_focus.keys_locked())
+            if (m_focus.keys_locked() || focused_takes_keys())
                 continue;
             if (k->key == input::Key::Tab && !k->modifiers.ctrl && !k->modifiers.alt && !k->modifiers.command) {
                 move_focus(k->modifiers.shift);

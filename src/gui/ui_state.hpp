@@ -262,6 +262,9 @@ private:
 
     Hit hit_test(Pos2 pos) const;
     WidgetRect const* previous_widget(Id id) const;
+    /// Whether the focused widget takes Tab, Enter and Space as its own
+    /// (`Sense::keys`), as it was laid out last.
+    bool focused_takes_keys() const;
     /// Whether the middle of widget `w` of the last pass showed on screen.
     bool in_sight(WidgetRect const& w, Rect screen) const;
     void reveal_focused(Rect rect);

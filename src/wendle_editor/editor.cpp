@@ -424,7 +424,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     std::uint64_t const edits_before = document.edits();
     // 5. Widgets.
     gui::Response const area
-        = ui.interact(rect, gui::Id { id }, env.read_only ? gui::Sense::hover() : gui::Sense::click_and_drag());
+        = ui.interact(rect, gui::Id { id }, env.read_only ? gui::Sense::hover() : gui::Sense::typing());
     StripResponses strips;
     if (column.strip > 0.0f) {
         gui::Rect const strip { { rect.max.x - column.strip, rect.min.y }, rect.max };

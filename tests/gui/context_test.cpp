@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "gui/headless.hpp"
+#include "gui/interact_support.hpp"
 #include "gui/platform/sdl.hpp"
+#include "gui/text_edit.hpp"
 
 namespace context_tests {
 
@@ -302,6 +304,95 @@ TEST(SdlWindow, ANewWindowFitsTheUsableArea)
             EXPECT_LE(got.y + got.h + sdl::FRAME_ROOM_HEIGHT, c.usable.y + c.usable.h) << c.name << ": off the bottom";
         }
     }
+}
+
+// On a busy machine "good", Enter, "bad", Enter can all reach the window
+// between two frames. A field that Enter leaves and takes back gets both
+// entries, because each Enter ends its frame's input; the same for the
+// control a Tab moves to.
+TEST(SdlEvents, KeysTypedAfterAnEnterReachTheFieldThatTookTheFocusBack)
+{
+    auto key = [](SDL_Keycode sym, bool down) {
+        SDL_Event e {};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = sym;
+        return e;
+    };
+    auto text = [](char const* typed) {
+        SDL_Event e {};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", typed);
+        return e;
+    };
+    std::vector<SDL_Event> const typed = { text("good"), key(SDLK_RETURN, true), key(SDLK_RETURN, false), text("bad"),
+        key(SDLK_RETURN, true), key(SDLK_RETURN, false), text("!") };
+
+    gui_test::Frames frames;
+    gui::Id const id = gui::id::make("entry");
+    std::string field;
+    std::vector<std::string> entries;
+    auto frame = [&](std::vector<gui::Event> events) {
+        frames.run(std::move(events), [&](Context& ctx) {
+            gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("screen"), ctx.screen_rect());
+            gui::TextFormat format;
+            format.font_id.size = 14.0f;
+            gui::text_edit::Output const out = gui::text_edit::TextEdit(field, id).format(format).show(
+                ui, gui::Rect::from_min_size({ 10, 10 }, { 200, 24 }));
+            if (out.exit == gui::text_edit::Exit::Enter) {
+                entries.push_back(std::exchange(field, {}));
+                gui::request_focus(ctx, id);
+            }
+        });
+    };
+    frame({});
+    gui::request_focus(frames.ctx(), id);
+    frame({});
+
+    gui::platform::sdl::FrameSplitter split;
+    gui::platform::sdl::EventTranslator translate;
+    std::vector<SDL_Event> arriving = typed;
+    int runs = 0;
+    do {
+        RawInput raw;
+        for (SDL_Event const& e : split.next_frame())
+            if (split.admit(e))
+                translate.translate(e, raw);
+        for (SDL_Event const& e : std::exchange(arriving, {}))
+            if (split.admit(e))
+                translate.translate(e, raw);
+        frame(std::move(raw.events));
+        ASSERT_LT(++runs, 10);
+    } while (split.holding());
+
+    EXPECT_EQ(entries, (std::vector<std::string> { "good", "bad" }));
+    EXPECT_EQ(field, "!");
+    EXPECT_EQ(runs, 3) << "one frame up to each Enter, and one for what came after";
+
+    struct Case {
+        char const* name;
+        SDL_Event event;
+        bool ends;
+    };
+    SDL_Event press {};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    SDL_Event release {};
+    release.type = SDL_MOUSEBUTTONUP;
+    SDL_Event motion {};
+    motion.type = SDL_MOUSEMOTION;
+    Case const cases[] = {
+        { "Tab", key(SDLK_TAB, true), true },
+        { "Escape", key(SDLK_ESCAPE, true), true },
+        { "F6", key(SDLK_F6, true), true },
+        { "a pointer button pressed", press, true },
+        { "and let go", release, true },
+        { "Enter let go", key(SDLK_RETURN, false), false },
+        { "a letter", key(SDLK_a, true), false },
+        { "an arrow", key(SDLK_DOWN, true), false },
+        { "text", text("x"), false },
+        { "the pointer moving", motion, false },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(gui::platform::sdl::moves_focus(c.event), c.ends) << c.name;
 }
 
 // A notch of a mouse wheel moves three lines, as elsewhere on the desktop;

@@ -259,6 +259,42 @@ TEST(MathHelper, MacrosThatNeverEndFailAtTheirBoundsAndAFormulaCantLiftThem)
     EXPECT_TRUE(display.render(math::source("\\def\\RR{\\mathbb{R}}", "x \\in \\RR"), args)) << "the helper goes on";
 }
 
+// One helper draws the formulas of every note: what one formula defines or
+// labels is unknown to the next, so a note's macros never reach another's
+// formulas and one label in two notes is no error.
+TEST(MathHelper, WhatAFormulaDefinesOrLabelsIsItsOwn)
+{
+    if (!helper_installed())
+        WENDLE_MISSING("node with mathjax-full", "scripts/setup");
+    math::MathRenderer const display(false);
+    wendle_ui::diagrams::RenderArgs const args;
+    struct Case {
+        char const* first;
+        char const* next;
+        char const* failure; // of the next; none: it is drawn
+    };
+    Case const cases[] = {
+        { "\\def\\RR{\\mathbb{R}} x \\in \\RR", "x \\in \\RR", "Undefined control sequence \\RR" },
+        { "\\newcommand{\\sq}[1]{#1^2} \\sq{x}", "\\sq{x}", "Undefined control sequence \\sq" },
+        { "\\let\\foo\\alpha \\foo", "\\foo", "Undefined control sequence \\foo" },
+        { "\\newenvironment{pair}{(}{)} \\begin{pair}x\\end{pair}", "\\begin{pair}x\\end{pair}",
+            "Unknown environment 'pair'" },
+        { "\\DeclareMathOperator{\\sgn}{sgn} \\sgn x", "\\sgn x", "Undefined control sequence \\sgn" },
+        { "\\DeclarePairedDelimiter\\abs{\\lvert}{\\rvert} \\abs{x}", "\\abs{x}", "Undefined control sequence \\abs" },
+        { "x \\label{eq}", "y \\label{eq}", nullptr },
+    };
+    for (Case const& c : cases) {
+        ASSERT_TRUE(display.render(c.first, args)) << c.first;
+        wendle_ui::diagrams::Rendered const next = display.render(c.next, args);
+        if (!c.failure) {
+            EXPECT_TRUE(next) << c.next << ": " << next.error();
+            continue;
+        }
+        ASSERT_FALSE(next) << c.next << " after " << c.first;
+        EXPECT_EQ(next.error(), c.failure) << c.next;
+    }
+}
+
 TEST(MathHelper, ACorpusOfFormulasSizesFromTheViewBox)
 {
     if (!helper_installed())

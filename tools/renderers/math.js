@@ -19,6 +19,9 @@ const { SVG } = mj('output/svg.js');
 const { liteAdaptor } = mj('adaptors/liteAdaptor.js');
 const { RegisterHTMLHandler } = mj('handlers/html.js');
 const { AllPackages } = mj('input/tex/AllPackages.js');
+const { default: NewcommandUtil } = mj('input/tex/newcommand/NewcommandUtil.js');
+const { NEW_OPS: AMS_NEW_OPS } = mj('input/tex/ams/AmsMethods.js');
+const { PAIREDDELIMS: PAIRED_DELIMITERS } = mj('input/tex/mathtools/MathtoolsConfiguration.js');
 
 // Left out: the ones that would hide errors (a broken formula must say why)
 // and the one that writes links, classes and styles into the output.
@@ -52,7 +55,30 @@ function round(v) {
     return Math.round(v * 1000) / 1000;
 }
 
+// One helper draws every formula of every note, and TeX keeps what a formula
+// defines (\def, \newcommand, \let, \newenvironment, \DeclareMathOperator,
+// \DeclarePairedDelimiter) and the labels it sets for the formulas after it.
+// A formula is drawn from its own text alone: the macros a note or a plugin
+// gives come with each request, so one note's definitions never reach
+// another's formulas, and a label used in two notes is no "multiply defined"
+// error.
+const DEFINED = [
+    NewcommandUtil.NEW_COMMAND,
+    NewcommandUtil.NEW_ENVIRONMENT,
+    NewcommandUtil.NEW_DELIMITER,
+    AMS_NEW_OPS,
+    PAIRED_DELIMITERS,
+];
+function forget() {
+    for (const name of DEFINED) {
+        const map = tex.parseOptions.handlers.retrieve(name);
+        if (map && map.map instanceof Map) map.map.clear();
+    }
+    tex.reset();
+}
+
 function typeset(request) {
+    forget();
     const node = doc.convert(String(request.tex), { display: !!request.display, em: UNITS_PER_EM, ex: 8, containerWidth: 1280 });
     const inner = adaptor.firstChild(node);
     const box = String(adaptor.getAttribute(inner, 'viewBox')).trim().split(/\s+/).map(Number);

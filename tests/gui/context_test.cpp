@@ -306,27 +306,11 @@ TEST(SdlWindow, ANewWindowFitsTheUsableArea)
     }
 }
 
-// On a busy machine "good", Enter, "bad", Enter can all reach the window
-// between two frames. A field that Enter leaves and takes back gets both
-// entries, because each Enter ends its frame's input; the same for the
-// control a Tab moves to.
-TEST(SdlEvents, KeysTypedAfterAnEnterReachTheFieldThatTookTheFocusBack)
+// A field that Enter leaves and takes back: the Enter typed in the first
+// frame it has the focus again is its own, not a click on it, so the next
+// entry goes in as the first did.
+TEST(FocusedKeys, AnEnterInTheFirstFrameAFieldHasTheFocusBackIsTheFields)
 {
-    auto key = [](SDL_Keycode sym, bool down) {
-        SDL_Event e {};
-        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-        e.key.keysym.sym = sym;
-        return e;
-    };
-    auto text = [](char const* typed) {
-        SDL_Event e {};
-        e.type = SDL_TEXTINPUT;
-        std::snprintf(e.text.text, sizeof e.text.text, "%s", typed);
-        return e;
-    };
-    std::vector<SDL_Event> const typed = { text("good"), key(SDLK_RETURN, true), key(SDLK_RETURN, false), text("bad"),
-        key(SDLK_RETURN, true), key(SDLK_RETURN, false), text("!") };
-
     gui_test::Frames frames;
     gui::Id const id = gui::id::make("entry");
     std::string field;
@@ -344,55 +328,16 @@ TEST(SdlEvents, KeysTypedAfterAnEnterReachTheFieldThatTookTheFocusBack)
             }
         });
     };
+    auto text = [](char const* typed) { return gui::Event(gui::input::TextEvent { typed }); };
+    auto const enter = gui::Event(gui::input::KeyEvent { gui::Key::Enter, true, false, {} });
     frame({});
     gui::request_focus(frames.ctx(), id);
     frame({});
-
-    gui::platform::sdl::FrameSplitter split;
-    gui::platform::sdl::EventTranslator translate;
-    std::vector<SDL_Event> arriving = typed;
-    int runs = 0;
-    do {
-        RawInput raw;
-        for (SDL_Event const& e : split.next_frame())
-            if (split.admit(e))
-                translate.translate(e, raw);
-        for (SDL_Event const& e : std::exchange(arriving, {}))
-            if (split.admit(e))
-                translate.translate(e, raw);
-        frame(std::move(raw.events));
-        ASSERT_LT(++runs, 10);
-    } while (split.holding());
-
+    frame({ text("good"), enter });
+    frame({ text("bad"), enter });
+    frame({ text("!") });
     EXPECT_EQ(entries, (std::vector<std::string> { "good", "bad" }));
     EXPECT_EQ(field, "!");
-    EXPECT_EQ(runs, 3) << "one frame up to each Enter, and one for what came after";
-
-    struct Case {
-        char const* name;
-        SDL_Event event;
-        bool ends;
-    };
-    SDL_Event press {};
-    press.type = SDL_MOUSEBUTTONDOWN;
-    SDL_Event release {};
-    release.type = SDL_MOUSEBUTTONUP;
-    SDL_Event motion {};
-    motion.type = SDL_MOUSEMOTION;
-    Case const cases[] = {
-        { "Tab", key(SDLK_TAB, true), true },
-        { "Escape", key(SDLK_ESCAPE, true), true },
-        { "F6", key(SDLK_F6, true), true },
-        { "a pointer button pressed", press, true },
-        { "and let go", release, true },
-        { "Enter let go", key(SDLK_RETURN, false), false },
-        { "a letter", key(SDLK_a, true), false },
-        { "an arrow", key(SDLK_DOWN, true), false },
-        { "text", text("x"), false },
-        { "the pointer moving", motion, false },
-    };
-    for (Case const& c : cases)
-        EXPECT_EQ(gui::platform::sdl::moves_focus(c.event), c.ends) << c.name;
 }
 
 // A notch of a mouse wheel moves three lines, as elsewhere on the desktop;

@@ -267,45 +267,6 @@ void EventTranslator::preedit(std::string text, input::RawInput& raw)
     raw.events.push_back(input::ImeEvent { input::ImeKind::Preedit, std::move(text) });
 }
 
-bool moves_focus(SDL_Event const& event)
-{
-    switch (event.type) {
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        return true;
-    case SDL_KEYDOWN:
-        switch (event.key.keysym.sym) {
-        case SDLK_RETURN:
-        case SDLK_RETURN2:
-        case SDLK_KP_ENTER:
-        case SDLK_TAB:
-        case SDLK_ESCAPE:
-        case SDLK_F6:
-            return true;
-        default:
-            return false;
-        }
-    default:
-        return false;
-    }
-}
-
-bool FrameSplitter::admit(SDL_Event const& event)
-{
-    if (m_ended) {
-        m_held.push_back(event);
-        return false;
-    }
-    m_ended = moves_focus(event);
-    return true;
-}
-
-std::vector<SDL_Event> FrameSplitter::next_frame()
-{
-    m_ended = false;
-    return std::exchange(m_held, {});
-}
-
 double EventTranslator::event_time(std::uint32_t timestamp) const
 {
     // Unsigned, so a tick count that wrapped between the two still gives the age.
@@ -717,7 +678,6 @@ namespace {
         std::vector<std::uint64_t> m_screenshot_requests;
         std::vector<input::Event> m_next_events; // screenshots and pastes, delivered with the next frame
         EventTranslator m_translator;
-        FrameSplitter m_splitter;
         std::chrono::steady_clock::time_point const m_start = std::chrono::steady_clock::now();
         double m_next_repaint = 0.0; // run the first frame at once
         bool m_running = true;
@@ -746,7 +706,7 @@ namespace {
     std::optional<SDL_Event> Runner::wait_for_event() const
     {
         double wait = m_next_repaint - seconds_since_start();
-        if (!(wait > 0.0) || !m_next_events.empty() || m_splitter.holding())
+        if (!(wait > 0.0) || !m_next_events.empty())
             return std::nullopt;
         SDL_Event event;
         int ms = std::isfinite(wait) ? static_cast<int>(std::ceil(wait * 1000.0)) : -1;
@@ -794,17 +754,11 @@ namespace {
         m_translator.points_per_window_unit = scale.window_pixels / scale.ppp;
         m_translator.clock_now = seconds_since_start();
         m_translator.ticks_now = SDL_GetTicks();
-        auto take = [this](SDL_Event const& event) {
-            if (m_splitter.admit(event))
-                translate(event);
-        };
-        for (SDL_Event const& held : m_splitter.next_frame())
-            take(held);
         if (first)
-            take(*first);
+            translate(*first);
         SDL_Event event;
         while (SDL_PollEvent(&event))
-            take(event);
+            translate(event);
 
         for (auto& shot : m_next_events)
             m_raw.events.push_back(std::move(shot));

@@ -2,8 +2,7 @@
 // The window and event loop over SDL2 with an OpenGL 3.3 core context.
 // Every SDL event becomes a toolkit event, in the order SDL delivered it:
 // a key press and the text it typed stay in that order, however many arrive
-// at once. A frame's input ends after an event that can move the focus, and
-// what came after it is the next frame's (see `FrameSplitter`).
+// within one frame.
 
 #include <SDL2/SDL.h>
 
@@ -123,32 +122,6 @@ private:
     bool m_minimized = false;
     bool m_maximized = false;
 };
-
-/// Splits what SDL delivers into frames' input. An event that can move the
-/// keyboard's focus (a press of Enter, Tab, Escape or F6, a pointer button
-/// pressed or let go) ends its frame's input, and what came after it waits
-/// for the next frame. A widget moves the focus when it draws: a field that
-/// Enter leaves and takes back, or the control a Tab reached, can only take
-/// the keys after it in a later frame. On a busy machine many keys arrive
-/// between two frames, and those typed after the Enter were lost.
-class FrameSplitter {
-public:
-    /// Whether `event` is this frame's; one that isn't is kept, in order,
-    /// for the next.
-    bool admit(SDL_Event const& event);
-    /// Starts the next frame: the events kept for it, which came before
-    /// anything SDL still holds.
-    std::vector<SDL_Event> next_frame();
-    /// Whether events wait for the next frame, which then runs at once.
-    bool holding() const { return !m_held.empty(); }
-
-private:
-    std::vector<SDL_Event> m_held;
-    bool m_ended = false;
-};
-
-/// Whether `event` can move the keyboard's focus, which ends a frame's input.
-bool moves_focus(SDL_Event const& event);
 
 /// Where the window lies on the desktop, in points.
 struct Placement {

@@ -168,8 +168,27 @@ namespace {
         return 0;
     }
 
-    /// The room a slider leaves at its right for its number.
-    constexpr float SLIDER_LABEL = 64.0f;
+    /// The slider's own width, left of its number; narrower in a narrow
+    /// column, down to the least, so the row's title keeps its room.
+    constexpr float SLIDER_TRACK = 176.0f;
+    constexpr float SLIDER_TRACK_LEAST = 96.0f;
+    /// What a row's tile and title take at its left, as `row_with` lays it.
+    constexpr float ROW_TITLE_ROOM = 46.0f + 80.0f + 10.0f;
+    constexpr float SLIDER_GAP = 8.0f;
+    constexpr float SLIDER_FONT = 12.0f;
+
+    /// The room a slider's number takes at its right: the widest of its
+    /// range's ends and its value, with the unit, so the number stays
+    /// within the row and the track doesn't move as it changes. Measured a
+    /// little heavier than it is drawn, for room to spare.
+    float slider_label_width(gui::ui::Ui const& ui, widgets::Kit const& kit,
+        wendle_plugin::settings::SettingKind::Number const& number, Value const& value, std::string const& unit)
+    {
+        float widest = 0.0f;
+        for (Value const& shown : { Value(number.min), Value(number.max), value })
+            widest = std::max(widest, kit.text_width(ui, shown_text(shown) + unit, SLIDER_FONT, 500.0f));
+        return std::ceil(widest);
+    }
 
     /// Segments as wide as the widest label asks, each at least 88; held
     /// within what the row leaves beside its title, but never below 200.
@@ -356,21 +375,25 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
                 s.set(context, spec, Value(on));
         } else if (auto const* number = spec.kind.as<SettingKind::Number>()) {
             bool const slider = number->style == wendle_plugin::settings::NumberStyle::Slider;
-            float const room = slider ? 240.0f : 160.0f;
+            std::string const unit = number->unit.empty() ? std::string() : " " + number->unit;
+            float const label = slider ? slider_label_width(ui, kit, *number, value, unit) : 0.0f;
+            float const track_width = std::clamp(
+                ui.available_width() - ROW_TITLE_ROOM - SLIDER_GAP - label, SLIDER_TRACK_LEAST, SLIDER_TRACK);
+            float const room = slider ? track_width + SLIDER_GAP + label : 160.0f;
             Rect const area = kit.row_with(ui, icon, spec.label, room, about);
             auto const keep = [&](double x) { s.set(context, spec, number->integer ? Value(rounded(x)) : Value(x)); };
             float f = static_cast<float>(number_of(value));
             float const min = static_cast<float>(number->min);
             float const max = static_cast<float>(number->max);
             float const step = static_cast<float>(number->step);
-            std::string const unit = number->unit.empty() ? std::string() : " " + number->unit;
-            if (number->style == wendle_plugin::settings::NumberStyle::Slider) {
-                // The number itself beside the slider, which shows none.
+            if (slider) {
+                // The number itself beside the slider, which shows none,
+                // ending at the row's end.
                 Rect const whole = control_rect(area, room);
-                Rect const track = Rect::from_min_max(whole.min, { whole.max.x - SLIDER_LABEL, whole.max.y });
+                Rect const track = Rect::from_min_max(whole.min, { whole.max.x - label - SLIDER_GAP, whole.max.y });
                 std::string const said = shown_text(value) + unit;
-                ui.painter().text({ track.max.x + 8.0f, whole.center().y - 8.0f }, said,
-                    gui::FontId { 12.0f, gui::FontFamily::proportional() }, kit.theme.text_muted);
+                ui.painter().text({ whole.max.x - label, whole.center().y - 8.0f }, said,
+                    gui::FontId { SLIDER_FONT, gui::FontFamily::proportional() }, kit.theme.text_muted);
                 if (kit.slider(ui, track, id, f, min, max, step))
                     keep(std::clamp(static_cast<double>(f), number->min, number->max));
             } else if (number->style == wendle_plugin::settings::NumberStyle::Stepper) {

@@ -300,6 +300,45 @@ TEST(PluginSettingsPage, SegmentsAreAsWideAsTheirWidestLabel)
     EXPECT_FLOAT_EQ(segment("shape", 0) * 2.0f + 8.0f, 200.0f);
 }
 
+TEST(PluginSettingsPage, ASlidersNumberStaysWithinItsRowAtEveryWidth)
+{
+    // A long number and unit ("50000 words") beside the slider: it ends
+    // within the row and starts past the track, in a narrow column as in a
+    // wide one, and the track doesn't move when the value grows.
+    Page p(MANIFEST_HEAD + R"([[settings]]
+key = "goal"
+type = "number"
+label = "Goal of the whole book"
+description = "How many words the chapters come to."
+default = 50000
+min = 1000
+max = 200000
+step = 1000
+integer = true
+unit = "words"
+style = "slider"
+)");
+    for (float const width : { 320.0f, 380.0f, 520.0f, 700.0f, 1100.0f }) {
+        SCOPED_TRACE(width);
+        p.screen.width = width;
+        gui::FullOutput const& out = p.screen.run();
+        std::optional<gui::shape::TextShape> const number = kit_test::text_starting(out, "50000 words");
+        ASSERT_TRUE(number);
+        gui::Rect const said = kit_test::text_rect(*number);
+        gui::Rect const track = kit_test::node(out, p.id("goal")).bounds;
+        ASSERT_GT(track.width(), 0.0f);
+        EXPECT_LE(said.max.x, 20.0f + width) << "the number ends within the row";
+        EXPECT_GE(said.min.x, track.max.x) << "and starts past the track";
+        p.write("[settings]\ngoal = 200000\n");
+        gui::FullOutput const& most = p.screen.run();
+        std::optional<gui::shape::TextShape> const largest = kit_test::text_starting(most, "200000 words");
+        ASSERT_TRUE(largest);
+        EXPECT_LE(kit_test::text_rect(*largest).max.x, 20.0f + width) << "its largest value too";
+        EXPECT_FLOAT_EQ(kit_test::node(most, p.id("goal")).bounds.max.x, track.max.x) << "the track stays put";
+        std::filesystem::remove(p.store);
+    }
+}
+
 TEST(PluginSettingsPage, AnUnreadableStoreShowsTheNoteAndNothingWrites)
 {
     Page p;

@@ -143,7 +143,12 @@ void list(gui::ui::Ui& ui, widgets::Kit const& kit, std::span<Heading const> hea
             memory.remove<std::size_t>(focus_id);
     }
     if (end < count) {
-        ui.add_space(static_cast<float>(pitch * static_cast<double>(count - end)));
+        // The rows below take their room as used, not only passed over, so
+        // the scroll area counts the whole list: the bar's thumb and how far
+        // the list scrolls are the same as with every row drawn.
+        double const below = pitch * static_cast<double>(count - end) - static_cast<double>(ui.item_spacing().y);
+        ui.advance_cursor_after_rect(Rect::from_min_size(
+            { ui.max_rect().min.x, ui.cursor().y }, { 0.0f, static_cast<float>(std::max(0.0, below)) }));
         ui.skip_auto_ids(count - end);
     }
     ui.add_space(16.0f);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/scroll.hpp"
 #include "wendle_ui/outline_panel.hpp"
 #include "wendle_ui/text.hpp"
 #include "wendle_ui/theme/color.hpp"
@@ -199,6 +200,58 @@ TEST(Outline, ALongOutlineDrawsTheRowsInViewAndTabWalksPastThem)
     show(s, headings, std::nullopt);
     Shown entered = show(s, headings, std::nullopt, { gui_test::key(gui::Key::Enter) });
     EXPECT_EQ(entered.clicked, headings[29].line);
+}
+
+// The scroll bar's thumb tells where the view is in the whole list and how
+// much of it shows, whether every row is drawn or only those in view.
+TEST(Outline, TheThumbStandsWhereTheViewIsInTheWholeList)
+{
+    struct Place {
+        float wheeled; // points wheeled down from the top
+        float share; // the thumb's travel expected, roughly
+    };
+    struct Case {
+        std::size_t headings;
+        std::vector<Place> places;
+    };
+    Case const cases[] = {
+        { 150, { { 0, 0.0f }, { 1000, 0.26f }, { 3000, 0.78f }, { 10000, 1.0f } } },
+        { 301, { { 0, 0.0f }, { 1652, 0.2f }, { 5572, 0.69f }, { 2014, 0.25f }, { 6042, 0.75f }, { 20000, 1.0f } } },
+    };
+    gui::Pos2 const over { 150, 200 };
+    for (Case const& c : cases) {
+        std::vector<Heading> headings;
+        for (std::size_t i = 0; i < c.headings; ++i)
+            headings.push_back({ "Heading " + std::to_string(i), 1, i * 4 });
+        // The caption and the rows, each 28 points tall.
+        float const whole = 28.0f + 28.0f * static_cast<float>(c.headings);
+        float const view = PANEL.height();
+        Screen s;
+        show(s, headings, std::nullopt, { gui_test::moved(over) });
+        float at = 0.0f;
+        for (Place const& place : c.places) {
+            std::string const name
+                = std::to_string(c.headings) + " headings wheeled to " + std::to_string(place.wheeled);
+            show(s, headings, std::nullopt,
+                { gui_test::moved(over),
+                    gui::input::MouseWheelEvent { gui::input::MouseWheelUnit::Point, { 0, at - place.wheeled }, {} } });
+            at = std::min(place.wheeled, whole - view);
+            Shown const shown = show(s, headings, std::nullopt, { gui_test::moved(over) });
+            float const offset = gui::ScrollArea::offset_of(s.ctx(), gui::id::make("outline-scroll")).y;
+            EXPECT_NEAR(offset, at, 0.5f) << name;
+            // The thumb: the narrow shape at the panel's right edge shorter than the view.
+            std::optional<Rect> thumb;
+            for (auto const& r : kit_test::shapes_of<gui::shape::RectShape>(shown.out))
+                if (r.rect.width() <= 12.0f && r.rect.min.x > ROW_RIGHT - 12.0f && r.rect.height() < view - 1.0f)
+                    thumb = r.rect;
+            ASSERT_TRUE(thumb) << name;
+            float const length = view * view / whole;
+            EXPECT_NEAR(thumb->height(), length, 1.5f) << name;
+            float const share = (thumb->min.y - PANEL.min.y) / (view - thumb->height());
+            EXPECT_NEAR(share, offset / (whole - view), 0.01f) << name;
+            EXPECT_NEAR(share, place.share, 0.02f) << name;
+        }
+    }
 }
 
 // Each row's node reports its level from the shallowest heading, and with

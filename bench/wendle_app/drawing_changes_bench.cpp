@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "../goal.hpp"
 #include "gui/headless.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_core/excalidraw/drawing.hpp"
@@ -70,8 +71,10 @@ void BM_AddToAnOpenDrawing(benchmark::State& state)
     }
     wendle_editor::drawing::DrawingView& view = *app->tabs_mut().drawings.front().view;
     std::string const json = added(static_cast<int>(state.range(1)));
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        wendle_script::Answer const answer = app->change_drawing(drawing, wendle_script::drawing_change::Add { json });
+        wendle_script::Answer answer = wendle_script::Answer::done();
+        fastest.time([&] { answer = app->change_drawing(drawing, wendle_script::drawing_change::Add { json }); });
         benchmark::DoNotOptimize(answer);
         if (answer.get<wendle_script::Answer::Failed>()) {
             state.SkipWithError("the elements weren't added");
@@ -84,6 +87,8 @@ void BM_AddToAnOpenDrawing(benchmark::State& state)
     }
     app->on_exit();
     (void)wendle_core::later::wait();
+    state.counters["fastest_ms"] = fastest.ms();
+    bench_goal::at_most(state, "adding took", fastest.ms(), 50, " ms");
 }
 
 } // namespace

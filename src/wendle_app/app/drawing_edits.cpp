@@ -3,6 +3,7 @@
 // the drawing as it was does nothing at all, so no step and no write.
 
 #include <chrono>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -24,9 +25,31 @@ namespace {
 
     // Alike once written: a drawing a script read and wrote back holds the
     // keys the writer adds as kept keys of its own, which write the same.
+    // Every element writes one object of the list, so lists of two lengths
+    // differ, and with the rest equal only the elements that differ in
+    // memory are written to be compared: a change to a few of a large
+    // drawing's elements doesn't write the whole drawing twice.
     bool alike(ex::Drawing const& a, ex::Drawing const& b)
     {
-        return a == b || a.to_json() == b.to_json();
+        if (a == b)
+            return true;
+        if (a.elements.size() != b.elements.size())
+            return false;
+        if (a.background != b.background || a.extra != b.extra || a.app_state != b.app_state)
+            return a.to_json() == b.to_json();
+        std::string one;
+        std::string other;
+        for (std::size_t i = 0; i < a.elements.size(); ++i) {
+            if (a.elements[i] == b.elements[i])
+                continue;
+            one.clear();
+            other.clear();
+            a.elements[i].append_pretty(one, 2);
+            b.elements[i].append_pretty(other, 2);
+            if (one != other)
+                return false;
+        }
+        return true;
     }
 
     wendle_script::Answer answer(DrawingOutcome const& done)

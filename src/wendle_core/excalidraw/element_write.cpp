@@ -5,8 +5,9 @@
 #include "wendle_core/excalidraw/element.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <span>
+#include <cstdint>
 
 namespace wendle_core::excalidraw {
 
@@ -37,7 +38,9 @@ namespace {
     public:
         explicit Entries(Element const& element) { collect(element); }
 
-        std::span<Entry const> sorted() const { return { m_entries.data(), m_count }; }
+        size_t size() const { return m_count; }
+        /// The `k`th key in byte order.
+        Entry const& operator[](size_t k) const { return m_entries[m_order[k]]; }
 
     private:
         Entry& add(std::string_view key, Entry::Form form, bool add_only = false)
@@ -133,8 +136,35 @@ namespace {
                 number("lineHeight", 1.25, true);
                 flag("autoResize", true, true);
             }
-            std::sort(m_entries.begin(), m_entries.begin() + static_cast<std::ptrdiff_t>(m_count),
-                [](Entry const& a, Entry const& b) { return a.key < b.key; });
+            sort(tag);
+        }
+
+        // Which keys an element writes, and in what order they are added,
+        // hang on its kind's tag alone, so their byte order is worked out
+        // once a tag on each thread and taken again while the keys added are
+        // the very ones it was worked out for (the same literals).
+        void sort(Kind::Tag tag)
+        {
+            struct Order {
+                std::array<char const*, 48> keys {};
+                std::array<std::uint8_t, 48> sorted {};
+                size_t count = 0;
+            };
+            thread_local std::array<Order, Kind::Other + 1> orders {};
+            Order& order = orders[std::min<size_t>(tag, Kind::Other)];
+            bool same = order.count == m_count;
+            for (size_t i = 0; same && i < m_count; ++i)
+                same = order.keys[i] == m_entries[i].key.data();
+            if (!same) {
+                order.count = m_count;
+                for (size_t i = 0; i < m_count; ++i) {
+                    order.keys[i] = m_entries[i].key.data();
+                    order.sorted[i] = static_cast<std::uint8_t>(i);
+                }
+                std::stable_sort(order.sorted.begin(), order.sorted.begin() + static_cast<std::ptrdiff_t>(m_count),
+                    [&](std::uint8_t a, std::uint8_t b) { return m_entries[a].key < m_entries[b].key; });
+            }
+            m_order = order.sorted.data();
         }
 
         void collect_roundness(Element const& element)
@@ -153,6 +183,7 @@ namespace {
 
         std::array<Entry, 48> m_entries {};
         size_t m_count = 0;
+        std::uint8_t const* m_order = nullptr;
     };
 
     /// Calls `own(entry)` or `kept(key, value)` for every key the element
@@ -161,22 +192,21 @@ namespace {
     template<typename Own, typename Kept> void each_member(Element const& element, Own&& own, Kept&& kept)
     {
         Entries const entries(element);
-        std::span<Entry const> const sorted = entries.sorted();
         static json::Value::object_t const none;
         auto const& extra = element.extra.is_object() ? element.extra.get_ref<json::Value::object_t const&>() : none;
-        auto entry = sorted.begin();
+        size_t entry = 0;
         auto member = extra.begin();
-        while (entry != sorted.end() || member != extra.end()) {
-            if (member == extra.end() || (entry != sorted.end() && entry->key < member->first)) {
-                own(*entry++);
-            } else if (entry == sorted.end() || member->first < entry->key) {
+        while (entry != entries.size() || member != extra.end()) {
+            if (member == extra.end() || (entry != entries.size() && entries[entry].key < member->first)) {
+                own(entries[entry++]);
+            } else if (entry == entries.size() || member->first < entries[entry].key) {
                 kept(member->first, member->second);
                 ++member;
             } else {
-                if (entry->add_only)
+                if (entries[entry].add_only)
                     kept(member->first, member->second);
                 else
-                    own(*entry);
+                    own(entries[entry]);
                 ++entry;
                 ++member;
             }
@@ -328,7 +358,14 @@ void Element::append_pretty(std::string& out, size_t level) const
     each_member(
         *this,
         [&](Entry const& entry) {
-            start(entry.key);
+            // Own keys are plain letters: nothing in them to escape.
+            if (!first)
+                out += ',';
+            first = false;
+            json::append_newline(out, level + 1);
+            out += '"';
+            out += entry.key;
+            out += "\": ";
             append_entry(out, *this, entry, level + 1);
         },
         [&](std::string const& key, json::Value const& value) {

@@ -1,0 +1,72 @@
+#pragma once
+// A benchmark's own goal, checked where its figures are made: a goal missed
+// is the run's error, "goal missed: ..." with the figure and the goal, which
+// a run of every program names at its end (scripts/bench --once). Times
+// against a goal are the fastest round, so a busy machine's stalls don't
+// decide them; ratios are of two figures taken in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace bench_goal {
+
+/// The fastest of the rounds it timed.
+class Fastest {
+public:
+    /// Runs `body` and keeps its time when it's the fastest yet.
+    template<typename Body> void time(Body&& body)
+    {
+        auto const start = std::chrono::steady_clock::now();
+        body();
+        m_seconds
+            = std::min(m_seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    /// The fastest round in seconds; a huge number before any.
+    double seconds() const { return m_seconds; }
+    double ms() const { return 1000.0 * m_seconds; }
+    double us() const { return 1e6 * m_seconds; }
+
+private:
+    double m_seconds = 1e30;
+};
+
+/// A figure with three significant digits, as the error shows it.
+inline std::string shown(double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+/// Ends the run with "goal missed", the figure and the goal, unless a run
+/// that failed already; gives false.
+inline bool missed(benchmark::State& state, std::string_view what, double value, std::string_view bound, double goal,
+    std::string_view unit)
+{
+    if (!state.error_occurred())
+        state.SkipWithError(("goal missed: " + std::string(what) + " " + shown(value) + std::string(unit) + " (goal "
+            + std::string(bound) + " " + shown(goal) + std::string(unit) + ")")
+                                .c_str());
+    return false;
+}
+
+/// Whether `value` is at most `most`; the run fails when it isn't.
+inline bool at_most(
+    benchmark::State& state, std::string_view what, double value, double most, std::string_view unit = "")
+{
+    return value <= most || missed(state, what, value, "at most", most, unit);
+}
+
+/// Whether `value` is at least `least`; the run fails when it isn't.
+inline bool at_least(
+    benchmark::State& state, std::string_view what, double value, double least, std::string_view unit = "")
+{
+    return value >= least || missed(state, what, value, "at least", least, unit);
+}
+
+} // namespace bench_goal

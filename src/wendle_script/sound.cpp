@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -257,66 +258,128 @@ namespace {
 
 } // namespace
 
-rune::Result<std::vector<float>, std::string> samples_of(rune::Value const& list, std::size_t most)
-{
-    auto items = list.vec_items();
-    if (!items)
-        return rune::fail(std::string("samples are a list of numbers from -1 to 1"));
-    std::span<rune::Value const> const values = **items;
-    if (values.size() > most)
-        return rune::fail(fmt::format("that's {} samples, and {} is the most at once", values.size(), most));
-    std::vector<float> out;
-    out.reserve(values.size());
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        std::optional<double> number = values[i].as_f64();
+namespace {
+
+    /// The script list's items, or the failure when it's no list or longer
+    /// than `most`.
+    rune::Result<std::span<rune::Value const>, std::string> sample_values(rune::Value const& list, std::size_t most)
+    {
+        auto items = list.vec_items();
+        if (!items)
+            return rune::fail(std::string("samples are a list of numbers from -1 to 1"));
+        std::span<rune::Value const> const values = **items;
+        if (values.size() > most)
+            return rune::fail(fmt::format("that's {} samples, and {} is the most at once", values.size(), most));
+        return values;
+    }
+
+    /// One item as a sample, clamped to −1 to 1 in single precision; none
+    /// when it's no finite number.
+    std::optional<float> sample_of(rune::Value const& value)
+    {
+        std::optional<double> number = value.as_f64();
         if (!number) {
-            if (auto const whole = values[i].as_i64())
+            if (auto const whole = value.as_i64())
                 number = static_cast<double>(*whole);
-            else if (auto const u = values[i].as_u64();
+            else if (auto const u = value.as_u64();
                      u && *u <= std::uint64_t { std::numeric_limits<std::int64_t>::max() })
                 number = static_cast<double>(*u);
         }
         if (!number || !std::isfinite(*number))
+            return std::nullopt;
+        return static_cast<float>(std::clamp(*number, -1.0, 1.0));
+    }
+
+    /// The 44 bytes before `data` bytes of 16-bit samples, into `out`
+    /// reserved for them all.
+    std::vector<std::uint8_t> wav_header(std::uint32_t data, std::uint32_t rate, std::uint16_t channels)
+    {
+        std::vector<std::uint8_t> out;
+        out.reserve(44 + std::size_t { data });
+        auto const text = [&](char const(&four)[5]) { out.insert(out.end(), four, four + 4); };
+        auto const u16 = [&](std::uint32_t value) {
+            out.push_back(static_cast<std::uint8_t>(value));
+            out.push_back(static_cast<std::uint8_t>(value >> 8));
+        };
+        auto const u32 = [&](std::uint32_t value) {
+            u16(value & 0xFFFF);
+            u16(value >> 16);
+        };
+        text("RIFF");
+        u32(data + 36);
+        text("WAVE");
+        text("fmt ");
+        u32(16);
+        u16(1);
+        u16(channels);
+        u32(rate);
+        u32(rate * channels * 2);
+        u16(channels * 2u);
+        u16(16);
+        text("data");
+        u32(data);
+        return out;
+    }
+
+    /// A sample's two bytes, little-endian, at `at`.
+    void put_sample(std::uint8_t* at, float sample)
+    {
+        float const scaled = std::clamp(std::clamp(sample, -1.0f, 1.0f) * 32767.0f, -32768.0f, 32767.0f);
+        auto const bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(scaled));
+        at[0] = static_cast<std::uint8_t>(bits);
+        at[1] = static_cast<std::uint8_t>(bits >> 8);
+    }
+
+    /// Samples go through a small buffer into the reserved file, so its
+    /// bytes are written once and never zeroed first.
+    constexpr std::size_t CHUNK = 4096;
+
+} // namespace
+
+rune::Result<std::vector<float>, std::string> samples_of(rune::Value const& list, std::size_t most)
+{
+    std::span<rune::Value const> const values = WENDLE_SOUND_TRY(sample_values(list, most));
+    std::vector<float> out;
+    out.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        std::optional<float> const sample = sample_of(values[i]);
+        if (!sample)
             return rune::fail(fmt::format("sample {} isn't a number", i + 1));
-        out.push_back(static_cast<float>(std::clamp(*number, -1.0, 1.0)));
+        out.push_back(*sample);
     }
     return out;
 }
 
 std::vector<std::uint8_t> wav_bytes(std::span<float const> samples, std::uint32_t rate, std::uint16_t channels)
 {
-    std::uint32_t const data = static_cast<std::uint32_t>(samples.size() * 2);
-    std::vector<std::uint8_t> out;
-    out.reserve(44 + std::size_t { data });
-    auto const text = [&](char const(&four)[5]) { out.insert(out.end(), four, four + 4); };
-    auto const u16 = [&](std::uint32_t value) {
-        out.push_back(static_cast<std::uint8_t>(value));
-        out.push_back(static_cast<std::uint8_t>(value >> 8));
-    };
-    auto const u32 = [&](std::uint32_t value) {
-        u16(value & 0xFFFF);
-        u16(value >> 16);
-    };
-    text("RIFF");
-    u32(data + 36);
-    text("WAVE");
-    text("fmt ");
-    u32(16);
-    u16(1);
-    u16(channels);
-    u32(rate);
-    u32(rate * channels * 2);
-    u16(channels * 2u);
-    u16(16);
-    text("data");
-    u32(data);
-    out.resize(44 + std::size_t { data });
-    std::uint8_t* at = out.data() + 44;
-    for (float const sample : samples) {
-        float const scaled = std::clamp(std::clamp(sample, -1.0f, 1.0f) * 32767.0f, -32768.0f, 32767.0f);
-        auto const bits = static_cast<std::uint16_t>(static_cast<std::int16_t>(scaled));
-        *at++ = static_cast<std::uint8_t>(bits);
-        *at++ = static_cast<std::uint8_t>(bits >> 8);
+    std::vector<std::uint8_t> out = wav_header(static_cast<std::uint32_t>(samples.size() * 2), rate, channels);
+    std::array<std::uint8_t, 2 * CHUNK> chunk;
+    while (!samples.empty()) {
+        std::size_t const n = std::min(samples.size(), CHUNK);
+        for (std::size_t i = 0; i < n; ++i)
+            put_sample(chunk.data() + 2 * i, samples[i]);
+        out.insert(out.end(), chunk.data(), chunk.data() + 2 * n);
+        samples = samples.subspan(n);
+    }
+    return out;
+}
+
+rune::Result<std::vector<std::uint8_t>, std::string> wav_of(
+    rune::Value const& list, std::size_t most, std::uint32_t rate, std::uint16_t channels)
+{
+    std::span<rune::Value const> values = WENDLE_SOUND_TRY(sample_values(list, most));
+    std::vector<std::uint8_t> out = wav_header(static_cast<std::uint32_t>(values.size() * 2), rate, channels);
+    std::array<std::uint8_t, 2 * CHUNK> chunk;
+    for (std::size_t done = 0; done < values.size();) {
+        std::size_t const n = std::min(values.size() - done, CHUNK);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::optional<float> const sample = sample_of(values[done + i]);
+            if (!sample)
+                return rune::fail(fmt::format("sample {} isn't a number", done + i + 1));
+            put_sample(chunk.data() + 2 * i, *sample);
+        }
+        out.insert(out.end(), chunk.data(), chunk.data() + 2 * n);
+        done += n;
     }
     return out;
 }
@@ -367,9 +430,7 @@ rune::Result<rune::Module, rune::ContextError> module()
         [](rune::NativeCall&, rune::Value list, std::int64_t rate,
             std::int64_t channels) -> Checked<std::vector<std::uint8_t>> {
             Shape const made = WENDLE_SOUND_TRY(shape(rate, channels));
-            std::vector<float> const samples
-                = WENDLE_SOUND_TRY(samples_of(list, std::size_t { made.rate } * 60 * made.channels));
-            return wav_bytes(samples, made.rate, made.channels);
+            return wav_of(list, std::size_t { made.rate } * 60 * made.channels, made.rate, made.channels);
         }));
     return sound;
 }

@@ -106,6 +106,11 @@ inline constexpr std::size_t FILE_LIMIT = 16'777'216;
 rune::Result<std::vector<float>, std::string> samples_of(rune::Value const& list, std::size_t most);
 /// A 16-bit PCM WAV file of `samples`, sized once.
 std::vector<std::uint8_t> wav_bytes(std::span<float const> samples, std::uint32_t rate, std::uint16_t channels);
+/// The same file made straight from a script list, in one pass with no
+/// list of samples between: `samples_of`'s failures, else `wav_bytes` of
+/// its samples.
+rune::Result<std::vector<std::uint8_t>, std::string> wav_of(
+    rune::Value const& list, std::size_t most, std::uint32_t rate, std::uint16_t channels);
 
 /// `wendle::sound`, for a plugin holding `sound`.
 rune::Result<rune::Module, rune::ContextError> module();

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -197,6 +198,50 @@ pub fn wav(list, rate, channels) { sound::wav(list, rate, channels) }
                                     "(1, 22050, 2, 300), w.getparams()\" '"
             + file.string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // The file made straight from a script list is the one made from its
+    // samples, past the first few thousand samples too, and a list it
+    // can't take fails as the samples would.
+    TEST_F(SoundTest, AWavFromAListIsTheWavOfItsSamples)
+    {
+        using rune::Value;
+        std::vector<Value> items;
+        for (int i = 0; i < 10'000; ++i) {
+            if (i % 3 == 0)
+                items.push_back(Value::integer(i % 2 ? 1 : -1));
+            else if (i % 3 == 1)
+                items.push_back(Value::unsigned_integer(0));
+            else
+                items.push_back(Value::real(std::sin(i * 0.01) * 1.5));
+        }
+        Value const list = *Value::vec(items);
+        auto const samples = sound::samples_of(list, items.size());
+        ASSERT_TRUE(samples) << samples.error();
+        auto const made = sound::wav_of(list, items.size(), 48'000, 2);
+        ASSERT_TRUE(made) << made.error();
+        EXPECT_EQ(*made, sound::wav_bytes(*samples, 48'000, 2));
+
+        struct Case {
+            char const* name;
+            Value list;
+            std::size_t most;
+        };
+        std::vector<Value> late = items;
+        late[9'000] = text("loud");
+        Case const cases[] = {
+            { "a text far into the list", *Value::vec(late), items.size() },
+            { "one sample past the most", list, items.size() - 1 },
+            { "no list", text("samples"), items.size() },
+        };
+        for (Case const& c : cases) {
+            auto const from_samples = sound::samples_of(c.list, c.most);
+            auto const wav = sound::wav_of(c.list, c.most, 48'000, 2);
+            ASSERT_FALSE(wav) << c.name;
+            ASSERT_FALSE(from_samples) << c.name;
+            EXPECT_EQ(wav.error(), from_samples.error()) << c.name;
+        }
+        EXPECT_EQ(sound::wav_of(*Value::vec(late), items.size(), 48'000, 2).error(), "sample 9001 isn't a number");
     }
 
 } // namespace sound_tests

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "../goal.hpp"
 #include "gui/headless.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_core/board/board.hpp"
@@ -53,9 +54,12 @@ void BM_AddToAClosedBoard(benchmark::State& state)
     auto app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
     app->settings_mut().welcome_seen = true;
     fs::path const board = home.dir / "Notes" / "big.canvas";
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        wendle_script::Answer const answer
-            = app->change_board("bench.plugin", board, wendle_script::board_change::Add { R"({"text":"New"})" });
+        wendle_script::Answer answer = wendle_script::Answer::done();
+        fastest.time([&] {
+            answer = app->change_board("bench.plugin", board, wendle_script::board_change::Add { R"({"text":"New"})" });
+        });
         benchmark::DoNotOptimize(answer);
         if (answer.get<wendle_script::Answer::Failed>()) {
             state.SkipWithError("the card wasn't added");
@@ -64,6 +68,8 @@ void BM_AddToAClosedBoard(benchmark::State& state)
     }
     app->on_exit();
     (void)wendle_core::later::wait();
+    state.counters["fastest_ms"] = fastest.ms();
+    bench_goal::at_most(state, "adding the card took", fastest.ms(), 30, " ms");
 }
 
 } // namespace

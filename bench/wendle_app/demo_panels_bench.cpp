@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../goal.hpp"
 #include "rope/rope.hpp"
 #include "wendle_app/demo/panels.hpp"
 
@@ -21,13 +22,18 @@ void BM_NoteInfoFacts(benchmark::State& state)
         text += block;
     rope::Rope const note(text);
     std::size_t total = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        std::string const whole = note.to_string();
-        auto const counted = wendle_app::demo::facts(whole);
-        total += counted.words + counted.lines + counted.headings + counted.links;
+        fastest.time([&] {
+            std::string const whole = note.to_string();
+            auto const counted = wendle_app::demo::facts(whole);
+            total += counted.words + counted.lines + counted.headings + counted.links;
+        });
         benchmark::DoNotOptimize(total);
     }
     state.SetLabel(std::to_string(text.size() / 1024) + " KiB");
+    state.counters["fastest_ms"] = fastest.ms();
+    bench_goal::at_most(state, "the facts of 1 MiB took", fastest.ms(), 2.0, " ms");
 }
 BENCHMARK(BM_NoteInfoFacts)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 

@@ -10,6 +10,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include "../goal.hpp"
 #include "gui/headless.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/panels.hpp"
@@ -164,6 +166,9 @@ void report(benchmark::State& state, Panel const& p)
     state.counters["outgoing"] = static_cast<double>(links.outgoing.size());
 }
 
+/// The unchanged frame's fastest step, for the rebuild's goal.
+double unchanged_seconds = 0.0;
+
 void BM_LinksPanelUnchangedFrame(benchmark::State& state)
 {
     Panel& p = panel();
@@ -171,8 +176,13 @@ void BM_LinksPanelUnchangedFrame(benchmark::State& state)
     if (!p.ready(state))
         return;
     auto const before = p.app->last_read().builds;
-    for (auto _ : state)
-        state.SetIterationTime(p.step(p.tabs[0]));
+    double fastest = 1e30;
+    for (auto _ : state) {
+        double const took = p.step(p.tabs[0]);
+        fastest = std::min(fastest, took);
+        state.SetIterationTime(took);
+    }
+    unchanged_seconds = fastest;
     auto const after = p.app->last_read().builds;
     if (after.backlinks != before.backlinks || after.unlinked != before.unlinked || after.outgoing != before.outgoing)
         state.SkipWithError("an unchanged frame built a list again");
@@ -188,14 +198,22 @@ void BM_LinksPanelFullRebuild(benchmark::State& state)
         return;
     std::size_t turn = 1;
     auto const before = p.app->last_read().builds;
+    double fastest = 1e30;
     for (auto _ : state) {
-        state.SetIterationTime(p.step(p.tabs[turn]));
+        double const took = p.step(p.tabs[turn]);
+        fastest = std::min(fastest, took);
+        state.SetIterationTime(took);
         turn ^= 1;
     }
     auto const after = p.app->last_read().builds;
     if (after.unlinked - before.unlinked != static_cast<std::uint64_t>(state.iterations()))
         state.SkipWithError("a frame kept a list it should have built");
     report(state, p);
+    // Against the unchanged frame of the same run, when it ran.
+    if (unchanged_seconds > 0.0) {
+        state.counters["x_unchanged"] = unchanged_seconds / fastest;
+        bench_goal::at_most(state, "the unchanged frame's share of a rebuild", unchanged_seconds / fastest, 0.02);
+    }
 }
 BENCHMARK(BM_LinksPanelFullRebuild)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../goal.hpp"
 #include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_core/board/board.hpp"
 #include "wendle_ui/plugin_view.hpp"
@@ -32,6 +33,9 @@ std::vector<Node> claimed_cards(int count)
     return cards;
 }
 
+/// The fastest frame of 500 cards, for the goal of 5,000.
+double fastest_of_500 = 0.0;
+
 void BM_ClaimedCardsAFrame(benchmark::State& state)
 {
     std::vector<Node> const cards = claimed_cards(static_cast<int>(state.range(0)));
@@ -47,16 +51,19 @@ void BM_ClaimedCardsAFrame(benchmark::State& state)
         auto view = kinds.view_of(card);
         hub->borrow()->put(view->key, view->version, wendle_plugin::view::Node::note("3 open"));
     }
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         std::size_t drawn = 0;
-        for (Node const& card : cards) {
-            if (!kinds.claims(card))
-                continue;
-            std::optional<wendle_app::app::PluginCards::CardView> const view = kinds.view_of(card);
-            auto borrowed = hub->borrow();
-            borrowed->want(view->key, view->version);
-            drawn += borrowed->shown.count(view->key);
-        }
+        fastest.time([&] {
+            for (Node const& card : cards) {
+                if (!kinds.claims(card))
+                    continue;
+                std::optional<wendle_app::app::PluginCards::CardView> const view = kinds.view_of(card);
+                auto borrowed = hub->borrow();
+                borrowed->want(view->key, view->version);
+                drawn += borrowed->shown.count(view->key);
+            }
+        });
         benchmark::DoNotOptimize(drawn);
         if (!hub->borrow()->wanted.empty()) {
             state.SkipWithError("an unchanged card was asked for again");
@@ -64,6 +71,13 @@ void BM_ClaimedCardsAFrame(benchmark::State& state)
         }
     }
     state.counters["frames"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (state.range(0) == 500) {
+        fastest_of_500 = fastest.seconds();
+        bench_goal::at_least(state, "500 cards at", 1.0 / fastest.seconds(), 500.0, " frames a second");
+    } else if (state.range(0) == 5000 && fastest_of_500 > 0.0) {
+        state.counters["x_500"] = fastest.seconds() / fastest_of_500;
+        bench_goal::at_most(state, "5,000 cards against 500:", fastest.seconds() / fastest_of_500, 11.0, "x");
+    }
 }
 
 } // namespace

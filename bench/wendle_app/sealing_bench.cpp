@@ -10,11 +10,14 @@
 #include <functional>
 #include <vector>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <map>
 
 #include <fmt/format.h>
 
+#include "../goal.hpp"
 #include "gui/headless.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_core/later.hpp"
@@ -89,15 +92,30 @@ Sealed& sealed()
     return the;
 }
 
+/// The whole process's processor time, as the benchmarks measure it.
+double process_seconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+/// The passphrase's fastest unlock, for the kept key's goal.
+double passphrase_seconds = 0.0;
+
 void BM_unlock_by_passphrase(benchmark::State& state)
 {
     Sealed& s = sealed();
+    double fastest = 1e30;
     for (auto _ : state) {
+        double const started = process_seconds();
         auto vault = wvault::VaultFs::unlock(s.path, PASSPHRASE);
+        fastest = std::min(fastest, process_seconds() - started);
         if (!vault)
             state.SkipWithError("the passphrase didn't open it");
         benchmark::DoNotOptimize(vault);
     }
+    passphrase_seconds = fastest;
 }
 BENCHMARK(BM_unlock_by_passphrase)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
@@ -121,21 +139,28 @@ void BM_open_by_kept_key(benchmark::State& state)
     app->set_clocks(std::move(clocks));
     fs::path const away = s.base / "Away";
     fs::create_directories(away);
+    double fastest = 1e30;
     for (auto _ : state) {
         state.PauseTiming();
         app->switch_vault(away);
         wendle_core::later::wait();
         jobs.clear();
         state.ResumeTiming();
+        double const started = process_seconds();
         app->switch_vault(s.path);
         for (auto ran = std::move(jobs); auto& job : ran)
             job();
         app->finish_opening();
+        fastest = std::min(fastest, process_seconds() - started);
         // Without the key the passphrase would be asked for instead.
         if (app->vault_path() != s.path || app->pending()) {
             state.SkipWithError("the kept key didn't open it");
             break;
         }
+    }
+    if (passphrase_seconds > 0.0) {
+        state.counters["x_passphrase"] = fastest / passphrase_seconds;
+        bench_goal::at_most(state, "the kept key against the passphrase:", fastest / passphrase_seconds, 0.25, "x");
     }
 }
 BENCHMARK(BM_open_by_kept_key)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../goal.hpp"
 #include "wendle_app/app/titles.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/link_title.hpp"
@@ -14,6 +15,9 @@
 namespace {
 
 constexpr std::string_view ADDRESS = "https://example.com/some/page";
+
+/// The fastest round in the small note, for the large note's goal.
+double small_seconds = 0.0;
 
 void BM_TitleReplaced(benchmark::State& state)
 {
@@ -30,14 +34,25 @@ void BM_TitleReplaced(benchmark::State& state)
         text += line;
     wendle_core::document::Document doc(text);
     std::string const link = wendle_core::link_title::titled_link("Some page", ADDRESS);
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        std::optional<std::size_t> const start = wendle_app::app::address_near(doc.text(), ADDRESS, position);
-        if (!start || !doc.replace_range(*start, *start + ADDRESS.size(), link) || !doc.undo()) {
+        bool replaced = false;
+        fastest.time([&] {
+            std::optional<std::size_t> const start = wendle_app::app::address_near(doc.text(), ADDRESS, position);
+            replaced = start && doc.replace_range(*start, *start + ADDRESS.size(), link) && doc.undo();
+        });
+        if (!replaced) {
             state.SkipWithError("the address wasn't replaced");
             return;
         }
     }
     state.SetLabel(std::to_string(size / 1024) + " KB");
+    if (size < 1024 * 1024) {
+        small_seconds = fastest.seconds();
+    } else if (small_seconds > 0.0) {
+        state.counters["x_small"] = fastest.seconds() / small_seconds;
+        bench_goal::at_most(state, "the 1 MB note against the 10 KB one:", fastest.seconds() / small_seconds, 1.5, "x");
+    }
 }
 BENCHMARK(BM_TitleReplaced)->Arg(10 * 1024)->Arg(1024 * 1024)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 // same note: the export should cost at most three parses. Also the plain
 // markdown export of that note.
 
+#include "../goal.hpp"
 #include "wendle_core/export/html.hpp"
 #include "wendle_core/export/shown.hpp"
 #include "wendle_core/markdown/parse.hpp"
@@ -47,11 +48,16 @@ std::string const& note_1mb()
     return note;
 }
 
+/// The whole parse's fastest round, for the export's goal.
+double parse_seconds = 0.0;
+
 void parse_1mb(benchmark::State& state)
 {
     md::syntax::SyntaxRegistry registry;
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        benchmark::DoNotOptimize(md::parse::parse_with(note_1mb(), registry));
+        fastest.time([&] { benchmark::DoNotOptimize(md::parse::parse_with(note_1mb(), registry)); });
+    parse_seconds = fastest.seconds();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * note_1mb().size()));
 }
 BENCHMARK(parse_1mb)->Unit(benchmark::kMillisecond);
@@ -59,9 +65,14 @@ BENCHMARK(parse_1mb)->Unit(benchmark::kMillisecond);
 void html_export_1mb(benchmark::State& state)
 {
     QuickParts parts;
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        benchmark::DoNotOptimize(ex::html("Bench", note_1mb(), parts, ex::Print::No));
+        fastest.time([&] { benchmark::DoNotOptimize(ex::html("Bench", note_1mb(), parts, ex::Print::No)); });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * note_1mb().size()));
+    if (parse_seconds > 0.0) {
+        state.counters["x_parse"] = fastest.seconds() / parse_seconds;
+        bench_goal::at_most(state, "the export against a parse:", fastest.seconds() / parse_seconds, 3.0, "x");
+    }
 }
 BENCHMARK(html_export_1mb)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // The manual order: sorting a 10,000-entry tree after a walk of the vault
 // (target: at most 3 ms with 50 arranged folders), and reading and writing
 // the order file at 2,500, 10,000 and 40,000 ranks.
+#include "../goal.hpp"
 #include "wendle_core/order.hpp"
 
 #include <benchmark/benchmark.h>
@@ -59,16 +60,19 @@ void BM_ApplyTo(benchmark::State& state)
     auto const top = tree();
     auto const order = arranged(top, static_cast<int>(state.range(0)));
     std::vector<Node> nodes;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         // A fresh copy in the walk's order; making it and freeing the last
         // one is no part of the sort.
         state.PauseTiming();
         nodes = top;
         state.ResumeTiming();
-        order.apply_to(ROOT, ROOT, nodes);
+        fastest.time([&] { order.apply_to(ROOT, ROOT, nodes); });
         benchmark::DoNotOptimize(nodes.data());
     }
     state.counters["entries"] = FOLDERS * (FILES_PER_FOLDER + 1);
+    if (state.range(0) == 50)
+        bench_goal::at_most(state, "sorting with 50 arranged folders took", fastest.ms(), 3.0, " ms");
 }
 BENCHMARK(BM_ApplyTo)->Arg(1)->Arg(50)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,7 @@
 // A commit of an encrypted vault holding 1,000 notes of 4 KiB, against the
 // floor it can't go below: one libsodium seal of the same bytes plus one
 // atomic write of the sealed file. The commit should cost at most twice that.
+#include "../goal.hpp"
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/wvault/body.hpp"
 #include "wendle_fs/wvault/crypto.hpp"
@@ -46,6 +47,9 @@ Contents notes()
     return contents;
 }
 
+/// The commit's fastest round, for the goal checked against the floor.
+double commit_seconds = 0.0;
+
 void BM_VaultCommit(benchmark::State& state)
 {
     auto path = scratch("bench.wvault");
@@ -57,15 +61,24 @@ void BM_VaultCommit(benchmark::State& state)
     for (auto const& [name, text] : notes().files)
         (void)(*vault)->write(*VPath::parse(name), text);
     int round = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         state.PauseTiming();
         std::string edit(NOTE_SIZE, static_cast<char>('a' + round++ % 26));
         (void)(*vault)->write(*VPath::parse("notes/0000.md"), edit);
         state.ResumeTiming();
-        auto committed = (*vault)->commit();
-        if (!committed)
-            state.SkipWithError(committed.error().message().c_str());
+        bool ok = true;
+        fastest.time([&] {
+            auto committed = (*vault)->commit();
+            if (!committed) {
+                ok = false;
+                state.SkipWithError(committed.error().message().c_str());
+            }
+        });
+        if (!ok)
+            break;
     }
+    commit_seconds = fastest.seconds();
     state.SetBytesProcessed(int64_t(state.iterations()) * NOTES * NOTE_SIZE);
     std::filesystem::remove(path);
 }
@@ -83,19 +96,27 @@ void BM_BareSealAndAtomicWrite(benchmark::State& state)
     std::array<uint8_t, crypto_aead_xchacha20poly1305_ietf_NPUBBYTES> nonce {};
     randombytes_buf(key.data(), key.size());
     std::string head(HEAD_SIZE, '\0');
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        std::string file = head;
-        file.resize(HEAD_SIZE + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
-        unsigned long long written = 0;
-        crypto_aead_xchacha20poly1305_ietf_encrypt(reinterpret_cast<uint8_t*>(file.data()) + HEAD_SIZE, &written,
-            reinterpret_cast<uint8_t const*>(plain.data()), plain.size(), reinterpret_cast<uint8_t const*>(head.data()),
-            head.size(), nullptr, nonce.data(), key.data());
-        auto done = atomic::write(path, file);
-        if (!done)
-            state.SkipWithError(done.error().message().c_str());
+        fastest.time([&] {
+            std::string file = head;
+            file.resize(HEAD_SIZE + plain.size() + crypto_aead_xchacha20poly1305_ietf_ABYTES);
+            unsigned long long written = 0;
+            crypto_aead_xchacha20poly1305_ietf_encrypt(reinterpret_cast<uint8_t*>(file.data()) + HEAD_SIZE, &written,
+                reinterpret_cast<uint8_t const*>(plain.data()), plain.size(),
+                reinterpret_cast<uint8_t const*>(head.data()), head.size(), nullptr, nonce.data(), key.data());
+            auto done = atomic::write(path, file);
+            if (!done)
+                state.SkipWithError(done.error().message().c_str());
+        });
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * NOTES * NOTE_SIZE);
     std::filesystem::remove(path);
+    // The commit of the same run against this floor.
+    if (commit_seconds > 0.0) {
+        state.counters["x_commit"] = commit_seconds / fastest.seconds();
+        bench_goal::at_most(state, "the commit against the floor:", commit_seconds / fastest.seconds(), 2.0, "x");
+    }
 }
 BENCHMARK(BM_BareSealAndAtomicWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -3,6 +3,7 @@
 // (plugins that stopped or fall behind) must stay well above 100,000 events a
 // second; producers ask `wants` before building any event, so that must stay
 // above 1,000,000 calls a second with 20 plugins of 10 patterns each.
+#include "../goal.hpp"
 #include "wendle_plugin/events.hpp"
 
 #include <benchmark/benchmark.h>
@@ -33,9 +34,11 @@ void publish_to_full_queues(benchmark::State& state)
             bus.tell_one(id, NoteChanged { "/home/someone/Notes/Projects/queue filler.md" });
     }
     std::filesystem::path const path = "/home/someone/Notes/Projects/A note being typed into.md";
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        bus.publish(NoteChanged { path });
+        fastest.time([&] { bus.publish(NoteChanged { path }); });
     state.SetItemsProcessed(state.iterations());
+    bench_goal::at_least(state, "publishing at", 1.0 / fastest.seconds(), 100'000.0, " events a second");
     state.counters["dropped"] = static_cast<double>(bus.listeners().begin()->second.dropped);
 }
 BENCHMARK(publish_to_full_queues);
@@ -54,11 +57,13 @@ void wants_among_many_patterns(benchmark::State& state)
     asked.emplace_back("note.changed.deep");
     asked.emplace_back("plugin.ready");
     std::size_t at = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bus.wants(asked[at]));
+        fastest.time([&] { benchmark::DoNotOptimize(bus.wants(asked[at])); });
         at = at + 1 == asked.size() ? 0 : at + 1;
     }
     state.SetItemsProcessed(state.iterations());
+    bench_goal::at_least(state, "wants at", 1.0 / fastest.seconds(), 1'000'000.0, " calls a second");
 }
 BENCHMARK(wants_among_many_patterns);
 

@@ -2,6 +2,7 @@
 // unpacked. Every install and update reads the whole package before asking
 // the user, and an author packs on every release, so the largest one must
 // still take well under a second both ways.
+#include "../goal.hpp"
 #include "wendle_plugin/package.hpp"
 #include "wendle_plugin/package/pack.hpp"
 
@@ -102,12 +103,16 @@ std::pair<std::uint64_t, Bytes> const& big_package()
 void read_largest_package(benchmark::State& state)
 {
     auto const& [unpacked, bytes] = big_package();
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        auto read = read_trusting(bytes, {});
-        if (!read)
-            state.SkipWithError(read.error().front().c_str());
-        benchmark::DoNotOptimize(read);
+        fastest.time([&] {
+            auto read = read_trusting(bytes, {});
+            if (!read)
+                state.SkipWithError(read.error().front().c_str());
+            benchmark::DoNotOptimize(read);
+        });
     }
+    bench_goal::at_most(state, "reading the largest package took", fastest.seconds(), 1.0, " s");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unpacked));
     state.counters["files"] = 2000;
 }
@@ -144,12 +149,16 @@ void pack_largest_folder(benchmark::State& state)
     for (auto const& entry : std::filesystem::recursive_directory_iterator(folder))
         bytes += entry.is_regular_file() ? entry.file_size() : 0;
     Key const key = *Key::from_hex(std::string(64, '5'));
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        auto packed = pack(folder, &key);
-        if (!packed)
-            state.SkipWithError(packed.error().front().c_str());
-        benchmark::DoNotOptimize(packed);
+        fastest.time([&] {
+            auto packed = pack(folder, &key);
+            if (!packed)
+                state.SkipWithError(packed.error().front().c_str());
+            benchmark::DoNotOptimize(packed);
+        });
     }
+    bench_goal::at_most(state, "packing the largest folder took", fastest.seconds(), 1.0, " s");
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["files"] = 2000;
 }

@@ -6,17 +6,33 @@
 
 #include <string>
 
+#include "../goal.hpp"
 #include "wendle_remote/proto.hpp"
 
 namespace {
 
+/// The plain pattern's fastest check, for the others' goal.
+double plain_seconds = 0.0;
+
 void check_pattern(benchmark::State& state, std::string pattern, std::string value)
 {
+    bool const plain = pattern == "[a-z]+";
+    bool const backtracks = pattern == "(a*)*b";
     std::optional<wendle_remote::proto::Field> const rule = wendle_remote::proto::Field { std::nullopt, std::nullopt,
         std::nullopt, std::nullopt, std::move(pattern), std::nullopt };
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        benchmark::DoNotOptimize(wendle_remote::proto::Field::check(rule, value, "Name"));
+        fastest.time([&] { benchmark::DoNotOptimize(wendle_remote::proto::Field::check(rule, value, "Name")); });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * value.size()));
+    // Well under a frame: a tenth of one at 60 a second.
+    bench_goal::at_most(state, "a check of 10 KB took", fastest.ms(), 1.6, " ms");
+    if (plain) {
+        plain_seconds = fastest.seconds();
+    } else if (backtracks && plain_seconds > 0.0) {
+        // No more than the plain one, give or take a fifth for the clock.
+        state.counters["x_plain"] = fastest.seconds() / plain_seconds;
+        bench_goal::at_most(state, "this pattern against the plain one:", fastest.seconds() / plain_seconds, 1.2, "x");
+    }
 }
 
 // 10 KB of letters: the plain pattern matches, the backtracking one fails

@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "../goal.hpp"
 #include "bench_vault.hpp"
 #include "wendle_remote/opened.hpp"
 #include "wendle_remote/page.hpp"
@@ -68,9 +69,14 @@ void live_sync_nothing_new(benchmark::State& state)
 {
     LiveNote note(static_cast<size_t>(state.range(0)));
     VPath const path = *VPath::parse("plan.md");
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        benchmark::DoNotOptimize(note.vault->live_sync(path, std::nullopt));
+        fastest.time([&] { benchmark::DoNotOptimize(note.vault->live_sync(path, std::nullopt)); });
+    bench_goal::at_most(state, "a look with nothing new took", fastest.us(), 10.0, " us");
 }
+
+/// The fastest import on 100 KB, for the longer note's goal.
+double received_100k = 0.0;
 BENCHMARK(live_sync_nothing_new)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
 void live_sync_one_received(benchmark::State& state)
@@ -94,6 +100,7 @@ void live_sync_one_received(benchmark::State& state)
         updates.push_back(other.since(before));
     }
     size_t next = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         if (next == updates.size()) {
             state.SkipWithError("ran out of prepared updates");
@@ -103,11 +110,22 @@ void live_sync_one_received(benchmark::State& state)
             std::lock_guard held(inner.state_lock);
             inner.state.live.at("p1").received.push_back(updates[next++]);
         }
-        auto synced = note.vault->live_sync(path, std::nullopt);
-        if (!synced || synced->edits.size() != 1) {
+        bool one = false;
+        fastest.time([&] {
+            auto synced = note.vault->live_sync(path, std::nullopt);
+            one = synced && synced->edits.size() == 1;
+        });
+        if (!one) {
             state.SkipWithError("one character gave other than one edit");
             break;
         }
+    }
+    if (state.range(0) == 100'000) {
+        received_100k = fastest.seconds();
+        bench_goal::at_most(state, "one character on 100 KB took", fastest.ms(), 1.0, " ms");
+    } else if (received_100k > 0.0) {
+        state.counters["x_100k"] = fastest.seconds() / received_100k;
+        bench_goal::at_most(state, "400 KB against 100 KB:", fastest.seconds() / received_100k, 4.5, "x");
     }
 }
 BENCHMARK(live_sync_one_received)->Arg(100'000)->Arg(400'000)->Unit(benchmark::kMicrosecond)->Iterations(2000);

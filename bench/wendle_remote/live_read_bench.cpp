@@ -18,6 +18,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "../goal.hpp"
 #include "bench_vault.hpp"
 #include "wendle_remote/client.hpp"
 #include "wendle_remote/live.hpp"
@@ -115,17 +116,24 @@ void live_read_nothing_coming(benchmark::State& state)
     }
     auto& socket = *std::get<std::unique_ptr<live::Socket>>(made);
     double longest = 0;
+    double shortest = 1e30;
+    double total = 0;
     for (auto _ : state) {
         auto const start = std::chrono::steady_clock::now();
         auto const got = socket.read();
-        longest = std::max(
-            longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        double const took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        longest = std::max(longest, took);
+        shortest = std::min(shortest, took);
+        total += took;
         if (got.kind != live::Incoming::Kind::Nothing) {
             state.SkipWithError("a silent server gave something");
             break;
         }
     }
     state.counters["longest_ms"] = longest;
+    // The wait itself is the shortest read: a busy machine only adds to it.
+    if (bench_goal::at_most(state, "a read with nothing coming took", shortest, 40.0, " ms"))
+        bench_goal::at_most(state, "20 reads took", total, 1000.0, " ms");
 }
 // 20 reads a run: the whole run is the "20 reads under 1 s" figure.
 BENCHMARK(live_read_nothing_coming)->Iterations(20)->Unit(benchmark::kMillisecond)->Repetitions(3);

@@ -17,11 +17,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "../goal.hpp"
 #include "bench_vault.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_remote/opened.hpp"
@@ -84,16 +86,39 @@ struct Records {
     Inner& inner() { return *vault->inner(); }
 };
 
+/// Each run's fastest round by its name, for the goals that compare two.
+std::map<std::string, double> fastest_of;
+
+/// The goal of a larger run at most `most` times the smaller one's, when
+/// the smaller one ran.
+void against(benchmark::State& state, std::string const& larger, std::string const& smaller, double most)
+{
+    auto const small = fastest_of.find(smaller);
+    if (small == fastest_of.end() || !fastest_of.contains(larger))
+        return;
+    double const times = fastest_of[larger] / small->second;
+    state.counters["x_smaller"] = times;
+    bench_goal::at_most(state, larger + " against " + smaller + ":", times, most, "x");
+}
+
 void frame_status(benchmark::State& state)
 {
     Records records(static_cast<size_t>(state.range(0)));
     wendle_fs::Synced& synced = *records.vault->as_synced();
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(synced.state());
-        benchmark::DoNotOptimize(synced.kept());
-        benchmark::DoNotOptimize(synced.taken_in());
-        benchmark::DoNotOptimize(synced.coming("./attachments/not here.png"));
+        fastest.time([&] {
+            benchmark::DoNotOptimize(synced.state());
+            benchmark::DoNotOptimize(synced.kept());
+            benchmark::DoNotOptimize(synced.taken_in());
+            benchmark::DoNotOptimize(synced.coming("./attachments/not here.png"));
+        });
     }
+    fastest_of["frame " + std::to_string(state.range(0))] = fastest.seconds();
+    if (state.range(0) == 50'000)
+        bench_goal::at_most(state, "a frame's questions on 50,000 records took", fastest.ms(), 2.0, " ms");
+    else
+        against(state, "frame 100000", "frame 50000", 2.2);
 }
 BENCHMARK(frame_status)->Arg(50'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 
@@ -109,8 +134,10 @@ void push_pass_choosing(benchmark::State& state)
                 record.edited = true;
         }
     }
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        benchmark::DoNotOptimize(inner.push_once());
+        fastest.time([&] { benchmark::DoNotOptimize(inner.push_once()); });
+    bench_goal::at_most(state, "a push pass took", fastest.ms(), 5.0, " ms");
 }
 BENCHMARK(push_pass_choosing)->Unit(benchmark::kMillisecond);
 
@@ -126,6 +153,7 @@ void persist_ten_pages(benchmark::State& state)
                 pages.push_back(id);
     }
     size_t round = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -136,8 +164,11 @@ void persist_ten_pages(benchmark::State& state)
         }
         ++round;
         state.ResumeTiming();
-        inner.persist(false);
+        fastest.time([&] { inner.persist(false); });
     }
+    fastest_of["save " + std::to_string(state.range(0))] = fastest.seconds();
+    if (state.range(0) == 80'000)
+        against(state, "save 80000", "save 20000", 5.0);
 }
 BENCHMARK(persist_ten_pages)->Arg(20'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
 
@@ -154,11 +185,19 @@ void persist_under_the_lock(benchmark::State& state)
             pages.push_back(id);
     for (std::string const& id : pages)
         (void)inner.loaded(inner.state, id).set_text("changed\n");
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        for (std::string const& id : pages)
-            benchmark::DoNotOptimize(inner.loaded(inner.state, id).snapshot());
-        benchmark::DoNotOptimize(Saved::write(inner.state.seq, inner.state.role, inner.state.nodes));
+        fastest.time([&] {
+            for (std::string const& id : pages)
+                benchmark::DoNotOptimize(inner.loaded(inner.state, id).snapshot());
+            benchmark::DoNotOptimize(Saved::write(inner.state.seq, inner.state.role, inner.state.nodes));
+        });
     }
+    fastest_of["lock " + std::to_string(state.range(0))] = fastest.seconds();
+    if (state.range(0) == 20'000)
+        bench_goal::at_most(state, "the save under the lock took", fastest.ms(), 20.0, " ms");
+    else
+        against(state, "lock 80000", "lock 20000", 5.0);
 }
 BENCHMARK(persist_under_the_lock)->Arg(20'000)->Arg(80'000)->Unit(benchmark::kMillisecond);
 
@@ -190,13 +229,21 @@ void write_one_line_changed(benchmark::State& state, bool synced)
         return;
     }
     bool flip = false;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         flip = !flip;
-        if (!into.write(path, flip ? changed : text)) {
+        bool wrote = false;
+        fastest.time([&] { wrote = static_cast<bool>(into.write(path, flip ? changed : text)); });
+        if (!wrote) {
             state.SkipWithError("a write failed");
             break;
         }
     }
+    // The synced write runs first; the plain disk write of the same bytes
+    // after it carries the goal.
+    fastest_of[synced ? "synced write" : "disk write"] = fastest.seconds();
+    if (!synced)
+        against(state, "synced write", "disk write", 3.0);
 }
 BENCHMARK_CAPTURE(write_one_line_changed, synced, true)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(write_one_line_changed, disk, false)->Unit(benchmark::kMicrosecond);
@@ -210,6 +257,7 @@ void remove_half(benchmark::State& state)
         std::lock_guard held(inner.state_lock);
         return inner.state.nodes;
     }();
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -218,9 +266,12 @@ void remove_half(benchmark::State& state)
             Inner::reindex(inner.state);
         }
         state.ResumeTiming();
-        std::lock_guard held(inner.state_lock);
-        inner.record_remove_id(inner.state, "f000000");
+        fastest.time([&] {
+            std::lock_guard held(inner.state_lock);
+            inner.record_remove_id(inner.state, "f000000");
+        });
     }
+    bench_goal::at_most(state, "removing 10,000 records took", fastest.ms(), 20.0, " ms");
 }
 BENCHMARK(remove_half)->Unit(benchmark::kMillisecond);
 

@@ -3,6 +3,7 @@
 //   `json::text` of the values back: at least 40 MB/s.
 // - `math::sin` of a 100,000-item list costs no more than `math::sin(1.0)`:
 //   a value that isn't a number is 0 by its kind, never converted whole.
+#include "../goal.hpp"
 #include "rune/build.hpp"
 #include "rune/context.hpp"
 #include "rune/diagnostics.hpp"
@@ -44,13 +45,18 @@ std::string document()
 void JsonParse(benchmark::State& state)
 {
     std::string const text = document();
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        auto value = wendle_script::host::json_parse(text);
-        if (!value)
-            std::abort();
-        benchmark::DoNotOptimize(value);
+        fastest.time([&] {
+            auto value = wendle_script::host::json_parse(text);
+            if (!value)
+                std::abort();
+            benchmark::DoNotOptimize(value);
+        });
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    bench_goal::at_least(
+        state, "json::parse at", static_cast<double>(text.size()) / 1e6 / fastest.seconds(), 20.0, " MB/s");
 }
 BENCHMARK(JsonParse)->Unit(benchmark::kMillisecond);
 
@@ -61,13 +67,18 @@ void JsonText(benchmark::State& state)
     std::optional<rune::Value> const value = parsed ? parsed->inner() : std::nullopt;
     if (!value)
         std::abort();
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        auto written = wendle_script::host::json_text(*value);
-        if (!written || written->size() < text.size() / 2)
-            std::abort();
-        benchmark::DoNotOptimize(written);
+        fastest.time([&] {
+            auto written = wendle_script::host::json_text(*value);
+            if (!written || written->size() < text.size() / 2)
+                std::abort();
+            benchmark::DoNotOptimize(written);
+        });
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    bench_goal::at_least(
+        state, "json::text at", static_cast<double>(text.size()) / 1e6 / fastest.seconds(), 40.0, " MB/s");
 }
 BENCHMARK(JsonText)->Unit(benchmark::kMillisecond);
 
@@ -101,12 +112,17 @@ struct Sine {
     rune::Value function;
 };
 
+/// The fastest call on a number, for the list's goal.
+double sin_of_a_number = 0.0;
+
 void MathSinOfANumber(benchmark::State& state)
 {
     Sine sine;
     rune::Value const one = rune::Value::real(1.0);
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        sine.call(one);
+        fastest.time([&] { sine.call(one); });
+    sin_of_a_number = fastest.seconds();
 }
 BENCHMARK(MathSinOfANumber);
 
@@ -117,8 +133,16 @@ void MathSinOfAList(benchmark::State& state)
     auto list = rune::Value::vec(items);
     if (!list)
         std::abort();
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        sine.call(*list);
+        fastest.time([&] { sine.call(*list); });
+    // No more than the call on a number, give or take a fifth for the clock
+    // read around each call.
+    if (sin_of_a_number > 0.0) {
+        state.counters["x_number"] = fastest.seconds() / sin_of_a_number;
+        bench_goal::at_most(
+            state, "sin of a list against sin of a number:", fastest.seconds() / sin_of_a_number, 1.2, "x");
+    }
 }
 BENCHMARK(MathSinOfAList);
 

@@ -3,6 +3,7 @@
 // warns about), strings, templates, character literals and comments.
 // `bytes_per_second` should stay at 20 MB/s or more, and the 8 MiB run at
 // most ten times the 1 MiB run (`x_1mib`, this thread's CPU time).
+#include "../goal.hpp"
 #include "wendle_script/lint/lint.hpp"
 
 #include <benchmark/benchmark.h>
@@ -65,6 +66,8 @@ void BM_LintScan(benchmark::State& state)
     }
     state.counters["bytes_per_second"] = static_cast<double>(one.size()) / small;
     state.counters["x_1mib"] = large / small;
+    if (bench_goal::at_least(state, "the scan at", static_cast<double>(one.size()) / 1e6 / small, 20.0, " MB/s"))
+        bench_goal::at_most(state, "8 MiB against 1 MiB:", large / small, 10.0, "x");
 }
 BENCHMARK(BM_LintScan)->Unit(benchmark::kMillisecond)->Iterations(2);
 

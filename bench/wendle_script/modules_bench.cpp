@@ -5,6 +5,7 @@
 // registered bare (`x_bare` at most 1.5); and 100,000 `log::info` lines,
 // whose wakes ask for a frame only while none is pending, as the
 // application's wake does (`wakes` a handful, not one a line).
+#include "../goal.hpp"
 #include "rune/budget.hpp"
 #include "rune/build.hpp"
 #include "rune/context.hpp"
@@ -156,12 +157,18 @@ void RoundTrip(benchmark::State& state)
                 (void)here.answers.send({ ask->id, Answer::value("pasted text") });
         }
     });
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        auto pasted = here.call("paste");
-        if (!pasted || !pasted->inner())
+        bool answered = false;
+        fastest.time([&] {
+            auto pasted = here.call("paste");
+            answered = pasted && pasted->inner();
+        });
+        if (!answered)
             state.SkipWithError("the paste wasn't answered");
     }
     app.request_stop();
+    bench_goal::at_most(state, "a paste took", fastest.us(), 50.0, " us");
 }
 BENCHMARK(RoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -185,6 +192,7 @@ void AdapterAgainstBare(benchmark::State& state)
     state.counters["typed_s"] = typed;
     state.counters["bare_s"] = bare;
     state.counters["x_bare"] = typed / bare;
+    bench_goal::at_most(state, "x_bare", typed / bare, 1.5);
 }
 BENCHMARK(AdapterAgainstBare)->Unit(benchmark::kMillisecond)->Iterations(2);
 
@@ -202,6 +210,8 @@ void LogLinesWakeTheApplicationAFewTimes(benchmark::State& state)
         while (here.from.try_receive()) { }
     }
     state.counters["wakes"] = wakes;
+    // A handful: one while none is pending, not one a line.
+    bench_goal::at_most(state, "100,000 lines woke the application", wakes, 10.0, " times");
 }
 BENCHMARK(LogLinesWakeTheApplicationAFewTimes)->Unit(benchmark::kMillisecond)->Iterations(3);
 

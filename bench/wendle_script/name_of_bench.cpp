@@ -6,6 +6,7 @@
 //   `Icon` value, the first, 1,000,000 calls each: `x_icon` should stay at
 //   2 or less.
 // Times are this thread's CPU time, the best of several runs in one process.
+#include "../goal.hpp"
 #include "wendle_script/names/event.hpp"
 #include "wendle_script/names/icon.hpp"
 #include "wendle_script/names/key.hpp"
@@ -80,6 +81,7 @@ void BM_FromRuneKeysAgainstTheirTexts(benchmark::State& state)
     state.counters["keys_s"] = named;
     state.counters["texts_s"] = plain;
     state.counters["x_texts"] = named / plain;
+    bench_goal::at_most(state, "x_texts", named / plain, 1.25);
 }
 BENCHMARK(BM_FromRuneKeysAgainstTheirTexts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -114,6 +116,7 @@ void BM_NameOfTheLastTypeAgainstTheFirst(benchmark::State& state)
     state.counters["event_s"] = last;
     state.counters["icon_s"] = first;
     state.counters["x_icon"] = last / first;
+    bench_goal::at_most(state, "x_icon", last / first, 2.0);
 }
 BENCHMARK(BM_NameOfTheLastTypeAgainstTheFirst)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -3,6 +3,7 @@
 // made and matched, then as many `Some(1)` made and matched by `Some(_)`.
 // Both run in one process; `x_some` is the names loop's best time over the
 // `Some` loop's, in this thread's CPU time, and should stay at 2 or less.
+#include "../goal.hpp"
 #include "wendle_script/names/command.hpp"
 
 #include "rune/budget.hpp"
@@ -113,6 +114,7 @@ void BM_CommandNameAgainstSome(benchmark::State& state)
     state.counters["names_s"] = names;
     state.counters["some_s"] = some;
     state.counters["x_some"] = names / some;
+    bench_goal::at_most(state, "x_some", names / some, 2.0);
 }
 BENCHMARK(BM_CommandNameAgainstSome)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -5,12 +5,14 @@
 // - A script table to a plain value and back, beside a plain deep copy of
 //   the same value: at most four times as long, and growing with the input
 //   alone (10 MB and ten times that).
+#include "../goal.hpp"
 #include "wendle_script/values.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 
@@ -61,15 +63,24 @@ rune::Value script_value(Value const& plain)
     return std::move(*script);
 }
 
+/// The fastest rounds of the conversions, by run, for the goals their
+/// references check when they run after them.
+double json_round_trip = 0.0;
+std::map<std::int64_t, double> plain_round_trip;
+
 void BM_ScriptToJsonToScript(benchmark::State& state)
 {
     rune::Value const script = script_value(document(1 << 20));
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        auto plain = values::from_rune_at(script, 0);
-        auto json = values::to_json_at(*plain, 0);
-        auto back = values::from_json_at(*json, 0);
-        benchmark::DoNotOptimize(back);
+        fastest.time([&] {
+            auto plain = values::from_rune_at(script, 0);
+            auto json = values::to_json_at(*plain, 0);
+            auto back = values::from_json_at(*json, 0);
+            benchmark::DoNotOptimize(back);
+        });
     }
+    json_round_trip = fastest.seconds();
     state.SetBytesProcessed(state.iterations() * (1 << 20));
 }
 BENCHMARK(BM_ScriptToJsonToScript)->Unit(benchmark::kMillisecond);
@@ -77,23 +88,35 @@ BENCHMARK(BM_ScriptToJsonToScript)->Unit(benchmark::kMillisecond);
 void BM_NlohmannParseAndDump(benchmark::State& state)
 {
     std::string const text = values::to_json_at(document(1 << 20), 0)->dump();
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        auto json = wendle_core::json::Value::parse(text);
-        std::string again = json.dump();
-        benchmark::DoNotOptimize(again);
+        fastest.time([&] {
+            auto json = wendle_core::json::Value::parse(text);
+            std::string again = json.dump();
+            benchmark::DoNotOptimize(again);
+        });
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    if (json_round_trip > 0.0) {
+        state.counters["x_json"] = json_round_trip / fastest.seconds();
+        bench_goal::at_most(
+            state, "the script round trip against nlohmann's:", json_round_trip / fastest.seconds(), 2.0, "x");
+    }
 }
 BENCHMARK(BM_NlohmannParseAndDump)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptToPlainToScript(benchmark::State& state)
 {
     rune::Value const script = script_value(document(static_cast<std::size_t>(state.range(0)) << 20));
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        auto plain = values::from_rune_at(script, 0);
-        auto back = values::to_rune_at(*plain, 0);
-        benchmark::DoNotOptimize(back);
+        fastest.time([&] {
+            auto plain = values::from_rune_at(script, 0);
+            auto back = values::to_rune_at(*plain, 0);
+            benchmark::DoNotOptimize(back);
+        });
     }
+    plain_round_trip[state.range(0)] = fastest.seconds();
     state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
 }
 BENCHMARK(BM_ScriptToPlainToScript)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
@@ -101,11 +124,19 @@ BENCHMARK(BM_ScriptToPlainToScript)->Arg(10)->Arg(100)->Unit(benchmark::kMillise
 void BM_PlainDeepCopy(benchmark::State& state)
 {
     Value const plain = document(static_cast<std::size_t>(state.range(0)) << 20);
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        Value copy = plain;
-        benchmark::DoNotOptimize(copy);
+        fastest.time([&] {
+            Value copy = plain;
+            benchmark::DoNotOptimize(copy);
+        });
     }
     state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+    if (auto const trip = plain_round_trip.find(state.range(0)); trip != plain_round_trip.end()) {
+        state.counters["x_copy"] = trip->second / fastest.seconds();
+        bench_goal::at_most(
+            state, "the table to plain and back against a deep copy:", trip->second / fastest.seconds(), 4.0, "x");
+    }
 }
 BENCHMARK(BM_PlainDeepCopy)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 

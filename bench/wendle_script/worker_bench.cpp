@@ -7,6 +7,7 @@
 // emitted on the script's own channel and delivered (50,000 a second or
 // more, and at most 1.5 times `Handle`), and a view of 1,000 rows of three
 // texts rendered and answered (500 a second or more).
+#include "../goal.hpp"
 #include "rune/vm.hpp"
 #include "wendle_plugin/manifest.hpp"
 #include "wendle_plugin/secrets.hpp"
@@ -105,11 +106,15 @@ void until_failed(Script& script, std::string_view text)
 
 void StartUntilLoaded(benchmark::State& state)
 {
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        Script script = Script::start(folder().setup(), [] {});
-        script.send(loaded());
-        until_failed(script, "load: loaded");
+        fastest.time([&] {
+            Script script = Script::start(folder().setup(), [] {});
+            script.send(loaded());
+            until_failed(script, "load: loaded");
+        });
     }
+    bench_goal::at_most(state, "starting up to load took", fastest.ms(), 5.0, " ms");
 }
 BENCHMARK(StartUntilLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -119,13 +124,17 @@ void EventsToAHandlerThatDoesNothing(benchmark::State& state)
     script.send(loaded());
     until_failed(script, "load: loaded");
     constexpr int BATCH = 10'000;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        for (int i = 0; i < BATCH; ++i)
-            script.send(to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } });
-        script.send(to_script::Event { ev::ThemeChanged { "t", false } });
-        until_failed(script, "theme.changed: done");
+        fastest.time([&] {
+            for (int i = 0; i < BATCH; ++i)
+                script.send(to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } });
+            script.send(to_script::Event { ev::ThemeChanged { "t", false } });
+            until_failed(script, "theme.changed: done");
+        });
     }
     state.SetItemsProcessed(state.iterations() * BATCH);
+    bench_goal::at_least(state, "events at", BATCH / fastest.seconds(), 50'000.0, " a second");
 }
 BENCHMARK(EventsToAHandlerThatDoesNothing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -168,6 +177,11 @@ struct Here {
     }
 };
 
+/// The fastest rounds of `DeliverAlone` and `Handle`, for the goals of the
+/// runs after them.
+double deliver_alone = 0.0;
+double handled = 0.0;
+
 void CallAlone(benchmark::State& state)
 {
     Here here;
@@ -190,18 +204,29 @@ BENCHMARK(CallAlone);
 void DeliverAlone(benchmark::State& state)
 {
     Here here;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         ToScript message = to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } };
-        benchmark::DoNotOptimize(here.runner->deliver(std::get<to_script::Event>(message).event));
+        fastest.time(
+            [&] { benchmark::DoNotOptimize(here.runner->deliver(std::get<to_script::Event>(message).event)); });
     }
+    deliver_alone = fastest.seconds();
 }
 BENCHMARK(DeliverAlone);
 
 void Handle(benchmark::State& state)
 {
     Here here;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(here.runner->handle(to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } }));
+    bench_goal::Fastest fastest;
+    for (auto _ : state) {
+        ToScript message = to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } };
+        fastest.time([&] { benchmark::DoNotOptimize(here.runner->handle(std::move(message))); });
+    }
+    handled = fastest.seconds();
+    if (deliver_alone > 0.0) {
+        state.counters["x_deliver"] = handled / deliver_alone;
+        bench_goal::at_most(state, "the accounting's share:", handled / deliver_alone, 1.25, "x the bare delivery");
+    }
 }
 BENCHMARK(Handle);
 
@@ -211,14 +236,21 @@ void ChannelEmitAndDelivery(benchmark::State& state)
 {
     Here here;
     rune::Value const emit = *here.vm->lookup_function("emit");
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(here.runner->call(emit, {}, CALL_BUDGET));
-        std::optional<ToScript> message = here.own.try_receive();
-        if (!message)
-            std::abort();
-        benchmark::DoNotOptimize(here.runner->handle(std::move(*message)));
+        fastest.time([&] {
+            benchmark::DoNotOptimize(here.runner->call(emit, {}, CALL_BUDGET));
+            std::optional<ToScript> message = here.own.try_receive();
+            if (!message)
+                std::abort();
+            benchmark::DoNotOptimize(here.runner->handle(std::move(*message)));
+        });
     }
     state.SetItemsProcessed(state.iterations());
+    if (bench_goal::at_least(state, "tables at", 1.0 / fastest.seconds(), 50'000.0, " a second") && handled > 0.0) {
+        state.counters["x_handle"] = fastest.seconds() / handled;
+        bench_goal::at_most(state, "a table against Handle:", fastest.seconds() / handled, 1.5, "x");
+    }
 }
 BENCHMARK(ChannelEmitAndDelivery);
 
@@ -226,11 +258,15 @@ void RenderAThousandRows(benchmark::State& state)
 {
     Here here;
     host::put(&host::Host::renderers, "panel/rows", *here.vm->lookup_function("rows"));
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(here.runner->render({ 1, "panel/rows", std::nullopt }));
-        benchmark::DoNotOptimize(here.from.try_receive());
+        fastest.time([&] {
+            benchmark::DoNotOptimize(here.runner->render({ 1, "panel/rows", std::nullopt }));
+            benchmark::DoNotOptimize(here.from.try_receive());
+        });
     }
     state.SetItemsProcessed(state.iterations());
+    bench_goal::at_least(state, "views at", 1.0 / fastest.seconds(), 500.0, " a second");
 }
 BENCHMARK(RenderAThousandRows)->Unit(benchmark::kMillisecond);
 

@@ -8,6 +8,7 @@
 //   of the mixed document.
 // - Unclosed brackets at 1x, 4x and 16x: the failure's cost grows with the
 //   text alone.
+#include "../goal.hpp"
 #include "wendle_script/formats/yaml.hpp"
 
 #include <benchmark/benchmark.h>
@@ -56,20 +57,31 @@ std::string alias_bomb()
     return out;
 }
 
-void read(benchmark::State& state, std::string const& text, bool succeeds, bool full = false)
+/// Reads `text` each round; gives the fastest round in seconds.
+double read(benchmark::State& state, std::string const& text, bool succeeds, bool full = false)
 {
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        auto json = full ? formats::full_yaml(text) : formats::yaml_parse(text);
-        if (json.has_value() != succeeds)
+        bool expected = true;
+        fastest.time([&] {
+            auto json = full ? formats::full_yaml(text) : formats::yaml_parse(text);
+            expected = json.has_value() == succeeds;
+            benchmark::DoNotOptimize(json);
+        });
+        if (!expected)
             state.SkipWithError("the read ended otherwise than expected");
-        benchmark::DoNotOptimize(json);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+    return fastest.seconds();
 }
+
+/// The full reader's fastest read of 100 KB, for the alias bomb's goal.
+double full_100kb = 0.0;
 
 void BM_YamlMixed1MiB(benchmark::State& state)
 {
-    read(state, mixed(1 << 20), true);
+    double const seconds = read(state, mixed(1 << 20), true);
+    bench_goal::at_least(state, "the read at", static_cast<double>(1 << 20) / 1e6 / seconds, 10.0, " MB/s");
 }
 BENCHMARK(BM_YamlMixed1MiB)->Unit(benchmark::kMillisecond);
 
@@ -115,13 +127,17 @@ BENCHMARK(BM_YamlMixed100KB)->Unit(benchmark::kMillisecond);
 
 void BM_YamlFullReader100KB(benchmark::State& state)
 {
-    read(state, mixed(100 * 1000), true, true);
+    full_100kb = read(state, mixed(100 * 1000), true, true);
 }
 BENCHMARK(BM_YamlFullReader100KB)->Unit(benchmark::kMillisecond);
 
 void BM_YamlAliasBomb(benchmark::State& state)
 {
-    read(state, alias_bomb(), false);
+    double const seconds = read(state, alias_bomb(), false);
+    if (full_100kb > 0.0) {
+        state.counters["x_full_100kb"] = seconds / full_100kb;
+        bench_goal::at_most(state, "the alias bomb against the full reader on 100 KB:", seconds / full_100kb, 1.0, "x");
+    }
 }
 BENCHMARK(BM_YamlAliasBomb)->Unit(benchmark::kMillisecond);
 

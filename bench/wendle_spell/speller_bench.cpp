@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../goal.hpp"
 #include "wendle_perf/heap.hpp"
 #include "wendle_spell/speller.hpp"
 #include "wendle_spell/system_linux.hpp"
@@ -53,14 +54,19 @@ void BM_VerdictsOfDecidedWords(benchmark::State& state)
         (void)speller->settle();
     std::uint64_t allocations = 0;
     std::uint64_t rounds = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         std::uint64_t const before = wendle_perf::ALLOCATED.count;
-        for (std::string const& word : list)
-            benchmark::DoNotOptimize(speller->verdict(word));
+        fastest.time([&] {
+            for (std::string const& word : list)
+                benchmark::DoNotOptimize(speller->verdict(word));
+        });
         allocations += wendle_perf::ALLOCATED.count - before;
         ++rounds;
     }
     state.counters["allocs_per_2000"] = static_cast<double>(allocations) / static_cast<double>(rounds);
+    if (bench_goal::at_most(state, "2,000 verdicts took", fastest.us(), 100.0, " us"))
+        bench_goal::at_most(state, "2,000 verdicts allocated", static_cast<double>(allocations), 0.0, " times");
 }
 BENCHMARK(BM_VerdictsOfDecidedWords)->Unit(benchmark::kMicrosecond);
 
@@ -89,13 +95,15 @@ void BM_SettleOneBatch(benchmark::State& state)
         }
     }
     std::size_t next = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         state.PauseTiming();
         for (int i = 0; i < 400; ++i)
             (void)speller->verdict(listed[next++ % listed.size()]);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(speller->settle());
+        fastest.time([&] { benchmark::DoNotOptimize(speller->settle()); });
     }
+    bench_goal::at_most(state, "a batch of 400 words took", fastest.ms(), 3.0, " ms");
 }
 // Each round takes new words of the list, which the rounds never run through.
 BENCHMARK(BM_SettleOneBatch)->Iterations(100)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../goal.hpp"
 #include "gui/headless.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/fonts.hpp"
@@ -15,6 +16,9 @@
 #include "wendle_ui/theme/theme.hpp"
 
 namespace {
+
+/// The fastest frame with 20 commands, for the goal of 1,000.
+double frame_of_20 = 0.0;
 
 void BM_KeybindingsFrame(benchmark::State& state)
 {
@@ -44,8 +48,15 @@ void BM_KeybindingsFrame(benchmark::State& state)
     theme.apply(h.ctx());
     for (int i = 0; i < 3; ++i)
         h.run({}, frame);
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        h.run({}, frame);
+        fastest.time([&] { h.run({}, frame); });
+    if (state.range(0) == 20) {
+        frame_of_20 = fastest.seconds();
+    } else if (frame_of_20 > 0.0) {
+        state.counters["x_20"] = fastest.seconds() / frame_of_20;
+        bench_goal::at_most(state, "1,000 commands against 20:", fastest.seconds() / frame_of_20, 1.5, "x");
+    }
 }
 BENCHMARK(BM_KeybindingsFrame)->Arg(20)->Arg(1000)->ArgName("commands")->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../goal.hpp"
 #include "gui/headless.hpp"
 #include "wendle_core/history/diff.hpp"
 #include "wendle_ui/fonts.hpp"
@@ -51,8 +52,10 @@ void BM_LinksPanelFrame(benchmark::State& state)
     theme.apply(h.ctx());
     for (int i = 0; i < 3; ++i)
         h.run({}, frame);
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        h.run({}, frame);
+        fastest.time([&] { h.run({}, frame); });
+    bench_goal::at_most(state, "a frame of the links panel took", fastest.ms(), 2.0, " ms");
 }
 BENCHMARK(BM_LinksPanelFrame)->Unit(benchmark::kMicrosecond);
 
@@ -72,10 +75,14 @@ void BM_CompareRows(benchmark::State& state)
 {
     std::vector<Change> const changes = changes_of(100'000);
     std::set<std::size_t> const opened;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        auto rows = wendle_ui::history_compare::rows(changes, opened);
-        benchmark::DoNotOptimize(rows);
+        fastest.time([&] {
+            auto rows = wendle_ui::history_compare::rows(changes, opened);
+            benchmark::DoNotOptimize(rows);
+        });
     }
+    bench_goal::at_most(state, "the rows of 100,000 changes took", fastest.ms(), 2.0, " ms");
 }
 BENCHMARK(BM_CompareRows)->Unit(benchmark::kMicrosecond);
 
@@ -100,8 +107,10 @@ void BM_CompareFrame(benchmark::State& state)
     theme.apply(h.ctx());
     for (int i = 0; i < 3; ++i)
         h.run({}, frame);
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        h.run({}, frame);
+        fastest.time([&] { h.run({}, frame); });
+    bench_goal::at_most(state, "a compare frame took", fastest.ms(), 3.0, " ms");
 }
 BENCHMARK(BM_CompareFrame)->Unit(benchmark::kMicrosecond);
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../goal.hpp"
 #include "gui/headless.hpp"
 #include "gui/interact.hpp"
 #include "wendle_core/journal.hpp"
@@ -109,10 +110,12 @@ void BM_LogsFrame(benchmark::State& state)
     bench.type(page, gui::id::make("logs-search"), "disk");
     for (int i = 0; i < 3; ++i)
         bench.run(page);
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        bench.run(page);
+        fastest.time([&] { bench.run(page); });
     state.counters["frames/s"]
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    bench_goal::at_least(state, "the log view at", 1.0 / fastest.seconds(), 500.0, " frames a second");
 }
 BENCHMARK(BM_LogsFrame)->Unit(benchmark::kMicrosecond);
 
@@ -147,10 +150,12 @@ void BM_OpenSourceFrame(benchmark::State& state)
         bench.run(page);
     if (!page.open())
         state.SkipWithError("the first work didn't open");
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        bench.run(page);
+        fastest.time([&] { bench.run(page); });
     state.counters["frames/s"]
         = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    bench_goal::at_least(state, "the Open source page at", 1.0 / fastest.seconds(), 300.0, " frames a second");
 }
 BENCHMARK(BM_OpenSourceFrame)->Unit(benchmark::kMicrosecond);
 

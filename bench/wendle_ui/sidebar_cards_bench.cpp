@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../goal.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_fs/disk.hpp"
@@ -73,12 +74,16 @@ void BM_FolderCardFacts(benchmark::State& state)
     std::vector<Node> const tree = wendle_core::vault::scan_in(files).tree;
     Node const& folder = tree.front();
     std::size_t seen = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        wendle_ui::sidebar::CardData data = wendle_ui::sidebar::read_card(files, folder, &index, 0.0);
-        seen = data.summary->notes + data.summary->folders + data.summary->files;
-        benchmark::DoNotOptimize(data);
+        fastest.time([&] {
+            wendle_ui::sidebar::CardData data = wendle_ui::sidebar::read_card(files, folder, &index, 0.0);
+            seen = data.summary->notes + data.summary->folders + data.summary->files;
+            benchmark::DoNotOptimize(data);
+        });
     }
     state.counters["entries"] = static_cast<double>(seen);
+    bench_goal::at_most(state, "a folder's card took", fastest.ms(), 20.0, " ms");
 }
 BENCHMARK(BM_FolderCardFacts)->Unit(benchmark::kMillisecond);
 
@@ -97,11 +102,15 @@ void BM_SwitcherNoteCount(benchmark::State& state)
         roots.push_back({ folder.filename().string(), folder, std::move(children) });
     }
     std::size_t count = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        count = wendle_ui::sidebar::note_count(roots);
-        benchmark::DoNotOptimize(count);
+        fastest.time([&] {
+            count = wendle_ui::sidebar::note_count(roots);
+            benchmark::DoNotOptimize(count);
+        });
     }
     state.counters["notes"] = static_cast<double>(count);
+    bench_goal::at_most(state, "counting 30,000 notes took", fastest.ms(), 1.0, " ms");
 }
 BENCHMARK(BM_SwitcherNoteCount)->Unit(benchmark::kMicrosecond);
 

@@ -4,9 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
+#include "../goal.hpp"
 #include "gui/headless.hpp"
 #include "wendle_ui/fonts.hpp"
 #include "wendle_ui/icons/registry.hpp"
@@ -15,6 +17,10 @@
 #include "wendle_ui/theme/theme.hpp"
 
 namespace {
+
+/// The fastest frame of each tab with nothing added, for the goal with
+/// many.
+std::map<wendle_ui::studio::StudioTab, double> bare_frame;
 
 void run_frames(benchmark::State& state, wendle_ui::theme::Theme& theme, wendle_ui::studio::StudioTab tab)
 {
@@ -33,8 +39,15 @@ void run_frames(benchmark::State& state, wendle_ui::theme::Theme& theme, wendle_
     theme.apply(h.ctx());
     for (int i = 0; i < 3; ++i)
         h.run({}, frame);
+    bench_goal::Fastest fastest;
     for (auto _ : state)
-        h.run({}, frame);
+        fastest.time([&] { h.run({}, frame); });
+    if (state.range(0) == 0) {
+        bare_frame[tab] = fastest.seconds();
+    } else if (auto const bare = bare_frame.find(tab); bare != bare_frame.end()) {
+        state.counters["x_none"] = fastest.seconds() / bare->second;
+        bench_goal::at_most(state, "the tab with many against none:", fastest.seconds() / bare->second, 1.2, "x");
+    }
 }
 
 void BM_StudioColorsFrame(benchmark::State& state)

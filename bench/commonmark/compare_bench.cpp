@@ -3,8 +3,9 @@
 // builds its tree. Each runs with the extensions it has that notes use.
 //
 // Then the whole path to HTML: parse and render in process against md4c's
-// own HTML renderer, the md_to_html tool against an equivalent md4c driver
-// as whole processes, and the peak memory of both ways on 10 MB.
+// own HTML renderer, the md_to_html tool against md4c's renderer as whole
+// processes (processor time and peak memory), and the peak memory of parse
+// and HTML in process on 10 MB.
 
 #include "commonmark/html.hpp"
 #include "commonmark/parser.hpp"
@@ -200,6 +201,7 @@ std::string input_file(int which, size_t size)
 
 struct ChildRun {
     double seconds = 0;
+    double cpu_seconds = 0;
     long peak_kib = 0;
     bool ok = false;
 };
@@ -236,48 +238,85 @@ ChildRun run_child(std::vector<std::string> const& tool, std::string const& path
     int status = 0;
     waitpid(pid, &status, 0);
     result.ok = got > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0
-        && std::sscanf(report, "%lf %ld", &result.seconds, &result.peak_kib) == 2;
+        && std::sscanf(report, "%lf %ld %lf", &result.seconds, &result.peak_kib, &result.cpu_seconds) == 3;
     return result;
 }
 
-/// md_to_html against the md4c driver on the same file, in turns. Argument
-/// 0 is the notes, 1 the spec text; the second argument the size in MB.
+/// The best of several runs of one tool: least processor time and least
+/// peak, each over all the runs.
+struct Best {
+    double cpu = 1e9;
+    long peak_kib = 0;
+
+    void add(ChildRun const& run)
+    {
+        cpu = std::min(cpu, run.cpu_seconds);
+        peak_kib = peak_kib == 0 ? run.peak_kib : std::min(peak_kib, run.peak_kib);
+    }
+};
+
+/// md_to_html against md4c on the same file, in turns, through the two
+/// drivers of md4c: one that builds the page and writes it at once, and one
+/// that writes each piece as md4c hands it out. md4c's figure for each
+/// measure is the better of the two drivers, so ours is held to the
+/// strongest fair use of md4c. Processor time, not wall time: children on a
+/// loaded machine wait for a core, which is no cost of their own. Argument 0
+/// is the notes, 1 the spec text; the second argument the size in MB.
 void html_process(benchmark::State& state)
 {
     int which = static_cast<int>(state.range(0));
-    size_t size = static_cast<size_t>(state.range(1)) << 20;
+    size_t megabytes = static_cast<size_t>(state.range(1));
     if (which == 1 && !have_input(state))
         return;
-    std::string path = input_file(which, size);
-    double best_ours = 1e9;
-    double best_md4c = 1e9;
-    long peak_ours = 0;
-    long peak_md4c = 0;
+    std::string path = input_file(which, megabytes << 20);
+    Best ours;
+    Best whole;
+    Best streamed;
     for (auto _ : state) {
-        ChildRun ours = run_child({ MD_TO_HTML, "--all" }, path);
-        ChildRun theirs = run_child({ MD4C_TO_HTML }, path);
-        if (!ours.ok || !theirs.ok) {
+        ChildRun mine = run_child({ MD_TO_HTML, "--all" }, path);
+        ChildRun built = run_child({ MD4C_TO_HTML }, path);
+        ChildRun written = run_child({ MD4C_TO_HTML, "--stream" }, path);
+        if (!mine.ok || !built.ok || !written.ok) {
             state.SkipWithError("a tool failed");
             break;
         }
-        state.SetIterationTime(ours.seconds);
-        best_ours = std::min(best_ours, ours.seconds);
-        best_md4c = std::min(best_md4c, theirs.seconds);
-        peak_ours = std::max(peak_ours, ours.peak_kib);
-        peak_md4c = std::max(peak_md4c, theirs.peak_kib);
+        state.SetIterationTime(mine.cpu_seconds);
+        ours.add(mine);
+        whole.add(built);
+        streamed.add(written);
     }
     double bytes = static_cast<double>(std::filesystem::file_size(path));
-    state.counters["ours_ms"] = best_ours * 1e3;
-    state.counters["md4c_ms"] = best_md4c * 1e3;
-    state.counters["ours/md4c"] = best_ours / best_md4c;
-    state.counters["ours_peak_per_byte"] = static_cast<double>(peak_ours) * 1024 / bytes;
-    state.counters["md4c_peak_per_byte"] = static_cast<double>(peak_md4c) * 1024 / bytes;
     std::filesystem::remove(path);
+    double md4c_cpu = std::min(whole.cpu, streamed.cpu);
+    long md4c_peak = std::min(whole.peak_kib, streamed.peak_kib);
+    double cpu_ratio = ours.cpu / md4c_cpu;
+    double peak_ratio = static_cast<double>(ours.peak_kib) / static_cast<double>(md4c_peak);
+    state.counters["ours_cpu_ms"] = ours.cpu * 1e3;
+    state.counters["md4c_cpu_ms"] = md4c_cpu * 1e3;
+    state.counters["md4c_whole_cpu_ms"] = whole.cpu * 1e3;
+    state.counters["md4c_stream_cpu_ms"] = streamed.cpu * 1e3;
+    state.counters["ours/md4c"] = cpu_ratio;
+    state.counters["ours_peak_mb"] = static_cast<double>(ours.peak_kib) / 1024;
+    state.counters["md4c_peak_mb"] = static_cast<double>(md4c_peak) / 1024;
+    state.counters["peak_ours/md4c"] = peak_ratio;
+    state.counters["ours_peak_per_byte"] = static_cast<double>(ours.peak_kib) * 1024 / bytes;
+    // The goals: no more processor time than md4c, and on 10 MB at most a
+    // fifth more memory at the peak.
+    if (cpu_ratio > 1.0 || (megabytes >= 10 && peak_ratio > 1.2)) {
+        char figures[200];
+        std::snprintf(figures, sizeof figures,
+            "processor time %.2fx md4c's (%.1f vs %.1f ms), peak %.2fx (%.1f vs %.1f MB)", cpu_ratio, ours.cpu * 1e3,
+            md4c_cpu * 1e3, peak_ratio, static_cast<double>(ours.peak_kib) / 1024,
+            static_cast<double>(md4c_peak) / 1024);
+        state.SkipWithError((std::string("goal missed: ") + figures).c_str());
+    }
 }
 BENCHMARK(html_process)
     ->Args({ 0, 1 })
     ->Args({ 1, 1 })
     ->Args({ 0, 10 })
+    ->Args({ 1, 10 })
+    ->Iterations(8)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

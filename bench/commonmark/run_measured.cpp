@@ -1,9 +1,8 @@
 // Runs a command with a file on its standard input and its output thrown
-// away, and prints the command's wall time in seconds and its peak resident
-// memory in KiB. The benchmarks run tools through it because a child that a
-// large process starts directly inherits that process's peak in its own
-// resource usage; a child of this small program starts afresh.
-// Usage: run_measured INPUT COMMAND [ARGUMENT...]
+// away, and prints the command's wall time in seconds, its peak resident
+// memory in KiB and the processor time it used (user and system) in seconds. The benchmarks run tools through it
+// because a child that a large process starts directly inherits that process's peak in its own resource usage; a child
+// of this small program starts afresh. Usage: run_measured INPUT COMMAND [ARGUMENT...]
 
 #include <chrono>
 #include <cstdio>
@@ -35,6 +34,7 @@ int main(int argc, char** argv)
     if (wait4(pid, &status, 0, &usage) != pid)
         return 1;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%.6f %ld\n", seconds, usage.ru_maxrss);
+    auto cpu = [](timeval t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+    std::printf("%.6f %ld %.6f\n", seconds, usage.ru_maxrss, cpu(usage.ru_utime) + cpu(usage.ru_stime));
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

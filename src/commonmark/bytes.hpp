@@ -83,6 +83,29 @@ inline uint32_t find_marked(char const* data, uint32_t from, uint32_t to, bool c
     return to;
 }
 
+/// The first i in [from, to) where bytes `a` and `b` stand at i and i + 1
+/// (both before `to`), or `to`.
+inline uint32_t find_pair(char const* data, uint32_t from, uint32_t to, char a, char b)
+{
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(a);
+    const __m128i second = _mm_set1_epi8(b);
+    while (to - from >= 17) {
+        __m128i here = _mm_loadu_si128(reinterpret_cast<__m128i const*>(data + from));
+        __m128i next = _mm_loadu_si128(reinterpret_cast<__m128i const*>(data + from + 1));
+        __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(here, first), _mm_cmpeq_epi8(next, second));
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0)
+            return from + static_cast<uint32_t>(std::countr_zero(mask));
+        from += 16;
+    }
+#endif
+    for (; from + 1 < to; ++from)
+        if (data[from] == a && data[from + 1] == b)
+            return from;
+    return to;
+}
+
 /// How many bytes equal to `c` follow from `from` on, stopping at `to`.
 inline uint32_t count_run(char const* data, uint32_t from, uint32_t to, char c)
 {

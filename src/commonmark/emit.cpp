@@ -312,11 +312,18 @@ void State::flush_events(bool all)
     events.clear();
 }
 
-void State::emit_blocks()
+void State::emit_from(uint32_t b, bool one)
 {
-    uint32_t b = blocks[0].first_child;
+    // A block written early that may have to wait keeps its events until it
+    // is whole; one that makes too many to hold waits at once.
+    constexpr size_t MOST_HELD = 1 << 14;
     while (b != NONE) {
-        flush_events(false);
+        if (early_from == NONE) {
+            flush_events(false);
+        } else if (retract || events.size() - early_mark > MOST_HELD) {
+            retract = true;
+            return;
+        }
         open_block(*this, b);
         if (is_container(blocks[b].type) && blocks[b].first_child != NONE) {
             b = blocks[b].first_child;
@@ -324,6 +331,10 @@ void State::emit_blocks()
         }
         close_block(*this, b);
         while (b != NONE) {
+            if (one && blocks[b].parent == 0) {
+                b = NONE;
+                break;
+            }
             if (blocks[b].next != NONE) {
                 b = blocks[b].next;
                 break;
@@ -336,7 +347,100 @@ void State::emit_blocks()
             close_block(*this, b);
         }
     }
+}
+
+void State::emit_blocks()
+{
+    emit_from(blocks[0].first_child, false);
     flush_events(true);
+}
+
+void State::note_unmatched(std::string_view key)
+{
+    // Hashed first: `key` may live in the scratch the search below uses.
+    uint64_t const hash = loose_hash(key);
+    // Most texts have no reference without a definition: only then are the
+    // labels that could still be defined looked for, from here on.
+    if (!candidates_read)
+        find_label_candidates(early_from);
+    if (unreadable_label_at != NONE && unreadable_label_at >= early_from) {
+        retract = true;
+        return;
+    }
+    uint32_t const at = candidate_at(hash);
+    if (at != NONE && at >= early_from)
+        retract = true;
+}
+
+namespace {
+
+    uint32_t moved(uint32_t index, uint32_t from, uint32_t by)
+    {
+        return index == NONE || index < from ? index : index - by;
+    }
+
+} // namespace
+
+void State::emit_closed()
+{
+    uint32_t const first = blocks[0].first_child;
+    uint32_t b = first;
+    // Written only once a reference with no definition yet could not be
+    // changed by one further on; until then each block's events are held.
+    bool const may_wait = !candidates_read || candidate_count > 0 || unreadable_label_at != NONE;
+    while (b != NONE && !blocks[b].open) {
+        uint32_t next = blocks[b].next;
+        uint32_t end = next == NONE ? static_cast<uint32_t>(blocks.size()) : next;
+        for (uint32_t i = end - 1; i > b; --i) {
+            Block& parent = blocks[blocks[i].parent];
+            parent.end = std::max(parent.end, blocks[i].end);
+        }
+        uint32_t const padding = padding_left;
+        early_mark = events.size();
+        early_from = may_wait ? blocks[b].start : NONE;
+        emit_from(b, true);
+        early_from = NONE;
+        if (retract) {
+            // This block and all after it wait for the end of the text.
+            retract = false;
+            events.resize(early_mark);
+            padding_left = padding;
+            streaming = false;
+            break;
+        }
+        flush_events(false);
+        b = next;
+    }
+    if (b == first)
+        return;
+    // Drop the blocks written: what is left is the one still open, if any,
+    // made in the lines since it opened, so moving it down costs little.
+    uint32_t const by = b == NONE ? static_cast<uint32_t>(blocks.size()) - first : b - first;
+    uint32_t const kept_from = b == NONE ? static_cast<uint32_t>(blocks.size()) : b;
+    uint32_t const segment_cut = b == NONE ? static_cast<uint32_t>(segments.size()) : blocks[b].seg_begin;
+    for (uint32_t i = kept_from; i < blocks.size(); ++i) {
+        Block block = blocks[i];
+        block.parent = block.parent == 0 ? 0 : moved(block.parent, kept_from, by);
+        block.first_child = moved(block.first_child, kept_from, by);
+        block.last_child = moved(block.last_child, kept_from, by);
+        block.next = moved(block.next, kept_from, by);
+        block.seg_begin -= segment_cut;
+        block.seg_end -= segment_cut;
+        blocks[i - by] = block;
+    }
+    blocks.resize(blocks.size() - by);
+    segments.erase(segments.begin(), segments.begin() + segment_cut);
+    Block& document = blocks[0];
+    document.first_child = b == NONE ? NONE : first;
+    document.last_child = document.first_child;
+    auto remap = [&](uint32_t index, uint32_t gone) {
+        if (index == NONE || index < first)
+            return index;
+        return index < kept_from ? gone : index - by;
+    };
+    tip = remap(tip, 0);
+    // Nothing known above a dropped block: the next line walks up to the top.
+    unblank_from = remap(unblank_from, NONE);
 }
 
 } // namespace commonmark

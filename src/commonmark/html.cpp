@@ -62,12 +62,6 @@ namespace {
         out.append(digits, result.ptr);
     }
 
-    void cr(std::string& out)
-    {
-        if (!out.empty() && out.back() != '\n')
-            out.push_back('\n');
-    }
-
     char const* align_attribute(Alignment alignment)
     {
         switch (alignment) {
@@ -93,6 +87,12 @@ namespace {
     }
 
 } // namespace
+
+void HtmlRenderer::cr(std::string& out) const
+{
+    if ((out.empty() ? m_last : out.back()) != '\n')
+        out.push_back('\n');
+}
 
 void HtmlRenderer::pop()
 {
@@ -126,6 +126,8 @@ void HtmlRenderer::render(std::span<const Event> events, std::string& out)
             break;
         }
     }
+    if (!out.empty())
+        m_last = out.back();
 }
 
 void HtmlRenderer::image_description(Event const& e, std::string& out)

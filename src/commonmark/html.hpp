@@ -32,6 +32,10 @@ private:
     void leaf(Event const& e, std::string& out);
     /// Inside an image only the plain text of its description is written.
     void image_description(Event const& e, std::string& out);
+    /// Starts a line unless the output is at a line's start. The caller may
+    /// write `out` away and clear it between batches: the last byte written
+    /// is kept for that.
+    void cr(std::string& out) const;
     /// Rewritten event lists may not be balanced; an extra end is ignored.
     void pop();
     int footnote_number(std::string_view label);
@@ -41,6 +45,8 @@ private:
     std::unordered_map<std::string_view, int> m_footnotes;
     bool m_in_head = false;
     bool m_in_body = false;
+    /// The last byte written; a line feed stands for nothing written yet.
+    char m_last = '\n';
 };
 
 } // namespace commonmark

@@ -821,7 +821,7 @@ namespace {
                     found = false;
                 }
                 if (found && !label.empty() && label.size() <= MAX_LABEL * 4
-                    && (!s.definition_map.empty() || s.broken)) {
+                    && (!s.definition_map.empty() || s.broken || s.early_from != NONE)) {
                     std::string_view key = s.lookup_key(label);
                     if (!key.empty()) {
                         if (!s.definition_map.empty()) {
@@ -832,6 +832,8 @@ namespace {
                                 matched = true;
                             }
                         }
+                        if (!matched && s.early_from != NONE)
+                            s.note_unmatched(key);
                         if (!matched && s.broken) {
                             std::string label_copy(label);
                             std::optional<LinkTarget> target = s.broken(label_copy);

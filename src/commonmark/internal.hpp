@@ -132,6 +132,45 @@ struct LabelHash {
     size_t operator()(std::string_view text) const { return std::hash<std::string_view> {}(text); }
 };
 
+/// A "[label]:" in the text, by the loose hash of its label.
+struct LabelCandidate {
+    uint64_t key;
+    uint32_t at;
+};
+
+/// A key's hash without its spaces and ">": the same for a label over
+/// lines as the text shows it, with the markers of its containers, and as
+/// the definition reads it.
+inline uint64_t loose_hash(std::string_view key)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : key) {
+        if (c == ' ' || c == '>')
+            continue;
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+/// The loose hash of a label as written, read as lookup_key would read it,
+/// when it is ASCII; false otherwise.
+inline bool loose_hash_ascii(std::string_view label, uint64_t& out)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (char c : label) {
+        auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80)
+            return false;
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' || c == '>')
+            continue;
+        if (c >= 'A' && c <= 'Z')
+            u = static_cast<unsigned char>(u + ('a' - 'A'));
+        hash = (hash ^ u) * 1099511628211ull;
+    }
+    out = hash;
+    return true;
+}
+
 struct DefinitionValue {
     std::string_view destination;
     std::string_view title;
@@ -271,11 +310,50 @@ struct Parser::State {
     /// Set while parse_into runs: full batches of events go to it.
     EventSink const* sink = nullptr;
 
+    // Blocks written while the block pass runs. Each block under the
+    // document is written as soon as it is closed and then dropped, so the
+    // tree holds only the block still open, unless a later definition might
+    // still change what was written: then every block from there on is kept
+    // and written once the whole text is read, as definitions require.
+    /// Blocks are written as they close (off once one has to wait).
+    bool streaming = false;
+    /// The labels of every "[label]:" in the text from where they were
+    /// first needed, a superset of the link reference definitions there: a
+    /// table by the hash of the loose key, each with where its last one
+    /// stands. Read the first time a reference finds no definition.
+    std::vector<detail::LabelCandidate> label_candidates;
+    size_t candidate_count = 0;
+    bool candidates_read = false;
+    /// Where the last "]:" stands whose label could not be read; NONE if none.
+    uint32_t unreadable_label_at = detail::NONE;
+    /// While a closed block is written early: its start. A reference there
+    /// that finds no definition while a candidate for its label stands at
+    /// or after it might be defined later, and the block must wait.
+    uint32_t early_from = detail::NONE;
+    /// Events held back while a block written early might have to wait.
+    size_t early_mark = 0;
+    /// The block written early has to wait: its events are taken back.
+    bool retract = false;
+
     /// Scanning steps of the current parse; counted in test builds only.
     uint64_t steps = 0;
 
     void parse_blocks();
     void emit_blocks();
+    /// Writes the events of block `b` and the blocks after it under the same
+    /// parent; of `b` alone when `one`.
+    void emit_from(uint32_t b, bool one);
+    /// Writes the closed blocks under the document and drops them (streaming).
+    void emit_closed();
+    /// Reads the labels of "[label]:" in the text from `from` on into
+    /// `label_candidates`.
+    void find_label_candidates(uint32_t from);
+    void note_candidate(uint64_t key, uint32_t at);
+    /// Where the last candidate of `key` stands; NONE if none does.
+    uint32_t candidate_at(uint64_t key) const;
+    /// A reference with this key found no definition while a block is
+    /// written early: it has to wait if the key may still be defined.
+    void note_unmatched(std::string_view key);
     /// With a sink, hands it the events made so far once there are enough
     /// of them (or any, when `all`) and starts a new batch.
     void flush_events(bool all);

@@ -582,6 +582,10 @@ void State::parse_blocks()
     alignments.clear();
     definitions.clear();
     definition_map.clear();
+    // A broken-link callback must be asked once per reference, which a
+    // block written early and then made to wait would ask twice.
+    streaming = !broken;
+    candidates_read = false;
     Block document;
     document.type = BlockType::Document;
     document.end = static_cast<uint32_t>(text.size());
@@ -600,6 +604,8 @@ void State::parse_blocks()
         line_end = end;
         line_next = next;
         process_line(*this);
+        if (streaming && blocks[0].first_child != NONE && !blocks[blocks[0].first_child].open)
+            emit_closed();
         pos = next;
         ++line_number;
     }
@@ -613,6 +619,146 @@ void State::parse_blocks()
         parent.end = std::max(parent.end, blocks[i].end);
     }
     count_steps(*this, blocks.size());
+}
+
+void State::find_label_candidates(uint32_t from)
+{
+    label_candidates.clear();
+    candidate_count = 0;
+    unreadable_label_at = NONE;
+    candidates_read = true;
+    char const* data = text.data();
+    size_t const n = text.size();
+    // A label over lines carries the markers of the containers it is in
+    // ("> ", indentation) in the text but not in the definition: room for
+    // them, four bytes of the text to a byte of the label.
+    constexpr uint32_t MOST_BYTES = 4 * (MAX_LABEL + 1);
+    uint32_t at = from;
+    for (;;) {
+        uint32_t const close = find_pair(data, at, static_cast<uint32_t>(n), ']', ':');
+        if (close >= n)
+            break;
+        at = close + 1;
+        auto escaped = [&](uint32_t i) {
+            uint32_t slashes = 0;
+            while (i > slashes && data[i - slashes - 1] == '\\')
+                ++slashes;
+            return slashes % 2 == 1;
+        };
+        if (escaped(close))
+            continue;
+        // The label's "[" is the nearest unescaped one before it. An
+        // unescaped "]" between them would end the label there: no
+        // definition ends here then, nor where the label is too long.
+        uint32_t const limit = close > MOST_BYTES ? close - MOST_BYTES : 0;
+        uint32_t open = close;
+        bool none = false;
+        bool over_lines = false;
+        for (;;) {
+            if (open == limit) {
+                none = true;
+                break;
+            }
+            char c = data[open - 1];
+            over_lines = over_lines || is_eol_char(c);
+            if ((c == '[' || c == ']') && !escaped(open - 1)) {
+                none = c == ']';
+                break;
+            }
+            --open;
+        }
+        count_steps(*this, close - open + 1);
+        if (none && over_lines && open == limit && limit > 0) {
+            // Too long for a label of one line, not for one over lines.
+            unreadable_label_at = close;
+            continue;
+        }
+        if (none)
+            continue;
+        // A definition starts a line of its paragraph: before it stand only
+        // the markers of its containers, a task's box or a footnote's label
+        // among them. What else stands there is text. Past a long run of
+        // markers it may be a definition still.
+        constexpr uint32_t MOST_MARKERS = 256;
+        uint32_t i = open - 1;
+        uint32_t const stop = i > MOST_MARKERS ? i - MOST_MARKERS : 0;
+        bool after_text = false;
+        while (i > stop && !is_eol_char(data[i - 1]) && !after_text) {
+            char c = data[i - 1];
+            if (c == ']' && i >= 3 && data[i - 3] == '['
+                && (is_space_or_tab(data[i - 2]) || data[i - 2] == 'x' || data[i - 2] == 'X')) {
+                i -= 3;
+                continue;
+            }
+            if (c == ':' && i >= 2 && data[i - 2] == ']') {
+                uint32_t label = i - 2;
+                while (label > stop && data[label - 1] != '[' && !is_eol_char(data[label - 1]))
+                    --label;
+                if (label > stop && data[label - 1] == '[' && data[label] == '^') {
+                    i = label - 1;
+                    continue;
+                }
+                after_text = label > stop;
+                break;
+            }
+            after_text = !is_space_or_tab(c) && c != '>' && c != '-' && c != '+' && c != '*' && c != '.' && c != ')'
+                && !is_digit(c);
+            --i;
+        }
+        count_steps(*this, open - i);
+        if (after_text)
+            continue;
+        uint64_t key = 0;
+        if (!loose_hash_ascii(text.substr(open, close - open), key)) {
+            std::string_view folded = lookup_key(text.substr(open, close - open));
+            if (folded.empty())
+                continue;
+            key = loose_hash(folded);
+        }
+        note_candidate(key, close);
+    }
+}
+
+void State::note_candidate(uint64_t key, uint32_t at)
+{
+    // Open addressing, at most half full; 0 marks a free slot.
+    key += key == 0;
+    if (2 * (candidate_count + 1) > label_candidates.size()) {
+        std::vector<LabelCandidate> old = std::move(label_candidates);
+        label_candidates.assign(std::max<size_t>(64, old.size() * 2), LabelCandidate { 0, 0 });
+        candidate_count = 0;
+        for (LabelCandidate const& c : old)
+            if (c.key != 0)
+                note_candidate(c.key, c.at);
+    }
+    size_t const mask = label_candidates.size() - 1;
+    for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
+        LabelCandidate& c = label_candidates[slot];
+        if (c.key == 0) {
+            c = { key, at };
+            ++candidate_count;
+            return;
+        }
+        if (c.key == key) {
+            c.at = std::max(c.at, at);
+            return;
+        }
+    }
+}
+
+uint32_t State::candidate_at(uint64_t key) const
+{
+    key += key == 0;
+    if (label_candidates.empty())
+        return NONE;
+    size_t const mask = label_candidates.size() - 1;
+    for (size_t slot = key & mask;; slot = (slot + 1) & mask) {
+        LabelCandidate const& c = label_candidates[slot];
+        if (c.key == 0)
+            return NONE;
+        if (c.key == key)
+            return c.at;
+    }
 }
 
 // ---- Parser object -------------------------------------------------------------
@@ -651,6 +797,8 @@ void State::begin(std::string_view input)
     padding_left = std::max<uint32_t>(static_cast<uint32_t>(text.size()), 1u << 16);
     events.clear();
     arena.reset();
+    early_from = NONE;
+    retract = false;
     std::fill(std::begin(special), std::end(special), false);
     for (char c : std::string_view("\n\\`&<*_[]!"))
         special[static_cast<unsigned char>(c)] = true;
@@ -673,13 +821,13 @@ std::span<const ReferenceDefinition> Parser::parse_into(std::string_view text, E
 {
     State& s = *m_state;
     s.begin(text);
-    s.parse_blocks();
     s.sink = &sink;
     // A sink that throws must not leave itself behind for the next parse.
     struct Unset {
         State& s;
         ~Unset() { s.sink = nullptr; }
     } unset { s };
+    s.parse_blocks();
     s.emit_blocks();
     return s.definitions;
 }

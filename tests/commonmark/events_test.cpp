@@ -1,8 +1,13 @@
 #include "commonmark/describe.hpp"
 #include "commonmark/html.hpp"
 #include "commonmark/parser.hpp"
+#include "commonmark/spec_support.hpp"
 
 #include <gtest/gtest.h>
+
+#include "support/skips.hpp"
+#include <algorithm>
+#include <random>
 
 namespace events_tests {
 
@@ -293,6 +298,140 @@ TEST(ParseInto, BatchesAddUpToTheEventsOfAParse)
     std::string html;
     commonmark::render_html(parsed.events, html);
     EXPECT_EQ(streamed_html, html);
+}
+
+TEST(RenderHtml, OutputWrittenAwayBetweenBatchesLosesNoLineBreak)
+{
+    // A writer that empties its buffer after each batch: a block starting
+    // right after inline text must still start its own line.
+    std::string input = "- a *b*\n  - c\n\n> q\n\n| h |\n|---|\n| `x` |\n\n<div>\nd\n</div>\n\ntext\n\n---\n";
+    commonmark::Parser parser(Options::all());
+    commonmark::Parsed parsed = parser.parse(input);
+    std::string whole;
+    commonmark::render_html(parsed.events, whole);
+    commonmark::HtmlRenderer renderer;
+    std::string written;
+    std::string buffer;
+    for (commonmark::Event const& event : parsed.events) {
+        renderer.render(std::span(&event, 1), buffer);
+        written += buffer;
+        buffer.clear();
+    }
+    EXPECT_EQ(written, whole);
+}
+
+// ---- Blocks written as they close -------------------------------------------
+
+/// The events of a parse that keeps every block until the whole text is
+/// read: a broken-link callback that finds nothing changes no event, but a
+/// parser with one never writes a block early.
+std::string held_events_of(std::string_view input, Options options = Options::all())
+{
+    commonmark::Parser parser(options);
+    parser.set_broken_link_callback([](std::string_view) { return std::nullopt; });
+    return commonmark_test::describe_all(parser.parse(input).events, input);
+}
+
+/// The events parse_into hands out, described as they come.
+std::string streamed_events_of(std::string_view input, Options options = Options::all())
+{
+    commonmark::Parser parser(options);
+    std::vector<commonmark::Event> events;
+    parser.parse_into(input,
+        [&](std::span<const commonmark::Event> batch) { events.insert(events.end(), batch.begin(), batch.end()); });
+    return commonmark_test::describe_all(events, input);
+}
+
+TEST(EarlyBlocks, DefinitionsFurtherOnReachEarlierReferences)
+{
+    struct Later {
+        char const* name;
+        std::string input;
+        /// In the events: the reference found its definition.
+        char const* found;
+    };
+    std::string many_blocks;
+    for (int i = 0; i < 3000; ++i)
+        many_blocks += "para " + std::to_string(i) + " [late]\n\n";
+    many_blocks += "[late]: /far\n";
+    std::string large_list;
+    for (int i = 0; i < 6000; ++i)
+        large_list += "- item *" + std::to_string(i) + "* [big]\n";
+    large_list += "\n[big]: /big\n";
+    std::string wide_table = "|";
+    for (int i = 0; i < 3000; ++i)
+        wide_table += "h|";
+    wide_table += "\n|";
+    for (int i = 0; i < 3000; ++i)
+        wide_table += "-|";
+    wide_table += "\n";
+    for (int i = 0; i < 40; ++i)
+        wide_table += "|[w]|\n";
+    wide_table += "\n[w]: /wide\n";
+    const Later cases[] = {
+        { "a definition after the reference", "[a]\n\nfiller\n\n[a]: /u\n", "dest=\"/u\"" },
+        { "case and spaces differ", "[Foo  Bar]\n\npara\n\n[foo bar]: /u 't'\n", "dest=\"/u\"" },
+        { "defined in a quote", "[x][q]\n\n> [q]: /in-quote\n", "dest=\"/in-quote\"" },
+        { "defined in a list item", "- ![img]\n\n- other\n\ntext\n\n- [img]: /pic.png\n", "dest=\"/pic.png\"" },
+        { "a label over two lines", "[one two]\n\npara\n\n[one\ntwo]: /u\n", "dest=\"/u\"" },
+        { "a label over two quoted lines", "[one two]\n\n> [one\n> two]: /q\n", "dest=\"/q\"" },
+        { "an escaped bracket in the label", "[a\\]b]\n\npara\n\n[a\\]b]: /u\n", "dest=\"/u\"" },
+        { "an escaped opening bracket", "[a\\[b]\n\npara\n\n[a\\[b]: /u\n", "dest=\"/u\"" },
+        { "a label with non-ASCII case", "[\xC3\x84rger]\n\npara\n\n[\xC3\xA4rger]: /u\n", "dest=\"/u\"" },
+        { "the first of two definitions", "[d]\n\n[d]: /first\n\n[d]: /second\n", "dest=\"/first\"" },
+        { "collapsed and full references", "[z][] and [t][z]\n\n- a\n- b\n\n[z]: /zz\n", "dest=\"/zz\"" },
+        { "a paragraph that continues past a definition", "[p]\n\n[p]: /p\nmore text\n", "dest=\"/p\"" },
+        { "a setext heading under definitions", "[h]\n\n[h]: /h\ntitle\n===\n", "dest=\"/h\"" },
+        { "a candidate in code, the definition later", "[c]\n\n```\n[c]: /not\n```\n\n[c]: /yes\n", "dest=\"/yes\"" },
+        { "a footnote label", "[^n] and ![^n]\n\n[^n]: note\n", "+FootnoteDefinition" },
+        { "thousands of blocks before the definition", many_blocks, "dest=\"/far\"" },
+        { "a list too large to hold", large_list, "dest=\"/big\"" },
+        { "short rows of a wide table", wide_table, "dest=\"/wide\"" },
+    };
+    for (Later const& c : cases) {
+        std::string events = events_of(c.input);
+        EXPECT_NE(events.find(c.found), std::string::npos) << c.name;
+        EXPECT_EQ(events, held_events_of(c.input)) << c.name;
+        EXPECT_EQ(streamed_events_of(c.input), events) << c.name;
+    }
+}
+
+TEST(EarlyBlocks, WrittenEventsAreThoseOfTheHeldParse)
+{
+    // The spec's examples one after another in a single text, forwards and
+    // backwards, so that definitions stand before and after references
+    // across many blocks; then random texts of containers, references,
+    // definitions and the blocks they could be taken for.
+    std::vector<std::string> examples;
+    for (char const* name : { "spec.txt", "gfm-spec.txt" })
+        for (auto const& example : commonmark_test::read_examples(commonmark_test::spec_path(name)))
+            examples.push_back(example.markdown);
+    if (examples.empty())
+        WENDLE_MISSING("the spec texts in third_party/cache/commonmark",
+            "scripts/setup.d/test/commonmark-spec.sh (scripts/setup)");
+    std::vector<std::string> texts(2);
+    for (std::string const& example : examples)
+        texts[0] += example + "\n";
+    for (auto it = examples.rbegin(); it != examples.rend(); ++it)
+        texts[1] += *it + "\n";
+    static char const* const FRAGMENTS[] = { "[r]", "[R ]", "[r][]", "[x][r]", "![r]", "[r]: /u\n", "[r]:\n/v 't'\n",
+        "[s]: /s\n", "[s]", "[\n", "]: /w\n", "\\]: ", "[a\\]b]: /e\n", "[a\\]b]", "> ", "- ", "1. ", "    ", "```\n",
+        "<div>\n", "para ", "*em* ", "\n", "\n\n", "| a |\n|---|\n", "# ", "---\n", "[^f]: n\n", "[^f]" };
+    std::mt19937 random(20270101);
+    std::uniform_int_distribution<size_t> pick(0, std::size(FRAGMENTS) - 1);
+    for (int i = 0; i < 300; ++i) {
+        std::string text;
+        for (int k = 0; k < 200; ++k)
+            text += FRAGMENTS[pick(random)];
+        texts.push_back(text);
+    }
+    for (Options options : { Options {}, Options::all() }) {
+        for (std::string const& text : texts) {
+            std::string events = events_of(text, options);
+            ASSERT_EQ(events, held_events_of(text, options)) << ::testing::PrintToString(text);
+            ASSERT_EQ(streamed_events_of(text, options), events) << ::testing::PrintToString(text);
+        }
+    }
 }
 
 TEST(RenderHtml, NulIsWrittenAsTheReplacementCharacter)

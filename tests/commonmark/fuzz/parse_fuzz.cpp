@@ -1,14 +1,33 @@
 // Parses arbitrary bytes with extensions chosen by the first byte, checks that
-// every range lies inside the input and that starts and ends balance, and
+// every range lies inside the input and that starts and ends balance, that a
+// parse keeping every block to the end (as one with a broken-link callback
+// does) makes the same events as one writing blocks as they close, and
 // renders the events.
 
 #include "commonmark/parser.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
+
+namespace {
+
+bool same_events(std::span<const commonmark::Event> a, std::span<const commonmark::Event> b)
+{
+    auto fields = [](commonmark::Event const& e) {
+        return std::tuple(e.kind, e.tag, e.level, e.setext, e.ordered, e.tight, e.checked, e.code_kind, e.link_type,
+            e.alignment, e.fence, e.number, e.range.start, e.range.end, e.text, e.destination, e.title);
+    };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [&](commonmark::Event const& x, commonmark::Event const& y) { return fields(x) == fields(y); });
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
 {
@@ -46,6 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     for (auto const& def : parsed.definitions)
         if (def.range.start > def.range.end || def.range.end > text.size())
             std::abort();
+    if (!(flags & 64)) {
+        commonmark::Parser held(options);
+        held.set_broken_link_callback([](std::string_view) { return std::nullopt; });
+        if (!same_events(parsed.events, held.parse(text).events))
+            std::abort();
+    }
     std::string html;
     commonmark::render_html(parsed.events, html);
     auto merged = commonmark::merge_text(parsed.events);

@@ -349,6 +349,9 @@ struct Parser::State {
     /// `label_candidates`.
     void find_label_candidates(uint32_t from);
     void note_candidate(uint64_t key, uint32_t at);
+    /// The line starting at `line` follows one that only a paragraph's text
+    /// can be, so it goes on with that paragraph.
+    bool under_paragraph_line(uint32_t line) const;
     /// Where the last candidate of `key` stands; NONE if none does.
     uint32_t candidate_at(uint64_t key) const;
     /// A reference with this key found no definition while a block is

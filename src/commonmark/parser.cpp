@@ -683,8 +683,10 @@ void State::find_label_candidates(uint32_t from)
         uint32_t i = open - 1;
         uint32_t const stop = i > MOST_MARKERS ? i - MOST_MARKERS : 0;
         bool after_text = false;
+        bool only_space = true;
         while (i > stop && !is_eol_char(data[i - 1]) && !after_text) {
             char c = data[i - 1];
+            only_space = only_space && is_space_or_tab(c);
             if (c == ']' && i >= 3 && data[i - 3] == '['
                 && (is_space_or_tab(data[i - 2]) || data[i - 2] == 'x' || data[i - 2] == 'X')) {
                 i -= 3;
@@ -708,6 +710,10 @@ void State::find_label_candidates(uint32_t from)
         count_steps(*this, open - i);
         if (after_text)
             continue;
+        // Under a line of a paragraph, a line that starts with "[" goes on
+        // with the paragraph, and a definition only opens one.
+        if (only_space && (i == 0 || is_eol_char(data[i - 1])) && data[open] != '^' && under_paragraph_line(i))
+            continue;
         uint64_t key = 0;
         if (!loose_hash_ascii(text.substr(open, close - open), key)) {
             std::string_view folded = lookup_key(text.substr(open, close - open));
@@ -717,6 +723,60 @@ void State::find_label_candidates(uint32_t from)
         }
         note_candidate(key, close);
     }
+}
+
+bool State::under_paragraph_line(uint32_t line) const
+{
+    // Only lines that can be nothing but a paragraph's text (or a table's
+    // row) count: they start with a letter within three spaces, hold words
+    // apart, and have none of what ends other blocks or definitions (HTML's
+    // "<" and ">", a label's "]:", a title's closing quote); and the line
+    // above them is no table row, whose pipeless next row ends the table.
+    constexpr uint32_t MOST = 512;
+    char const* data = text.data();
+    auto line_before = [&](uint32_t start, uint32_t& from, uint32_t& to) {
+        if (start == 0)
+            return false;
+        to = start - 1;
+        if (data[to] == '\n' && to > 0 && data[to - 1] == '\r')
+            --to;
+        uint32_t const floor = to > MOST ? to - MOST : 0;
+        from = to;
+        while (from > floor && !is_eol_char(data[from - 1]))
+            --from;
+        return from > floor || floor == 0;
+    };
+    uint32_t from = 0;
+    uint32_t to = 0;
+    if (!line_before(line, from, to))
+        return false;
+    uint32_t a = from;
+    while (a < to && a - from < 4 && data[a] == ' ')
+        ++a;
+    if (a >= to || !is_alpha(data[a]))
+        return false;
+    uint32_t b = to;
+    while (b > a && is_space_or_tab(data[b - 1]))
+        --b;
+    char const last = data[b - 1];
+    if (last == '"' || last == '\'' || last == ')')
+        return false;
+    bool words = false;
+    for (uint32_t k = a; k < b; ++k) {
+        char const c = data[k];
+        if (c == '<' || c == '>' || (c == ']' && k + 1 < to && data[k + 1] == ':'))
+            return false;
+        words = words || is_space_or_tab(c);
+    }
+    if (!words)
+        return false;
+    uint32_t above_from = 0;
+    uint32_t above_to = 0;
+    if (from == 0)
+        return true;
+    if (!line_before(from, above_from, above_to))
+        return false;
+    return std::find(data + above_from, data + above_to, '|') == data + above_to;
 }
 
 void State::note_candidate(uint64_t key, uint32_t at)

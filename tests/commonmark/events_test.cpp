@@ -347,7 +347,7 @@ TEST(EarlyBlocks, DefinitionsFurtherOnReachEarlierReferences)
     struct Later {
         char const* name;
         std::string input;
-        /// In the events: the reference found its definition.
+        /// In the events: the reference found its definition (if it has one).
         char const* found;
     };
     std::string many_blocks;
@@ -384,13 +384,21 @@ TEST(EarlyBlocks, DefinitionsFurtherOnReachEarlierReferences)
         { "a setext heading under definitions", "[h]\n\n[h]: /h\ntitle\n===\n", "dest=\"/h\"" },
         { "a candidate in code, the definition later", "[c]\n\n```\n[c]: /not\n```\n\n[c]: /yes\n", "dest=\"/yes\"" },
         { "a footnote label", "[^n] and ![^n]\n\n[^n]: note\n", "+FootnoteDefinition" },
+        { "a definition under a destination line", "[u]\n\n[a]:\nhttp://x.y\n[u]: /dest\n", "dest=\"/dest\"" },
+        { "a definition under a table's pipeless row", "[u]\n\n| a |\n|---|\nrow one\n[u]: /row\n", "dest=\"/row\"" },
+        { "a definition under a title over lines", "[u]\n\n[a]: /x 'two\nline title'\n[u]: /title\n",
+            "dest=\"/title\"" },
+        { "a definition under a closed comment", "[u]\n\n<!-- a\nb c -->\n[u]: /html\n", "dest=\"/html\"" },
+        { "a paragraph's line that only looks like one", "[u]\n\nsome words here\n[u]: /no\n", nullptr },
         { "thousands of blocks before the definition", many_blocks, "dest=\"/far\"" },
         { "a list too large to hold", large_list, "dest=\"/big\"" },
         { "short rows of a wide table", wide_table, "dest=\"/wide\"" },
     };
     for (Later const& c : cases) {
         std::string events = events_of(c.input);
-        EXPECT_NE(events.find(c.found), std::string::npos) << c.name;
+        if (c.found != nullptr) {
+            EXPECT_NE(events.find(c.found), std::string::npos) << c.name;
+        }
         EXPECT_EQ(events, held_events_of(c.input)) << c.name;
         EXPECT_EQ(streamed_events_of(c.input), events) << c.name;
     }
@@ -416,7 +424,8 @@ TEST(EarlyBlocks, WrittenEventsAreThoseOfTheHeldParse)
         texts[1] += *it + "\n";
     static char const* const FRAGMENTS[] = { "[r]", "[R ]", "[r][]", "[x][r]", "![r]", "[r]: /u\n", "[r]:\n/v 't'\n",
         "[s]: /s\n", "[s]", "[\n", "]: /w\n", "\\]: ", "[a\\]b]: /e\n", "[a\\]b]", "> ", "- ", "1. ", "    ", "```\n",
-        "<div>\n", "para ", "*em* ", "\n", "\n\n", "| a |\n|---|\n", "# ", "---\n", "[^f]: n\n", "[^f]" };
+        "<div>\n", "para ", "*em* ", "\n", "\n\n", "| a |\n|---|\n", "# ", "---\n", "[^f]: n\n", "[^f]", "two words\n",
+        "http://x.y\n", "'t\nu'\n", "<!-- c\nd -->\n", "row\n", "[r]:\n" };
     std::mt19937 random(20270101);
     std::uniform_int_distribution<size_t> pick(0, std::size(FRAGMENTS) - 1);
     for (int i = 0; i < 300; ++i) {

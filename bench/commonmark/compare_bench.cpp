@@ -7,6 +7,7 @@
 // processes (processor time and peak memory), and the peak memory of parse
 // and HTML in process on 10 MB.
 
+#include "../goal.hpp"
 #include "commonmark/html.hpp"
 #include "commonmark/parser.hpp"
 #include "inputs.hpp"
@@ -302,14 +303,8 @@ void html_process(benchmark::State& state)
     state.counters["ours_peak_per_byte"] = static_cast<double>(ours.peak_kib) * 1024 / bytes;
     // The goals: no more processor time than md4c, and on 10 MB at most a
     // fifth more memory at the peak.
-    if (cpu_ratio > 1.0 || (megabytes >= 10 && peak_ratio > 1.2)) {
-        char figures[200];
-        std::snprintf(figures, sizeof figures,
-            "processor time %.2fx md4c's (%.1f vs %.1f ms), peak %.2fx (%.1f vs %.1f MB)", cpu_ratio, ours.cpu * 1e3,
-            md4c_cpu * 1e3, peak_ratio, static_cast<double>(ours.peak_kib) / 1024,
-            static_cast<double>(md4c_peak) / 1024);
-        state.SkipWithError((std::string("goal missed: ") + figures).c_str());
-    }
+    if (bench_goal::at_most(state, "processor time against md4c's", cpu_ratio, 1.0, "x") && megabytes >= 10)
+        bench_goal::at_most(state, "peak memory against md4c's", peak_ratio, 1.2, "x");
 }
 BENCHMARK(html_process)
     ->Args({ 0, 1 })

@@ -197,11 +197,17 @@ namespace {
         /// The module or function `path` lacks, and every permission that
         /// would offer it; none when the name isn't a host one or the
         /// grant isn't what keeps it away.
-        std::optional<std::string> needed(std::string_view path)
+        std::optional<std::string> needed(std::string_view written)
         {
-            if (path.starts_with("::"))
-                path.remove_prefix(2);
-            if (!path.starts_with("wendle::") || !made())
+            if (written.starts_with("::"))
+                written.remove_prefix(2);
+            // A name reached through a module the script imported (`use
+            // wendle::{events}`, then `events::share`) is written without
+            // the root; a name of the script's own finds nothing under it.
+            std::string const full
+                = written.starts_with("wendle::") ? std::string(written) : "wendle::" + std::string(written);
+            std::string_view const path = full;
+            if (!made())
                 return std::nullopt;
             // The shortest part of the path that the grant leaves out: the
             // module when the plugin may use none of it, else the function.

@@ -250,11 +250,19 @@ namespace compile_tests {
                 "wendle::net needs the permission \"net\" in plugin.toml" },
             { "fn main() { wendle::notes::write(\"a.md\", \"x\") }\n", { Permission::NotesRead },
                 "wendle::notes::write needs the permission \"notes.write\" in plugin.toml" },
+            // A module's function reached through its import is said by
+            // its whole name.
+            { "use wendle::events;\nfn main() { events::share(\"focus\") }\n", {},
+                "wendle::events::share needs the permission \"plugins.share\" in plugin.toml" },
+            { "use wendle::{events, notes};\nfn main() { notes::write(\"a.md\", \"x\") }\n", { Permission::NotesRead },
+                "wendle::notes::write needs the permission \"notes.write\" in plugin.toml" },
             // A name no permission offers is a typo, and said as one.
             { "fn main() { wendle::notes::raed(\"a.md\") }\n", { Permission::NotesRead },
                 "no item named `wendle::notes::raed`" },
             { "fn main() { wendle::nope::x() }\n", {}, "no item named `wendle::nope::x`" },
             { "fn main() { other::x() }\n", {}, "no item named `other::x`" },
+            { "use wendle::events;\nfn main() { events::sahre(\"focus\") }\n", { Permission::PluginsShare },
+                "no item named `events::sahre`" },
         };
         for (Row const& row : rows) {
             wendle_test::TempDir dir;

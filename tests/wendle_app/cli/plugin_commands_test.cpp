@@ -411,7 +411,7 @@ TEST(CheckPlugin, EveryExampleOfThePluginDocsPasses)
     for (char const* kind : { "palette-command", "side-panel", "status-timer", "tab-view", "menu-entries", "code-block",
              "settings", "theme", "sidebar-section", "hover-card", "formatting-button", "marks", "code-languages",
              "template-functions", "link-names", "icons", "dialogs", "board-card", "formula-macros", "spelling",
-             "opens", "sounds", "settings-fields", "stamps" })
+             "opens", "sounds", "settings-fields", "stamps", "sharing", "hearing", "hidden-notes" })
         EXPECT_TRUE(found.contains(kind)) << kind;
 }
 

@@ -40,12 +40,18 @@
 //   it in a dialog whose row opens it, and the two-page wizard ends asking
 //   for a name;
 // - a board's "Add a plugin's card", "Open tasks" places the card kind's
-//   card listing the vault's open tasks.
+//   card listing the vault's open tasks, and a click on one opens its note;
+// - "Start a focus stretch" shows the focus timer's stretch in its status
+//   item, and "End the focus stretch" shares its end with the focus log,
+//   which writes it in its note;
+// - "Hide or show private notes" takes the notes tagged #private out of the
+//   sidebar, and a click on its status item brings them back.
 //   wendle_app_checks plugin_examples OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_panel, _command, _section, _card, _block, _tab_menu, _editor_menu, _dated,
 // _tab, _settings, _look, _macros, _spelling, _opened, _keys, _marks, _sql, _template, _link,
-// _icons, _pack, _prompt, _confirm, _meetings, _tour, _board_menu, _board and _board_near.png to look at. Takes a
-// display of its own (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check fails.
+// _icons, _pack, _prompt, _confirm, _meetings, _tour, _board_menu, _board, _board_near, _focus, _focus_log,
+// _private_hidden and _private_shown.png to look at. Takes a display of its own (Xvfb). Exits 77 (a skip for CTest)
+// without a display or xdotool, 1 when a check fails.
 
 #include <algorithm>
 #include <cstdio>
@@ -146,6 +152,11 @@ constexpr Example EXAMPLES[] = {
     { "settings-fields", "example.book-goal", "[\"commands\", \"notes.read\", \"ui\"]" },
     { "dialogs", "example.meetings", "[\"commands\", \"notes.read\", \"notes.write\", \"ui\"]" },
     { "board-card", "example.open-tasks", "[\"notes.read\", \"ui\"]" },
+    { "sharing", "example.focus", "[\"commands\", \"plugins.share\", \"ui\"]" },
+    // Approved to hear the timer as it is granted now.
+    { "hearing", "example.focus-log", "[\"notes.read\", \"notes.write\", \"plugins.hear\"]",
+        "[plugins.\"example.focus-log\".heard]\n\"example.focus\" = [\"commands\", \"plugins.share\", \"ui\"]\n" },
+    { "hidden-notes", "example.private", "[\"commands\", \"notes.read\", \"ui\"]" },
 };
 
 namespace kinds {
@@ -200,6 +211,7 @@ enum class ExamplesStage {
     Look,
     Kinds,
     Authored,
+    Shared,
     Done
 };
 
@@ -260,8 +272,28 @@ enum class AuthorStage {
     CardKinds,
     Placed,
     Near,
+    TaskOpened,
     Done
 };
+
+// The steps of the examples of sharing between two plugins and of hiding
+// notes, after the ones above.
+enum class SharedStage { Start, Choose, Focusing, Logged, LogShown, Hidden, Shown, Done };
+
+namespace sharing {
+    constexpr char const* FOCUS_ITEM = "example.focus/focus";
+    constexpr char const* FOCUS_LOG = "Focus log.md";
+    constexpr char const* PRIVATE_ITEM = "example.private/private";
+    constexpr char const* DIARY = "Diary.md";
+    constexpr char const* SALARY = "Salary.md";
+
+    /// The notes tagged #private, one in its text and one in its properties.
+    void write(wendle_test::TempDir const& home)
+    {
+        (void)home.write(std::string("Notes/") + DIARY, "# Diary\n\n#private\n\nA quiet day.\n");
+        (void)home.write(std::string("Notes/") + SALARY, "---\ntags: [private]\n---\n# Salary\n\nThe rise is due.\n");
+    }
+} // namespace sharing
 
 constexpr char const* KEYS_NOTE = "Examples/Keys.md";
 constexpr char const* KEY_HINT = "Mark as a key";
@@ -689,6 +721,10 @@ private:
             return;
         case ExamplesStage::Authored:
             if (authored(ctx))
+                next(ExamplesStage::Shared);
+            return;
+        case ExamplesStage::Shared:
+            if (shared(ctx))
                 next(ExamplesStage::Done);
             return;
         case ExamplesStage::Done:
@@ -1142,6 +1178,22 @@ private:
         return color ? fmt::format("#{:02x}{:02x}{:02x}{:02x}", color->r, color->g, color->b, color->a) : "none";
     }
 
+    /// Picks the palette's row titled `title` once it lists it; false
+    /// while waiting for it.
+    bool pick_listed(std::string const& title)
+    {
+        std::optional<std::size_t> const row = palette_row(*m_app, title);
+        if (waiting_for(steady(row.has_value())))
+            return false;
+        check(row.has_value(), "the palette lists \u201c" + title + "\u201d");
+        std::vector<std::string> keys { focus() };
+        for (std::size_t i = 0; i < row.value_or(0); ++i)
+            keys.push_back("key Down");
+        keys.insert(keys.end(), { "key Return", "sleep 0.3" });
+        m_hands.run(std::move(keys));
+        return true;
+    }
+
     /// The palette's command `title`, its row picked by the stage Choosing,
     /// then on at `then`.
     void command(std::string title, AuthorStage then)
@@ -1380,19 +1432,10 @@ private:
             command("New meeting note", AuthorStage::Meeting);
             return false;
         }
-        case AuthorStage::Choosing: {
-            std::optional<std::size_t> const row = palette_row(*m_app, m_command);
-            if (waiting_for(steady(row.has_value())))
-                return false;
-            check(row.has_value(), "the palette lists \u201c" + m_command + "\u201d");
-            std::vector<std::string> keys { focus() };
-            for (std::size_t i = 0; i < row.value_or(0); ++i)
-                keys.push_back("key Down");
-            keys.insert(keys.end(), { "key Return", "sleep 0.3" });
-            m_hands.run(std::move(keys));
-            onward(m_then);
+        case AuthorStage::Choosing:
+            if (pick_listed(m_command))
+                onward(m_then);
             return false;
-        }
         case AuthorStage::Meeting:
         case AuthorStage::Again: {
             bool const asked = asking("New meeting note") && gui::focused_id(ctx).has_value();
@@ -1526,14 +1569,142 @@ private:
             if (!rested(ctx, 0.6))
                 return false;
             screenshot(ctx, "board_near");
+            // The card's rows lie in the board's own units, as its cards do.
+            if (std::optional<gui::Rect> const task = labelled(ctx, "Water the tomatoes"))
+                m_hands.run({ focus(), at(board()->camera.to_screen(board()->rect, task->center())), "sleep 0.3",
+                    "click 1", "sleep 0.3" });
+            else
+                check(false, "the card lists the chores' open task");
+            onward(AuthorStage::TaskOpened);
+            return false;
+        case AuthorStage::TaskOpened: {
+            bool const opened_chores = m_app->shown_path() == m_notes / CHORES_NOTE;
+            if (waiting_for(steady(opened_chores)))
+                return false;
+            check(opened_chores, "a click on a task in the card reaches its script, which opens the task's note");
             onward(AuthorStage::Done);
             return false;
+        }
         case AuthorStage::Done:
             return true;
         }
         return true;
     }
 
+    // --- sharing between two plugins, and hiding notes
+
+    void share_to(SharedStage stage)
+    {
+        m_shared = stage;
+        began();
+    }
+
+    /// The palette's command `title`, its row picked by the stage Choose,
+    /// then on at `then`.
+    void palette_command(std::string title, SharedStage then)
+    {
+        m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette",
+            "type --delay 40 '>" + title + "'", "await listed >" + title });
+        m_shared_command = std::move(title);
+        m_shared_then = then;
+        share_to(SharedStage::Choose);
+    }
+
+    bool in_sidebar(gui::Context& ctx, char const* note) const
+    {
+        return drawn_at(ctx, wendle_ui::sidebar::row_id(m_notes / note)).has_value();
+    }
+
+    bool hidden_both() const
+    {
+        auto const& hidden = m_app->vault().hidden;
+        return hidden.covers(m_notes, m_notes / sharing::DIARY) && hidden.covers(m_notes, m_notes / sharing::SALARY);
+    }
+
+    /// One step of those examples; true once they're all tried.
+    bool shared(gui::Context& ctx)
+    {
+        if (m_hands.busy())
+            return false;
+        std::string const focus_text = status(sharing::FOCUS_ITEM).value_or("");
+        std::string const private_text = status(sharing::PRIVATE_ITEM).value_or("");
+        switch (m_shared) {
+        case SharedStage::Start: {
+            if (waiting_for(steady(focus_text == "Not focusing" && private_text == "2 private shown")))
+                return false;
+            check(focus_text == "Not focusing", "the focus timer's status item shows: " + focus_text);
+            check(private_text == "2 private shown",
+                "the private notes' item counts the two notes tagged #private: " + private_text);
+            palette_command("Start a focus stretch", SharedStage::Focusing);
+            return false;
+        }
+        case SharedStage::Choose:
+            if (pick_listed(m_shared_command))
+                share_to(m_shared_then);
+            return false;
+        case SharedStage::Focusing: {
+            bool const on = focus_text.starts_with("Focus until ");
+            if (waiting_for(steady(on)) || !rested(ctx, 0.4))
+                return false;
+            check(on, "its command starts a stretch, which its status item shows: " + focus_text);
+            check(labelled(ctx, focus_text).has_value(), "in sight at the status bar's end, full as it is");
+            screenshot(ctx, "focus");
+            palette_command("End the focus stretch", SharedStage::Logged);
+            return false;
+        }
+        case SharedStage::Logged: {
+            std::string const log = read_file(m_notes / sharing::FOCUS_LOG);
+            bool const logged = log.starts_with("# Focus log\n\n- ") && log.ends_with(" minutes\n");
+            if (waiting_for(steady(logged && focus_text == "Not focusing")))
+                return false;
+            check(focus_text == "Not focusing", "its end is shown in the timer's item");
+            check(logged, "and, shared, reaches the focus log, which writes the stretch in its note: " + log);
+            m_app->open_looking(m_notes / sharing::FOCUS_LOG, true);
+            share_to(SharedStage::LogShown);
+            return false;
+        }
+        case SharedStage::LogShown: {
+            bool const shown = m_app->shown_path() == m_notes / sharing::FOCUS_LOG;
+            bool const listed = in_sidebar(ctx, sharing::DIARY) && in_sidebar(ctx, sharing::SALARY);
+            if (waiting_for(steady(shown && listed)) || !rested(ctx, 0.4))
+                return false;
+            screenshot(ctx, "focus_log");
+            check(listed, "the sidebar lists the two private notes");
+            palette_command("Hide or show private notes", SharedStage::Hidden);
+            return false;
+        }
+        case SharedStage::Hidden: {
+            bool const gone = !in_sidebar(ctx, sharing::DIARY) && !in_sidebar(ctx, sharing::SALARY);
+            if (waiting_for(steady(gone && hidden_both() && private_text == "2 private hidden")) || !rested(ctx, 0.4))
+                return false;
+            check(hidden_both(), "its command hides the notes tagged #private, in the vault's hidden items");
+            check(gone, "which leave the sidebar");
+            check(
+                private_text == "2 private hidden", "and its item, told they're hidden, counts them: " + private_text);
+            screenshot(ctx, "private_hidden");
+            check(click_labelled(ctx, "2 private hidden"), "its status item is drawn");
+            share_to(SharedStage::Shown);
+            return false;
+        }
+        case SharedStage::Shown: {
+            bool const back = in_sidebar(ctx, sharing::DIARY) && in_sidebar(ctx, sharing::SALARY);
+            if (waiting_for(steady(back && !hidden_both() && private_text == "2 private shown")) || !rested(ctx, 0.4))
+                return false;
+            check(back && !hidden_both(), "a click on its status item runs the command again, which shows them");
+            check(private_text == "2 private shown", "as its item says: " + private_text);
+            screenshot(ctx, "private_shown");
+            share_to(SharedStage::Done);
+            return false;
+        }
+        case SharedStage::Done:
+            return true;
+        }
+        return true;
+    }
+
+    SharedStage m_shared = SharedStage::Start;
+    SharedStage m_shared_then = SharedStage::Done;
+    std::string m_shared_command;
     KindsStage m_kinds = KindsStage::Macros;
     AuthorStage m_author = AuthorStage::Keys;
     bool m_started = false;
@@ -1592,6 +1763,7 @@ int run_examples_check(Arguments const& args)
     (void)home.dir.write(std::string("Notes/") + BARS_NOTE,
         std::string("# Bars\n\nTasks done this week:\n\n```bars\n") + BARS_SOURCE + "\n```\n");
     kinds::write(home.dir);
+    sharing::write(home.dir);
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
     int const code = run_checks(driven_by<ExamplesDriver>(setup, config / "settings", look == "dark"), TOP_LEFT);
     return code != 0 ? code : outcome();

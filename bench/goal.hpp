@@ -4,6 +4,12 @@
 // a run of every program names at its end (scripts/bench --once). Times
 // against a goal are the fastest round, so a busy machine's stalls don't
 // decide them; ratios are of two figures taken in the same run.
+//
+// Google Benchmark first runs a round or a few to learn how many a run
+// needs, and a run that fails ends the benchmark at once. So while a
+// `Fastest` is timing a run, its goals are checked only once it timed 40 ms
+// or more, as the runs reported under --benchmark_min_time=0.05 and up do,
+// never in a first cold round alone.
 
 #include <benchmark/benchmark.h>
 
@@ -15,24 +21,50 @@
 
 namespace bench_goal {
 
-/// The fastest of the rounds it timed.
+/// The fastest of the rounds it timed; the thread's goals are checked
+/// through it while it lives.
 class Fastest {
 public:
+    Fastest()
+        : m_before(current())
+    {
+        current() = this;
+    }
+    ~Fastest() { current() = m_before; }
+    Fastest(Fastest const&) = delete;
+    Fastest& operator=(Fastest const&) = delete;
+
     /// Runs `body` and keeps its time when it's the fastest yet.
     template<typename Body> void time(Body&& body)
     {
         auto const start = std::chrono::steady_clock::now();
         body();
-        m_seconds
-            = std::min(m_seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        add(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    /// A round timed otherwise (on a processor clock, say).
+    void add(double seconds)
+    {
+        m_seconds = std::min(m_seconds, seconds);
+        m_total += seconds;
     }
     /// The fastest round in seconds; a huge number before any.
     double seconds() const { return m_seconds; }
     double ms() const { return 1000.0 * m_seconds; }
     double us() const { return 1e6 * m_seconds; }
+    /// Whether the rounds timed make a run to check goals in.
+    bool settled() const { return m_total >= 0.040; }
+
+    /// The one timing this thread's run, if any.
+    static Fastest const*& current()
+    {
+        thread_local Fastest const* timing = nullptr;
+        return timing;
+    }
 
 private:
+    Fastest const* m_before;
     double m_seconds = 1e30;
+    double m_total = 0.0;
 };
 
 /// A figure with three significant digits, as the error shows it.
@@ -43,11 +75,14 @@ inline std::string shown(double value)
     return text;
 }
 
-/// Ends the run with "goal missed", the figure and the goal, unless a run
-/// that failed already; gives false.
+/// Ends the run with "goal missed", the figure and the goal, and gives
+/// false; a run that failed already is left as it is, and a run still too
+/// short to tell (see above) passes.
 inline bool missed(benchmark::State& state, std::string_view what, double value, std::string_view bound, double goal,
     std::string_view unit)
 {
+    if (Fastest const* timing = Fastest::current(); timing && !timing->settled())
+        return true;
     if (!state.error_occurred())
         state.SkipWithError(("goal missed: " + std::string(what) + " " + shown(value) + std::string(unit) + " (goal "
             + std::string(bound) + " " + shown(goal) + std::string(unit) + ")")

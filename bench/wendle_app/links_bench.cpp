@@ -176,13 +176,13 @@ void BM_LinksPanelUnchangedFrame(benchmark::State& state)
     if (!p.ready(state))
         return;
     auto const before = p.app->last_read().builds;
-    double fastest = 1e30;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         double const took = p.step(p.tabs[0]);
-        fastest = std::min(fastest, took);
+        fastest.add(took);
         state.SetIterationTime(took);
     }
-    unchanged_seconds = fastest;
+    unchanged_seconds = fastest.seconds();
     auto const after = p.app->last_read().builds;
     if (after.backlinks != before.backlinks || after.unlinked != before.unlinked || after.outgoing != before.outgoing)
         state.SkipWithError("an unchanged frame built a list again");
@@ -198,10 +198,10 @@ void BM_LinksPanelFullRebuild(benchmark::State& state)
         return;
     std::size_t turn = 1;
     auto const before = p.app->last_read().builds;
-    double fastest = 1e30;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         double const took = p.step(p.tabs[turn]);
-        fastest = std::min(fastest, took);
+        fastest.add(took);
         state.SetIterationTime(took);
         turn ^= 1;
     }
@@ -211,8 +211,9 @@ void BM_LinksPanelFullRebuild(benchmark::State& state)
     report(state, p);
     // Against the unchanged frame of the same run, when it ran.
     if (unchanged_seconds > 0.0) {
-        state.counters["x_unchanged"] = unchanged_seconds / fastest;
-        bench_goal::at_most(state, "the unchanged frame's share of a rebuild", unchanged_seconds / fastest, 0.02);
+        state.counters["x_unchanged"] = unchanged_seconds / fastest.seconds();
+        bench_goal::at_most(
+            state, "the unchanged frame's share of a rebuild", unchanged_seconds / fastest.seconds(), 0.02);
     }
 }
 BENCHMARK(BM_LinksPanelFullRebuild)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -118,13 +118,13 @@ void BM_ReplacePreview(benchmark::State& state)
     // preview may be for the replacement this one starts with.
     rewrite->previewed.reset();
     std::size_t turn = 0;
-    double fastest = 1e30;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         replacing.with = (turn++ % 2 == 0) ? "pilot" : "pilots";
         double const started = thread_seconds();
         bool const computed = d.app->preview_rewrite(*rewrite);
         double const took = thread_seconds() - started;
-        fastest = std::min(fastest, took);
+        fastest.add(took);
         state.SetIterationTime(took);
         if (!computed)
             state.SkipWithError("the preview wasn't computed");
@@ -136,7 +136,7 @@ void BM_ReplacePreview(benchmark::State& state)
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
     state.counters["sieved"] = static_cast<double>(d.app->replace_candidates("harbourmaster", false).size());
     state.counters["changed"] = static_cast<double>(rewrite->preview.size());
-    bench_goal::at_most(state, "the preview took", 1000.0 * fastest, 50.0, " ms");
+    bench_goal::at_most(state, "the preview took", fastest.ms(), 50.0, " ms");
 }
 BENCHMARK(BM_ReplacePreview)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -106,16 +106,16 @@ double passphrase_seconds = 0.0;
 void BM_unlock_by_passphrase(benchmark::State& state)
 {
     Sealed& s = sealed();
-    double fastest = 1e30;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         double const started = process_seconds();
         auto vault = wvault::VaultFs::unlock(s.path, PASSPHRASE);
-        fastest = std::min(fastest, process_seconds() - started);
+        fastest.add(process_seconds() - started);
         if (!vault)
             state.SkipWithError("the passphrase didn't open it");
         benchmark::DoNotOptimize(vault);
     }
-    passphrase_seconds = fastest;
+    passphrase_seconds = fastest.seconds();
 }
 BENCHMARK(BM_unlock_by_passphrase)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
@@ -139,7 +139,7 @@ void BM_open_by_kept_key(benchmark::State& state)
     app->set_clocks(std::move(clocks));
     fs::path const away = s.base / "Away";
     fs::create_directories(away);
-    double fastest = 1e30;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         state.PauseTiming();
         app->switch_vault(away);
@@ -151,7 +151,7 @@ void BM_open_by_kept_key(benchmark::State& state)
         for (auto ran = std::move(jobs); auto& job : ran)
             job();
         app->finish_opening();
-        fastest = std::min(fastest, process_seconds() - started);
+        fastest.add(process_seconds() - started);
         // Without the key the passphrase would be asked for instead.
         if (app->vault_path() != s.path || app->pending()) {
             state.SkipWithError("the kept key didn't open it");
@@ -159,8 +159,9 @@ void BM_open_by_kept_key(benchmark::State& state)
         }
     }
     if (passphrase_seconds > 0.0) {
-        state.counters["x_passphrase"] = fastest / passphrase_seconds;
-        bench_goal::at_most(state, "the kept key against the passphrase:", fastest / passphrase_seconds, 0.25, "x");
+        state.counters["x_passphrase"] = fastest.seconds() / passphrase_seconds;
+        bench_goal::at_most(
+            state, "the kept key against the passphrase:", fastest.seconds() / passphrase_seconds, 0.25, "x");
     }
 }
 BENCHMARK(BM_open_by_kept_key)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

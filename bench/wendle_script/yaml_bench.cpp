@@ -57,10 +57,10 @@ std::string alias_bomb()
     return out;
 }
 
-/// Reads `text` each round; gives the fastest round in seconds.
-double read(benchmark::State& state, std::string const& text, bool succeeds, bool full = false)
+/// Reads `text` each round, timed by `fastest`.
+void read(
+    benchmark::State& state, bench_goal::Fastest& fastest, std::string const& text, bool succeeds, bool full = false)
 {
-    bench_goal::Fastest fastest;
     for (auto _ : state) {
         bool expected = true;
         fastest.time([&] {
@@ -72,7 +72,6 @@ double read(benchmark::State& state, std::string const& text, bool succeeds, boo
             state.SkipWithError("the read ended otherwise than expected");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
-    return fastest.seconds();
 }
 
 /// The full reader's fastest read of 100 KB, for the alias bomb's goal.
@@ -80,14 +79,16 @@ double full_100kb = 0.0;
 
 void BM_YamlMixed1MiB(benchmark::State& state)
 {
-    double const seconds = read(state, mixed(1 << 20), true);
-    bench_goal::at_least(state, "the read at", static_cast<double>(1 << 20) / 1e6 / seconds, 10.0, " MB/s");
+    bench_goal::Fastest fastest;
+    read(state, fastest, mixed(1 << 20), true);
+    bench_goal::at_least(state, "the read at", static_cast<double>(1 << 20) / 1e6 / fastest.seconds(), 10.0, " MB/s");
 }
 BENCHMARK(BM_YamlMixed1MiB)->Unit(benchmark::kMillisecond);
 
 void BM_YamlFullReader1MiB(benchmark::State& state)
 {
-    read(state, mixed(1 << 20), true, true);
+    bench_goal::Fastest fastest;
+    read(state, fastest, mixed(1 << 20), true, true);
 }
 BENCHMARK(BM_YamlFullReader1MiB)->Unit(benchmark::kMillisecond);
 
@@ -121,29 +122,35 @@ BENCHMARK(BM_YamlCppEventsAlone1MiB)->Unit(benchmark::kMillisecond);
 
 void BM_YamlMixed100KB(benchmark::State& state)
 {
-    read(state, mixed(100 * 1000), true);
+    bench_goal::Fastest fastest;
+    read(state, fastest, mixed(100 * 1000), true);
 }
 BENCHMARK(BM_YamlMixed100KB)->Unit(benchmark::kMillisecond);
 
 void BM_YamlFullReader100KB(benchmark::State& state)
 {
-    full_100kb = read(state, mixed(100 * 1000), true, true);
+    bench_goal::Fastest fastest;
+    read(state, fastest, mixed(100 * 1000), true, true);
+    full_100kb = fastest.seconds();
 }
 BENCHMARK(BM_YamlFullReader100KB)->Unit(benchmark::kMillisecond);
 
 void BM_YamlAliasBomb(benchmark::State& state)
 {
-    double const seconds = read(state, alias_bomb(), false);
+    bench_goal::Fastest fastest;
+    read(state, fastest, alias_bomb(), false);
     if (full_100kb > 0.0) {
-        state.counters["x_full_100kb"] = seconds / full_100kb;
-        bench_goal::at_most(state, "the alias bomb against the full reader on 100 KB:", seconds / full_100kb, 1.0, "x");
+        state.counters["x_full_100kb"] = fastest.seconds() / full_100kb;
+        bench_goal::at_most(
+            state, "the alias bomb against the full reader on 100 KB:", fastest.seconds() / full_100kb, 1.0, "x");
     }
 }
 BENCHMARK(BM_YamlAliasBomb)->Unit(benchmark::kMillisecond);
 
 void BM_YamlUnclosedBrackets(benchmark::State& state)
 {
-    read(state, std::string(static_cast<std::size_t>(state.range(0)) * 16 * 1024, '['), false);
+    bench_goal::Fastest fastest;
+    read(state, fastest, std::string(static_cast<std::size_t>(state.range(0)) * 16 * 1024, '['), false);
 }
 BENCHMARK(BM_YamlUnclosedBrackets)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <md4c-html.h>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 namespace {
@@ -29,24 +31,27 @@ void write_through(MD_CHAR const* text, MD_SIZE size, void*)
 int main(int argc, char** argv)
 {
     bool stream = argc > 1 && std::strcmp(argv[1], "--stream") == 0;
-    // Sized from the file, as md_to_html does, so that neither peak holds
-    // the spare half of a doubled buffer.
+    // Sized from the file and never zeroed, as md_to_html reads it, so that
+    // neither peak holds the spare half of a doubled buffer.
     struct stat info { };
     size_t capacity = 1 << 16;
     if (fstat(0, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
         capacity = static_cast<size_t>(info.st_size) + 1;
-    std::string input;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
     size_t used = 0;
-    input.resize(capacity);
     for (;;) {
-        if (used == input.size())
-            input.resize(input.size() * 2);
-        size_t got = std::fread(input.data() + used, 1, input.size() - used, stdin);
+        if (used == capacity) {
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), buffer.get(), used);
+            buffer = std::move(larger);
+            capacity *= 2;
+        }
+        size_t got = std::fread(buffer.get() + used, 1, capacity - used, stdin);
         used += got;
         if (got == 0)
             break;
     }
-    input.resize(used);
+    std::string_view input(buffer.get(), used);
     unsigned const flags
         = MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS | MD_FLAG_WIKILINKS | MD_FLAG_LATEXMATHSPANS;
     if (stream) {

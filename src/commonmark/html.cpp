@@ -1,11 +1,14 @@
 #include "commonmark/html.hpp"
 
+#include <array>
 #include <charconv>
 #include <string>
 
 #include "wendle_shared/escape.hpp"
 
 namespace commonmark {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -27,26 +30,33 @@ namespace {
         out.append(text);
     }
 
-    bool href_safe(unsigned char c)
-    {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-            return true;
-        return std::string_view("-_.+!*(),%#@?=;:/,$~").find(static_cast<char>(c)) != std::string_view::npos;
-    }
+    /// The bytes a destination keeps as they are in an href.
+    constexpr auto HREF_SAFE = [] {
+        std::array<bool, 256> table {};
+        for (int c = 'a'; c <= 'z'; ++c)
+            table[static_cast<size_t>(c)] = true;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            table[static_cast<size_t>(c)] = true;
+        for (int c = '0'; c <= '9'; ++c)
+            table[static_cast<size_t>(c)] = true;
+        for (char c : std::string_view("-_.+!*(),%#@?=;:/,$~"))
+            table[static_cast<unsigned char>(c)] = true;
+        return table;
+    }();
 
     void escape_href(std::string& out, std::string_view url)
     {
         static constexpr char HEX[] = "0123456789ABCDEF";
         for (char ch : url) {
             auto c = static_cast<unsigned char>(ch);
-            if (href_safe(c)) {
+            if (HREF_SAFE[c]) {
                 out.push_back(ch);
             } else if (c == '&') {
-                out.append("&amp;");
+                out.append("&amp;"sv);
             } else if (c == '\'') {
-                out.append("&#x27;");
+                out.append("&#x27;"sv);
             } else if (c == 0) {
-                out.append("%EF%BF%BD");
+                out.append("%EF%BF%BD"sv);
             } else {
                 out.push_back('%');
                 out.push_back(HEX[c >> 4]);
@@ -62,17 +72,17 @@ namespace {
         out.append(digits, result.ptr);
     }
 
-    char const* align_attribute(Alignment alignment)
+    std::string_view align_attribute(Alignment alignment)
     {
         switch (alignment) {
         case Alignment::Left:
-            return " align=\"left\"";
+            return " align=\"left\""sv;
         case Alignment::Center:
-            return " align=\"center\"";
+            return " align=\"center\""sv;
         case Alignment::Right:
-            return " align=\"right\"";
+            return " align=\"right\""sv;
         default:
-            return "";
+            return {};
         }
     }
 
@@ -155,11 +165,11 @@ void HtmlRenderer::image_description(Event const& e, std::string& out)
             if (m_image_titles.empty()) {
                 out.push_back('"');
                 if (!title.empty()) {
-                    out.append(" title=\"");
+                    out.append(" title=\""sv);
                     escape_html(out, title);
                     out.push_back('"');
                 }
-                out.append(" />");
+                out.append(" />"sv);
             }
         }
         break;
@@ -176,30 +186,30 @@ void HtmlRenderer::start_block(Event const& e, std::string& out)
         m_stack.push_back({ Tag::Paragraph, tight });
         if (!tight) {
             cr(out);
-            out.append("<p>");
+            out.append("<p>"sv);
         }
         break;
     }
     case Tag::Heading:
         cr(out);
-        out.append("<h");
+        out.append("<h"sv);
         out.push_back(static_cast<char>('0' + e.level));
         out.push_back('>');
         break;
     case Tag::BlockQuote:
         cr(out);
-        out.append("<blockquote>\n");
+        out.append("<blockquote>\n"sv);
         m_stack.push_back({ Tag::BlockQuote, false });
         break;
     case Tag::CodeBlock: {
         cr(out);
-        out.append("<pre><code");
+        out.append("<pre><code"sv);
         std::string_view info = e.text;
         size_t word = info.find_first_of(" \t\n\r\f\v");
         if (word != std::string_view::npos)
             info = info.substr(0, word);
         if (!info.empty()) {
-            out.append(" class=\"language-");
+            out.append(" class=\"language-"sv);
             escape_html(out, info);
             out.push_back('"');
         }
@@ -212,28 +222,28 @@ void HtmlRenderer::start_block(Event const& e, std::string& out)
     case Tag::List:
         cr(out);
         if (!e.ordered) {
-            out.append("<ul>\n");
+            out.append("<ul>\n"sv);
         } else if (e.number == 1) {
-            out.append("<ol>\n");
+            out.append("<ol>\n"sv);
         } else {
-            out.append("<ol start=\"");
+            out.append("<ol start=\""sv);
             append_number(out, e.number);
-            out.append("\">\n");
+            out.append("\">\n"sv);
         }
         m_stack.push_back({ Tag::List, e.tight });
         break;
     case Tag::Item:
         cr(out);
-        out.append("<li>");
+        out.append("<li>"sv);
         m_stack.push_back({ Tag::Item, false });
         break;
     case Tag::FootnoteDefinition:
         cr(out);
-        out.append("<div class=\"footnote-definition\" id=\"");
+        out.append("<div class=\"footnote-definition\" id=\""sv);
         escape_html(out, e.text);
-        out.append("\"><sup class=\"footnote-definition-label\">");
+        out.append("\"><sup class=\"footnote-definition-label\">"sv);
         append_number(out, static_cast<uint64_t>(footnote_number(e.text)));
-        out.append("</sup>\n");
+        out.append("</sup>\n"sv);
         m_stack.push_back({ Tag::FootnoteDefinition, false });
         break;
     default:
@@ -246,51 +256,51 @@ void HtmlRenderer::start(Event const& e, std::string& out)
     switch (e.tag) {
     case Tag::Table:
         cr(out);
-        out.append("<table>\n");
+        out.append("<table>\n"sv);
         m_in_body = false;
         break;
     case Tag::TableHead:
-        out.append("<thead>\n");
+        out.append("<thead>\n"sv);
         m_in_head = true;
         break;
     case Tag::TableRow:
         if (!m_in_head && !m_in_body) {
-            out.append("<tbody>\n");
+            out.append("<tbody>\n"sv);
             m_in_body = true;
         }
-        out.append("<tr>\n");
+        out.append("<tr>\n"sv);
         break;
     case Tag::TableCell:
-        out.append(m_in_head ? "<th" : "<td");
+        out.append(m_in_head ? "<th"sv : "<td"sv);
         out.append(align_attribute(e.alignment));
         out.push_back('>');
         break;
     case Tag::Emphasis:
-        out.append("<em>");
+        out.append("<em>"sv);
         break;
     case Tag::Strong:
-        out.append("<strong>");
+        out.append("<strong>"sv);
         break;
     case Tag::Strikethrough:
-        out.append("<del>");
+        out.append("<del>"sv);
         break;
     case Tag::Link:
-        out.append("<a href=\"");
+        out.append("<a href=\""sv);
         if (e.link_type == LinkType::Email)
-            out.append("mailto:");
+            out.append("mailto:"sv);
         escape_href(out, e.destination);
         out.push_back('"');
         if (!e.title.empty()) {
-            out.append(" title=\"");
+            out.append(" title=\""sv);
             escape_html(out, e.title);
             out.push_back('"');
         }
         out.push_back('>');
         break;
     case Tag::Image:
-        out.append("<img src=\"");
+        out.append("<img src=\""sv);
         escape_href(out, e.destination);
-        out.append("\" alt=\"");
+        out.append("\" alt=\""sv);
         m_image_titles.push_back(e.title);
         break;
     default:
@@ -306,65 +316,65 @@ void HtmlRenderer::end(Event const& e, std::string& out)
         bool tight = !m_stack.empty() && m_stack.back().tight;
         pop();
         if (!tight)
-            out.append("</p>\n");
+            out.append("</p>\n"sv);
         break;
     }
     case Tag::Heading:
-        out.append("</h");
+        out.append("</h"sv);
         out.push_back(static_cast<char>('0' + e.level));
-        out.append(">\n");
+        out.append(">\n"sv);
         break;
     case Tag::BlockQuote:
         cr(out);
-        out.append("</blockquote>\n");
+        out.append("</blockquote>\n"sv);
         pop();
         break;
     case Tag::CodeBlock:
-        out.append("</code></pre>\n");
+        out.append("</code></pre>\n"sv);
         break;
     case Tag::HtmlBlock:
         cr(out);
         break;
     case Tag::List:
-        out.append(e.ordered ? "</ol>\n" : "</ul>\n");
+        out.append(e.ordered ? "</ol>\n"sv : "</ul>\n"sv);
         pop();
         break;
     case Tag::Item:
-        out.append("</li>\n");
+        out.append("</li>\n"sv);
         pop();
         break;
     case Tag::FootnoteDefinition:
         cr(out);
-        out.append("</div>\n");
+        out.append("</div>\n"sv);
         pop();
         break;
     case Tag::Table:
         if (m_in_body)
-            out.append("</tbody>\n");
-        out.append("</table>\n");
+            out.append("</tbody>\n"sv);
+        out.append("</table>\n"sv);
         m_in_body = false;
         break;
     case Tag::TableHead:
-        out.append("</thead>\n");
+        out.append("</thead>\n"sv);
         m_in_head = false;
         break;
     case Tag::TableRow:
-        out.append("</tr>\n");
+        out.append("</tr>\n"sv);
         break;
     case Tag::TableCell:
-        out.append(m_in_head ? "</th>\n" : "</td>\n");
+        out.append(m_in_head ? "</th>\n"sv : "</td>\n"sv);
         break;
     case Tag::Emphasis:
-        out.append("</em>");
+        out.append("</em>"sv);
         break;
     case Tag::Strong:
-        out.append("</strong>");
+        out.append("</strong>"sv);
         break;
     case Tag::Strikethrough:
-        out.append("</del>");
+        out.append("</del>"sv);
         break;
     case Tag::Link:
-        out.append("</a>");
+        out.append("</a>"sv);
         break;
     case Tag::Image:
         break;
@@ -378,44 +388,44 @@ void HtmlRenderer::leaf(Event const& e, std::string& out)
         escape_html(out, e.text);
         break;
     case EventKind::Code:
-        out.append("<code>");
+        out.append("<code>"sv);
         escape_html(out, e.text);
-        out.append("</code>");
+        out.append("</code>"sv);
         break;
     case EventKind::InlineMath:
-        out.append("<span class=\"math math-inline\">");
+        out.append("<span class=\"math math-inline\">"sv);
         escape_html(out, e.text);
-        out.append("</span>");
+        out.append("</span>"sv);
         break;
     case EventKind::DisplayMath:
-        out.append("<span class=\"math math-display\">");
+        out.append("<span class=\"math math-display\">"sv);
         escape_html(out, e.text);
-        out.append("</span>");
+        out.append("</span>"sv);
         break;
     case EventKind::Html:
     case EventKind::InlineHtml:
         append_raw(out, e.text);
         break;
     case EventKind::FootnoteReference:
-        out.append("<sup class=\"footnote-reference\"><a href=\"#");
+        out.append("<sup class=\"footnote-reference\"><a href=\"#"sv);
         escape_html(out, e.text);
-        out.append("\">");
+        out.append("\">"sv);
         append_number(out, static_cast<uint64_t>(footnote_number(e.text)));
-        out.append("</a></sup>");
+        out.append("</a></sup>"sv);
         break;
     case EventKind::SoftBreak:
         out.push_back('\n');
         break;
     case EventKind::HardBreak:
-        out.append("<br />\n");
+        out.append("<br />\n"sv);
         break;
     case EventKind::Rule:
         cr(out);
-        out.append("<hr />\n");
+        out.append("<hr />\n"sv);
         break;
     case EventKind::TaskMarker:
-        out.append(e.checked ? "<input checked=\"\" disabled=\"\" type=\"checkbox\"> "
-                             : "<input disabled=\"\" type=\"checkbox\"> ");
+        out.append(e.checked ? "<input checked=\"\" disabled=\"\" type=\"checkbox\"> "sv
+                             : "<input disabled=\"\" type=\"checkbox\"> "sv);
         break;
     case EventKind::Start:
     case EventKind::End:

@@ -11,66 +11,75 @@
 
 namespace wendle_shared::escape {
 
+using namespace std::string_view_literals;
+
 namespace {
 
     constexpr std::string_view REPLACEMENT_CHARACTER = "\xEF\xBF\xBD";
 
-    /// The first byte in [from, to) that markup cannot carry as it is ('&',
-    /// '<', '>', '"', U+0000, and with `apostrophe` '\''), or `to`. Most texts
-    /// have none, so 16 bytes are looked at in one go.
-    size_t find_special(char const* data, size_t from, size_t to, bool apostrophe)
+    /// Whether markup cannot carry the byte as it is: '&', '<', '>', '"',
+    /// U+0000, and with `apostrophe` '\''.
+    bool is_special(char c, bool apostrophe)
     {
-#if defined(__SSE2__)
-        __m128i const quote = _mm_set1_epi8(apostrophe ? '\'' : '"');
-        while (to - from >= 16) {
-            __m128i chunk = _mm_loadu_si128(reinterpret_cast<__m128i const*>(data + from));
-            auto is = [&](char c) { return _mm_cmpeq_epi8(chunk, _mm_set1_epi8(c)); };
-            __m128i hit = _mm_or_si128(_mm_or_si128(is('&'), is('<')), _mm_or_si128(is('>'), is('"')));
-            hit = _mm_or_si128(hit, _mm_or_si128(is('\0'), _mm_cmpeq_epi8(chunk, quote)));
-            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-            if (mask != 0)
-                return from + static_cast<size_t>(std::countr_zero(mask));
-            from += 16;
-        }
-#endif
-        for (; from < to; ++from) {
-            char c = data[from];
-            if (c == '&' || c == '<' || c == '>' || c == '"' || c == '\0' || (apostrophe && c == '\''))
-                return from;
-        }
-        return to;
+        return c == '&' || c == '<' || c == '>' || c == '"' || c == '\0' || (apostrophe && c == '\'');
     }
 
+    /// Appends `text` with the bytes markup cannot carry written as
+    /// references. Most texts have none, and texts of code have many: 16
+    /// bytes are looked at in one go, and every special byte among them is
+    /// taken from the one look.
     void append_markup(std::string& out, std::string_view text, bool apostrophe)
     {
-        size_t run = 0;
+        char const* const data = text.data();
         size_t const n = text.size();
-        for (size_t i = find_special(text.data(), 0, n, apostrophe); i < n;
-             i = find_special(text.data(), run, n, apostrophe)) {
-            out.append(text.data() + run, i - run);
-            switch (text[i]) {
+        size_t run = 0;
+        auto special = [&](size_t i) {
+            out.append(data + run, i - run);
+            switch (data[i]) {
             case '&':
-                out.append("&amp;");
+                out.append("&amp;"sv);
                 break;
             case '<':
-                out.append("&lt;");
+                out.append("&lt;"sv);
                 break;
             case '>':
-                out.append("&gt;");
+                out.append("&gt;"sv);
                 break;
             case '"':
-                out.append("&quot;");
+                out.append("&quot;"sv);
                 break;
             case '\'':
-                out.append("&#39;");
+                out.append("&#39;"sv);
                 break;
             default:
                 out.append(REPLACEMENT_CHARACTER);
                 break;
             }
             run = i + 1;
+        };
+        size_t from = 0;
+#if defined(__SSE2__)
+        if (n >= 16) {
+            __m128i const amp = _mm_set1_epi8('&');
+            __m128i const less = _mm_set1_epi8('<');
+            __m128i const greater = _mm_set1_epi8('>');
+            __m128i const double_quote = _mm_set1_epi8('"');
+            __m128i const nul = _mm_setzero_si128();
+            __m128i const quote = _mm_set1_epi8(apostrophe ? '\'' : '"');
+            for (; n - from >= 16; from += 16) {
+                __m128i chunk = _mm_loadu_si128(reinterpret_cast<__m128i const*>(data + from));
+                __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, amp), _mm_cmpeq_epi8(chunk, less)),
+                    _mm_or_si128(_mm_cmpeq_epi8(chunk, greater), _mm_cmpeq_epi8(chunk, double_quote)));
+                hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(chunk, nul), _mm_cmpeq_epi8(chunk, quote)));
+                for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0; mask &= mask - 1)
+                    special(from + static_cast<size_t>(std::countr_zero(mask)));
+            }
         }
-        out.append(text.data() + run, n - run);
+#endif
+        for (; from < n; ++from)
+            if (is_special(data[from], apostrophe))
+                special(from);
+        out.append(data + run, n - run);
     }
 
     /// Printable ASCII but for '"' and '\\': what a JSON string holds as it is.

@@ -8,6 +8,8 @@
 #include "commonmark/parser.hpp"
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -16,29 +18,30 @@
 namespace {
 
 /// All of standard input, in one read loop into a buffer sized from the file
-/// when standard input is one. Empty and false on a read error.
-bool read_input(std::string& input)
+/// when standard input is one, and never zeroed before it is read into.
+/// False on a read error.
+bool read_input(std::unique_ptr<char[]>& input, size_t& size)
 {
     struct stat info { };
     size_t capacity = 1 << 16;
     if (fstat(0, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
         capacity = static_cast<size_t>(info.st_size) + 1;
-    input.resize(capacity);
-    size_t used = 0;
+    input = std::make_unique_for_overwrite<char[]>(capacity);
+    size = 0;
     for (;;) {
-        if (used == input.size())
-            input.resize(input.size() * 2);
-        ssize_t got = read(0, input.data() + used, input.size() - used);
-        if (got == 0)
-            break;
-        if (got < 0) {
-            input.clear();
-            return false;
+        if (size == capacity) {
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), input.get(), size);
+            input = std::move(larger);
+            capacity *= 2;
         }
-        used += static_cast<size_t>(got);
+        ssize_t got = read(0, input.get() + size, capacity - size);
+        if (got == 0)
+            return true;
+        if (got < 0)
+            return false;
+        size += static_cast<size_t>(got);
     }
-    input.resize(used);
-    return true;
 }
 
 bool write_all(std::string_view text)
@@ -78,11 +81,13 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    std::string input;
-    if (!read_input(input)) {
+    std::unique_ptr<char[]> buffer;
+    size_t size = 0;
+    if (!read_input(buffer, size)) {
         std::perror("md_to_html: reading standard input");
         return 1;
     }
+    std::string_view input(buffer.get(), size);
     commonmark::Parser parser(options);
     if (events) {
         std::string text = commonmark_test::describe_all(parser.parse(input).events, input);

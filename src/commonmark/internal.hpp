@@ -324,6 +324,11 @@ struct Parser::State {
     std::vector<detail::LabelCandidate> label_candidates;
     size_t candidate_count = 0;
     bool candidates_read = false;
+    struct Declaration {
+        uint32_t start;
+        uint32_t open_to; ///< the furthest ">" of this one and those before
+    };
+    std::vector<Declaration> declarations;
     /// Where the last "]:" stands whose label could not be read; NONE if none.
     uint32_t unreadable_label_at = detail::NONE;
     /// While a closed block is written early: its start. A reference there
@@ -352,6 +357,11 @@ struct Parser::State {
     /// The line starting at `line` follows one that only a paragraph's text
     /// can be, so it goes on with that paragraph.
     bool under_paragraph_line(uint32_t line) const;
+    /// Reads where "<!" and a letter start and how far the furthest of them
+    /// so far runs before its ">", into `declarations`.
+    void find_declarations();
+    /// Whether an HTML declaration block may still be open at `at`.
+    bool declaration_open_at(uint32_t at) const;
     /// Where the last candidate of `key` stands; NONE if none does.
     uint32_t candidate_at(uint64_t key) const;
     /// A reference with this key found no definition while a block is

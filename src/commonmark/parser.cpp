@@ -627,6 +627,7 @@ void State::find_label_candidates(uint32_t from)
     candidate_count = 0;
     unreadable_label_at = NONE;
     candidates_read = true;
+    find_declarations();
     char const* data = text.data();
     size_t const n = text.size();
     // A label over lines carries the markers of the containers it is in
@@ -729,9 +730,10 @@ bool State::under_paragraph_line(uint32_t line) const
 {
     // Only lines that can be nothing but a paragraph's text (or a table's
     // row) count: they start with a letter within three spaces, hold words
-    // apart, and have none of what ends other blocks or definitions (HTML's
-    // "<" and ">", a label's "]:", a title's closing quote); and the line
-    // above them is no table row, whose pipeless next row ends the table.
+    // apart, and have none of what ends other blocks or definitions (an
+    // HTML block's end, a label's "]:", a title's closing quote); and the
+    // line above them is no table row, whose pipeless next row ends the
+    // table.
     constexpr uint32_t MOST = 512;
     char const* data = text.data();
     auto line_before = [&](uint32_t start, uint32_t& from, uint32_t& to) {
@@ -762,12 +764,22 @@ bool State::under_paragraph_line(uint32_t line) const
     if (last == '"' || last == '\'' || last == ')')
         return false;
     bool words = false;
+    bool greater = false;
     for (uint32_t k = a; k < b; ++k) {
         char const c = data[k];
-        if (c == '<' || c == '>' || (c == ']' && k + 1 < to && data[k + 1] == ':'))
+        // What ends an HTML block that blank lines do not: "</tag>", "-->",
+        // "?>", "]]>"; and a bare ">" ends a declaration.
+        if ((c == '<' && k + 1 < b && data[k + 1] == '/') || (c == ']' && k + 1 < b && data[k + 1] == ':'))
             return false;
+        if (c == '>') {
+            if (k > a && (data[k - 1] == '-' || data[k - 1] == '?' || data[k - 1] == ']'))
+                return false;
+            greater = true;
+        }
         words = words || is_space_or_tab(c);
     }
+    if (greater && declaration_open_at(from))
+        return false;
     if (!words)
         return false;
     uint32_t above_from = 0;
@@ -777,6 +789,41 @@ bool State::under_paragraph_line(uint32_t line) const
     if (!line_before(from, above_from, above_to))
         return false;
     return std::find(data + above_from, data + above_to, '|') == data + above_to;
+}
+
+bool State::declaration_open_at(uint32_t at) const
+{
+    // The declaration that starts last before `at`, or one before it that
+    // runs longer: any still open there.
+    auto after = std::lower_bound(declarations.begin(), declarations.end(), at,
+        [](Declaration const& d, uint32_t value) { return d.start < value; });
+    if (after == declarations.begin())
+        return false;
+    return std::prev(after)->open_to >= at;
+}
+
+void State::find_declarations()
+{
+    // "<!" and a letter may open an HTML block that ends at the first ">"
+    // after it, over blank lines. Each keeps the furthest end of those
+    // before it, so one search answers whether any is open at a place.
+    declarations.clear();
+    char const* data = text.data();
+    uint32_t const n = static_cast<uint32_t>(text.size());
+    uint32_t furthest = 0;
+    for (uint32_t at = 0;;) {
+        uint32_t const start = find_pair(data, at, n, '<', '!');
+        if (start >= n)
+            break;
+        at = start + 1;
+        if (start + 2 >= n || !is_alpha(data[start + 2]))
+            continue;
+        void const* end = std::memchr(data + start + 2, '>', n - start - 2);
+        uint32_t const close = end == nullptr ? n : static_cast<uint32_t>(static_cast<char const*>(end) - data);
+        furthest = std::max(furthest, close);
+        declarations.push_back({ start, furthest });
+        count_steps(*this, close - start);
+    }
 }
 
 void State::note_candidate(uint64_t key, uint32_t at)

@@ -389,6 +389,9 @@ TEST(EarlyBlocks, DefinitionsFurtherOnReachEarlierReferences)
         { "a definition under a title over lines", "[u]\n\n[a]: /x 'two\nline title'\n[u]: /title\n",
             "dest=\"/title\"" },
         { "a definition under a closed comment", "[u]\n\n<!-- a\nb c -->\n[u]: /html\n", "dest=\"/html\"" },
+        { "a definition under a closed declaration", "[u]\n\n<!DECL a\nb c >\n[u]: /decl\n", "dest=\"/decl\"" },
+        { "a definition under a closed pre block", "[u]\n\n<pre>\nx y </pre>\n[u]: /pre\n", "dest=\"/pre\"" },
+        { "a definition under a line with a quoted \">\"", "[u]\n\nomit the `>` here\n[u]: /no\n", nullptr },
         { "a paragraph's line that only looks like one", "[u]\n\nsome words here\n[u]: /no\n", nullptr },
         { "thousands of blocks before the definition", many_blocks, "dest=\"/far\"" },
         { "a list too large to hold", large_list, "dest=\"/big\"" },
@@ -425,7 +428,8 @@ TEST(EarlyBlocks, WrittenEventsAreThoseOfTheHeldParse)
     static char const* const FRAGMENTS[] = { "[r]", "[R ]", "[r][]", "[x][r]", "![r]", "[r]: /u\n", "[r]:\n/v 't'\n",
         "[s]: /s\n", "[s]", "[\n", "]: /w\n", "\\]: ", "[a\\]b]: /e\n", "[a\\]b]", "> ", "- ", "1. ", "    ", "```\n",
         "<div>\n", "para ", "*em* ", "\n", "\n\n", "| a |\n|---|\n", "# ", "---\n", "[^f]: n\n", "[^f]", "two words\n",
-        "http://x.y\n", "'t\nu'\n", "<!-- c\nd -->\n", "row\n", "[r]:\n" };
+        "http://x.y\n", "'t\nu'\n", "<!-- c\nd -->\n", "row\n", "[r]:\n", "<!X a\n", "b c >\n", "<pre>\n",
+        "x y </pre>\n", "`>` z\n" };
     std::mt19937 random(20270101);
     std::uniform_int_distribution<size_t> pick(0, std::size(FRAGMENTS) - 1);
     for (int i = 0; i < 300; ++i) {

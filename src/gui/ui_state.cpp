@@ -59,6 +59,16 @@ namespace {
         return 0.0f;
     }
 
+    // The same for a row [r0, r1] that the control [c0, c1] inside it
+    // stands for: all of the row when it fits, else as much of it as shows
+    // with the whole control (the control's start when it doesn't fit).
+    float to_show_row(float r0, float r1, float c0, float c1, float v0, float v1)
+    {
+        if (c1 - c0 > v1 - v0)
+            return to_show(c0, c1, v0, v1);
+        return std::clamp(to_show(r0, r1, v0, v1), c1 - v1, c0 - v0);
+    }
+
     // Room kept around a control brought into sight, for its ring.
     constexpr float REVEAL_MARGIN = 8.0f;
     // Of a page, what a page key leaves in sight of what showed before it.
@@ -230,24 +240,26 @@ void UiState::reveal_focused(Rect rect)
     }
     for (ScrollFrame& frame : m_scroll_stack)
         frame.holds_focus = true;
+    if (m_sight_row && m_sight_row->contains(rect.center()))
+        m_focused_row = m_sight_row;
     if (!m_reveal || m_reveal != focused)
         return;
     // A control standing for its row shows the row's label and description
-    // with it: the row's whole height, when it fits the viewport.
-    if (m_sight_row && m_sight_row->contains(rect.center()) && !m_scroll_stack.empty()) {
-        Rect const whole = rect.union_with(*m_sight_row).expand(REVEAL_MARGIN);
-        Rect const view = m_scroll_stack.back().viewport;
-        if (whole.width() <= view.width() && whole.height() <= view.height())
-            rect = rect.union_with(*m_sight_row);
-    }
-    Rect want = rect.expand(REVEAL_MARGIN);
+    // with it, on each axis as much of the row as fits with the control.
+    Rect control = rect.expand(REVEAL_MARGIN);
+    Rect row = m_focused_row ? control.union_with(m_focused_row->expand(REVEAL_MARGIN)) : control;
     // The innermost area first: what it scrolls moves the widget inside
     // the areas around it.
     for (auto it = m_scroll_stack.rbegin(); it != m_scroll_stack.rend(); ++it) {
-        Vec2 const d { it->horizontal ? to_show(want.min.x, want.max.x, it->viewport.min.x, it->viewport.max.x) : 0.0f,
-            it->vertical ? to_show(want.min.y, want.max.y, it->viewport.min.y, it->viewport.max.y) : 0.0f };
+        Rect const& view = it->viewport;
+        Vec2 const d { it->horizontal
+                ? to_show_row(row.min.x, row.max.x, control.min.x, control.max.x, view.min.x, view.max.x)
+                : 0.0f,
+            it->vertical ? to_show_row(row.min.y, row.max.y, control.min.y, control.max.y, view.min.y, view.max.y)
+                         : 0.0f };
         it->reveal = it->reveal + d;
-        want = want.translate(Vec2 { -d.x, -d.y });
+        control = control.translate(Vec2 { -d.x, -d.y });
+        row = row.translate(Vec2 { -d.x, -d.y });
     }
 }
 
@@ -324,7 +336,9 @@ void UiState::paint_focus_ring(context::Context& ctx)
     shape::Stroke const stroke = ctx.style().visuals.focus_ring;
     Rect const clip = w->clip.intersect(transform.inverse().apply(ctx.screen_rect()));
     bool const ring = m_focus_visible && !m_focus.keys_locked() && w->enabled && stroke.width > 0.0f;
-    m_shown_focus = ShownFocus { w->id, transform.apply(w->rect), transform.apply(clip), ring };
+    m_shown_focus = ShownFocus { w->id, transform.apply(w->rect), transform.apply(clip), ring, std::nullopt };
+    if (m_focused_row)
+        m_shown_focus->row = transform.apply(*m_focused_row);
     if (ring)
         ctx.layer_painter(w->layer).with_clip_rect(clip).rect_stroke(
             w->rect.expand(1.0f), shape::CornerRadius::same(7.0f), stroke, shape::StrokeKind::Outside);
@@ -490,6 +504,7 @@ void UiState::begin_pass(context::Context& ctx, bool first)
 
     m_scroll_stack.clear();
     m_sight_row.reset();
+    m_focused_row.reset();
     if (first) {
         // Keys held back from a widget out of sight come first again.
         m_reinjected = m_held.size();

@@ -63,6 +63,9 @@ struct ShownFocus {
     Rect visible;
     /// Whether the toolkit drew its focus ring around it.
     bool ring = false;
+    /// The row it stands for (`UiState::sight_row`) on screen, when it
+    /// stands for one.
+    std::optional<Rect> row;
 };
 
 /// How a layer is shown and hit this pass.
@@ -317,6 +320,7 @@ private:
     std::optional<Id> m_pointer_focus;
     std::optional<Id> m_reveal;
     std::optional<Rect> m_sight_row;
+    std::optional<Rect> m_focused_row; // the sight row of the focused widget, this pass
     int m_reveal_frames = 0;
     bool m_reveal_moved = false;
     std::vector<ScrollFrame> m_scroll_stack;

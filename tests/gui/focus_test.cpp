@@ -370,9 +370,11 @@ TEST(FocusShown, TabScrollsEachControlIntoSightWithItsRingAndAPointerPressHidesT
     EXPECT_FALSE(gui::shown_focus(f.ctx())->ring) << "the pointer marks what it pressed";
 }
 
-// Rows of a settings list, `height` tall, each with a small switch on its
-// right end that stands for the row, in a scroll area 100 points high.
+// Rows of a settings list, `width` wide and `height` tall, each with a
+// small switch on its right end that stands for the row, in a scroll area
+// 200 points wide and 100 high.
 struct Rows {
+    float width = 180.0f;
     float height = 60.0f;
     Rect viewport = Rect::from_min_size({ 10, 20 }, { 200, 100 });
     gui::Id area = gui::id::make("rows");
@@ -384,49 +386,63 @@ struct Rows {
         gui::Painter painter = ctx.layer_painter(gui::LayerId::background());
         gui::ScrollArea(area).show(ctx, painter, viewport, [&](gui::Painter&, gui::Pos2 origin) {
             for (int i = 0; i < 12; ++i) {
-                Rect const row
-                    = Rect::from_min_size(origin + gui::Vec2 { 0.0f, height * static_cast<float>(i) }, { 180, height });
+                Rect const row = Rect::from_min_size(
+                    origin + gui::Vec2 { 0.0f, height * static_cast<float>(i) }, { width, height });
                 rows[i] = row;
                 ctx.ui_state().sight_row(row);
                 Rect const knob = Rect::from_center_size({ row.max.x - 20.0f, row.center().y }, { 30.0f, 18.0f });
                 seen[i]
                     = gui::interact(ctx, knob, gui::make_id(ctx, static_cast<std::uint64_t>(i)), Sense::click_only());
             }
-            return gui::Vec2 { 180, height * 12.0f };
+            return gui::Vec2 { width, height * 12.0f };
         });
     }
 };
 
+// Both ways through the list. A row that fits shows whole, also one as
+// wide as the area; a row taller than the area fills it (but for the room
+// kept round the control) with the control in sight.
 TEST(FocusShown, TabShowsTheWholeRowOfAControlThatStandsForItWhereTheRowFits)
 {
     struct Case {
+        char const* name;
+        float width;
         float height;
-        bool whole_row;
+        bool fits;
     };
-    for (Case const c : { Case { 60.0f, true }, Case { 140.0f, false } }) {
+    Case const cases[] = {
+        { "a row narrower than the area", 180.0f, 60.0f, true },
+        { "a row as wide as the area", 200.0f, 60.0f, true },
+        { "a row taller than the area", 180.0f, 140.0f, false },
+        { "a tall row as wide as the area", 200.0f, 140.0f, false },
+    };
+    for (Case const& c : cases) {
         Frames f;
         Rows rows;
+        rows.width = c.width;
         rows.height = c.height;
+        auto look = [&](int i, char const* way) {
+            EXPECT_TRUE(seen_with_ring(f.ctx())) << c.name << ", " << way << " row " << i;
+            Rect const row = rows.rows[i];
+            Rect const shown = row.intersect(rows.viewport);
+            if (c.fits)
+                EXPECT_TRUE(rows.viewport.contains(row.min) && rows.viewport.contains(row.max))
+                    << c.name << ", " << way << " row " << i << " cut: " << row.min.y << ".." << row.max.y;
+            else
+                EXPECT_GE(shown.height(), rows.viewport.height() - 8.0f)
+                    << c.name << ", " << way << " row " << i << " at " << row.min.y << ".." << row.max.y;
+        };
         f.run({}, std::ref(rows));
         for (int i = 0; i < 12; ++i) {
             f.run({ key(Key::Tab) }, std::ref(rows));
             f.run({}, std::ref(rows));
-            ASSERT_TRUE(rows.seen[i].has_focus) << "row " << i;
-            EXPECT_TRUE(seen_with_ring(f.ctx())) << "row " << i << " of " << c.height;
-            Rect const row = rows.rows[i];
-            bool const whole = rows.viewport.contains(row.min) && rows.viewport.contains(row.max);
-            if (c.whole_row) {
-                EXPECT_TRUE(whole) << "row " << i << " cut: " << row.min.y << ".." << row.max.y;
-            }
+            ASSERT_TRUE(rows.seen[i].has_focus) << c.name << ", row " << i;
+            look(i, "forth to");
         }
         for (int i = 10; i >= 0; --i) {
             f.run({ key(Key::Tab, true) }, std::ref(rows));
             f.run({}, std::ref(rows));
-            EXPECT_TRUE(seen_with_ring(f.ctx())) << "back at row " << i << " of " << c.height;
-            Rect const row = rows.rows[i];
-            if (c.whole_row) {
-                EXPECT_TRUE(rows.viewport.contains(row.min) && rows.viewport.contains(row.max)) << "back at row " << i;
-            }
+            look(i, "back to");
         }
     }
 }

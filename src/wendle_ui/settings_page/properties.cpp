@@ -281,6 +281,9 @@ SpecRowPlace spec_row(gui::ui::Ui& ui, widgets::Kit const& kit, Icon icon, std::
     if (!first)
         kit.rule(ui, 14.0f);
     Rect const row = ui.allocate_space({ ui.available_width(), 50.0f });
+    // The row's type and delete controls stand for it: the keyboard reaching
+    // them shows the property's name and note too.
+    ui.ctx().ui_state().sight_row(row);
     kit.icon_tile(
         ui, Rect::from_center_size({ row.min.x + 28.0f, row.center().y }, { 28.0f, 28.0f }), icon, std::nullopt);
     float const left = row.min.x + 54.0f;

@@ -189,12 +189,25 @@ private:
         gui::Rect const room = f->visible.expand(1.0f);
         bool const whole = middle.width() <= room.width() ? room.contains(middle.min) && room.contains(middle.max)
                                                           : room.contains(middle.center());
+        auto const span = [](gui::Rect r) {
+            char text[96];
+            std::snprintf(text, sizeof text, "(%.0f, %.0f)-(%.0f, %.0f)", r.min.x, r.min.y, r.max.x, r.max.y);
+            return std::string(text);
+        };
+        // A control standing for a settings row brings the row's label and
+        // description into sight with it, on each axis where the row fits.
+        if (whole && f->row) {
+            gui::Rect const row = *f->row;
+            bool const across = row.width() > room.width() || (row.min.x >= room.min.x && row.max.x <= room.max.x);
+            bool const down = row.height() > room.height() || (row.min.y >= room.min.y && row.max.y <= room.max.y);
+            if (!across || !down) {
+                m_faults.push_back(name_of(ctx, f->id) + "'s row is cut off at stop " + std::to_string(m_stops)
+                    + ": the row at " + span(row) + ", showing in " + span(f->visible));
+                if (!std::exchange(m_shot_fault, true))
+                    screenshot(ctx, surface().name + "_row_cut");
+            }
+        }
         if (!whole) {
-            auto const span = [](gui::Rect r) {
-                char text[96];
-                std::snprintf(text, sizeof text, "(%.0f, %.0f)-(%.0f, %.0f)", r.min.x, r.min.y, r.max.x, r.max.y);
-                return std::string(text);
-            };
             m_faults.push_back(name_of(ctx, f->id) + " is out of sight at stop " + std::to_string(m_stops)
                 + ": drawn at " + span(rect) + ", showing in " + span(f->visible));
             if (!std::exchange(m_shot_fault, true))

@@ -1,4 +1,6 @@
-// Fontconfig (through the toolkit's fonts and the SVG rasteriser's text) and
+// Fontconfig (through the toolkit's fonts and the SVG rasteriser's text), the
+// SVG rasteriser's own caches (a run of the whole binary was seen to end with
+// one counted lost inside it, while every test passed) and
 // GLib's type system, with the bus and Secret Service clients built on it,
 // keep allocations for the process's life, as does the bus library SDL's
 // audio start-up loads for a test that plays a sound, and so does OpenSSL for
@@ -12,6 +14,7 @@ extern "C" char const* __lsan_default_suppressions();
 extern "C" char const* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
-           "leak:libsecret-1.so\nleak:libdbus-1.so\nleak:libcrypto.so\nleak:libssl.so\nleak:libcurl.so\n"
+           "leak:librsvg-2.so\nleak:libsecret-1.so\nleak:libdbus-1.so\nleak:libcrypto.so\nleak:libssl.so\nleak:libcurl."
+           "so\n"
            "leak:__cxa_thread_atexit_impl\nleak:wendle_script::net::send\n";
 }

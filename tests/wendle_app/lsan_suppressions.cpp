@@ -14,7 +14,7 @@ extern "C" char const* __lsan_default_suppressions();
 extern "C" char const* __lsan_default_suppressions()
 {
     return "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
-           "leak:librsvg-2.so\nleak:libsecret-1.so\nleak:libdbus-1.so\nleak:libcrypto.so\nleak:libssl.so\nleak:libcurl."
-           "so\n"
+           "leak:librsvg-2.so\nleak:libsecret-1.so\nleak:libdbus-1.so\n"
+           "leak:libcrypto.so\nleak:libssl.so\nleak:libcurl.so\n"
            "leak:__cxa_thread_atexit_impl\nleak:wendle_script::net::send\n";
 }

@@ -329,6 +329,7 @@ struct Parser::State {
         uint32_t open_to; ///< the furthest ">" of this one and those before
     };
     std::vector<Declaration> declarations;
+    bool declarations_read = false;
     /// Where the last "]:" stands whose label could not be read; NONE if none.
     uint32_t unreadable_label_at = detail::NONE;
     /// While a closed block is written early: its start. A reference there
@@ -356,12 +357,13 @@ struct Parser::State {
     void note_candidate(uint64_t key, uint32_t at);
     /// The line starting at `line` follows one that only a paragraph's text
     /// can be, so it goes on with that paragraph.
-    bool under_paragraph_line(uint32_t line) const;
+    bool under_paragraph_line(uint32_t line);
     /// Reads where "<!" and a letter start and how far the furthest of them
     /// so far runs before its ">", into `declarations`.
     void find_declarations();
-    /// Whether an HTML declaration block may still be open at `at`.
-    bool declaration_open_at(uint32_t at) const;
+    /// Whether an HTML declaration block may still be open at `at`; reads
+    /// the declarations the first time it is asked.
+    bool declaration_open_at(uint32_t at);
     /// Where the last candidate of `key` stands; NONE if none does.
     uint32_t candidate_at(uint64_t key) const;
     /// A reference with this key found no definition while a block is

@@ -627,7 +627,7 @@ void State::find_label_candidates(uint32_t from)
     candidate_count = 0;
     unreadable_label_at = NONE;
     candidates_read = true;
-    find_declarations();
+    declarations_read = false;
     char const* data = text.data();
     size_t const n = text.size();
     // A label over lines carries the markers of the containers it is in
@@ -726,7 +726,7 @@ void State::find_label_candidates(uint32_t from)
     }
 }
 
-bool State::under_paragraph_line(uint32_t line) const
+bool State::under_paragraph_line(uint32_t line)
 {
     // Only lines that can be nothing but a paragraph's text (or a table's
     // row) count: they start with a letter within three spaces, hold words
@@ -791,8 +791,10 @@ bool State::under_paragraph_line(uint32_t line) const
     return std::find(data + above_from, data + above_to, '|') == data + above_to;
 }
 
-bool State::declaration_open_at(uint32_t at) const
+bool State::declaration_open_at(uint32_t at)
 {
+    if (!declarations_read)
+        find_declarations();
     // The declaration that starts last before `at`, or one before it that
     // runs longer: any still open there.
     auto after = std::lower_bound(declarations.begin(), declarations.end(), at,
@@ -808,6 +810,7 @@ void State::find_declarations()
     // after it, over blank lines. Each keeps the furthest end of those
     // before it, so one search answers whether any is open at a place.
     declarations.clear();
+    declarations_read = true;
     char const* data = text.data();
     uint32_t const n = static_cast<uint32_t>(text.size());
     uint32_t furthest = 0;

@@ -357,19 +357,24 @@ void State::emit_blocks()
 
 void State::note_unmatched(std::string_view key)
 {
-    // Hashed first: `key` may live in the scratch the search below uses.
-    uint64_t const hash = loose_hash(key);
+    unmatched.push_back(loose_hash(key));
+}
+
+bool State::may_be_defined_later()
+{
     // Most texts have no reference without a definition: only then are the
-    // labels that could still be defined looked for, from here on.
+    // labels that could still be defined looked for, from here on, and only
+    // until one of this block's turns up.
     if (!candidates_read)
-        find_label_candidates(early_from);
-    if (unreadable_label_at != NONE && unreadable_label_at >= early_from) {
-        retract = true;
-        return;
+        return find_label_candidates(early_from, unmatched);
+    if (unreadable_label_at != NONE && unreadable_label_at >= early_from)
+        return true;
+    for (uint64_t key : unmatched) {
+        uint32_t const at = candidate_at(key);
+        if (at != NONE && at >= early_from)
+            return true;
     }
-    uint32_t const at = candidate_at(hash);
-    if (at != NONE && at >= early_from)
-        retract = true;
+    return false;
 }
 
 namespace {
@@ -399,6 +404,9 @@ void State::emit_closed()
         early_mark = events.size();
         early_from = may_wait ? blocks[b].start : NONE;
         emit_from(b, true);
+        if (!retract && !unmatched.empty())
+            retract = may_be_defined_later();
+        unmatched.clear();
         early_from = NONE;
         if (retract) {
             // This block and all after it wait for the end of the text.

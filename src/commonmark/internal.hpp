@@ -340,6 +340,8 @@ struct Parser::State {
     size_t early_mark = 0;
     /// The block written early has to wait: its events are taken back.
     bool retract = false;
+    /// The loose keys of the block's references that found no definition.
+    std::vector<uint64_t> unmatched;
 
     /// Scanning steps of the current parse; counted in test builds only.
     uint64_t steps = 0;
@@ -352,8 +354,12 @@ struct Parser::State {
     /// Writes the closed blocks under the document and drops them (streaming).
     void emit_closed();
     /// Reads the labels of "[label]:" in the text from `from` on into
-    /// `label_candidates`.
-    void find_label_candidates(uint32_t from);
+    /// `label_candidates`, stopping with true at one of the `wanted` keys
+    /// (loose hashes) or a label it cannot read.
+    bool find_label_candidates(uint32_t from, std::span<uint64_t const> wanted);
+    /// Whether a reference of the block written early that found no
+    /// definition may still find one further on.
+    bool may_be_defined_later();
     void note_candidate(uint64_t key, uint32_t at);
     /// The line starting at `line` follows one that only a paragraph's text
     /// can be, so it goes on with that paragraph.

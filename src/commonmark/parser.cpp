@@ -621,7 +621,7 @@ void State::parse_blocks()
     count_steps(*this, blocks.size());
 }
 
-void State::find_label_candidates(uint32_t from)
+bool State::find_label_candidates(uint32_t from, std::span<uint64_t const> wanted)
 {
     label_candidates.clear();
     candidate_count = 0;
@@ -672,6 +672,8 @@ void State::find_label_candidates(uint32_t from)
         if (none && over_lines && open == limit && limit > 0) {
             // Too long for a label of one line, not for one over lines.
             unreadable_label_at = close;
+            if (!wanted.empty())
+                return true;
             continue;
         }
         if (none)
@@ -722,8 +724,11 @@ void State::find_label_candidates(uint32_t from)
                 continue;
             key = loose_hash(folded);
         }
+        if (std::find(wanted.begin(), wanted.end(), key) != wanted.end())
+            return true;
         note_candidate(key, close);
     }
+    return false;
 }
 
 bool State::under_paragraph_line(uint32_t line)
@@ -909,6 +914,7 @@ void State::begin(std::string_view input)
     arena.reset();
     early_from = NONE;
     retract = false;
+    unmatched.clear();
     std::fill(std::begin(special), std::end(special), false);
     for (char c : std::string_view("\n\\`&<*_[]!"))
         special[static_cast<unsigned char>(c)] = true;

@@ -1,5 +1,7 @@
 // The note index's refresh of a 10,000-note vault, in memory and on disk, on
-// one thread against all readers; a second refresh of the unchanged vault
+// one thread against all readers, and the two paired in one run against the
+// goal of eight readers refreshing at least six times as fast as one; a
+// second refresh of the unchanged vault
 // and a background rescan of it, each on one thread against all readers;
 // taking the index back from its saved bytes; and link resolution over the
 // same vault's tree.
@@ -13,11 +15,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,6 +89,76 @@ void refresh_mem(benchmark::State& state)
 void refresh_disk(benchmark::State& state)
 {
     refresh_from_empty(state, *disk_vault());
+}
+
+/// The process's processor time so far, every thread's, in seconds.
+double process_seconds()
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+/// A first refresh on one reader and on eight, taken in turn so that both
+/// meet the same load on the machine: the medians' ratio is held against the
+/// goal of six, and the processor time every thread spent, against one
+/// reader's, shows what the threads cost beyond the reading itself.
+void refresh_threads_goal(benchmark::State& state, wendle_fs::Fs const& vault)
+{
+    auto tree = scan_in(vault).tree;
+    Workers const one { 1, nullptr };
+    Workers const eight { MAX_READERS, nullptr };
+    std::vector<double> wall_one;
+    std::vector<double> wall_eight;
+    std::vector<double> cpu_one;
+    std::vector<double> cpu_eight;
+    auto const timed = [&](Workers const& workers, std::vector<double>& wall, std::vector<double>& cpu) {
+        NoteIndex index;
+        double const cpu_start = process_seconds();
+        auto const start = std::chrono::steady_clock::now();
+        auto const stored = index.refresh_in(vault, tree, workers);
+        wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu.push_back((process_seconds() - cpu_start) * 1e3);
+        if (!stored || *stored != static_cast<size_t>(NOTES))
+            state.SkipWithError("the refresh didn't read every note");
+    };
+    for (auto _ : state) {
+        timed(one, wall_one, cpu_one);
+        timed(eight, wall_eight, cpu_eight);
+    }
+    double const one_ms = median(wall_one);
+    double const eight_ms = median(wall_eight);
+    double const inflation = median(cpu_eight) / median(cpu_one);
+    state.counters["one_ms"] = one_ms;
+    state.counters["eight_ms"] = eight_ms;
+    state.counters["ratio"] = one_ms / eight_ms;
+    state.counters["cpu_one_ms"] = median(cpu_one);
+    state.counters["cpu_eight_ms"] = median(cpu_eight);
+    state.counters["cpu_inflation"] = inflation;
+    if (one_ms < 6.0 * eight_ms) {
+        char message[200];
+        std::snprintf(message, sizeof message,
+            "goal missed: eight readers %.1f ms, %.2fx faster than one's %.1f ms (goal at least 6x; processor "
+            "time %.2fx one reader's)",
+            eight_ms, one_ms / eight_ms, one_ms, inflation);
+        state.SkipWithError(message);
+    }
+}
+
+void refresh_threads_goal_mem(benchmark::State& state)
+{
+    refresh_threads_goal(state, *mem_vault());
+}
+
+void refresh_threads_goal_disk(benchmark::State& state)
+{
+    refresh_threads_goal(state, *disk_vault());
 }
 
 void refresh_unchanged(benchmark::State& state, wendle_fs::Fs const& vault)
@@ -253,6 +330,8 @@ void scan_deep_chain(benchmark::State& state)
 BENCHMARK(scan_deep_chain)->Arg(5'000)->Arg(20'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(refresh_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(refresh_disk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(refresh_threads_goal_mem)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(refresh_threads_goal_disk)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(refresh_unchanged_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(refresh_unchanged_disk)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(rescan_unchanged_mem)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();

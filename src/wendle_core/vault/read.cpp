@@ -193,38 +193,81 @@ std::vector<ResultItem> read_metas_with(
     return merged;
 }
 
-void read_metas_into(std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers,
-    std::function<void(ResultItem&&)> const& take)
+void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Reader const& reader,
+    Workers const& workers, std::function<bool()> const& stamped, std::function<void(ResultItem&&)> const& take)
 {
     // Small blocks keep every thread busy to the end, and let this thread
     // hand on the results of early blocks while later ones are read.
     constexpr size_t BLOCK = 32;
-    auto const threads = chunk_sizes(items.size(), workers.processors).size();
-    size_t const blocks = (items.size() + BLOCK - 1) / BLOCK;
+    size_t const blocks = (count + BLOCK - 1) / BLOCK;
+    std::vector<std::vector<WorkItem>> items(blocks);
     std::vector<std::vector<ResultItem>> results(blocks);
+    std::vector<std::atomic<bool>> made(blocks);
     std::vector<std::atomic<bool>> finished(blocks);
-    std::atomic<size_t> next { 0 };
-    // Reads the next block nobody took yet; false when none is left.
-    auto const read_next = [&] {
-        auto const block = next.fetch_add(1, std::memory_order_relaxed);
-        if (block >= blocks)
-            return false;
+    std::atomic<bool> stopped { false };
+    auto const stamp_block = [&](size_t block) {
         auto const first = block * BLOCK;
-        read_chunk(std::span(items).subspan(first, std::min(BLOCK, items.size() - first)), reader, results[block]);
+        items[block] = stamp(first, std::min(count, first + BLOCK));
+        made[block].store(true, std::memory_order_release);
+        made[block].notify_all();
+    };
+    auto const read_block = [&](size_t block) {
+        // Every block was handed out to be stamped before this one was
+        // handed out to be read: at most a stamp still running is waited for.
+        while (!made[block].load(std::memory_order_acquire))
+            made[block].wait(false, std::memory_order_acquire);
+        if (!stopped.load(std::memory_order_acquire))
+            read_chunk(items[block], reader, results[block]);
         finished[block].store(true, std::memory_order_release);
         finished[block].notify_all();
+    };
+    // Tasks below `blocks` stamp a block, the others read one.
+    std::atomic<size_t> next { 0 };
+    auto const run_next = [&] {
+        auto const task = next.fetch_add(1, std::memory_order_relaxed);
+        if (task >= 2 * blocks)
+            return false;
+        if (task < blocks)
+            stamp_block(task);
+        else
+            read_block(task - blocks);
         return true;
     };
+    // Helps with the tasks left until the block's flag is set, then waits.
+    auto const until = [&](std::vector<std::atomic<bool>>& flags, size_t block) {
+        while (!flags[block].load(std::memory_order_acquire)) {
+            if (!run_next())
+                flags[block].wait(false, std::memory_order_acquire);
+        }
+    };
+    size_t threads = 0;
+    if (stamp_here) {
+        for (size_t block = 0; block < blocks; ++block)
+            stamp_block(block);
+        next.store(blocks, std::memory_order_relaxed);
+        if (!stamped())
+            return;
+        size_t to_read = 0;
+        for (auto const& block : items)
+            to_read += block.size();
+        threads = chunk_sizes(to_read, workers.processors).size();
+    } else {
+        threads = chunk_sizes(count, workers.processors).size();
+    }
     auto const help = [&] {
-        while (read_next()) { }
+        while (run_next()) { }
     };
     auto const hand_on = [&] {
-        for (size_t block = 0; block < blocks; ++block) {
-            // Help with reading until the block is done, then wait for it.
-            while (!finished[block].load(std::memory_order_acquire)) {
-                if (!read_next())
-                    finished[block].wait(false, std::memory_order_acquire);
+        if (!stamp_here) {
+            for (size_t block = 0; block < blocks; ++block)
+                until(made, block);
+            if (!stamped()) {
+                stopped.store(true, std::memory_order_release);
+                return;
             }
+        }
+        for (size_t block = 0; block < blocks; ++block) {
+            until(finished, block);
             for (auto& result : results[block])
                 take(std::move(result));
             results[block] = {};
@@ -232,6 +275,17 @@ void read_metas_into(std::vector<WorkItem> const& items, Reader const& reader, W
     };
     // Readers parse whole notes: they keep the default stack.
     with_helpers(threads > 1 ? threads - 1 : 0, workers, help, hand_on);
+}
+
+void read_metas_into(std::vector<WorkItem> items, Reader const& reader, Workers const& workers,
+    std::function<void(ResultItem&&)> const& take)
+{
+    auto const taken = [&](size_t first, size_t last) {
+        return std::vector<WorkItem>(std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(first)),
+            std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(last)));
+    };
+    stamp_and_read_into(
+        items.size(), taken, true, reader, workers, [] { return true; }, take);
 }
 
 std::optional<wendle_fs::atomic::Stamp> stamp_in(

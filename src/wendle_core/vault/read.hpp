@@ -104,11 +104,29 @@ Walk scan_in(wendle_fs::Fs const& fs, Workers const& workers);
 std::vector<ResultItem> read_metas_with(
     std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers = {});
 
-/// Reads every item on as many threads as read_metas_with, in small blocks
-/// taken in turn, and hands each result to `take` on the calling thread in
-/// item order, while later items are still being read. An item whose reader
-/// throws is left out and logged as read_metas_with does.
-void read_metas_into(std::vector<WorkItem> const& items, Reader const& reader, Workers const& workers,
+/// Makes the items of the listed entries [first, last) that are to be read.
+/// Must not throw.
+using Stamp = std::function<std::vector<WorkItem>(size_t first, size_t last)>;
+
+/// Reads the items `stamp` makes of [0, count), in blocks of a few entries,
+/// on the calling thread and as many helpers as chunk_sizes(count) gives
+/// chunks beyond the first: every block is stamped before any is read, and a
+/// thread that runs out of blocks to stamp goes on to reading, so the threads
+/// start once for both. With `stamp_here` the calling thread stamps every
+/// block before helpers start, as many as the items to read call for (for
+/// stamps that only look in memory, which helpers would cost more to start
+/// than they take over). Once every block is stamped, `stamped` runs on the
+/// calling thread while no stamp runs; when it gives false nothing more is
+/// read or handed on. Then each result goes to `take` on the calling thread,
+/// in item order, while later blocks are still being read. An item whose
+/// reader throws is left out and logged as read_metas_with does.
+void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Reader const& reader,
+    Workers const& workers, std::function<bool()> const& stamped, std::function<void(ResultItem&&)> const& take);
+
+/// Reads every item as stamp_and_read_into reads the items of a stamp made
+/// on the calling thread, and hands each result to `take` on the calling
+/// thread in item order, while later items are still being read.
+void read_metas_into(std::vector<WorkItem> items, Reader const& reader, Workers const& workers,
     std::function<void(ResultItem&&)> const& take);
 
 /// The stamp of a note in the vault: its modification time in nanoseconds

@@ -3,7 +3,9 @@
 #include "wendle_core/vault/files.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <mutex>
 #include <new>
 
 namespace wendle_core::vault {
@@ -129,51 +131,91 @@ wendle_shared::Result<size_t> NoteIndex::refresh_in(wendle_fs::Fs const& fs, std
     // them too while this thread stores the results in order.
     std::vector<std::optional<NoteId>> ids(listed.size());
     std::vector<char> known(listed.size(), 0);
-    auto work = WENDLE_TRY(stamp_blocks(fs, root, listed, listed_facts, workers,
-        [&](size_t at, std::optional<wendle_fs::Metadata> const& own) -> std::optional<WorkItem> {
-            auto const& path = listed[at]->path;
-            Note const* note = nullptr;
-            if (auto id = m_ids.find(path); id != m_ids.end()) {
-                ids[at] = id->second;
-                if (auto found = m_notes.find(id->second); found != m_notes.end()) {
-                    note = &found->second;
-                    known[at] = 1;
-                }
+    auto const pick = [&](size_t at, std::optional<wendle_fs::Metadata> const& own) -> std::optional<WorkItem> {
+        auto const& path = listed[at]->path;
+        Note const* note = nullptr;
+        if (auto id = m_ids.find(path); id != m_ids.end()) {
+            ids[at] = id->second;
+            if (auto found = m_notes.find(id->second); found != m_notes.end()) {
+                note = &found->second;
+                known[at] = 1;
             }
-            auto stamp = own ? stamp_of(*own) : std::nullopt;
-            if (note && note->meta.stamp && stamp && *note->meta.stamp == *stamp)
-                return std::nullopt;
-            return WorkItem { path, stamp };
-        }));
+        }
+        auto stamp = own ? stamp_of(*own) : std::nullopt;
+        if (note && note->meta.stamp && stamp && *note->meta.stamp == *stamp)
+            return std::nullopt;
+        return WorkItem { path, stamp };
+    };
     // Present notes are marked by id; when every indexed note is present
-    // there is nothing to drop and the notes need not be walked.
-    std::vector<char> present(m_next_id, 0);
-    size_t present_notes = 0;
-    for (size_t at = 0; at < ids.size(); ++at) {
-        if (!ids[at])
-            continue;
-        auto const id = *ids[at];
-        if (id >= present.size())
-            present.resize(id + 1, 0);
-        if (present[id])
-            continue;
-        present[id] = 1;
-        present_notes += known[at];
-    }
-    // Every note read is listed, so dropping before storing drops the same
-    // notes as dropping after.
+    // there is nothing to drop and the notes need not be walked. Every note
+    // read is listed, so dropping before storing drops the same notes as
+    // dropping after.
     size_t dropped = 0;
-    if (present_notes < m_notes.size())
-        dropped = drop_unless([&](NoteId id, Note const&) { return id < present.size() && present[id]; });
-    m_ids.reserve(m_ids.size() + work.size());
-    m_notes.reserve(m_notes.size() + work.size());
-    // The index changes only here, on this thread, while the readers touch
-    // nothing but the file system.
+    auto const drop_absent = [&](size_t to_read) {
+        std::vector<char> present(m_next_id, 0);
+        size_t present_notes = 0;
+        for (size_t at = 0; at < ids.size(); ++at) {
+            if (!ids[at])
+                continue;
+            auto const id = *ids[at];
+            if (id >= present.size())
+                present.resize(id + 1, 0);
+            if (present[id])
+                continue;
+            present[id] = 1;
+            present_notes += known[at];
+        }
+        if (present_notes < m_notes.size())
+            dropped = drop_unless([&](NoteId id, Note const&) { return id < present.size() && present[id]; });
+        m_ids.reserve(m_ids.size() + to_read);
+        m_notes.reserve(m_notes.size() + to_read);
+    };
+    // The index changes only in `take`, on this thread, while the readers
+    // touch nothing but the file system.
     size_t stored = 0;
-    read_metas_into(work, reader, workers, [&](ResultItem&& result) {
+    auto const take = [&](ResultItem&& result) {
         put_taking(std::move(result.path), std::move(result.meta));
         ++stored;
-    });
+    };
+    if (m_notes.empty()) {
+        // Every note is read: the threads that read start at once and stamp
+        // on the way, rather than starting twice.
+        std::mutex failing;
+        std::optional<std::pair<size_t, std::exception_ptr>> failure;
+        std::atomic<size_t> to_read { 0 };
+        auto const stamp = [&](size_t first, size_t last) {
+            std::vector<WorkItem> items;
+            try {
+                auto const facts = facts_of(fs, root, listed, listed_facts, first, last);
+                items.reserve(last - first);
+                for (size_t at = first; at < last; ++at) {
+                    if (auto item = pick(at, facts[at - first]))
+                        items.push_back(std::move(*item));
+                }
+            } catch (...) {
+                // What the first failing block threw is the refresh's error.
+                std::lock_guard lock(failing);
+                if (!failure || first < failure->first)
+                    failure.emplace(first, std::current_exception());
+                items.clear();
+            }
+            to_read.fetch_add(items.size(), std::memory_order_relaxed);
+            return items;
+        };
+        auto const stamped = [&] {
+            if (failure)
+                return false;
+            drop_absent(to_read.load(std::memory_order_relaxed));
+            return true;
+        };
+        stamp_and_read_into(listed.size(), stamp, false, reader, workers, stamped, take);
+        if (failure)
+            return tl::unexpected(error_of(failure->second));
+    } else {
+        auto work = WENDLE_TRY(stamp_blocks(fs, root, listed, listed_facts, workers, pick));
+        drop_absent(work.size());
+        read_metas_into(std::move(work), reader, workers, take);
+    }
     if (dropped > 0)
         ++m_changes;
     if (dropped > 0 || stored > 0)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <new>
 #include <random>
@@ -192,6 +193,86 @@ TEST(VaultRefresh, ManyNotesStampedOnManyThreads)
         EXPECT_EQ(index.meta(ROOT / path_of(77))->stamp, std::nullopt) << c.name;
         EXPECT_EQ(index.meta(ROOT / path_of(200)), nullptr) << c.name;
         EXPECT_EQ(index.notes().size(), NOTES - 1) << c.name;
+    }
+}
+
+/// Every note's id and facts, and every tag's spelling and notes in the
+/// order the tag table holds them.
+struct Indexed {
+    std::map<fs::path, std::pair<NoteId, NoteMeta>> notes;
+    std::map<std::string, std::pair<std::string, std::vector<NoteId>>> tags;
+    friend bool operator==(Indexed const&, Indexed const&) = default;
+};
+
+Indexed indexed(NoteIndex const& index)
+{
+    Indexed held;
+    for (auto const& [path, id] : index.ids())
+        held.notes[*path] = { id, index.notes().at(id).meta };
+    for (auto const& [key, entry] : index.tags().entries())
+        held.tags[key] = { entry.spelling, std::vector<NoteId>(entry.ids.begin(), entry.ids.end()) };
+    return held;
+}
+
+TEST(VaultRefresh, AFirstRefreshOnManyThreadsIsTheRefreshOfOne)
+{
+    // The ids follow the walk's order and the facts are the same whichever
+    // thread stamped or read a note, with the walk's facts or without.
+    constexpr size_t NOTES = 300;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t number = 0; number < NOTES; ++number) {
+        files.emplace_back("f" + std::to_string(number % 4) + "/n" + std::to_string(number) + ".md",
+            "---\ntitle: N" + std::to_string(number) + "\n---\n#t" + std::to_string(number % 7) + " #Case"
+                + std::to_string(number % 2) + " [[n" + std::to_string((number * 13) % NOTES) + "]]\n");
+    }
+    auto vault = std::make_shared<ScriptedFs>(mem_vault(files));
+    auto const tree = scan_in(*vault).tree;
+    auto const facts = metadata_in(*vault, vault->root(), notes(tree));
+    NoteIndex one;
+    ASSERT_EQ(value_of(one.refresh_in(*vault, tree, Workers { 1, nullptr })), NOTES);
+    auto const expected = indexed(one);
+    ASSERT_EQ(expected.notes.size(), NOTES);
+    struct Case {
+        char const* name;
+        Workers workers;
+        bool with_facts;
+    };
+    Case const cases[] = {
+        { "eight threads", Workers { 8, nullptr }, false },
+        { "eight threads, the walk's facts", Workers { 8, nullptr }, true },
+        { "one thread, the walk's facts", Workers { 1, nullptr }, true },
+        { "every thread refused", Workers { 8, refuse_all }, false },
+        { "some threads refused", Workers { 8, refusing({ 2, 5 }, 7) }, false },
+    };
+    for (auto const& c : cases) {
+        NoteIndex index;
+        auto const listed = c.with_facts ? std::span(facts) : std::span<std::optional<wendle_fs::Metadata> const> {};
+        EXPECT_EQ(value_of(index.refresh_in(*vault, tree, c.workers, listed)), NOTES) << c.name;
+        EXPECT_TRUE(index.dirty()) << c.name;
+        EXPECT_EQ(index.next_id(), NOTES) << c.name;
+        EXPECT_TRUE(indexed(index) == expected) << c.name;
+    }
+}
+
+TEST(VaultRefresh, AFirstRefreshWhoseStampingThrowsStoresNothing)
+{
+    constexpr size_t NOTES = 300;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t number = 0; number < NOTES; ++number)
+        files.emplace_back("n" + std::to_string(number) + ".md", "#t");
+    for (auto const& workers : { Workers { 1, nullptr }, Workers { 8, nullptr } }) {
+        auto vault = std::make_shared<ScriptedFs>(mem_vault(files));
+        vault->metadata_fails = [](VPath const& path) -> bool {
+            if (path.text() == "n151.md")
+                throw std::bad_alloc();
+            return false;
+        };
+        NoteIndex index;
+        EXPECT_THAT(index.refresh_in(*vault, scan_in(*vault).tree, workers),
+            wendle_test::FailedWith(wendle_shared::ErrorKind::OutOfMemory, "out of memory"));
+        EXPECT_TRUE(index.notes().empty());
+        EXPECT_TRUE(index.ids().empty());
+        EXPECT_FALSE(index.dirty());
     }
 }
 
@@ -544,6 +625,86 @@ TEST(VaultReading, ReadingIntoHandsResultsOnInOrder)
         EXPECT_TRUE(on_caller) << c.name;
         auto const elsewhere = std::ranges::any_of(recording.threads, [&](auto id) { return id != caller; });
         EXPECT_EQ(elsewhere, c.spread) << c.name;
+    }
+}
+
+TEST(VaultReading, StampingAndReadingInOneGo)
+{
+    // Stamps are made on any thread, every one before `stamped` runs on the
+    // caller; a false from it stops the reading; results come in item order.
+    auto const caller = std::this_thread::get_id();
+    struct Case {
+        char const* name;
+        size_t count;
+        bool stamp_here;
+        Workers workers;
+        bool go_on;
+        std::vector<size_t> expected;
+        /// None where helpers may or may not have read before the stop.
+        std::optional<bool> spread;
+    };
+    auto const every_third = [](size_t count) {
+        std::vector<size_t> kept;
+        for (size_t index = 0; index < count; index += 3)
+            kept.push_back(index);
+        return kept;
+    };
+    Case const cases[] = {
+        { "on many threads", 400, false, Workers { 8, nullptr }, true, every_third(400), true },
+        { "stamped here, read on many", 400, true, Workers { 8, nullptr }, true, every_third(400), true },
+        { "few to read stay on the caller", 400, true, Workers { 8, nullptr }, true, every_third(150), false },
+        { "few items stay on the caller", 40, false, Workers { 8, nullptr }, true, every_third(40), false },
+        { "refused threads leave it to the caller", 400, false, Workers { 8, refuse_all }, true, every_third(400),
+            false },
+        { "some threads refused", 400, false, Workers { 8, refusing({ 2, 5 }, 7) }, true, every_third(400), true },
+        { "stopped once stamped", 400, false, Workers { 8, nullptr }, false, {}, std::nullopt },
+        { "stopped once stamped here", 400, true, Workers { 8, nullptr }, false, {}, false },
+    };
+    for (auto const& c : cases) {
+        auto const all = items(c.count);
+        // Only every third entry is to be read; the last case keeps few.
+        size_t const readable = c.expected.empty() ? c.count : (c.expected.back() + 1);
+        std::mutex lock;
+        std::set<std::thread::id> stamping;
+        size_t stamped_entries = 0;
+        auto const stamp = [&](size_t first, size_t last) {
+            std::vector<WorkItem> picked;
+            for (size_t at = first; at < last; ++at) {
+                if (at % 3 == 0 && at < readable)
+                    picked.push_back(all[at]);
+            }
+            std::lock_guard guard(lock);
+            stamping.insert(std::this_thread::get_id());
+            stamped_entries += last - first;
+            return picked;
+        };
+        RecordingReader recording;
+        std::optional<size_t> entries_when_stamped;
+        bool on_caller = true;
+        std::vector<size_t> order;
+        stamp_and_read_into(
+            c.count, stamp, c.stamp_here, recording.reader(c.count), c.workers,
+            [&] {
+                on_caller = on_caller && std::this_thread::get_id() == caller;
+                std::lock_guard guard(lock);
+                entries_when_stamped = stamped_entries;
+                return c.go_on;
+            },
+            [&](ResultItem&& result) {
+                on_caller = on_caller && std::this_thread::get_id() == caller;
+                order.push_back(static_cast<size_t>(result.meta.stamp->modified));
+            });
+        EXPECT_EQ(order, c.expected) << c.name;
+        EXPECT_EQ(entries_when_stamped, c.count) << c.name;
+        EXPECT_TRUE(on_caller) << c.name;
+        if (c.stamp_here) {
+            EXPECT_EQ(stamping, std::set { caller }) << c.name;
+        }
+        auto const elsewhere
+            = std::ranges::any_of(recording.threads, [&](auto id) { return id != std::thread::id {} && id != caller; });
+        if (c.spread) {
+            EXPECT_EQ(elsewhere, *c.spread) << c.name;
+        }
     }
 }
 

@@ -111,7 +111,10 @@ double median(std::vector<double> values)
 /// reader's, shows what the threads cost beyond the reading itself.
 void refresh_threads_goal(benchmark::State& state, wendle_fs::Fs const& vault)
 {
-    auto tree = scan_in(vault).tree;
+    // With the walk's facts of each note, as the application's first
+    // refresh has them.
+    auto const walk = scan_in(vault);
+    auto const& tree = walk.tree;
     Workers const one { 1, nullptr };
     Workers const eight { MAX_READERS, nullptr };
     std::vector<double> wall_one;
@@ -122,7 +125,7 @@ void refresh_threads_goal(benchmark::State& state, wendle_fs::Fs const& vault)
         NoteIndex index;
         double const cpu_start = process_seconds();
         auto const start = std::chrono::steady_clock::now();
-        auto const stored = index.refresh_in(vault, tree, workers);
+        auto const stored = index.refresh_in(vault, tree, workers, walk.note_facts);
         wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         cpu.push_back((process_seconds() - cpu_start) * 1e3);
         if (!stored || *stored != static_cast<size_t>(NOTES))

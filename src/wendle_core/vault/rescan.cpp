@@ -205,7 +205,14 @@ wendle_shared::Result<size_t> NoteIndex::refresh_in(wendle_fs::Fs const& fs, std
         auto const stamped = [&] {
             if (failure)
                 return false;
-            drop_absent(to_read.load(std::memory_order_relaxed));
+            // Runs beside the readers' threads, which must be joined: what
+            // it throws is the refresh's error instead.
+            try {
+                drop_absent(to_read.load(std::memory_order_relaxed));
+            } catch (...) {
+                failure.emplace(0, std::current_exception());
+                return false;
+            }
             return true;
         };
         stamp_and_read_into(listed.size(), stamp, false, reader, workers, stamped, take);

@@ -1,10 +1,10 @@
 // The note index's refresh of a 10,000-note vault, in memory and on disk, on
 // one thread against all readers, and the two paired in one run against the
 // goal of eight readers refreshing at least six times as fast as one; a
-// second refresh of the unchanged vault
-// and a background rescan of it, each on one thread against all readers;
-// taking the index back from its saved bytes; and link resolution over the
-// same vault's tree.
+// second refresh of the unchanged vault and a background rescan of it, each
+// on one thread against all readers; taking the index back from its saved
+// bytes; and link resolution over the same vault's tree.
+#include "../goal.hpp"
 #include "vault_sample.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/rescan.hpp"
@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -144,14 +143,11 @@ void refresh_threads_goal(benchmark::State& state, wendle_fs::Fs const& vault)
     state.counters["cpu_one_ms"] = median(cpu_one);
     state.counters["cpu_eight_ms"] = median(cpu_eight);
     state.counters["cpu_inflation"] = inflation;
-    if (one_ms < 6.0 * eight_ms) {
-        char message[200];
-        std::snprintf(message, sizeof message,
-            "goal missed: eight readers %.1f ms, %.2fx faster than one's %.1f ms (goal at least 6x; processor "
-            "time %.2fx one reader's)",
-            eight_ms, one_ms / eight_ms, one_ms, inflation);
-        state.SkipWithError(message);
-    }
+    bench_goal::at_least(state,
+        "a first refresh on eight readers (" + bench_goal::shown(eight_ms) + " ms, processor time "
+            + bench_goal::shown(inflation) + "x one reader's), times as fast as on one (" + bench_goal::shown(one_ms)
+            + " ms):",
+        one_ms / eight_ms, 6.0, "x");
 }
 
 void refresh_threads_goal_mem(benchmark::State& state)

@@ -255,46 +255,68 @@ bool is_link(fs::path const& path)
     return fs::symlink_status(path, error).type() == fs::file_type::symlink && !error;
 }
 
+namespace {
+
+    /// `path` checked as a name in the folder at `root`, links aside.
+    Done<Resolved> named(fs::path const& root, std::string_view path)
+    {
+        auto const refused = [&](std::string_view reason) -> Done<Resolved> {
+            return rune::fail(fmt::format("“{}” isn't a path in its files: {}", path, reason));
+        };
+        if (path.starts_with('/'))
+            return refused("paths start inside its folder, without a /");
+        if (path.find_first_of("\\:") != path.npos || has_control(path))
+            return refused("it has a \\, a : or a control character");
+        std::string_view given = path;
+        while (given.ends_with('/'))
+            given.remove_suffix(1);
+        Resolved out { std::string(given), {}, root };
+        if (!given.empty()) {
+            if (given.size() > PATH_LIMIT)
+                return refused("it's longer than 512 bytes");
+            std::size_t start = 0;
+            for (;;) {
+                std::size_t const slash = given.find('/', start);
+                out.parts.emplace_back(given.substr(start, slash - start));
+                if (slash == given.npos)
+                    break;
+                start = slash + 1;
+            }
+            if (out.parts.size() > DEPTH_LIMIT)
+                return refused("it's more than 16 folders deep");
+            for (std::string const& part : out.parts) {
+                if (part.empty() || part == "." || part == "..")
+                    return refused("a part of it is empty, . or ..");
+                if (part.size() > NAME_LIMIT || part.ends_with(' ') || part.ends_with('.') || kept_name(part))
+                    return refused("a name in it is too long, ends in a dot or a space, or is one the system keeps");
+            }
+        }
+        for (std::string const& part : out.parts)
+            out.full /= part;
+        return out;
+    }
+
+    /// Refuses a path through a link: the folder itself, or any part of it.
+    Done<void> no_links(fs::path const& root, Resolved const& resolved)
+    {
+        if (is_link(root))
+            return rune::fail(std::string("its files folder is a link, so wendle won't use it"));
+        fs::path at = root;
+        for (std::string const& part : resolved.parts) {
+            at /= part;
+            if (is_link(at))
+                return rune::fail(linked(resolved.given));
+        }
+        return {};
+    }
+
+} // namespace
+
 Done<Resolved> Sandbox::resolve(std::string_view path) const
 {
-    auto const refused = [&](std::string_view reason) -> Done<Resolved> {
-        return rune::fail(fmt::format("“{}” isn't a path in its files: {}", path, reason));
-    };
-    if (path.starts_with('/'))
-        return refused("paths start inside its folder, without a /");
-    if (path.find_first_of("\\:") != path.npos || has_control(path))
-        return refused("it has a \\, a : or a control character");
-    std::string_view given = path;
-    while (given.ends_with('/'))
-        given.remove_suffix(1);
-    Resolved out { std::string(given), {}, root };
-    if (!given.empty()) {
-        if (given.size() > PATH_LIMIT)
-            return refused("it's longer than 512 bytes");
-        std::size_t start = 0;
-        for (;;) {
-            std::size_t const slash = given.find('/', start);
-            out.parts.emplace_back(given.substr(start, slash - start));
-            if (slash == given.npos)
-                break;
-            start = slash + 1;
-        }
-        if (out.parts.size() > DEPTH_LIMIT)
-            return refused("it's more than 16 folders deep");
-        for (std::string const& part : out.parts) {
-            if (part.empty() || part == "." || part == "..")
-                return refused("a part of it is empty, . or ..");
-            if (part.size() > NAME_LIMIT || part.ends_with(' ') || part.ends_with('.') || kept_name(part))
-                return refused("a name in it is too long, ends in a dot or a space, or is one the system keeps");
-        }
-    }
-    if (is_link(root))
-        return rune::fail(std::string("its files folder is a link, so wendle won't use it"));
-    for (std::string const& part : out.parts) {
-        out.full /= part;
-        if (is_link(out.full))
-            return rune::fail(linked(out.given));
-    }
+    Resolved out = FILES_TRY(named(root, path));
+    if (auto through = no_links(root, out); !through)
+        return rune::fail(std::move(through).error());
     return out;
 }
 
@@ -353,15 +375,23 @@ Done<void> Sandbox::write(std::string_view path, std::span<std::uint8_t const> b
 {
     if (std::optional<std::string> why = removed(owner))
         return rune::fail(std::move(*why));
-    Resolved const resolved = FILES_TRY(resolve(path));
-    if (resolved.parts.empty())
+    // The walk never goes through a link and the look below tells one at
+    // the end, so the parts are looked at one by one only when the walk
+    // stops: a link then gets the words it always gets.
+    Resolved const resolved = FILES_TRY(named(root, path));
+    if (resolved.parts.empty()) {
+        if (auto through = no_links(root, resolved); !through)
+            return through;
         return rune::fail(std::string("a file needs a name"));
+    }
     std::string const& name = resolved.parts.back();
     std::uint64_t old_size = 0;
     bool is_new = true;
     // One walk down serves the look, the count of folders to make and, when
     // every folder is there, the write itself.
     Walk parent = walk(root, resolved.parts, resolved.parts.size() - 1, false);
+    if (auto through = parent.error ? no_links(root, resolved) : Done<void> {}; !through)
+        return through;
     if (parent.error == ELOOP)
         return rune::fail(linked(resolved.given));
     if (!parent.error) {

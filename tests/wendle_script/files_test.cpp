@@ -104,6 +104,11 @@ namespace script_files_tests {
         std::string const through = "“x/y” goes through a link, and a plugin's files are never links";
         EXPECT_EQ(f.box.read("x/y").error(), through);
         EXPECT_EQ(f.box.write("x/y", bytes_of("no"), false).error(), through);
+        EXPECT_EQ(f.box.write("x", bytes_of("no"), true).error(),
+            "“x” goes through a link, and a plugin's files are never links")
+            << "nor is the link itself written over";
+        EXPECT_EQ(f.box.write("x", bytes_of("no"), false).error(),
+            "“x” goes through a link, and a plugin's files are never links");
         EXPECT_EQ(f.box.list("x/y").error(), through);
         EXPECT_EQ(f.box.remove("x/y").error(), through);
         EXPECT_EQ(f.box.rename("x/y", "z").error(), through);

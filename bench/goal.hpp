@@ -9,7 +9,7 @@
 // needs, and a run that fails ends the benchmark at once. So while a
 // `Fastest` is timing a run, its goals are checked only once it timed 40 ms
 // or more, as the runs reported under --benchmark_min_time=0.05 and up do,
-// never in a first cold round alone.
+// and never in a first cold round alone unless that took 100 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -46,13 +46,15 @@ public:
     {
         m_seconds = std::min(m_seconds, seconds);
         m_total += seconds;
+        ++m_rounds;
     }
     /// The fastest round in seconds; a huge number before any.
     double seconds() const { return m_seconds; }
     double ms() const { return 1000.0 * m_seconds; }
     double us() const { return 1e6 * m_seconds; }
-    /// Whether the rounds timed make a run to check goals in.
-    bool settled() const { return m_total >= 0.040; }
+    /// Whether the rounds timed make a run to check goals in: 40 ms of
+    /// them, and more than the first round unless that alone took 100 ms.
+    bool settled() const { return m_total >= 0.040 && (m_rounds >= 2 || m_total >= 0.100); }
 
     /// The one timing this thread's run, if any.
     static Fastest const*& current()
@@ -65,6 +67,7 @@ private:
     Fastest const* m_before;
     double m_seconds = 1e30;
     double m_total = 0.0;
+    int m_rounds = 0;
 };
 
 /// A figure with three significant digits, as the error shows it.

@@ -14,6 +14,7 @@
 #include "wendle_app/demo.hpp"
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_plugin/package.hpp"
 #include "wendle_shared/hash.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -108,6 +109,20 @@ namespace {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     }
 
+    /// A --plugin folder read as `wendle plugin check` reads it, whatever the
+    /// folder is called: the rule that a folder is named after its id belongs to
+    /// the plugins folder, where the name is what finds the plugin, and a
+    /// plugin being written lives in a folder of any name.
+    wendle_plugin::installed::Installed preview_record(fs::path const& folder)
+    {
+        wendle_plugin::installed::Installed record = wendle_plugin::installed::record_of(folder);
+        if (!record.manifest) {
+            record.manifest = wendle_plugin::package::check_folder(folder);
+            record.readme = wendle_plugin::installed::readme_of(folder, record.manifest ? &*record.manifest : nullptr);
+        }
+        return record;
+    }
+
 } // namespace
 
 bool needs_sample_vault(Preview::Kind kind)
@@ -165,7 +180,7 @@ wendle_shared::Result<StartChoice> choose_start(Launch const& launch, wendle_ui:
     StartChoice choice;
     if (launch.preview) {
         for (fs::path const& folder : launch.plugins)
-            choice.preview_plugins.push_back(wendle_plugin::installed::record_of(folder));
+            choice.preview_plugins.push_back(preview_record(folder));
         choice.preview_data = preview_data_folder();
         choice.trust = launch.trust;
     }

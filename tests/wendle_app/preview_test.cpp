@@ -530,7 +530,9 @@ TEST(SetUpPreview, APluginsOwnPreviewIsPutUpByItsScriptOnceItIsReady)
 {
     Home home;
     TempDir dir;
-    dir.write("you.word-goal/plugin.toml", R"(id = "you.word-goal"
+    // Its folder is called as an author calls theirs: a preview reads it
+    // whatever its name.
+    dir.write("word-goal/plugin.toml", R"(id = "you.word-goal"
 name = "Word goal"
 version = "0.1.0"
 author = "you"
@@ -548,7 +550,7 @@ summary = "Its word goals in a list"
 )");
     // Registered when it is told it is ready, as a plugin's script does:
     // a preview asked for before that would find nothing.
-    dir.write("you.word-goal/main.rn", R"(use wendle::{notices, preview};
+    dir.write("word-goal/main.rn", R"(use wendle::{notices, preview};
 pub fn ready() {
     preview::on("board", || notices::info("Three goals on the board"));
     preview::on("list", || notices::info("Three goals in a list"));
@@ -556,7 +558,7 @@ pub fn ready() {
 )");
     Preview plugin = screen(Kind::Plugin, "you.word-goal");
     plugin.name = "board";
-    Previewed p(plugin, true, { dir / "you.word-goal" });
+    Previewed p(plugin, true, { dir / "word-goal" });
     auto const noticed = [&](std::string const& text) {
         for (wendle_ui::notices::Kept const& kept : p.app->notices()->kept()) {
             if (kept.notice.text == text && kept.notice.title == "Word goal")

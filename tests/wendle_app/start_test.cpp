@@ -172,6 +172,41 @@ TEST(ChooseStart, ReadsAPreviewsPluginFolders)
     remove_sample_vault(*choice);
 }
 
+TEST(ChooseStart, APreviewsPluginFolderMayHaveAnyName)
+{
+    // Only the plugins folder's entries must be called after their ids: a
+    // folder given to a preview is read as `plugin check` reads it.
+    Home home;
+    TempDir plugins;
+    std::string const manifest = "id = \"example.focus\"\nname = \"Focus timer\"\nversion = \"1.0.0\"\nauthor = "
+                                 "\"example\"\nlicense = \"MIT\"\nmain = \"main.rn\"\nwendle = \"1.0\"\n";
+    for (char const* name : { "example.focus", "focus-timer" }) {
+        plugins.write(std::string(name) + "/plugin.toml", manifest);
+        plugins.write(std::string(name) + "/main.rn", "pub fn load() { }\n");
+        plugins.write(std::string(name) + "/README.md", "# Focus timer\n");
+    }
+    plugins.write("unready/plugin.toml", manifest);
+    Launch launch;
+    launch.preview = screen(Preview::Kind::Empty);
+    launch.plugins = { plugins / "example.focus", plugins / "focus-timer", plugins / "unready" };
+    auto choice = app::choose_start(launch, {});
+    ASSERT_TRUE(choice);
+    ASSERT_EQ(choice->preview_plugins.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        auto const& read = choice->preview_plugins[i];
+        SCOPED_TRACE(read.path);
+        EXPECT_EQ(read.path, launch.plugins[i]);
+        ASSERT_TRUE(read.manifest) << read.manifest.error().front();
+        EXPECT_EQ(read.manifest->id.text(), "example.focus");
+        EXPECT_EQ(read.readme, launch.plugins[i] / "README.md");
+    }
+    // What check refuses stays refused, whatever the folder's name.
+    auto const& unready = choice->preview_plugins[2].manifest;
+    ASSERT_FALSE(unready);
+    EXPECT_EQ(unready.error(), (std::vector<std::string> { "\u201cmain.rn\u201d isn't in its folder" }));
+    remove_sample_vault(*choice);
+}
+
 TEST(ChooseStart, ARecordFolderThatCannotBeMadeEndsTheStart)
 {
     Home home;

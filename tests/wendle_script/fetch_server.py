@@ -22,7 +22,8 @@ SEEN = {}
 # Split, so that no traceback quoting a line shows it whole.
 SECRET = b"SECRET-" + b"TOKEN-1"
 LOCK = threading.Lock()
-NAMES = ["localhost", "hub.example", "api.example", "pics.example", "other.example", "i.ytimg.com"]
+NAMES = ["localhost", "hub.example", "api.example", "pics.example", "other.example", "i.ytimg.com", "accounts.example.com",
+         "api.example.com"]
 
 
 def still_picture(width=320, height=180):
@@ -129,6 +130,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with LOCK:
                 SEEN["bearer"] = self.headers.get("Authorization") == "Bearer " + SECRET.decode()
             self.send(200, b"bearer seen")
+        elif path == "/saved":
+            # A reading list of three pages, given only for the token the
+            # sign-in handed out.
+            if self.headers.get("Authorization") == "Bearer " + SECRET.decode():
+                self.send(200, b'{"items":[{"title":"One"},{"title":"Two"},{"title":"Three"}]}',
+                          kind="application/json")
+            else:
+                self.send(401, b"sign in first")
         elif path == "/seen":
             with LOCK:
                 self.send(200, json.dumps(SEEN).encode(), kind="application/json")

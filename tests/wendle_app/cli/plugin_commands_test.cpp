@@ -408,10 +408,11 @@ TEST(CheckPlugin, EveryExampleOfThePluginDocsPasses)
         EXPECT_TRUE(out.str().ends_with(" is ready to pack\n")) << out.str();
         EXPECT_EQ(err.str(), "");
     }
-    for (char const* kind : { "palette-command", "side-panel", "status-timer", "tab-view", "menu-entries", "code-block",
-             "settings", "theme", "sidebar-section", "hover-card", "formatting-button", "marks", "code-languages",
-             "template-functions", "link-names", "icons", "dialogs", "board-card", "formula-macros", "spelling",
-             "opens", "sounds", "settings-fields", "stamps", "sharing", "hearing", "hidden-notes" })
+    for (char const* kind :
+        { "palette-command", "side-panel", "status-timer", "tab-view", "menu-entries", "code-block", "settings",
+            "theme", "sidebar-section", "hover-card", "formatting-button", "marks", "code-languages",
+            "template-functions", "link-names", "icons", "dialogs", "board-card", "formula-macros", "spelling", "opens",
+            "sounds", "settings-fields", "stamps", "sharing", "hearing", "hidden-notes", "accounts", "previews" })
         EXPECT_TRUE(found.contains(kind)) << kind;
 }
 

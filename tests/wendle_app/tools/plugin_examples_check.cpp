@@ -45,19 +45,30 @@
 //   item, and "End the focus stretch" shares its end with the focus log,
 //   which writes it in its note;
 // - "Hide or show private notes" takes the notes tagged #private out of the
-//   sidebar, and a click on its status item brings them back.
+//   sidebar, and a click on its status item brings them back;
+// - the reading list signs in to its account (its sites moved to the check's
+//   own web servers, the browser a fake xdg-open), its count is answered by
+//   the API its token goes to, and it signs out;
+// - before that, in windows of their own, "wendle preview
+//   example.countdown/running --plugin FOLDER" shows the timer counting
+//   down, and ".../over" the notice that the time is up.
 //   wendle_app_checks plugin_examples OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_panel, _command, _section, _card, _block, _tab_menu, _editor_menu, _dated,
 // _tab, _settings, _look, _macros, _spelling, _opened, _keys, _marks, _sql, _template, _link,
 // _icons, _pack, _prompt, _confirm, _meetings, _tour, _board_menu, _board, _board_near, _focus, _focus_log,
-// _private_hidden and _private_shown.png to look at. Takes a display of its own (Xvfb). Exits 77 (a skip for CTest)
-// without a display or xdotool, 1 when a check fails.
+// _private_hidden, _private_shown, _signed_in, _preview_running and _preview_over.png to look at. Takes a display of
+// its own (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check fails; the sign-in is left
+// out, and says so, without python3, openssl or curl.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <string>
 #include <variant>
+
+#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -71,15 +82,21 @@
 #include "wendle_app/app/menus.hpp"
 #include "wendle_app/app/plugin_cards.hpp"
 #include "wendle_app/app/plugins.hpp"
+#include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app/titles.hpp"
+#include "wendle_app/cli/previews.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/journal.hpp"
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/io.hpp"
 #include "wendle_plugin/net.hpp"
+#include "wendle_plugin/secrets.hpp"
 #include "wendle_plugin/store.hpp"
+#include "wendle_script/fetch_fixture.hpp"
+#include "wendle_script/script.hpp"
 #include "wendle_ui/diagrams.hpp"
 #include "wendle_ui/icons/registry.hpp"
 #include "wendle_ui/math.hpp"
@@ -157,6 +174,8 @@ constexpr Example EXAMPLES[] = {
     { "hearing", "example.focus-log", "[\"notes.read\", \"notes.write\", \"plugins.hear\"]",
         "[plugins.\"example.focus-log\".heard]\n\"example.focus\" = [\"commands\", \"plugins.share\", \"ui\"]\n" },
     { "hidden-notes", "example.private", "[\"commands\", \"notes.read\", \"ui\"]" },
+    { "accounts", "example.reading", "[\"accounts\", \"commands\", \"net\", \"notify\", \"ui\"]" },
+    { "previews", "example.countdown", "[\"commands\", \"notify\", \"ui\"]" },
 };
 
 namespace kinds {
@@ -182,6 +201,74 @@ namespace kinds {
         (void)home.write(std::string("Notes/") + FLOW, "");
     }
 } // namespace kinds
+
+namespace accounts {
+    constexpr char const* READING = "example.reading";
+    constexpr char const* ITEM = "example.reading/reading";
+    /// The keychain entry its account's tokens are kept in.
+    constexpr char const* KEPT = "example.reading/account.reading";
+    constexpr char const* SIGNED_OUT = "Reading list: signed out";
+    constexpr char const* SIGNED_IN = "Reading list: signed in";
+
+    bool written(fs::path const& path, std::string const& text)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << text;
+        return bool(out.flush());
+    }
+
+    std::string replaced(std::string text, std::string const& from, std::string const& to)
+    {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+        return text;
+    }
+
+    /// The installed copy of the accounts example with its sites moved to
+    /// the check's web servers (every name leads there, at the servers'
+    /// port), the grants of those sites, and a fake browser first on PATH:
+    /// an "xdg-open" that fetches the sign-in page and follows its redirect
+    /// back to wendle, as a browser would once the user said yes. False when
+    /// it can't be set up; nothing is changed without the servers.
+    bool point_at_servers(fs::path const& home, fs::path const& plugins, std::string& grants)
+    {
+        if (!fetch_fixture::servers().up() || std::system("command -v curl >/dev/null 2>&1") != 0)
+            return true;
+        fs::path const folder = plugins / READING;
+        auto const manifest = wendle_fs::io::read_file(folder / "plugin.toml");
+        auto const script = wendle_fs::io::read_file(folder / "main.rn");
+        if (!manifest || !script)
+            return false;
+        std::string const port = std::to_string(fetch_fixture::servers().secure);
+        std::string toml = replaced(*manifest, "\"https://accounts.example.com/authorize\"",
+            "\"" + fetch_fixture::servers().secured("/authorize", "accounts.example.com") + "\"");
+        toml = replaced(toml, "\"https://accounts.example.com/oauth/token\"",
+            "\"" + fetch_fixture::servers().secured("/token/secret", "accounts.example.com") + "\"");
+        toml = replaced(toml, "\"accounts.example.com\"", "\"accounts.example.com:" + port + "\"");
+        toml = replaced(toml, "\"api.example.com\"", "\"api.example.com:" + port + "\"");
+        std::string const rn = replaced(*script, "\"https://api.example.com/v1/saved\"",
+            "\"" + fetch_fixture::servers().secured("/saved", "api.example.com") + "\"");
+        std::string const table = std::string("[plugins.\"") + READING + "\"]\n";
+        std::size_t const at = grants.find(table);
+        if (at == std::string::npos || toml == *manifest || rn == *script)
+            return false;
+        grants.insert(
+            at + table.size(), "hosts = [\"accounts.example.com:" + port + "\", \"api.example.com:" + port + "\"]\n");
+        fs::path const bin = home / "bin";
+        std::error_code error;
+        fs::create_directories(bin, error);
+        std::string const opener = "#!/bin/sh\nexec curl -s -L --max-time 60 --cacert '"
+            + fetch_fixture::servers().certificate + "' --resolve accounts.example.com:" + port
+            + ":127.0.0.1 -o /dev/null \"$1\"\n";
+        if (!written(folder / "plugin.toml", toml) || !written(folder / "main.rn", rn)
+            || !written(bin / "xdg-open", opener) || ::chmod((bin / "xdg-open").c_str(), 0755) != 0)
+            return false;
+        // The application opens addresses with the first "xdg-open" on PATH.
+        char const* const path = std::getenv("PATH");
+        setenv("PATH", (bin.string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
+        return true;
+    }
+} // namespace accounts
 
 enum class ExamplesStage {
     Opening,
@@ -212,8 +299,13 @@ enum class ExamplesStage {
     Kinds,
     Authored,
     Shared,
+    Accounts,
     Done
 };
+
+/// The steps of the accounts example: signed out, signed in through the
+/// browser, its API asked with the account's token, signed out again.
+enum class AccountStage { Restart, SignIn, SignedIn, Counted, SignedOut, Done };
 
 /// The steps of the examples of what a plugin adds without a view of its
 /// own (formulas' macros, spelling, files it opens, sounds, stamps), and of
@@ -725,6 +817,10 @@ private:
             return;
         case ExamplesStage::Shared:
             if (shared(ctx))
+                next(ExamplesStage::Accounts);
+            return;
+        case ExamplesStage::Accounts:
+            if (signed_in(ctx))
                 next(ExamplesStage::Done);
             return;
         case ExamplesStage::Done:
@@ -1702,9 +1798,119 @@ private:
         return true;
     }
 
+    // --- The accounts example, against the check's own web servers.
+
+    void account_step(AccountStage stage)
+    {
+        m_account = stage;
+        began();
+    }
+
+    std::string reading_item() const { return status(accounts::ITEM).value_or(""); }
+
+    bool reading_token() const
+    {
+        auto const got = m_keychain->get(accounts::KEPT);
+        return got && got->has_value() && !(*got)->empty();
+    }
+
+    void run_from_palette(std::string const& title)
+    {
+        m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette",
+            "type --delay 40 '>" + title + "'", "await listed >" + title, "key Return", "sleep 0.3" });
+    }
+
+    /// The status item `text`, kept and drawn.
+    bool reading_shows(gui::Context& ctx, char const* text) const
+    {
+        return reading_item() == text && labelled(ctx, text).has_value();
+    }
+
+    /// One step of the accounts example; true once it's tried.
+    bool signed_in(gui::Context& ctx)
+    {
+        if (m_hands.busy())
+            return false;
+        switch (m_account) {
+        case AccountStage::Restart: {
+            if (!fetch_fixture::servers().up() || std::system("command -v curl >/dev/null 2>&1") != 0) {
+                std::puts("note: no sign-in is tried: the check's web servers need python3 and openssl, its browser "
+                          "curl");
+                return true;
+            }
+            // Started again with a keychain of the check's own and its
+            // servers in reach: the desktop's keychain is never touched.
+            m_app->set_keychain(m_keychain);
+            auto const reach = std::make_shared<wendle_script::net::Reach const>(fetch_fixture::servers().reach());
+            m_app->plugins_mut().scripts->starter = [reach](wendle_script::Setup setup, std::function<void()> wake) {
+                wendle_script::Seams seams;
+                seams.reach = reach;
+                return wendle_script::Script::start(std::move(setup), std::move(wake), std::move(seams));
+            };
+            wendle_plugin::installed::Installed const* const installed = m_app->plugins().find(accounts::READING);
+            check(installed && installed->manifest, "the reading list plugin is installed");
+            if (installed && installed->manifest)
+                m_app->start_plugin(*installed->manifest);
+            m_app->open_looking(m_notes / NOTE, true);
+            account_step(AccountStage::SignIn);
+            return false;
+        }
+        case AccountStage::SignIn: {
+            bool const out = reading_shows(ctx, accounts::SIGNED_OUT);
+            if (waiting_for(steady(out)))
+                return false;
+            check(out, "its status item says it isn't signed in: " + reading_item() + logged(accounts::READING));
+            run_from_palette("Reading list: Sign in");
+            account_step(AccountStage::SignedIn);
+            return false;
+        }
+        case AccountStage::SignedIn: {
+            bool const in = reading_shows(ctx, accounts::SIGNED_IN)
+                && noticed("Reading list", "Signed in to the reading list (repo)");
+            if (waiting_for(steady(in)))
+                return false;
+            check(in,
+                "once the browser is back, the callback says so and the status item is signed in: " + reading_item()
+                    + logged(accounts::READING));
+            check(reading_token(), "the account's token is in the keychain");
+            run_from_palette("Reading list: Count");
+            account_step(AccountStage::Counted);
+            return false;
+        }
+        case AccountStage::Counted: {
+            bool const counted = noticed("Reading list", "3 pages wait in the reading list");
+            if (waiting_for(steady(counted)) || !rested(ctx, 0.6))
+                return false;
+            check(counted,
+                "a fetch naming the account carries its token, and the API answers its three pages"
+                    + logged(accounts::READING));
+            screenshot(ctx, "signed_in");
+            run_from_palette("Reading list: Sign out");
+            account_step(AccountStage::SignedOut);
+            return false;
+        }
+        case AccountStage::SignedOut: {
+            bool const out = reading_shows(ctx, accounts::SIGNED_OUT);
+            if (waiting_for(steady(out)))
+                return false;
+            check(out, "signed out, its status item says so: " + reading_item());
+            check(!reading_token(), "and the token is out of the keychain");
+            account_step(AccountStage::Done);
+            return false;
+        }
+        case AccountStage::Done:
+            return true;
+        }
+        return true;
+    }
+
     SharedStage m_shared = SharedStage::Start;
     SharedStage m_shared_then = SharedStage::Done;
     std::string m_shared_command;
+    AccountStage m_account = AccountStage::Restart;
+    // Never the desktop's own keychain from a check.
+    std::shared_ptr<wendle_plugin::secrets::MemoryKeychain> const m_keychain
+        = std::make_shared<wendle_plugin::secrets::MemoryKeychain>();
     KindsStage m_kinds = KindsStage::Macros;
     AuthorStage m_author = AuthorStage::Keys;
     bool m_started = false;
@@ -1720,6 +1926,99 @@ private:
     std::string m_first;
     std::string m_before;
 };
+
+namespace previews {
+    constexpr char const* COUNTDOWN = "example.countdown";
+    constexpr char const* ITEM = "example.countdown/countdown";
+
+    enum class Stage { Opening, Shown, Done };
+
+    /// One of the previews example's screens, as `wendle preview
+    /// example.countdown/NAME` shows it: "running", its timer counting down
+    /// in the status bar from 12:34; "over", the notice that the time is up.
+    class Driver final : public Staged<Stage> {
+    public:
+        Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, std::string name)
+            : Staged(std::move(inner), window, std::move(setup))
+            , m_name(std::move(name))
+        {
+        }
+
+    private:
+        std::string item() const
+        {
+            for (wendle_ui::statusbar::StatusItem const& item : m_app->registries().status.kept()) {
+                if (item.id == ITEM)
+                    return item.text;
+            }
+            return {};
+        }
+
+        bool noticed(std::string_view text) const
+        {
+            return m_app->notices() && std::ranges::any_of(m_app->notices()->kept(), [&](auto const& kept) {
+                return kept.notice.title == "Countdown" && kept.notice.text == text;
+            });
+        }
+
+        /// Whether the screen shows what the preview is for.
+        bool shown(gui::Context& ctx) const
+        {
+            std::string const text = item();
+            if (m_name == "over")
+                return text == "Countdown" && labelled(ctx, text) && noticed("Time's up: take five minutes");
+            // Started at 12:34 left; a slow start may have ticked a few times.
+            return text.starts_with("Countdown: 12:") && text.ends_with(" left") && labelled(ctx, text);
+        }
+
+        void step(gui::Context& ctx) override
+        {
+            switch (m_stage) {
+            case Stage::Opening: {
+                bool const running = m_app->plugins().scripts->running.contains(COUNTDOWN);
+                if (waiting_for(steady(running && shown(ctx))))
+                    return;
+                check(running, "wendle preview starts the plugin from its folder");
+                check(shown(ctx),
+                    "and calls the handler of preview::on(\"" + m_name + "\"), whose screen shows: " + item());
+                next(Stage::Shown);
+                return;
+            }
+            case Stage::Shown:
+                if (!rested(ctx, 0.6))
+                    return;
+                screenshot(ctx, "preview_" + m_name);
+                next(Stage::Done);
+                return;
+            case Stage::Done:
+                ctx.send_viewport_cmd(gui::output::command::Close {});
+                return;
+            }
+        }
+
+        std::string const m_name;
+    };
+
+    /// `wendle preview example.countdown/NAME --plugin FOLDER`, as the example's
+    /// readme has the user type it, in a process of its own.
+    int run(Stepped::Setup setup, fs::path const& folder, std::string const& name)
+    {
+        auto launch
+            = wendle_app::cli::plugin_preview(std::string(COUNTDOWN) + "/" + name, { "--plugin", folder.string() }, {});
+        if (!launch) {
+            check(false, "wendle preview example.countdown/" + name + " starts: " + launch.error());
+            return outcome();
+        }
+        return in_own_process([&] {
+            SizedOutside outside(driven_by<Driver>(setup, name), TOP_LEFT);
+            int const code = run_window(outside, std::move(*launch)) ? outcome() : SKIP;
+            // What it said is written before the process ends without its
+            // buffers'.
+            std::fflush(stdout);
+            return code;
+        }).value_or(1);
+    }
+} // namespace previews
 
 int run_examples_check(Arguments const& args)
 {
@@ -1747,6 +2046,10 @@ int run_examples_check(Arguments const& args)
         grants += std::string("[plugins.\"") + example.id
             + "\"]\nversion = \"1.0.0\"\nenabled = true\npermissions = " + example.permissions + "\n" + example.more;
     }
+    if (!accounts::point_at_servers(home.dir.path(), plugins, grants)) {
+        std::fprintf(stderr, "couldn't point the accounts example at the check's web servers\n");
+        return 1;
+    }
     // Approved already, so the launch itself starts their scripts.
     (void)home.dir.write(".config/wendle/plugins/grants.toml", grants);
     (void)home.dir.write(std::string("Notes/") + KEYS_NOTE, "# Keys\n\nTo start, Press Ctrl");
@@ -1765,8 +2068,18 @@ int run_examples_check(Arguments const& args)
     kinds::write(home.dir);
     sharing::write(home.dir);
     Stepped::Setup const setup { .notes = home.notes, .out = args.get("OUT-PREFIX"), .accessible = true };
+    // First, each in a process of its own made before any window: a fork
+    // after a window's threads ran could inherit their locks held.
+    int previewed = 0;
+    for (char const* name : { "running", "over" }) {
+        int const code = previews::run(setup, examples / "previews", name);
+        previewed = previewed == 1 || code == 0 ? previewed : code;
+    }
     int const code = run_checks(driven_by<ExamplesDriver>(setup, config / "settings", look == "dark"), TOP_LEFT);
-    return code != 0 ? code : outcome();
+    if (code != 0)
+        return code;
+    int const own = outcome();
+    return own != 0 ? own : previewed;
 }
 
 } // namespace plugin_examples_checks

@@ -233,10 +233,21 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
             read_block(task - blocks);
         return true;
     };
-    // Helps with the tasks left until the block's flag is set, then waits.
-    auto const until = [&](std::vector<std::atomic<bool>>& flags, size_t block) {
+    // Stamps the next block nobody took yet; false when every one is taken.
+    auto const stamp_next = [&] {
+        auto task = next.load(std::memory_order_relaxed);
+        while (task < blocks) {
+            if (next.compare_exchange_weak(task, task + 1, std::memory_order_relaxed)) {
+                stamp_block(task);
+                return true;
+            }
+        }
+        return false;
+    };
+    // Runs tasks `take` takes until the block's flag is set, then waits.
+    auto const until = [&](std::vector<std::atomic<bool>>& flags, size_t block, auto const& take) {
         while (!flags[block].load(std::memory_order_acquire)) {
-            if (!run_next())
+            if (!take())
                 flags[block].wait(false, std::memory_order_acquire);
         }
     };
@@ -259,15 +270,17 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
     };
     auto const hand_on = [&] {
         if (!stamp_here) {
+            // Only stamps: this thread stores the results as soon as every
+            // block is stamped, rather than once a read it took ends.
             for (size_t block = 0; block < blocks; ++block)
-                until(made, block);
+                until(made, block, stamp_next);
             if (!stamped()) {
                 stopped.store(true, std::memory_order_release);
                 return;
             }
         }
         for (size_t block = 0; block < blocks; ++block) {
-            until(finished, block);
+            until(finished, block, run_next);
             for (auto& result : results[block])
                 take(std::move(result));
             results[block] = {};

@@ -9,6 +9,25 @@
 
 namespace gui::context {
 
+namespace {
+
+    // What the keyboard typed: kept for the next frame when the focus moves.
+    bool typed(input::Event const& event)
+    {
+        return std::holds_alternative<input::KeyEvent>(event) || std::holds_alternative<input::TextEvent>(event)
+            || std::holds_alternative<input::ImeEvent>(event) || std::holds_alternative<input::PasteEvent>(event)
+            || std::holds_alternative<input::CopyEvent>(event) || std::holds_alternative<input::CutEvent>(event);
+    }
+
+    // Events the frame already made all of: the pointer is where they put it.
+    bool moved_only(input::Event const& event)
+    {
+        return std::holds_alternative<input::PointerMovedEvent>(event)
+            || std::holds_alternative<input::MouseMovedEvent>(event);
+    }
+
+} // namespace
+
 Context::Context()
     : m_textures(std::make_shared<TextureManager>())
     , m_ui(std::make_shared<ui_state::UiState>())
@@ -48,6 +67,11 @@ void Context::begin_frame(input::RawInput& raw, output::FullOutput& out)
     out.clear();
     for (auto& plugin : m_plugins)
         plugin->input_hook(raw);
+    if (!m_carried.empty()) {
+        raw.events.insert(
+            raw.events.begin(), std::make_move_iterator(m_carried.begin()), std::make_move_iterator(m_carried.end()));
+        m_carried.clear();
+    }
     ++m_frame_nr;
     m_platform.clear();
     m_commands.clear();
@@ -77,6 +101,20 @@ void Context::put_event_first(input::Event event)
 {
     m_input.put_event_first(std::move(event));
     m_ui->put_consumed_first();
+}
+
+void Context::keep_events_after_focus_move(std::size_t index)
+{
+    if (m_pass_index != 0)
+        return;
+    std::span<input::Event const> const shown = m_input.events();
+    if (index >= shown.size())
+        return;
+    for (std::size_t i = index; i < shown.size(); ++i) {
+        if (!typed(shown[i]) && !moved_only(shown[i]))
+            return;
+    }
+    m_input.keep_from(index);
 }
 
 void Context::begin_pass(input::RawInput& raw, bool first)
@@ -282,6 +320,17 @@ void Context::end_pass(output::FullOutput& out)
         out.layers.push_back({ id, begin, static_cast<std::uint32_t>(out.shapes.size()) });
     }
     m_ui->end_pass(*this, out);
+    if (m_pass_index == 0) {
+        // Typed after the focus moved, and taken by nobody before it did.
+        std::size_t const from = m_input.events().size();
+        std::span<input::Event const> const kept = m_input.kept();
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            if (typed(kept[i]) && !m_ui->event_consumed(from + i))
+                m_carried.push_back(kept[i]);
+        }
+        if (!m_carried.empty())
+            request_repaint();
+    }
 
     out.platform_output.cursor_icon = m_platform.cursor_icon;
     if (m_platform.copied_text)

@@ -86,6 +86,13 @@ public:
     void erase_event(std::size_t index);
     /// Puts `event` first in this pass's events, as if it had arrived first.
     void put_event_first(input::Event event);
+    /// The focus moved once a widget took this pass's event `index - 1`:
+    /// what was typed after it was typed for wherever the focus went. Those
+    /// events leave the rest of this pass and come first in the next frame,
+    /// which is asked for at once. Only in a frame's first pass, and only
+    /// when nothing but typing and the pointer's motion came after: a
+    /// pointer's press or a wheel was acted on as the frame began.
+    void keep_events_after_focus_move(std::size_t index);
     float pixels_per_point() const { return m_input.pixels_per_point; }
     math::Rect screen_rect() const { return m_input.screen_rect; }
     /// Passes run so far over the context's life, this one included.
@@ -247,6 +254,7 @@ private:
     std::vector<layer::LayerId> m_layer_order;
     output::PlatformOutput m_platform;
     std::vector<output::ViewportCommand> m_commands;
+    std::vector<input::Event> m_carried; // kept from the last frame, for the next
     double m_repaint_delay = output::NO_REPAINT;
     std::vector<std::source_location> m_repaint_causes;
     std::uint64_t m_repaint_requests = 0;

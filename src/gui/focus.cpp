@@ -15,6 +15,7 @@ void Focus::set(std::optional<Id> id, std::uint64_t pass)
     else
         m_gained.reset();
     m_focused = id;
+    ++m_changes;
     m_keys_locked = false;
     m_missed_frames = 0;
     m_seen = true; // the new widget gets a frame to appear

@@ -36,6 +36,8 @@ public:
             m_keys_locked = true;
     }
     bool keys_locked() const { return m_keys_locked; }
+    /// How many times the focus has moved so far.
+    std::uint64_t changes() const { return m_changes; }
 
     /// Reports the gained or lost focus of `id` once (true only once per change).
     bool take_gained(Id id);
@@ -66,6 +68,7 @@ private:
     std::optional<Change> m_gained;
     std::optional<Change> m_lost;
     int m_missed_frames = 0;
+    std::uint64_t m_changes = 0;
     bool m_seen = false;
     bool m_keys_locked = false;
 };

@@ -28,6 +28,7 @@ void InputState::begin_pass(input::RawInput& raw, float pixels_per_point_, bool 
     pinch_delta = 1.0f;
     zoom_wheel_delta = {};
     m_events.clear();
+    m_kept_from = std::numeric_limits<std::size_t>::max();
     m_hovered_files.clear();
     m_dropped_files.clear();
     if (!first_pass)
@@ -113,19 +114,25 @@ void InputState::apply(Event const& event)
 
 void InputState::erase_event(std::size_t index)
 {
-    if (index < m_events.size())
-        m_events.erase(m_events.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index >= m_events.size())
+        return;
+    m_events.erase(m_events.begin() + static_cast<std::ptrdiff_t>(index));
+    if (index < m_kept_from && m_kept_from != std::numeric_limits<std::size_t>::max())
+        --m_kept_from;
 }
 
 void InputState::put_event_first(Event event)
 {
     apply(event);
     m_events.insert(m_events.begin(), std::move(event));
+    if (m_kept_from != std::numeric_limits<std::size_t>::max())
+        ++m_kept_from;
 }
 
 bool InputState::key_pressed(Key key) const
 {
-    return std::any_of(m_events.begin(), m_events.end(), [key](Event const& e) {
+    std::span<Event const> const shown = events();
+    return std::any_of(shown.begin(), shown.end(), [key](Event const& e) {
         auto* k = std::get_if<input::KeyEvent>(&e);
         return k && k->key == key && k->pressed;
     });
@@ -133,7 +140,8 @@ bool InputState::key_pressed(Key key) const
 
 bool InputState::key_released(Key key) const
 {
-    return std::any_of(m_events.begin(), m_events.end(), [key](Event const& e) {
+    std::span<Event const> const shown = events();
+    return std::any_of(shown.begin(), shown.end(), [key](Event const& e) {
         auto* k = std::get_if<input::KeyEvent>(&e);
         return k && k->key == key && !k->pressed;
     });

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <bitset>
+#include <cstddef>
+#include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "gui/input.hpp"
@@ -61,7 +64,13 @@ public:
     /// events, in points (not part of `smooth_scroll_delta`).
     Vec2 zoom_wheel_delta;
 
-    std::vector<Event> const& events() const { return m_events; }
+    /// This frame's events, as far as they are the frame's: what came after
+    /// the focus moved may be kept for the next frame (`keep_from`).
+    std::span<Event const> events() const { return { m_events.data(), std::min(m_kept_from, m_events.size()) }; }
+    /// The events kept for the next frame, in order.
+    std::span<Event const> kept() const { return std::span<Event const>(m_events).subspan(events().size()); }
+    /// Keeps the events from `index` on out of the rest of this pass.
+    void keep_from(std::size_t index) { m_kept_from = std::min(m_kept_from, index); }
     std::vector<input::HoveredFile> const& hovered_files() const { return m_hovered_files; }
     std::vector<input::DroppedFile> const& dropped_files() const { return m_dropped_files; }
 
@@ -88,6 +97,7 @@ private:
     Vec2 wheel_points(input::MouseWheelEvent const& e) const;
 
     std::vector<Event> m_events;
+    std::size_t m_kept_from = std::numeric_limits<std::size_t>::max();
     std::vector<input::HoveredFile> m_hovered_files;
     std::vector<input::DroppedFile> m_dropped_files;
     std::bitset<KEY_COUNT> m_keys_down;

@@ -72,10 +72,12 @@ inline Response interact(Context& ctx, Rect rect, Id id, Sense sense, bool enabl
 inline void request_focus(Context& ctx, Id id)
 {
     state(ctx).focus().request(id, ctx.cumulative_pass_nr());
+    state(ctx).look_for_focus_move(ctx);
 }
 inline void surrender_focus(Context& ctx, Id id)
 {
     state(ctx).focus().surrender(id, ctx.cumulative_pass_nr());
+    state(ctx).look_for_focus_move(ctx);
 }
 inline std::optional<Id> focused_id(Context& ctx)
 {
@@ -90,6 +92,7 @@ inline bool has_focus(Context& ctx, Id id)
 inline void move_focus(Context& ctx, bool backwards)
 {
     state(ctx).move_focus(backwards);
+    state(ctx).look_for_focus_move(ctx);
 }
 /// The first widget of the last pass, in Tab's order, that takes the
 /// keyboard and has its middle in `area` (a region the keyboard jumps to).

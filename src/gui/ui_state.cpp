@@ -263,6 +263,15 @@ void UiState::reveal_focused(Rect rect)
     }
 }
 
+void UiState::look_for_focus_move(context::Context& ctx)
+{
+    if (m_focus.changes() == m_focus_changes_seen)
+        return;
+    m_focus_changes_seen = m_focus.changes();
+    if (m_last_taken)
+        ctx.keep_events_after_focus_move(*m_last_taken + 1);
+}
+
 void UiState::push_scroll(Id id, Rect viewport, bool vertical, bool horizontal)
 {
     m_sight_row.reset();
@@ -445,12 +454,12 @@ void UiState::process_events(context::Context& ctx)
                 continue;
             if (k->key == input::Key::Tab && !k->modifiers.ctrl && !k->modifiers.alt && !k->modifiers.command) {
                 move_focus(k->modifiers.shift);
-                m_consumed[event_index] = 1;
+                consume_event(event_index);
             } else if ((k->key == input::Key::Enter || k->key == input::Key::Space) && !k->repeat
                 && k->modifiers.is_none() && m_focus.focused()) {
                 WidgetRect const* w = previous_widget(*m_focus.focused());
                 if (w && w->sense.click && w->enabled) {
-                    m_consumed[event_index] = 1;
+                    consume_event(event_index);
                     // A key never acts on a control the user can't see: it
                     // waits while the control scrolls into sight.
                     if (in_sight(*w, ctx.screen_rect()))
@@ -505,6 +514,7 @@ void UiState::begin_pass(context::Context& ctx, bool first)
     m_scroll_stack.clear();
     m_sight_row.reset();
     m_focused_row.reset();
+    m_last_taken.reset();
     if (first) {
         // Keys held back from a widget out of sight come first again.
         m_reinjected = m_held.size();
@@ -540,6 +550,9 @@ void UiState::begin_pass(context::Context& ctx, bool first)
         m_drag_stopped.reset();
         m_drag_delta = {};
     }
+    // What moved the focus so far was the frame's own doing (Tab, a press,
+    // a widget gone); what the widgets do from here on is looked at.
+    m_focus_changes_seen = m_focus.changes();
 
     m_hover = {};
     m_wheel_target.reset();

@@ -207,13 +207,28 @@ public:
     {
         if (index < m_consumed.size())
             m_consumed.erase(m_consumed.begin() + static_cast<std::ptrdiff_t>(index));
+        if (m_last_taken && *m_last_taken > index)
+            --*m_last_taken;
     }
-    void put_consumed_first() { m_consumed.insert(m_consumed.begin(), 0); }
+    void put_consumed_first()
+    {
+        m_consumed.insert(m_consumed.begin(), 0);
+        if (m_last_taken)
+            ++*m_last_taken;
+    }
     void consume_event(std::size_t index)
     {
-        if (index < m_consumed.size())
-            m_consumed[index] = 1;
+        if (index >= m_consumed.size())
+            return;
+        m_consumed[index] = 1;
+        m_last_taken = index;
     }
+    /// Where a widget may have moved the focus (it asked for it, gave it
+    /// up or moved it on): when the focus moved since the last look, what
+    /// came after the event taken last is kept for the next frame
+    /// (`Context::keep_events_after_focus_move`). A field that Enter leaves
+    /// and takes back gets what was typed after the Enter.
+    void look_for_focus_move(context::Context& ctx);
 
     /// Ids used by two widgets in the last finished pass.
     std::vector<Id> const& duplicate_ids() const { return m_prev_duplicates; }
@@ -335,6 +350,8 @@ private:
     std::vector<std::size_t> m_access_parents;
     std::vector<accessibility::ActionRequest> m_access_requests;
     std::vector<std::uint8_t> m_consumed; // per event of this frame
+    std::optional<std::size_t> m_last_taken; // the event taken last in this pass
+    std::uint64_t m_focus_changes_seen = 0; // `Focus::changes` at the last look
 
     std::vector<Id> m_duplicates;
     std::vector<Id> m_prev_duplicates;

@@ -340,6 +340,78 @@ TEST(FocusedKeys, AnEnterInTheFirstFrameAFieldHasTheFocusBackIsTheFields)
     EXPECT_EQ(field, "!");
 }
 
+// On a busy machine all that is typed can reach the window between two
+// frames: the field that had the focus takes what came before the key that
+// moved the focus on, and the rest waits for the frames after, which run at
+// once (the clock stands still), for where the focus went: the same field
+// taken back after an Enter, or the next one after a Tab (which has its
+// text picked whole, as Tab picks it). A press of the pointer among the
+// keys was acted on as its frame began: nothing waits.
+TEST(FocusedKeys, WhatIsTypedAfterTheFocusMovesInOneFrameReachesWhereItWent)
+{
+    auto text = [](char const* typed) { return gui::Event(gui::input::TextEvent { typed }); };
+    auto key = [](gui::Key k, bool shift = false) {
+        gui::Modifiers m;
+        m.shift = shift;
+        return gui::Event(gui::input::KeyEvent { k, true, false, m });
+    };
+    gui::Event const press = gui::input::PointerButtonEvent { { 20, 20 }, gui::PointerButton::Primary, true, {} };
+    struct Case {
+        char const* name;
+        std::vector<gui::Event> typed;
+        std::vector<std::string> entries;
+        std::string first;
+        std::string second;
+        int frames_after; // run at once for what waited
+    };
+    Case const cases[] = {
+        { "two entries and the start of a third",
+            { text("good"), key(gui::Key::Enter), text("bad"), key(gui::Key::Enter), text("!") }, { "good", "bad" },
+            "!", "", 2 },
+        { "on to the next field and back",
+            { text("a"), key(gui::Key::Tab), text("b"), key(gui::Key::Tab, true), text("c") }, {}, "c", "b", 2 },
+        { "typing with no move waits for nothing", { text("abc"), key(gui::Key::ArrowLeft), text("d") }, {}, "abdc", "",
+            0 },
+        { "a pointer's press after the Enter", { text("good"), key(gui::Key::Enter), press, text("bad") }, { "good" },
+            "", "", 0 },
+    };
+    for (Case const& c : cases) {
+        gui_test::Frames frames;
+        gui::Id const one = gui::id::make("entry");
+        gui::Id const two = gui::id::make("second entry");
+        std::string first;
+        std::string second;
+        std::vector<std::string> entries;
+        auto ui = [&](Context& ctx) {
+            gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("screen"), ctx.screen_rect());
+            gui::TextFormat format;
+            format.font_id.size = 14.0f;
+            gui::text_edit::Output const out = gui::text_edit::TextEdit(first, one)
+                                                   .format(format)
+                                                   .show(ui, gui::Rect::from_min_size({ 10, 10 }, { 200, 24 }));
+            if (out.exit == gui::text_edit::Exit::Enter) {
+                entries.push_back(std::exchange(first, {}));
+                gui::request_focus(ctx, one);
+            }
+            (void)gui::text_edit::TextEdit(second, two)
+                .format(format)
+                .show(ui, gui::Rect::from_min_size({ 10, 50 }, { 200, 24 }));
+        };
+        double const now = 1.0;
+        frames.run({}, ui, now);
+        gui::request_focus(frames.ctx(), one);
+        frames.run({}, ui, now);
+        double wait = frames.run(c.typed, ui, now).repaint_delay;
+        int after = 0;
+        for (; wait == 0.0 && after < 8; ++after)
+            wait = frames.run({}, ui, now).repaint_delay;
+        EXPECT_EQ(entries, c.entries) << c.name;
+        EXPECT_EQ(first, c.first) << c.name;
+        EXPECT_EQ(second, c.second) << c.name;
+        EXPECT_EQ(after, c.frames_after) << c.name;
+    }
+}
+
 // A notch of a mouse wheel moves three lines, as elsewhere on the desktop;
 // a smooth device's fractions of a notch are its pixels (ten to SDL's unit),
 // kept fine-grained. What a frame then scrolls, in points:

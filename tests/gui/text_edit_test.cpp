@@ -290,8 +290,10 @@ TEST(TextEdit, EnterEscapeAndTabLeaveTheField)
         EXPECT_FALSE(gui::has_focus(f.frames.ctx(), f.first_id));
         EXPECT_EQ(f.first, "ab") << "keys after the exit are not this field's";
         EXPECT_EQ(gui::has_focus(f.frames.ctx(), f.second_id), c.second_focused);
-        EXPECT_EQ(f.second, c.second_focused ? "cd" : "") << "after Tab the next field types on";
+        // What came after the key is typed in the frame after, run at once.
         f.run();
+        EXPECT_EQ(f.second, c.second_focused ? "cd" : "") << "after Tab the next field types on";
+        EXPECT_EQ(f.first, "ab");
         EXPECT_FALSE(f.out.response.lost_focus) << "the loss is reported once";
         EXPECT_EQ(f.out.exit, Exit::None);
     }

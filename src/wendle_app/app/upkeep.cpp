@@ -35,7 +35,7 @@ namespace {
 
     // Ctrl+Q (Command+Q), the desktop's key for quitting. A shortcut of the
     // user's on it was taken from the frame's keys before this looks.
-    bool quit_pressed(std::vector<gui::input::Event> const& events)
+    bool quit_pressed(std::span<gui::input::Event const> events)
     {
         return std::ranges::any_of(events, [](gui::input::Event const& event) {
             auto const* key = std::get_if<gui::input::KeyEvent>(&event);

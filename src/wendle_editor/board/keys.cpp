@@ -44,7 +44,7 @@ void BoardView::keyboard(gui::ui::Ui& ui, gui::response::Response const& respons
     // board's Enter all the same.
     m_keyboard_click = false;
     if (response.clicked() && response.fake_click) {
-        std::vector<gui::Event> const& all = ctx.input().events();
+        std::span<gui::Event const> const all = ctx.input().events();
         for (std::size_t i = 0; i < all.size() && !m_keyboard_click; ++i) {
             auto const* key = std::get_if<gui::input::KeyEvent>(&all[i]);
             m_keyboard_click = key && key->pressed && key->key == Key::Enter && key->modifiers.is_none()
@@ -53,7 +53,7 @@ void BoardView::keyboard(gui::ui::Ui& ui, gui::response::Response const& respons
     }
     if (writing || label || !context.keys_allowed || !ctx.input().focused || !has_focus(ctx))
         return;
-    std::vector<gui::Event> const& events = ctx.input().events();
+    std::span<gui::Event const> const events = ctx.input().events();
     for (std::size_t i = 0; i < events.size(); ++i) {
         gui::Event const& event = events[i];
         auto const* key = std::get_if<gui::input::KeyEvent>(&event);

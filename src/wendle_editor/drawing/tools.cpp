@@ -239,7 +239,7 @@ void DrawingView::keys(gui::ui::Ui& ui, DrawingOutput& out)
     gui::Context& ctx = ui.ctx();
     if (writing || !gui::has_focus(ctx, m_id))
         return;
-    std::vector<gui::Event> const& events = ctx.input().events();
+    std::span<gui::Event const> const events = ctx.input().events();
     for (std::size_t i = 0; i < events.size(); ++i) {
         auto const* key = std::get_if<gui::input::KeyEvent>(&events[i]);
         if (!key || !key->pressed || gui::event_consumed(ctx, i))

@@ -136,15 +136,23 @@ gui::Response Field::show(gui::ui::Ui& ui) const
         eye_rect = button_at(clear_rect ? clear_rect->min.x - 18.0f : box.max.x - 16.0f, y);
     float right = eye_rect ? eye_rect->min.x - 2.0f : clear_rect ? clear_rect->min.x - 2.0f : box.max.x - 10.0f;
 
-    if (!hint.empty() && text.empty()) {
-        GalleyRef h = styled_label(ui, fonts, hint, 13.5f, 400.0f, right - left, theme.text_faint, false);
-        p.galley({ left, y - h->size().y / 2.0f }, h, theme.text_faint);
-    }
+    // The hint lies under the text, and shows once the field has taken this
+    // frame's typing: what was typed into the empty field is never drawn
+    // over it until the next frame.
+    std::size_t const hint_slot = p.add(gui::Shape {});
     gui::Response r = gui::TextEdit(text, id)
                           .format(editor_format(*this))
                           .password(secret && !revealed)
                           .show(ui, Rect({ left, box.min.y }, { right, box.max.y }))
                           .response;
+    if (!hint.empty() && text.empty()) {
+        GalleyRef h = styled_label(ui, fonts, hint, 13.5f, 400.0f, right - left, theme.text_faint, false);
+        gui::shape::TextShape shown;
+        shown.pos = { left, y - h->size().y / 2.0f };
+        shown.galley = h;
+        shown.fallback_color = theme.text_faint;
+        p.set(hint_slot, std::move(shown));
+    }
     named_by_row(r);
     if (!hint.empty()) {
         if (gui::accessibility::Node* node = gui::access_node(ctx, id); node && node->label.empty())

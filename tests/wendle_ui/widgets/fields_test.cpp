@@ -121,6 +121,24 @@ TEST(Fields, ButtonsAndTextAreaSitAtTheRightEnd)
     EXPECT_EQ(node(out, hinted.id).role, gui::accessibility::Role::TextInput);
 }
 
+// The hint shows while the field is empty, judged once the frame's typing
+// is in: typing into an empty field never leaves the hint drawn under the
+// text until something else asks for a frame, and emptying it brings the
+// hint back in the same frame.
+TEST(Fields, TheHintGoesInTheFrameThatTypesIntoTheField)
+{
+    OneField f("", { .hint = "Add a property" });
+    f.run();
+    f.run(click_at({ 100, 15 }));
+    EXPECT_TRUE(text_starting(f.run(), "Add a property"));
+    auto const& typed_into = f.run({ typed("gam") });
+    EXPECT_EQ(f.text, "gam");
+    EXPECT_FALSE(text_starting(typed_into, "Add a property")) << "the hint under the text typed in this frame";
+    auto const& emptied = f.run({ select_all(), gui::input::KeyEvent { Key::Backspace, true, false, {} } });
+    EXPECT_EQ(f.text, "");
+    EXPECT_TRUE(text_starting(emptied, "Add a property"));
+}
+
 TEST(Fields, ClearEmptiesAndKeepsTheFocus)
 {
     OneField f("abc", { .clear = true });

@@ -775,7 +775,10 @@ GlyphImage Fonts::glyph(Face& face, Style const& style, std::uint32_t glyph_id, 
 
 void Fonts::end_frame(TextureManager& textures)
 {
-    std::erase_if(m_galleys, [](auto& entry) { return !entry.second.used; });
+    // A galley someone still holds (the lines a view keeps from frame to
+    // frame without laying them out again) costs the cache nothing to keep,
+    // and is what that view asks for again once its text moves.
+    std::erase_if(m_galleys, [](auto& entry) { return !entry.second.used && entry.second.galley.use_count() == 1; });
     for (auto& [k, entry] : m_galleys)
         entry.used = false;
     if (m_atlas_full)

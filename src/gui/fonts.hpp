@@ -144,7 +144,8 @@ public:
     std::uint64_t generation() const { return m_generation; }
 
     /// The cached galley for this job, or a new one (then cached). The cache
-    /// holds at most `MAX_CACHED_GALLEYS` and drops galleys unused for a frame.
+    /// holds at most `MAX_CACHED_GALLEYS` and drops galleys unused for a frame
+    /// that no one else holds.
     std::shared_ptr<const galley::Galley> layout(galley::LayoutJob job);
     /// Lays out without the cache.
     std::shared_ptr<galley::Galley> layout_uncached(galley::LayoutJob job);
@@ -153,8 +154,9 @@ public:
     std::array<std::size_t, 2> atlas_size() const { return m_atlas.size; }
     static constexpr std::size_t MAX_CACHED_GALLEYS = 8192;
 
-    /// Once per frame: drops galleys not used since the last call, empties a full
-    /// atlas (bumping the generation), and hands the atlas changes to `textures`.
+    /// Once per frame: drops galleys not used since the last call and held by
+    /// no one else, empties a full atlas (bumping the generation), and hands
+    /// the atlas changes to `textures`.
     void end_frame(TextureManager& textures);
 
     /// Row height of a font, in points.

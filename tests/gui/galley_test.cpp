@@ -674,7 +674,34 @@ TEST(TextCache, GalleysAreSharedAndDroppedWhenTheScaleChanges)
     ctx.run(std::move(hi), [&](gui::Context& c) { scaled = c.layout_job(job); });
     EXPECT_NE(scaled, first);
     EXPECT_EQ(scaled->pixels_per_point, 2.0f);
-    // Unused for a frame, a galley leaves the cache.
+    // Unused for a frame and held by no one, a galley leaves the cache.
+    first.reset();
+    second.reset();
+    scaled.reset();
+    ctx.run(gui::RawInput {}, [](gui::Context&) {});
+    ctx.run(gui::RawInput {}, [](gui::Context&) {});
+    EXPECT_EQ(ctx.fonts().cached_galleys(), 0u);
+}
+
+TEST(TextCache, AGalleyStillHeldOutlivesFramesThatDontAskForIt)
+{
+    // A view keeps the lines it laid out and draws them again without
+    // asking; when it next lays them out (its text moved) it gets them back
+    // rather than laying them out anew.
+    gui::Context ctx;
+    auto const job
+        = LayoutJob::simple("kept by a view", FontId { 14, FontFamily::proportional() }, Color32::BLACK, INF);
+    auto const other = LayoutJob::simple("dropped", FontId { 14, FontFamily::proportional() }, Color32::BLACK, INF);
+    std::shared_ptr<const gui::Galley> kept;
+    ctx.run(gui::RawInput {}, [&](gui::Context& c) {
+        kept = c.layout_job(job);
+        (void)c.layout_job(other);
+    });
+    for (int i = 0; i < 3; ++i)
+        ctx.run(gui::RawInput {}, [](gui::Context&) {});
+    EXPECT_EQ(ctx.fonts().cached_galleys(), 1u);
+    ctx.run(gui::RawInput {}, [&](gui::Context& c) { EXPECT_EQ(c.layout_job(job), kept); });
+    kept.reset();
     ctx.run(gui::RawInput {}, [](gui::Context&) {});
     ctx.run(gui::RawInput {}, [](gui::Context&) {});
     EXPECT_EQ(ctx.fonts().cached_galleys(), 0u);

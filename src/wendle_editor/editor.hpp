@@ -795,6 +795,13 @@ private:
     /// The walk memo, emptied first when anything lines are laid out from
     /// changed, with the current selections' lines.
     RowSteps& row_steps(layout::Layouter const& lay) const;
+    /// Moves the walk memo across the refresh just made, when the memo was
+    /// made from the parse before it (`parsed_before`, `blocks_before`) and
+    /// the refresh changed records around the edit alone: what the memo
+    /// knows of the lines outside them stays, so an edit doesn't measure the
+    /// note's lines again.
+    void carry_row_steps(std::optional<std::uint64_t> parsed_before, std::uint64_t blocks_before,
+        std::size_t front_matter_before, bool closed_before);
     /// Notes the rows of `line` as laid out in `layout`, when its layout
     /// depends on nothing but the line and the memo's key.
     void note_row_steps(RowSteps& memo, std::size_t line, layout::LineLayout const& layout) const;

@@ -174,6 +174,41 @@ Editor::RowSteps& Editor::row_steps(layout::Layouter const& lay) const
     return memo;
 }
 
+void Editor::carry_row_steps(std::optional<std::uint64_t> parsed_before, std::uint64_t blocks_before,
+    std::size_t front_matter_before, bool closed_before)
+{
+    if (!m_row_steps || !parsed_before)
+        return;
+    RowSteps& memo = *m_row_steps;
+    RefreshReport const& r = last_refresh;
+    // Only records the re-parse made again can lay out otherwise, when no
+    // list a line's layout reads across the note was made anew, nor a fold
+    // closed over lines measured open.
+    bool const local = r.in_part && r.records && !r.whole_parse && !r.footnotes_rebuilt && !r.columns_rebuilt
+        && !r.code_rebuilt && !r.diagrams_rebuilt && front_matter_lines == front_matter_before
+        && (!r.folds_rebuilt || (!closed_before && closed.empty()));
+    if (!local || memo.key.edits != *parsed_before || memo.key.blocks_rev != blocks_before
+        || memo.key.syntaxes != parsed_syntaxes)
+        return;
+    auto const [first, old_end, new_end] = *r.records;
+    if (old_end > memo.steps.size() || memo.steps.size() - old_end + new_end != line_count())
+        return;
+    auto const splice = [&](auto& v, auto unknown) {
+        auto const at = v.begin() + static_cast<std::ptrdiff_t>(first);
+        v.erase(at, v.begin() + static_cast<std::ptrdiff_t>(old_end));
+        v.insert(v.begin() + static_cast<std::ptrdiff_t>(first), new_end - first, unknown);
+    };
+    splice(memo.steps, std::uint16_t { 0 });
+    splice(memo.heights, -1.0f);
+    // The first line sits below the view's top inset, whichever line it is.
+    if (!memo.steps.empty()) {
+        memo.steps.front() = 0;
+        memo.heights.front() = -1.0f;
+    }
+    memo.key.edits = document.edits();
+    memo.key.blocks_rev = blocks_rev;
+}
+
 namespace {
 
     /// Whether a selection spans `line`; `selected` is in order of first line.

@@ -123,6 +123,10 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         return;
     }
     auto timed = wendle_perf::span("editor: parse");
+    std::optional<std::uint64_t> const parsed_before = parsed_edit;
+    std::uint64_t const blocks_before = blocks_rev;
+    std::size_t const front_matter_before = front_matter_lines;
+    bool const closed_before = !closed.empty();
     rope::Rope const& text = document.text();
     last_refresh = {};
     std::optional<EditedLines> edit;
@@ -308,6 +312,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     bool const code_current = highlight_rev == (highlighter ? highlighter->revision() : 0);
     refresh_code_blocks(movable, highlighter, in_part ? &replaced : nullptr);
     refresh_diagrams(movable && code_current, diagrams_registry, in_part && code_current ? &replaced : nullptr);
+    carry_row_steps(parsed_before, blocks_before, front_matter_before, closed_before);
 
     if (top_line >= line_count()) {
         top_line = line_count() > 0 ? line_count() - 1 : 0;

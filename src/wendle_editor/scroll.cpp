@@ -321,13 +321,16 @@ void Editor::scroll_by(layout::Layouter const& lay, float delta, bool limited)
     float y = top_offset + delta;
     if (!std::isfinite(y))
         y = 0.0f;
+    // Lines the view or an earlier walk measured aren't laid out again.
+    RowSteps& memo = row_steps(lay);
+    bool const placed = placed_as(lay);
     while (i > 0 && y < 0.0f) {
         --i;
-        y += height_of(lay, i);
+        y += measured_height(lay, placed, i, &memo);
     }
     y = std::max(y, 0.0f);
     while (i < last) {
-        float const h = height_of(lay, i);
+        float const h = measured_height(lay, placed, i, &memo);
         if (h > y)
             break;
         y -= h;
@@ -463,13 +466,15 @@ void Editor::keep_caret_in_view(layout::Layouter const& lay)
         return;
     }
     float y = -top_offset;
+    RowSteps& memo = row_steps(lay);
+    bool const placed = placed_as(lay);
     for (std::size_t i = top_line; i < line; ++i) {
         if (y >= h) {
             // The caret lies far below the view: no need to measure the rest.
             jump(caret_top, M);
             return;
         }
-        y += height_of(lay, i);
+        y += measured_height(lay, placed, i, &memo);
     }
     if (y + caret_bottom > h - M)
         jump(caret_bottom, h - M);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,23 @@ namespace scroll_tests {
         layout::LineLayout const l = e.line_layout(lay, line);
         gui::Rect const caret = l.text->pos_from_cursor(l.shown_of(head - text.line_start(line)));
         return { y + l.top + l.shift_y + caret.min.y, y + l.top + l.shift_y + caret.max.y };
+    }
+
+    /// The scroll limit from every line laid out afresh, on a layouter whose
+    /// own context shares no measure with the frames' and through nothing
+    /// the editor keeps.
+    ScrollPos limit_laid_out_afresh(Editor const& e, Screen& s)
+    {
+        layout::Layouter const lay = s.frame.layouter(1.0f, 740.0f);
+        float remaining = e.view_height / 2.0f;
+        for (std::size_t line = e.line_count() - 1;; --line) {
+            float const h = e.line_layout(lay, line).height();
+            if (h >= remaining)
+                return ScrollPos { line, h - remaining };
+            if (line == 0)
+                return ScrollPos {};
+            remaining -= h;
+        }
     }
 
     struct Fixture : ::testing::Test {
@@ -420,21 +438,7 @@ namespace scroll_tests {
             for (int i = 0; i < 8; ++i)
                 s.run(e, {}, t += 0.15);
         };
-        // The limit from every line laid out afresh, on a layouter whose own
-        // context shares no measure with the frames' and through nothing the
-        // editor keeps.
-        auto fresh_limit = [&] {
-            layout::Layouter const lay = s.frame.layouter(1.0f, 740.0f);
-            float remaining = e.view_height / 2.0f;
-            for (std::size_t line = e.line_count() - 1;; --line) {
-                float const h = e.line_layout(lay, line).height();
-                if (h >= remaining)
-                    return ScrollPos { line, h - remaining };
-                if (line == 0)
-                    return ScrollPos {};
-                remaining -= h;
-            }
-        };
+        auto fresh_limit = [&] { return limit_laid_out_afresh(e, s); };
 
         frames_past_a_second();
         ASSERT_TRUE(e.thumb_cache);
@@ -477,6 +481,88 @@ namespace scroll_tests {
             EXPECT_EQ(limit, fresh_limit()) << c.name;
             EXPECT_NE(limit, before) << c.name << ": the case should move the limit";
             before = limit;
+        }
+    }
+
+    // What the limit's walk measured of lines an edit left alone is kept
+    // across the edit, moved with the lines below it; after any sequence of
+    // edits the limit is still the one a walk over freshly laid-out lines
+    // finds.
+    TEST(ScrollLimit, MeasuresKeptAcrossEditsMatchAFreshWalk)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < 120; ++i) {
+            static char const* const SAMPLES[] = {
+                "## Heading",
+                "A paragraph long enough to wrap onto a second row in the text column once it passes the "
+                "column's width, which this one does with a little room to spare.",
+                "- A bullet with **bold** words",
+                "1. An ordered item",
+                "> A quoted line",
+                "",
+            };
+            text += SAMPLES[i % std::size(SAMPLES)];
+            text += " " + std::to_string(i) + "\n";
+        }
+        Editor e = editor_on(text, 0);
+        Screen s;
+        s.focus(e, { 400, 60 }, 1.0);
+        ASSERT_TRUE(e.focused);
+        double t = 1.0;
+        auto fresh_limit = [&] { return limit_laid_out_afresh(e, s); };
+        s.run(e, {}, t += 1.1);
+        ASSERT_EQ(e.thumb_cache->limit, fresh_limit());
+
+        struct Edit {
+            char const* name;
+            std::function<void(std::size_t line)> make;
+        };
+        rope::Rope const& rope = e.document.text();
+        auto put = [&](std::size_t at, std::size_t to, std::string const& with) {
+            ASSERT_TRUE(e.document.replace_range(at, to, with));
+            // The caret stays at the top, away from the lines edited, so the
+            // walk reads what it kept of them.
+            e.document.set_selection(Selection::caret(0));
+        };
+        std::vector<Edit> const edits = {
+            { "a character typed", [&](std::size_t l) { put(rope.line_end(l), rope.line_end(l), "x"); } },
+            { "a line broken in two",
+                [&](std::size_t l) { put(rope.line_start(l) + 2, rope.line_start(l) + 2, "\n"); } },
+            { "a line joined to the one above",
+                [&](std::size_t l) { put(rope.line_start(l) - 1, rope.line_start(l), ""); } },
+            { "a line taken out", [&](std::size_t l) { put(rope.line_start(l), rope.line_start(l + 1), ""); } },
+            { "a heading put in", [&](std::size_t l) { put(rope.line_start(l), rope.line_start(l), "# New\n"); } },
+            { "a long line put in",
+                [&](std::size_t l) {
+                    put(rope.line_start(l), rope.line_start(l), std::string(30, 'w') + std::string(300, ' ') + "x\n");
+                } },
+            { "a paragraph underlined into a heading",
+                [&](std::size_t l) { put(rope.line_start(l), rope.line_start(l), "===\n"); } },
+            { "a list item put in", [&](std::size_t l) { put(rope.line_start(l), rope.line_start(l), "- item\n"); } },
+            { "a table put in",
+                [&](std::size_t l) {
+                    put(rope.line_start(l), rope.line_start(l), "| a | b |\n|---|---|\n| c | d |\n");
+                } },
+            { "a formula typed", [&](std::size_t l) { put(rope.line_end(l), rope.line_end(l), " $x^2$"); } },
+            { "the first line taken out", [&](std::size_t) { put(0, rope.line_start(1), ""); } },
+            // These two leave every later edit to a whole parse: they come last.
+            { "a footnote defined",
+                [&](std::size_t l) { put(rope.line_start(l), rope.line_start(l), "[^n]: a note\n"); } },
+            { "a listing put in",
+                [&](std::size_t l) { put(rope.line_start(l), rope.line_start(l), "```\ncode\n```\n"); } },
+        };
+        std::mt19937 random(239);
+        std::size_t const steps = 80;
+        for (std::size_t step = 0; step < steps + 2; ++step) {
+            Edit const& edit
+                = step < steps ? edits[random() % (edits.size() - 2)] : edits[edits.size() - 2 + step - steps];
+            // Lines the limit's walk reads: the last screen or so.
+            std::size_t const count = e.line_count();
+            std::size_t const line = count - 2 - random() % std::min<std::size_t>(count - 3, 40);
+            edit.make(line);
+            s.run(e, {}, t += 1.1);
+            ASSERT_EQ(e.thumb_cache->limit, fresh_limit())
+                << "step " << step << ": " << edit.name << " at line " << line;
         }
     }
 

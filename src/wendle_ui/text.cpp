@@ -38,6 +38,8 @@ namespace {
         Galleys& cache = memory.get_temp_or_insert<Galleys>(cache_id());
         if (cache.generation != now || cache.entries.size() > TEXT_CACHE_LIMIT)
             cache.entries.clear();
+        else
+            std::erase_if(cache.entries, [&](auto const& entry) { return entry.second.pass + 1 < pass; });
         cache.generation = now;
     }
 
@@ -93,10 +95,13 @@ namespace detail {
     {
         check_once_per_pass(ctx);
         Galleys& cache = gui::memory_of(ctx).get_temp_or_insert<Galleys>(cache_id());
-        if (auto it = cache.entries.find(key); it != cache.entries.end() && it->second.first == text)
-            return it->second.second;
+        std::uint64_t const pass = ctx.cumulative_pass_nr();
+        if (auto it = cache.entries.find(key); it != cache.entries.end() && it->second.text == text) {
+            it->second.pass = pass;
+            return it->second.galley;
+        }
         GalleyRef made = run(build, ctx.fonts());
-        cache.entries.insert_or_assign(key, std::pair { std::string(text), made });
+        cache.entries.insert_or_assign(key, Galleys::Entry { std::string(text), made, pass });
         return made;
     }
 

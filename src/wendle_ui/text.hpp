@@ -33,10 +33,19 @@ using GalleyRef = std::shared_ptr<const gui::Galley>;
 /// Most texts a cache holds before it starts again from empty.
 inline constexpr std::size_t TEXT_CACHE_LIMIT = 4096;
 
-/// The laid-out text cache of a context.
+/// The laid-out text cache of a context. A text no pass asked for since the
+/// one before is dropped: a text that changes every frame (a caret's place,
+/// a count) would otherwise keep a block for every value it ever had.
 struct Galleys {
-    /// By key: the text (to tell two texts with one key apart) and its block.
-    std::unordered_map<std::uint64_t, std::pair<std::string, GalleyRef>> entries;
+    struct Entry {
+        /// To tell two texts with one key apart.
+        std::string text;
+        GalleyRef galley;
+        /// The pass that last asked for it.
+        std::uint64_t pass = 0;
+    };
+    /// By key.
+    std::unordered_map<std::uint64_t, Entry> entries;
     /// The fonts' generation at the last check.
     std::uint64_t generation = 0;
 };

@@ -99,7 +99,7 @@ TEST(TextCache, SameTextAndStyleBuildOnceAndEachStyleFieldMakesAnEntry)
         for (std::size_t i = 0; i < styles.size(); ++i)
             EXPECT_EQ(styles[i].lay(ui), first[i]) << styles[i].name << " is found again";
     });
-    EXPECT_EQ(s.entries(), before + styles.size());
+    EXPECT_EQ(s.entries(), styles.size()) << "the first text, not asked for since, is gone";
 }
 
 TEST(TextCache, NewFontsANewScaleOrTooManyTextsEmptyBothCachesAtTheNextPass)
@@ -144,6 +144,32 @@ TEST(TextCache, NewFontsANewScaleOrTooManyTextsEmptyBothCachesAtTheNextPass)
             EXPECT_EQ(text_of(again), "Wide");
         });
     }
+}
+
+TEST(TextCache, ATextNoPassAskedForSinceTheOneBeforeIsDropped)
+{
+    Screen s;
+    FontSet fonts;
+    auto label = [&](Ui& ui, std::string const& text) {
+        return wendle_ui::styled_label(ui, fonts, text, 13, 400, NONE, INK, false);
+    };
+    GalleyRef kept;
+    s.run([&](Ui& ui) {
+        kept = label(ui, "Words");
+        label(ui, "Once");
+    });
+    s.run([&](Ui& ui) { EXPECT_EQ(label(ui, "Words"), kept); });
+    EXPECT_EQ(s.entries(), 2u) << "a pass without a text keeps it for the next";
+    s.run([&](Ui& ui) { EXPECT_EQ(label(ui, "Words"), kept); });
+    EXPECT_EQ(s.entries(), 1u) << "two passes without it drop it";
+
+    // A text that changes every frame, as a caret's place in a status bar.
+    for (int column = 1; column <= 300; ++column)
+        s.run([&](Ui& ui) {
+            EXPECT_EQ(label(ui, "Words"), kept);
+            label(ui, "Col " + std::to_string(column));
+        });
+    EXPECT_LE(s.entries(), 3u) << "not a block for every value it had";
 }
 
 TEST(TextCache, TextsSharingAKeyStillComeBackRight)
@@ -195,8 +221,8 @@ TEST(TextCache, CodeViewsKeyTheirNumbersAndTheirHighlighting)
         fresh.run([&](Ui& ui) { kit.code(ui, code, nullptr, true); });
         std::string digits;
         for (auto const& [key, entry] : wendle_ui::galleys(fresh.ctx())->entries)
-            if (!entry.first.empty() && entry.first.find_first_not_of(" 0123456789\n") == std::string::npos)
-                digits = entry.first;
+            if (!entry.text.empty() && entry.text.find_first_not_of(" 0123456789\n") == std::string::npos)
+                digits = entry.text;
         return digits;
     };
     EXPECT_EQ(number_text("a\nb\n"), "1\n2");
@@ -215,9 +241,16 @@ TEST(TextCache, CodeViewsKeyTheirNumbersAndTheirHighlighting)
     wendle_ui::theme::SharedLineSpans second = spans(wendle_ui::theme::Token::Keyword);
     c.run([&](Ui& ui) { kit.code(ui, "let", nullptr, false); });
     std::size_t plain = c.entries();
-    c.run([&](Ui& ui) { kit.code(ui, "let", first, false); });
+    c.run([&](Ui& ui) {
+        kit.code(ui, "let", nullptr, false);
+        kit.code(ui, "let", first, false);
+    });
     EXPECT_EQ(c.entries(), plain + 1) << "highlighted apart from plain";
-    c.run([&](Ui& ui) { kit.code(ui, "let", second, false); });
+    c.run([&](Ui& ui) {
+        kit.code(ui, "let", nullptr, false);
+        kit.code(ui, "let", first, false);
+        kit.code(ui, "let", second, false);
+    });
     EXPECT_EQ(c.entries(), plain + 2) << "a new result adds an entry, even with equal spans";
     c.run([&](Ui& ui) {
         kit.code(ui, "let", nullptr, false);

@@ -132,6 +132,20 @@ std::size_t Galley::row_of(std::size_t index) const
     return it == rows.begin() ? 0 : static_cast<std::size_t>(it - rows.begin()) - 1;
 }
 
+static_assert(sizeof(Glyph) == 20, "a long line holds a glyph for nearly every char");
+
+Rect Glyph::rect(float pixels_per_point) const
+{
+    return Rect::from_min_size(
+        min, { static_cast<float>(width) / pixels_per_point, static_cast<float>(height) / pixels_per_point });
+}
+
+Rect Glyph::uv() const
+{
+    return Rect::from_min_size({ static_cast<float>(atlas_x), static_cast<float>(atlas_y) },
+        { static_cast<float>(width), static_cast<float>(height) });
+}
+
 Rect Galley::pos_from_cursor(std::size_t index) const
 {
     if (rows.empty())

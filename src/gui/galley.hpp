@@ -126,13 +126,26 @@ struct LayoutJob {
     bool operator==(LayoutJob const&) const = default;
 };
 
+/// A long line holds one of these for nearly every char it shows, so it is
+/// kept small: the quad is the bitmap's size at the galley's scale, and the
+/// bitmap is kept by its place and size in the font atlas.
 struct Glyph {
-    Rect rect; ///< the quad, in points relative to the galley
-    Rect uv; ///< in font-atlas texels; the tessellator normalises them
+    Pos2 min; ///< the quad's top-left, in points relative to the galley
     Color32 color;
+    /// The bitmap's top-left in the font atlas, in texels.
+    std::uint32_t atlas_x : 15 = 0;
+    std::uint32_t atlas_y : 15 = 0;
     /// Colour bitmaps (emoji) are drawn as they are, only faded.
-    bool colored = false;
-    std::uint32_t section = 0;
+    std::uint32_t colored : 1 = 0;
+    /// The bitmap's size, in texels.
+    std::uint16_t width = 0;
+    std::uint16_t height = 0;
+
+    /// The quad, in points relative to the galley, for a galley laid out at
+    /// `pixels_per_point` (its own `pixels_per_point`).
+    Rect rect(float pixels_per_point) const;
+    /// The bitmap in font-atlas texels; the tessellator normalises them.
+    Rect uv() const;
 };
 
 /// A filled rectangle of a row: a background, an underline or a strike-through.

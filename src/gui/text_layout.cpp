@@ -164,6 +164,13 @@ namespace text_layout {
     {
         Chars chars;
         std::string const& text = job.text;
+        // The char offsets stay with the galley: room for just them, counted
+        // as the bytes that start a char (exact for sound UTF-8).
+        std::size_t const starts = static_cast<std::size_t>(
+            std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        chars.text.reserve(starts);
+        chars.byte_of.reserve(starts + 1);
+        chars.section_of.reserve(starts);
         std::size_t sec = 0;
         for (std::size_t at = 0; at < text.size();) {
             auto d = wendle_shared::utf8::decode(text, at);
@@ -700,31 +707,35 @@ namespace text_layout {
             }
             row.glyphs.reserve(row.glyphs.size() + shaped);
             float pen = 0.0f;
-            auto add_glyph = [&](Face& f, Fonts::Style const& style, ShapedGlyph const& g, Color32 color,
-                                 std::uint32_t section, float shift_px) {
-                // Whole pixels plus a third-of-a-pixel bin: crisp glyphs whose spacing
-                // still follows the fractional advances.
-                float at = pen + g.x_offset;
-                float whole = std::floor(at);
-                auto bin = static_cast<std::uint32_t>(std::lround((at - whole) * Fonts::SUBPIXEL_BINS));
-                if (bin == Fonts::SUBPIXEL_BINS) {
-                    whole += 1.0f;
-                    bin = 0;
-                }
-                GlyphImage img = m_fonts.glyph(f, style, g.glyph_id, bin);
-                if (img.valid) {
-                    float x = whole + img.left;
-                    float y = baseline - std::round(g.y_offset + shift_px) + img.top;
-                    galley::Glyph out;
-                    out.rect = Rect::from_min_size({ x / m_ppp, y / m_ppp }, { img.width / m_ppp, img.height / m_ppp });
-                    out.uv = img.uv;
-                    out.color = color;
-                    out.colored = img.colored;
-                    out.section = section;
-                    row.glyphs.push_back(out);
-                }
-                pen += g.x_advance;
-            };
+            auto add_glyph
+                = [&](Face& f, Fonts::Style const& style, ShapedGlyph const& g, Color32 color, float shift_px) {
+                      // Whole pixels plus a third-of-a-pixel bin: crisp glyphs whose spacing
+                      // still follows the fractional advances.
+                      float at = pen + g.x_offset;
+                      float whole = std::floor(at);
+                      auto bin = static_cast<std::uint32_t>(std::lround((at - whole) * Fonts::SUBPIXEL_BINS));
+                      if (bin == Fonts::SUBPIXEL_BINS) {
+                          whole += 1.0f;
+                          bin = 0;
+                      }
+                      GlyphImage img = m_fonts.glyph(f, style, g.glyph_id, bin);
+                      if (img.valid) {
+                          float x = whole + img.left;
+                          float y = baseline - std::round(g.y_offset + shift_px) + img.top;
+                          static_assert(ATLAS_WIDTH <= (1u << 15) && ATLAS_MAX_HEIGHT <= (1u << 15),
+                              "a glyph keeps its atlas corner in 15 bits and its size in 16");
+                          galley::Glyph out;
+                          out.min = { x / m_ppp, y / m_ppp };
+                          out.color = color;
+                          out.atlas_x = static_cast<std::uint32_t>(img.uv.min.x);
+                          out.atlas_y = static_cast<std::uint32_t>(img.uv.min.y);
+                          out.colored = img.colored ? 1 : 0;
+                          out.width = static_cast<std::uint16_t>(img.width);
+                          out.height = static_cast<std::uint16_t>(img.height);
+                          row.glyphs.push_back(out);
+                      }
+                      pen += g.x_advance;
+                  };
             for (Sub const& s : subs) {
                 Run const& run = m_runs[s.run];
                 if (run.tab) {
@@ -750,7 +761,7 @@ namespace text_layout {
                         pen += m_leading[cluster];
                         char_left[cluster - plan.begin] = pen;
                     }
-                    add_glyph(f, style, g, format.color, run.section, format.baseline_shift * m_ppp);
+                    add_glyph(f, style, g, format.color, format.baseline_shift * m_ppp);
                     if (format.extra_letter_spacing != 0.0f
                         && (&g == &run.glyphs.back() || m_cluster_start[(&g + 1)->cluster] != cluster))
                         pen += format.extra_letter_spacing * m_ppp;
@@ -768,8 +779,11 @@ namespace text_layout {
                 galley::TextFormat const& format = m_job.sections[m_ellipsis.section].format;
                 Face& f = m_fonts.face(format.font_id.family, m_ellipsis.face);
                 for (ShapedGlyph const& g : m_ellipsis.glyphs)
-                    add_glyph(f, m_ellipsis.style, g, format.color, m_ellipsis.section, 0.0f);
+                    add_glyph(f, m_ellipsis.style, g, format.color, 0.0f);
             }
+            // Blanks (spaces above all) were given room but draw nothing.
+            if (row.glyphs.capacity() - row.glyphs.size() > row.glyphs.size() / 16)
+                row.glyphs.shrink_to_fit();
             return { chars_end, pen };
         }
 
@@ -905,8 +919,9 @@ namespace text_layout {
             row.ink_top = row.rect.min.y;
             row.ink_bottom = row.rect.max.y;
             for (galley::Glyph const& g : row.glyphs) {
-                row.ink_top = std::min(row.ink_top, g.rect.min.y);
-                row.ink_bottom = std::max(row.ink_bottom, g.rect.max.y);
+                Rect const quad = g.rect(m_ppp);
+                row.ink_top = std::min(row.ink_top, quad.min.y);
+                row.ink_bottom = std::max(row.ink_bottom, quad.max.y);
             }
             for (Decoration const& d : row.decorations) {
                 row.ink_top = std::min(row.ink_top, d.rect.min.y);
@@ -940,7 +955,7 @@ namespace text_layout {
                 if (dx != 0.0f) {
                     row.rect = row.rect.translate({ dx, 0 });
                     for (auto& g : row.glyphs)
-                        g.rect = g.rect.translate({ dx, 0 });
+                        g.min.x += dx;
                     for (auto& d : row.decorations)
                         d.rect = d.rect.translate({ dx, 0 });
                     for (float& x : row.caret_x)

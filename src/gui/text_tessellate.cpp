@@ -40,7 +40,9 @@ void Tessellator::text(shape::TextShape const& text, mesh::Mesh& out)
         }
         for (galley::Glyph const& glyph : row.glyphs) {
             color::Color32 c = glyph.colored ? fade(color::Color32::WHITE) : colour_of(glyph.color);
-            out.add_rect_with_uv(glyph.rect.translate(origin), { glyph.uv.min * texel, glyph.uv.max * texel }, c);
+            math::Rect const uv = glyph.uv();
+            out.add_rect_with_uv(
+                glyph.rect(g.pixels_per_point).translate(origin), { uv.min * texel, uv.max * texel }, c);
         }
         for (galley::Decoration const& d : row.decorations) {
             if (!d.behind_text)

@@ -86,7 +86,7 @@ TEST(FontFallback, APrivateUseCharIsABoxAndIsAskedForOnce)
         ASSERT_EQ(g->rows.size(), 1u);
         ASSERT_FALSE(g->rows[0].glyphs.empty());
         for (auto const& glyph : g->rows[0].glyphs)
-            EXPECT_GT(glyph.rect.width() * glyph.rect.height(), 4.0f); // a visible box
+            EXPECT_GT(glyph.rect(g->pixels_per_point).area(), 4.0f); // a visible box
     }
     // Asking again loads nothing more: the answer, "no face" included, is kept.
     std::size_t const faces = fonts.family_faces(FontFamily::proportional()).size();
@@ -136,7 +136,7 @@ TEST(FontFallback, CjkTakesTheFaceOfItsLanguage)
         f.language = language;
         job.append("直", 0, f);
         auto g = fonts.layout(job);
-        return g->rows.at(0).glyphs.at(0).uv;
+        return g->rows.at(0).glyphs.at(0).uv();
     };
     EXPECT_NE(glyph_uvs("ja"), glyph_uvs("zh-Hans"));
 }

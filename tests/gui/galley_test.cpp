@@ -117,9 +117,9 @@ TEST_F(Text, ClustersShapeAsOne)
         }
         if (c.text[0] == 'x') {
             // The accent is placed over its letter, not after it.
-            float accent_mid = glyphs[1].rect.center().x;
-            EXPECT_GT(accent_mid, glyphs[0].rect.min.x);
-            EXPECT_LT(accent_mid, glyphs[0].rect.max.x);
+            float accent_mid = glyphs[1].rect(g->pixels_per_point).center().x;
+            EXPECT_GT(accent_mid, glyphs[0].min.x);
+            EXPECT_LT(accent_mid, glyphs[0].rect(g->pixels_per_point).max.x);
         }
     }
 }
@@ -187,7 +187,7 @@ TEST_F(Text, ElisionEndsTheLastRowInAnEllipsis)
             // The ellipsis glyph comes after the last visible char.
             auto const& last = g->rows.back();
             ASSERT_FALSE(last.glyphs.empty());
-            EXPECT_GE(last.glyphs.back().rect.min.x, last.caret_x.back() - 0.5f);
+            EXPECT_GE(last.glyphs.back().min.x, last.caret_x.back() - 0.5f);
             EXPECT_LT(last.char_end, g->char_count());
         }
     }
@@ -333,8 +333,8 @@ TEST_F(Text, TabsAdvanceToTheNextStop)
         auto const& row = g->rows[g->row_of(c.index)];
         float first_after = INF;
         for (auto const& glyph : row.glyphs)
-            if (glyph.rect.min.x >= c.x - 2.0f)
-                first_after = std::min(first_after, glyph.rect.min.x);
+            if (glyph.min.x >= c.x - 2.0f)
+                first_after = std::min(first_after, glyph.min.x);
         EXPECT_GE(first_after, c.x - 0.5f);
         EXPECT_LE(first_after, c.x + 0.15f * c.size); // its left side bearing
     }
@@ -383,8 +383,8 @@ TEST_F(Text, LinesStopAtTheLastVisibleCharOfAWrappedRow)
                     if (d.color == color)
                         lines = lines.union_with(d.rect);
                 for (auto const& glyph : row.glyphs) {
-                    EXPECT_GE(glyph.rect.center().x, lines.min.x) << "row " << r;
-                    EXPECT_LE(glyph.rect.center().x, lines.max.x) << "row " << r;
+                    EXPECT_GE(glyph.rect(g->pixels_per_point).center().x, lines.min.x) << "row " << r;
+                    EXPECT_LE(glyph.rect(g->pixels_per_point).center().x, lines.max.x) << "row " << r;
                 }
                 float const overlap = std::min(lines.max.x, hang_max) - std::max(lines.min.x, hang_min);
                 EXPECT_LT(overlap, 0.01f) << "row " << r;
@@ -430,7 +430,7 @@ TEST_F(Text, TheSpaceAtAWrapHangsAtTheRowsVisualEndInEitherDirection)
                     auto const& row = g->rows[r];
                     gui::Rect ink = gui::Rect::nothing();
                     for (auto const& glyph : row.glyphs)
-                        ink = ink.union_with(glyph.rect);
+                        ink = ink.union_with(glyph.rect(g->pixels_per_point));
                     // The row's box is its ink, up to side bearings, and sits
                     // where it is aligned to.
                     EXPECT_NEAR(ink.min.x, row.rect.min.x, 2.5f) << "row " << r;
@@ -491,7 +491,7 @@ TEST_F(Text, AFirstRowMinimumAndGlyphHighBackgroundsKeepTheSharedBaseline)
     EXPECT_LT(g->rows[1].rect.height(), 40.0f);
     EXPECT_NEAR(first.baseline - first.rect.min.y, 20.0f + 0.5f * (16.0f * 0.75f - 16.0f * 0.25f), 4.0f);
     for (auto const& glyph : first.glyphs)
-        EXPECT_LT(glyph.rect.min.y, first.baseline) << "every glyph of the row stands on one baseline";
+        EXPECT_LT(glyph.min.y, first.baseline) << "every glyph of the row stands on one baseline";
 
     // Without an expansion the background fills the row; with one it is as high
     // as the font and grown by the expansion.
@@ -561,8 +561,8 @@ TEST_F(Text, ALongWrappedRunGivesEachRowItsOwnGlyphs)
         for (auto const& row : wrapped->rows) {
             EXPECT_FALSE(row.glyphs.empty());
             for (auto const& glyph : row.glyphs) {
-                EXPECT_GE(glyph.rect.min.x, row.rect.min.x - 2.0f);
-                EXPECT_LE(glyph.rect.max.x, row.rect.max.x + 2.0f);
+                EXPECT_GE(glyph.min.x, row.rect.min.x - 2.0f);
+                EXPECT_LE(glyph.rect(wrapped->pixels_per_point).max.x, row.rect.max.x + 2.0f);
             }
             glyphs += row.glyphs.size();
         }
@@ -736,7 +736,7 @@ TEST(Fonts, SyntheticBoldAndItalicChangeTheGlyphs)
         f.italic = italic;
         job.append("l", 0, f);
         auto g = fonts.layout(job);
-        return g->rows.at(0).glyphs.at(0).rect;
+        return g->rows.at(0).glyphs.at(0).rect(g->pixels_per_point);
     };
     auto regular = glyph_box(400, false);
     auto bold = glyph_box(700, false);
@@ -886,6 +886,42 @@ TEST(Fonts, AFullAtlasIsEmptiedAndEveryGalleyLaidOutAgain)
         = fonts.layout(LayoutJob::simple("keep", FontId { 14, FontFamily::proportional() }, Color32::BLACK, INF));
     EXPECT_NE(again, first);
     EXPECT_EQ(again->rows[0].glyphs.size(), 4u);
+}
+
+TEST(Fonts, AGlyphsAtlasBoxIsItsQuadAtTheGalleysScaleInWholeTexels)
+{
+    // Centred rows far from the origin move every quad after it was made.
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "Wide words, 日本語 and 😀 again ";
+    for (float ppp : { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f, 3.0f }) {
+        gui::Fonts fonts(gui::FontDefinitions::system_default(), ppp);
+        for (float size : { 9.0f, 14.0f, 40.0f }) {
+            LayoutJob job = LayoutJob::simple(text, FontId { size, FontFamily::proportional() }, Color32::BLACK, 900);
+            job.halign = gui::galley::Align::Center;
+            auto const galley = fonts.layout(job);
+            EXPECT_EQ(galley->pixels_per_point, ppp);
+            std::size_t glyphs = 0;
+            for (auto const& row : galley->rows) {
+                for (auto const& glyph : row.glyphs) {
+                    gui::Rect const uv = glyph.uv();
+                    gui::Rect const quad = glyph.rect(galley->pixels_per_point);
+                    SCOPED_TRACE(
+                        std::to_string(size) + " px at " + std::to_string(ppp) + ", glyph " + std::to_string(glyphs));
+                    EXPECT_GT(uv.width(), 0.0f);
+                    EXPECT_GT(uv.height(), 0.0f);
+                    EXPECT_NEAR(uv.width(), quad.width() * ppp, 1e-3f);
+                    EXPECT_NEAR(uv.height(), quad.height() * ppp, 1e-3f);
+                    EXPECT_EQ(uv.max.x, std::round(uv.max.x));
+                    EXPECT_EQ(uv.max.y, std::round(uv.max.y));
+                    EXPECT_LE(uv.max.x, static_cast<float>(gui::fonts::ATLAS_WIDTH));
+                    EXPECT_LE(uv.max.y, static_cast<float>(gui::fonts::ATLAS_MAX_HEIGHT));
+                    ++glyphs;
+                }
+            }
+            EXPECT_GT(glyphs, 100u);
+        }
+    }
 }
 
 } // namespace galley_tests

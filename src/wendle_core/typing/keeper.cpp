@@ -59,6 +59,27 @@ namespace {
         return std::nullopt;
     }
 
+    /// The most text one kept edit gathers from typing joined to it, so that
+    /// finding where it ends stays cheap.
+    constexpr std::size_t JOINED_BYTES = 4096;
+
+    /// `next` joined to `last` when it only goes on typing where `last` left
+    /// its text: one change each, the next a bare insertion just after what
+    /// the first put in.
+    bool extend(journal::Edit& last, journal::Edit const& next)
+    {
+        if (last.changes.size() != 1 || next.changes.size() != 1)
+            return false;
+        document::Change& before = last.changes.front();
+        document::Change const& typed = next.changes.front();
+        if (typed.from != typed.to || before.text.size() + typed.text.size() > JOINED_BYTES
+            || typed.from != before.from + rope::chars_in(before.text))
+            return false;
+        before.text += typed.text;
+        last.edits = next.edits;
+        return true;
+    }
+
 } // namespace
 
 Keeper::Keeper(Place place, std::function<void(Report const&)> told)
@@ -197,6 +218,13 @@ void Keeper::take(Applying&& job)
     kept.edits = job.edits;
     journal::Edit edit { job.edits, std::move(job.changes) };
     append(kept, journal::frame(edit, m_place.seal ? &*m_place.seal : nullptr));
+    // Kept edits are only ever cut at a save mark, so typing that goes on
+    // where the last kept edit ended joins it rather than keeping a list of
+    // its own per key until the next save.
+    bool const marked
+        = !kept.saved.empty() && !kept.kept.empty() && kept.saved.back().first.edits >= kept.kept.back().edits;
+    if (!marked && !kept.kept.empty() && extend(kept.kept.back(), edit))
+        return;
     kept.kept.push_back(std::move(edit));
 }
 

@@ -146,6 +146,43 @@ TEST(TypingKeeper, ASaveOnTheDiskBeginsTheJournalAnewOrTakesItAway)
     EXPECT_EQ(held(*read), "start one two three");
 }
 
+TEST(TypingKeeper, TypingKeptForTheNextSaveIsJoinedUpToEachSaveMark)
+{
+    wendle_test::TempDir dir;
+    keeper::Place const place { dir / "typing", std::nullopt };
+    keeper::Keeper keeper(place);
+    Document doc("start");
+    Kept kept(keeper, "Note.md");
+    doc.set_listener(&kept);
+    doc.set_selection(Selection::caret(5));
+    auto type = [&](int keys) {
+        for (int i = 0; i < keys; ++i)
+            doc.insert(std::string(1, static_cast<char>('a' + i % 26)));
+    };
+    type(20);
+    keeper.saving(kept.id, doc.edits());
+    std::uint64_t const first = doc.edits();
+    type(30);
+    keeper.saving(kept.id, doc.edits());
+    std::string const second_text = doc.text().to_string();
+    type(40);
+    doc.newline(wendle_core::document::Smart::No);
+    type(5);
+    keeper.durable(kept.id, first);
+    keeper.wait();
+    std::optional<journal::Read> const read = read_back(place, kept.id);
+    ASSERT_TRUE(read);
+    // Begun anew from the first save: the keys typed after it, one kept
+    // edit up to the second save's mark and one after it (with its Enter
+    // and the keys that follow).
+    EXPECT_EQ(read->edits.size(), 2u);
+    ASSERT_EQ(read->saved.size(), 1u);
+    EXPECT_EQ(held(*read), doc.text().to_string());
+    journal::Recovered const onto = journal::recover(*read, second_text);
+    EXPECT_EQ(onto.how, journal::Recovered::How::Onto) << "the second save's text takes only what came after it";
+    EXPECT_EQ(onto.text, doc.text().to_string());
+}
+
 TEST(TypingKeeper, AKeeperGoneWithoutASaveLeavesTheJournalToBeFound)
 {
     wendle_test::TempDir dir;

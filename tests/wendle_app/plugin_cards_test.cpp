@@ -187,11 +187,12 @@ struct Board : wendle_test::Opened {
         scripts.run(app->plugins_mut(), id);
     }
 
-    void frame()
+    void frame(std::vector<gui::Event> events = {})
     {
         gui::input::RawInput raw;
         clock += 0.5;
         raw.time = clock;
+        raw.events = std::move(events);
         raw.screen_rect = gui::Rect::from_min_size({ 0, 0 }, { 1280, 800 });
         headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
     }
@@ -293,6 +294,38 @@ TEST(PluginCards, TheBoardAsksTheScriptForAClaimedCardAgainOnlyWhenTheCardChange
     b.frame();
     b.frame();
     EXPECT_TRUE(b.asked().empty());
+}
+
+TEST(PluginCards, AClickOnARowWithATargetReachesTheScriptOnce)
+{
+    Board b;
+    b.install("acme.tasks", "\"ui\", \"notes.read\"");
+    b.scripts.say("acme.tasks", tasks_kind());
+    b.frame();
+    b.frame();
+    std::vector<wendle_script::to_script::BoardCard> const asked = b.asked();
+    ASSERT_EQ(asked.size(), 1u);
+    Value::Table row { { "kind", "row" }, { "text", "Buy milk" }, { "target", "milk" } };
+    b.scripts.say("acme.tasks",
+        from::View { asked[0].stamp, "board/tasks/t", asked[0].board,
+            Value(Value::Table { { "kind", "column" }, { "items", Value(Value::List { Value(row) }) } }) });
+    b.frame();
+    b.frame();
+
+    wendle_editor::board::BoardView& view = b.view();
+    gui::Pos2 const at = view.camera.to_screen(view.rect, { 130, 26 });
+    b.frame({ gui::input::PointerMovedEvent { at } });
+    b.frame({ gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, true, {} },
+        gui::input::PointerButtonEvent { at, gui::PointerButton::Primary, false, {} } });
+    b.frame();
+    std::vector<wendle_script::to_script::Click> clicks;
+    for (wendle_test::Sent const& sent : b.scripts.sent())
+        if (auto const* click = std::get_if<wendle_script::to_script::Click>(&sent.message))
+            clicks.push_back(*click);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].view, "board/tasks/t");
+    EXPECT_EQ(clicks[0].item, "milk");
+    EXPECT_FALSE(view.gesture.has_value());
 }
 
 } // namespace plugin_cards_tests

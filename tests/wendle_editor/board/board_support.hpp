@@ -23,9 +23,11 @@
 namespace wendle_editor::board::testing {
 
 /// Claims the text cards whose ids it lists, counting the questions, and
-/// notes where it was asked to draw each.
+/// notes where it was asked to draw each; `paint`, when set, draws into
+/// each card as a plugin's would.
 struct Drawer final : CardDrawer {
     std::vector<std::string> claiming;
+    std::function<void(gui::ui::Ui&, wendle_core::board::Node const&, gui::Response const&)> paint;
     int asked = 0;
     struct Drawn {
         std::string id;
@@ -39,9 +41,11 @@ struct Drawer final : CardDrawer {
         ++asked;
         return std::ranges::find(claiming, card.id) != claiming.end();
     }
-    void draw(gui::ui::Ui& ui, wendle_core::board::Node const& card, gui::Response const&) override
+    void draw(gui::ui::Ui& ui, wendle_core::board::Node const& card, gui::Response const& drag) override
     {
         drawn.push_back({ card.id, ui.max_rect(), ui.clip_rect(), ui.layer_id() });
+        if (paint)
+            paint(ui, card, drag);
     }
 };
 

@@ -418,3 +418,66 @@ TEST(BoardClicks, SecondaryClicksAskForTheirMenu)
 }
 
 } // namespace board_pointer_tests
+
+namespace board_pointer_tests {
+
+// A card a plugin draws: a row across its top that answers clicks with its
+// target, the rest of it the board's.
+constexpr char const* PLUGIN_CARD = R"({"nodes":[
+ {"id":"p","type":"text","text":"Tasks","x":100,"y":100,"width":200,"height":120},
+ {"id":"a","type":"text","text":"A","x":500,"y":100,"width":200,"height":100}
+]})";
+
+struct RowCard {
+    explicit RowCard(Camera camera)
+        : hand(PLUGIN_CARD)
+    {
+        hand.view.camera = camera;
+        hand.frames.drawer.claiming = { "p" };
+        hand.frames.drawer.paint = [this](gui::ui::Ui& ui, Node const& card, gui::Response const&) {
+            gui::Rect const row = gui::Rect::from_min_size({ card.x + 12, card.y + 12 }, { card.width - 24, 24 });
+            if (ui.interact(row, gui::id::child(gui::id::make("row"), card.id), gui::Sense::click_only()).clicked())
+                clicks.push_back(card.id + ":task");
+        };
+        hand.move({ 790, 590 });
+    }
+    gui::Pos2 at(gui::Pos2 board) const { return hand.view.camera.to_screen(VIEW, board); }
+
+    Hand hand;
+    std::vector<std::string> clicks;
+};
+
+TEST(BoardClicks, APluginCardsRowTakesItsClickAndTheRestOfTheCardIsTheBoards)
+{
+    struct Case {
+        char const* name;
+        Camera camera;
+        std::vector<std::string> selected;
+    };
+    Case const cases[] = {
+        { "board units are screen points", PLAIN, {} },
+        { "at 100% off centre", { { 250, 180 }, 1.0f }, {} },
+        { "at 52%", { { 380, 260 }, 0.52f }, {} },
+        { "at 52%, the card selected", { { 380, 260 }, 0.52f }, { "p" } },
+        { "at 100%, another card selected", { { 250, 180 }, 1.0f }, { "a" } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowCard card(c.camera);
+        card.hand.view.selected = c.selected;
+        card.hand.click(card.at({ 200, 124 }));
+        EXPECT_EQ(card.clicks, std::vector<std::string> { "p:task" }) << "the row's click reaches the card, once";
+        EXPECT_EQ(card.hand.view.selected, c.selected) << "the board leaves the selection be";
+        EXPECT_FALSE(card.hand.view.gesture.has_value()) << "no drag, no marquee";
+
+        card.hand.click(card.at({ 200, 190 }));
+        EXPECT_EQ(card.clicks.size(), 1u);
+        EXPECT_EQ(card.hand.view.selected, c.selected) << "below the row the card's drag area takes the press";
+        card.hand.click(card.at({ 400, 300 }));
+        EXPECT_TRUE(card.hand.view.selected.empty()) << "a click beside it clears";
+        EXPECT_EQ(card.clicks.size(), 1u);
+        EXPECT_EQ(card.hand.steps(), 0u);
+    }
+}
+
+} // namespace board_pointer_tests

@@ -183,6 +183,39 @@ TEST(EditorPage, ChoicesStoreTheEntrysValue)
     EXPECT_NEAR(p.bounds(gui::id::make("canvas-wheel")).width(), 210.0f, 0.01f);
 }
 
+// A row's description wraps before its control: a wide dropdown must not be
+// drawn over the end of the words beside it.
+TEST(EditorPage, NoDropdownCoversItsRowsDescription)
+{
+    struct Case {
+        char const* id;
+        char const* description;
+    };
+    Case const cases[] = {
+        { "canvas-wheel", "The wheel moves around the canvas" },
+        { "animate-pictures", "GIFs and other moving pictures" },
+        { "formatting-bar", "The formatting bar" },
+        { "spell-language", "Automatic is the language" },
+    };
+    for (float width : { 520.0f, 700.0f }) {
+        Screen p;
+        p.settings.spell_check = true;
+        p.env.spell_status.clear();
+        p.width = width;
+        gui::FullOutput const& out = p.run();
+        for (Case const& c : cases) {
+            SCOPED_TRACE(std::string(c.id) + " at " + std::to_string(width));
+            Rect const pill = kit_test::node(out, gui::id::make(c.id)).bounds;
+            ASSERT_GT(pill.width(), 0.0f) << "no dropdown";
+            std::optional<gui::shape::TextShape> const text = kit_test::text_starting(out, c.description);
+            ASSERT_TRUE(text) << "no description";
+            Rect const words = kit_test::text_rect(*text);
+            EXPECT_FALSE(words.intersects(pill))
+                << "the words end at " << words.max.x << ", the dropdown starts at " << pill.min.x;
+        }
+    }
+}
+
 struct FontCase {
     char const* what;
     std::vector<ListedFamily> families;

@@ -277,7 +277,7 @@ void EditorPage::show(gui::ui::Ui& ui, PageContext& context)
     std::string const wheel_help = s.wheel
         ? fmt::format("The wheel zooms the canvas, and moves around it with {} held.", wheel_key())
         : fmt::format("The wheel moves around the canvas, and zooms with {} held.", wheel_key());
-    Rect const area = rows.row(Icon::Canvas, "The wheel on a canvas", EDITOR_CONTROL, wheel_help);
+    Rect const area = rows.row(Icon::Canvas, "The wheel on a canvas", WHEEL_CHOICE, wheel_help);
     std::string_view const wheels[] = { "Moves around the canvas", "Zooms the canvas" };
     if (std::optional<std::size_t> const picked
         = rows.choose(area, WHEEL_CHOICE, "canvas-wheel", wheels, s.wheel ? 1 : 0);

@@ -1,8 +1,11 @@
 #include "wendle_ui/links_panel.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include <utf8proc.h>
 
@@ -84,27 +87,76 @@ namespace {
         return gui::id::child(gui::id::make(kind), std::hash<std::string> {}(path.native()));
     }
 
-    // A card's height as last drawn, so that cards out of sight only take
-    // their room: a list of hundreds costs a frame little more than the
-    // cards that show.
-    struct LinksCardHeight {
-        std::size_t lines = 0;
-        float width = 0.0f;
-        float height = 0.0f;
+    // Items out of sight only take their room, and a run of them takes it at
+    // once when the next item in sight or the list's end comes: a list of
+    // hundreds costs a frame little more than the items that show. The room
+    // skipped takes the auto ids its items would have taken, so what follows
+    // keeps its ids whichever items are in sight.
+    class LinksSkip {
+    public:
+        explicit LinksSkip(gui::ui::Ui& ui)
+            : m_ui(ui)
+            , m_spacing(ui.item_spacing().y)
+            , m_shown(ui.is_visible() && !ui.ctx().will_discard())
+        {
+        }
+        LinksSkip(LinksSkip const&) = delete;
+        LinksSkip& operator=(LinksSkip const&) = delete;
+        ~LinksSkip() { flush(); }
+
+        /// Whether an item taking `room` (the spacing after it included) and
+        /// `ids` auto ids is out of sight; its room then joins the run. An
+        /// item in sight is drawn where the run ends.
+        bool skips(float room, std::uint64_t ids = 0)
+        {
+            gui::Pos2 const at { m_ui.cursor().x, m_ui.cursor().y + m_room };
+            gui::Rect const item = gui::Rect::from_min_size(at, { m_ui.available_width(), room - m_spacing });
+            if (m_shown && m_ui.clip_rect().intersects(item)) {
+                flush();
+                return false;
+            }
+            m_room += room;
+            m_ids += ids;
+            return true;
+        }
+        /// Takes the run's room.
+        void flush()
+        {
+            if (m_room > 0.0f)
+                m_ui.allocate_space({ m_ui.available_width(), m_room - m_spacing });
+            m_ui.skip_auto_ids(m_ids);
+            m_room = 0.0f;
+            m_ids = 0;
+        }
+
+    private:
+        gui::ui::Ui& m_ui;
+        float m_spacing;
+        bool m_shown;
+        float m_room = 0.0f;
+        std::uint64_t m_ids = 0;
     };
 
-    // Draws the card for `note`, or only takes its room when it is out of
-    // sight; gives what was clicked.
-    widgets::BlockEvents links_card(
-        gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet const& fonts, Backlink const& note, bool linked)
+    // A card's room as last drawn, the spacing after it included.
+    struct LinksCardRoom {
+        std::size_t lines = 0;
+        float room = 0.0f;
+    };
+    // The rooms of the cards of one kind by their ids, at the width they
+    // were drawn at, kept across lists: the notes a note switched to lists
+    // were met before. A card whose line count differs is drawn again.
+    struct LinksRooms {
+        float width = 0.0f;
+        std::unordered_map<std::uint64_t, LinksCardRoom> cards;
+    };
+    // Rooms kept of one kind at most; past it they are measured again.
+    constexpr std::size_t LINKS_ROOMS_MAX = 4096;
+
+    // Draws the card for `note` at the cursor; gives what was clicked.
+    widgets::BlockEvents links_card(gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet const& fonts,
+        Backlink const& note, gui::Id id, bool linked)
     {
         widgets::Kit const kit { theme, fonts };
-        gui::Id const id = links_card_id(linked ? "backlink" : "unlinked", note.path);
-        gui::Id const kept_id = gui::id::child(id, "height");
-        float const width = ui.available_width();
-        std::optional<LinksCardHeight> const kept = gui::memory_of(ui.ctx()).get_copy<LinksCardHeight>(kept_id);
-        if (kept && kept->lines == note.mentions.size() && kept->width == width && kit.out_of_sight(ui, kept->height))
-            return {};
         widgets::Block block { kit, id, note.title, icons::Icon::File };
         block.icon_color = note.color.value_or(theme.text_muted);
         if (!note.folder.empty())
@@ -123,11 +175,64 @@ namespace {
         block.clickable_lines = true;
         if (!linked)
             block.action = std::pair { icons::Icon::Link, std::string_view("Link it") };
-        float const top = ui.cursor().y;
-        widgets::BlockEvents const events = std::move(block).show(ui);
-        gui::memory_of(ui.ctx()).insert_temp(
-            kept_id, LinksCardHeight { note.mentions.size(), width, ui.cursor().y - top });
-        return events;
+        return std::move(block).show(ui);
+    }
+
+    void links_answer_backlink(Backlink const& note, widgets::BlockEvents const& events, std::vector<Action>& actions)
+    {
+        if (events.line && *events.line < note.mentions.size())
+            actions.emplace_back(action::Open { note.path, note.mentions[*events.line].at });
+        else if (events.clicked)
+            actions.emplace_back(action::Open { note.path, std::nullopt });
+    }
+
+    void links_answer_unlinked(Backlink const& note, widgets::BlockEvents const& events, std::vector<Action>& actions)
+    {
+        if (events.action && *events.action < note.mentions.size()) {
+            Mention const& m = note.mentions[*events.action];
+            std::size_t const length = m.to > m.from ? m.to - m.from : 0;
+            actions.emplace_back(action::Link { { m.at, m.at + length }, note.path });
+        } else if (events.line && *events.line < note.mentions.size()) {
+            actions.emplace_back(action::Open { note.path, note.mentions[*events.line].at });
+        } else if (events.clicked) {
+            actions.emplace_back(action::Open { note.path, std::nullopt });
+        }
+    }
+
+    // One list of cards: those out of sight whose room is known only take it.
+    void links_cards(gui::ui::Ui& ui, widgets::Kit const& kit, std::vector<Backlink> const& notes, bool linked,
+        std::vector<Action>& actions)
+    {
+        std::string_view const kind = linked ? "backlink" : "unlinked";
+        gui::Id const rooms_id = gui::id::child(gui::id::make(kind), "rooms");
+        // Moved out while the cards draw, so nothing they keep can move it.
+        LinksRooms kept = std::move(gui::memory_of(ui.ctx()).get_temp_or_insert<LinksRooms>(rooms_id));
+        float const width = ui.available_width();
+        if (kept.width != width) {
+            kept.width = width;
+            kept.cards.clear();
+        }
+        if (kept.cards.size() > LINKS_ROOMS_MAX)
+            kept.cards.clear();
+        {
+            LinksSkip skip(ui);
+            for (Backlink const& note : notes) {
+                gui::Id const id = links_card_id(kind, note.path);
+                auto const found = kept.cards.find(id.value);
+                if (found != kept.cards.end() && found->second.lines == note.mentions.size()
+                    && skip.skips(found->second.room))
+                    continue;
+                skip.flush();
+                float const top = ui.cursor().y;
+                widgets::BlockEvents const events = links_card(ui, kit.theme, kit.fonts, note, id, linked);
+                kept.cards[id.value] = { note.mentions.size(), ui.cursor().y - top };
+                if (linked)
+                    links_answer_backlink(note, events, actions);
+                else
+                    links_answer_unlinked(note, events, actions);
+            }
+        }
+        gui::memory_of(ui.ctx()).get_temp_or_insert<LinksRooms>(rooms_id) = std::move(kept);
     }
 
 } // namespace
@@ -188,26 +293,15 @@ Mention mention(std::string_view text, std::size_t start, std::size_t end)
 void backlink(gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet const& fonts, Backlink const& note,
     std::vector<Action>& actions)
 {
-    widgets::BlockEvents const events = links_card(ui, theme, fonts, note, true);
-    if (events.line && *events.line < note.mentions.size())
-        actions.emplace_back(action::Open { note.path, note.mentions[*events.line].at });
-    else if (events.clicked)
-        actions.emplace_back(action::Open { note.path, std::nullopt });
+    links_answer_backlink(
+        note, links_card(ui, theme, fonts, note, links_card_id("backlink", note.path), true), actions);
 }
 
 void unlinked(gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet const& fonts, Backlink const& note,
     std::vector<Action>& actions)
 {
-    widgets::BlockEvents const events = links_card(ui, theme, fonts, note, false);
-    if (events.action && *events.action < note.mentions.size()) {
-        Mention const& m = note.mentions[*events.action];
-        std::size_t const length = m.to > m.from ? m.to - m.from : 0;
-        actions.emplace_back(action::Link { { m.at, m.at + length }, note.path });
-    } else if (events.line && *events.line < note.mentions.size()) {
-        actions.emplace_back(action::Open { note.path, note.mentions[*events.line].at });
-    } else if (events.clicked) {
-        actions.emplace_back(action::Open { note.path, std::nullopt });
-    }
+    links_answer_unlinked(
+        note, links_card(ui, theme, fonts, note, links_card_id("unlinked", note.path), false), actions);
 }
 
 void outgoing(gui::ui::Ui& ui, theme::Theme const& theme, fonts::FontSet const& fonts, Outgoing const& link,
@@ -248,8 +342,7 @@ void show(gui::ui::Ui& ui, widgets::Kit const& kit, Links const& links, std::vec
     if (links.backlinks.empty())
         kit.note_with(ui, "No notes link here yet. Link to this note with [[its name]] and it shows up here.",
             theme.text_faint, std::nullopt);
-    for (Backlink const& note : links.backlinks)
-        backlink(ui, theme, kit.fonts, note, actions);
+    links_cards(ui, kit, links.backlinks, true, actions);
     ui.add_space(12.0f);
 
     kit.caption_inset(ui, links_count_caption("UNLINKED MENTIONS", links.unlinked.size()), 4.0f);
@@ -257,15 +350,20 @@ void show(gui::ui::Ui& ui, widgets::Kit const& kit, Links const& links, std::vec
         kit.note_with(ui,
             links.reading ? "Reading your notes\u2026" : "No other note names this one without linking to it.",
             theme.text_faint, std::nullopt);
-    for (Backlink const& note : links.unlinked)
-        unlinked(ui, theme, kit.fonts, note, actions);
+    links_cards(ui, kit, links.unlinked, false, actions);
     ui.add_space(12.0f);
 
     kit.caption_inset(ui, links_count_caption("OUTGOING LINKS", links.outgoing.size()), 4.0f);
     if (links.outgoing.empty())
         kit.note_with(ui, "This note doesn't link anywhere yet.", theme.text_faint, std::nullopt);
-    for (Outgoing const& link : links.outgoing)
-        outgoing(ui, theme, kit.fonts, link, actions);
+    {
+        // An outgoing row has no sub-line, and takes one auto id.
+        LinksSkip skip(ui);
+        for (Outgoing const& link : links.outgoing) {
+            if (!skip.skips(widgets::ROW_HEIGHT + ui.item_spacing().y, 1))
+                outgoing(ui, theme, kit.fonts, link, actions);
+        }
+    }
     ui.add_space(16.0f);
 }
 

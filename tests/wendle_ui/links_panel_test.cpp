@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "wendle_shared/utf8.hpp"
@@ -96,7 +97,9 @@ lp::Links sample()
 }
 
 struct Panel {
-    Screen s { true };
+    // Tall enough that the whole sample is in sight: what is out of sight
+    // isn't drawn.
+    Screen s { true, wendle_ui::theme::Theme::dark(), { 600, 900 } };
     lp::Links links = sample();
     std::vector<lp::Action> actions;
 
@@ -198,6 +201,106 @@ TEST(LinksPanel, SyntheticClicksAct)
     p.actions.clear();
     p.frame({ ask(*someday) });
     EXPECT_EQ(p.actions, (std::vector<lp::Action> { lp::action::Create { "Someday" } }));
+}
+
+// A long list seen through a 400 pixel band of a column scrolled by
+// `scroll`: what is out of sight only takes its room.
+struct Scrolled {
+    Screen s { true };
+    lp::Links links;
+    std::vector<lp::Action> actions;
+    float end = 0.0f;
+
+    Scrolled()
+    {
+        for (int i = 0; i < 40; ++i) {
+            std::string const title = "Note " + std::to_string(i);
+            // Cards of one and of two lines.
+            std::vector<lp::Mention> lines { lp::mention("see [[Plan]] here", 6, 10) };
+            if (i % 3 == 0)
+                lines.push_back(lp::mention("and [[Plan]] again", 6, 10));
+            links.backlinks.push_back({ "/v/" + title + ".md", title, "", lines, std::nullopt });
+        }
+        for (int i = 0; i < 20; ++i) {
+            std::string const label = "Out " + std::to_string(i);
+            links.outgoing.push_back({ label, label, "/v/" + label + ".md", std::nullopt, false });
+        }
+    }
+    gui::FullOutput const& frame(float scroll, std::vector<gui::input::Event> events = {})
+    {
+        return s.run(
+            [&](gui::Ui& ui) {
+                gui::Ui column = ui.child(gui::Rect::from_min_size({ 0.0f, -scroll }, { 600.0f, 100'000.0f }));
+                column.set_clip_rect(ui.clip_rect());
+                lp::show(column, s.kit, links, actions);
+                end = column.cursor().y + scroll;
+            },
+            std::move(events));
+    }
+};
+
+// The titles and labels painted in sight, by where they are in the column.
+std::map<std::string, float> placed(gui::FullOutput const& out, float scroll)
+{
+    std::map<std::string, float> at;
+    for (auto const& t : kit_test::texts_of(out)) {
+        gui::Rect const r = kit_test::text_rect(t);
+        if (r.max.y > 0.0f && r.min.y < 400.0f)
+            at[t.galley->job.text] = r.min.y + scroll;
+    }
+    return at;
+}
+
+std::optional<std::uint64_t> node_labelled(gui::FullOutput const& out, std::string const& label)
+{
+    for (gui::accessibility::Node const& node : out.accessibility->nodes)
+        if (node.label == label)
+            return node.id.value;
+    return std::nullopt;
+}
+
+TEST(LinksPanel, OutOfSightTakesTheRoomItWouldHaveTaken)
+{
+    // Each scroll seen first by a panel that never drew the list (so every
+    // card is laid out), then by one that went through the scrolls before
+    // (so the cards it drew are only given their room where out of sight).
+    Scrolled seen;
+    for (float const scroll : { 0.0f, 1200.0f, 2000.0f, 300.0f, 2600.0f, 2750.0f }) {
+        Scrolled fresh;
+        std::map<std::string, float> const expected = placed(fresh.frame(scroll), scroll);
+        ASSERT_FALSE(expected.empty()) << scroll;
+        (void)seen.frame(scroll);
+        std::map<std::string, float> const got = placed(seen.frame(scroll), scroll);
+        EXPECT_EQ(got, expected) << "at " << scroll;
+        EXPECT_EQ(seen.end, fresh.end) << "at " << scroll;
+    }
+    // Cards out of sight are not drawn.
+    gui::FullOutput const& middle = seen.frame(1200.0f);
+    EXPECT_FALSE(kit_test::text_starting(middle, "Note 0"));
+    EXPECT_FALSE(kit_test::text_starting(middle, "Note 39"));
+}
+
+TEST(LinksPanel, RowsKeepTheirIdsWhateverIsInSight)
+{
+    Scrolled p;
+    (void)p.frame(0.0f);
+    float const bottom = p.end - 400.0f;
+    std::map<std::string, float> const near_end = placed(p.frame(bottom), bottom);
+    ASSERT_TRUE(near_end.contains("Out 12"));
+    float const row = near_end.at("Out 12");
+    // Out 12 low in the band with the rows above it in sight, then at its
+    // top with all of them out of sight.
+    std::optional<std::uint64_t> const low = node_labelled(p.frame(row - 350.0f), "Out 12");
+    std::optional<std::uint64_t> const high = node_labelled(p.frame(row - 5.0f), "Out 12");
+    ASSERT_TRUE(low && high);
+    EXPECT_EQ(*low, *high);
+
+    gui::Pos2 const at { 100.0f, 12.0f };
+    p.actions.clear();
+    (void)p.frame(row - 5.0f, { gui::input::PointerMovedEvent { at } });
+    (void)p.frame(row - 5.0f, { gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, true, {} } });
+    (void)p.frame(row - 5.0f, { gui::input::PointerButtonEvent { at, gui::input::PointerButton::Primary, false, {} } });
+    EXPECT_EQ(p.actions, (std::vector<lp::Action> { lp::action::Open { "/v/Out 12.md", std::nullopt } }));
 }
 
 TEST(LinksPanel, CaptionsAndEmptyTexts)

@@ -1,8 +1,12 @@
 // A plugin's restart as its author meets it: from its main.rn written again
 // to the new script's `load` having run, in an application drawn frame by
 // frame at the real clock, with the plugin's script on its own thread. The
-// goal is 2 s or less (`seconds`, each iteration's own time): a changed file
-// is looked at once a second and taken once it was left alone for a second.
+// goal is a mean of 2 s or less (`seconds`, each iteration's own time): a
+// changed file is looked at once a second and taken once it was left alone
+// for a second, so a save waits one to two seconds by where it falls between
+// two looks. A user saves at no particular moment: the writes here fall
+// evenly over the second between looks, not each just after the look that
+// took the one before (which would time the slowest place alone).
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +31,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char const* PLUGIN = "acme.restart";
+constexpr int ITERATIONS = 5;
 
 struct Restarting {
     fs::path dir = fs::temp_directory_path() / ("wendle-restart-bench-" + std::to_string(std::random_device {}()));
@@ -74,15 +79,25 @@ struct Restarting {
         app->raw_input_hook(headless.ctx(), raw);
         headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
     }
-    /// Frames at about 60 a second until the run's line is in the log.
-    void until_logged(int run)
+    /// Frames at about 60 a second until `done` holds.
+    template<typename Done> void frames_until(Done const& done)
     {
-        std::string const wanted = line(run);
-        auto const logged = [&] { return std::ranges::find(lines, wanted) != lines.end(); };
-        while (!logged()) {
+        while (!done()) {
             frame();
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
+    }
+    /// Frames until the run's line is in the log.
+    void until_logged(int run)
+    {
+        std::string const wanted = line(run);
+        frames_until([&] { return std::ranges::find(lines, wanted) != lines.end(); });
+    }
+    /// Frames for `seconds`.
+    void frames_for(double seconds)
+    {
+        auto const until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        frames_until([&] { return std::chrono::steady_clock::now() >= until; });
     }
 };
 
@@ -93,6 +108,10 @@ void BM_RestartAfterItsScriptIsWritten(benchmark::State& state)
     int run = 0;
     double total = 0.0;
     for (auto _ : state) {
+        // The restart before was seen just after the look that took it: the
+        // write waits a part of the second between looks, the same parts of
+        // it spread evenly over the runs.
+        r.frames_for((static_cast<double>(run % ITERATIONS) + 0.5) / ITERATIONS);
         r.write(++run);
         auto const written = std::chrono::steady_clock::now();
         r.until_logged(run);
@@ -102,10 +121,11 @@ void BM_RestartAfterItsScriptIsWritten(benchmark::State& state)
     }
     state.counters["goal_s"] = 2.0;
     // The mean, as the time reported: where a write falls between two
-    // looks moves each restart by up to a second, the mean by little.
+    // looks moves each restart by up to a second, the mean of writes spread
+    // over that second by little.
     bench_goal::at_most(state, "a restart took", total / static_cast<double>(state.iterations()), 2.0, " s");
 }
-BENCHMARK(BM_RestartAfterItsScriptIsWritten)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RestartAfterItsScriptIsWritten)->UseManualTime()->Iterations(ITERATIONS)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

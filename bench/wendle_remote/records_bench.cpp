@@ -105,15 +105,19 @@ void frame_status(benchmark::State& state)
 {
     Records records(static_cast<size_t>(state.range(0)));
     wendle_fs::Synced& synced = *records.vault->as_synced();
+    auto const ask = [&] {
+        benchmark::DoNotOptimize(synced.state());
+        benchmark::DoNotOptimize(synced.kept());
+        benchmark::DoNotOptimize(synced.taken_in());
+        benchmark::DoNotOptimize(synced.coming("./attachments/not here.png"));
+    };
+    // The first frame after the records changed works the answers out once;
+    // the frames after it, timed here, ask what was worked out. Asked once
+    // first, so that a short run's only round isn't that first one.
+    ask();
     bench_goal::Fastest fastest;
-    for (auto _ : state) {
-        fastest.time([&] {
-            benchmark::DoNotOptimize(synced.state());
-            benchmark::DoNotOptimize(synced.kept());
-            benchmark::DoNotOptimize(synced.taken_in());
-            benchmark::DoNotOptimize(synced.coming("./attachments/not here.png"));
-        });
-    }
+    for (auto _ : state)
+        fastest.time(ask);
     fastest_of["frame " + std::to_string(state.range(0))] = fastest.seconds();
     if (state.range(0) == 50'000)
         bench_goal::at_most(state, "a frame's questions on 50,000 records took", fastest.ms(), 2.0, " ms");

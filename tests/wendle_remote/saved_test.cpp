@@ -52,6 +52,8 @@ TEST(Saved, WrittenCompactInItsKeyOrder)
     page.kind = proto::Kind::Page;
     page.pushed = std::string("\x00\x01\xff", 3);
     page.seen = "\x02";
+    page.written = "w1";
+    page.written_at = "\x03";
     Saved both;
     both.role = proto::Role::Commenter;
     both.nodes["p"] = picture;
@@ -60,7 +62,7 @@ TEST(Saved, WrittenCompactInItsKeyOrder)
         R"({"seq":0,"role":"commenter","nodes":{"p":{"parent":"f","name":"p.png","kind":"file","hash":"h1",)"
         R"("base":"h0","theirs":"h2","on_server":false,"moved":false,"edited":false,"gone":false,"stuck":true,)"
         R"("size":[640,480],"seen_hash":"h0"},"q":{"name":"a.md","kind":"page","on_server":false,"moved":false,)"
-        R"("edited":false,"gone":false,"pushed":[0,1,255],"seen":[2]}}})");
+        R"("edited":false,"gone":false,"pushed":[0,1,255],"seen":[2],"written":"w1","written_at":[3]}}})");
     EXPECT_EQ(Saved::read(both.write()), both);
 }
 

@@ -41,6 +41,19 @@ public:
     float units_per_em = 1000.0f;
     // What the face is set to now, to skip redundant changes.
     float cur_size = -1.0f, cur_wght = -1.0f, cur_opsz = -1.0f;
+    /// Whether the face draws each of the first chars, asked of FreeType once
+    /// each (0 not asked yet, 1 yes, 2 no): a layout asks for every char.
+    static constexpr char32_t KNOWN_CHARS = 0x250;
+    std::array<std::uint8_t, KNOWN_CHARS> draws {};
+    bool has_char(char32_t c)
+    {
+        if (c >= KNOWN_CHARS)
+            return FT_Get_Char_Index(ft, c) != 0;
+        std::uint8_t& known = draws[c];
+        if (known == 0)
+            known = FT_Get_Char_Index(ft, c) != 0 ? 1 : 2;
+        return known == 1;
+    }
     /// Whether the face has tables HarfBuzz applies without telling where a
     /// text shaped in two pieces differs from it shaped whole.
     std::optional<bool> opaque;
@@ -286,9 +299,7 @@ int Fonts::face_for(FontFamily const& family, char32_t c, int prev, std::string_
         return -1;
     if (prev >= 0 && extends_previous(c))
         return prev;
-    auto has = [&](int global, char32_t ch) {
-        return FT_Get_Char_Index(m_faces[static_cast<std::size_t>(global)]->ft, ch) != 0;
-    };
+    auto has = [&](int global, char32_t ch) { return m_faces[static_cast<std::size_t>(global)]->has_char(ch); };
     // Han and kana are drawn differently in Japan, China, Taiwan and Korea: a
     // text whose language is known gets that language's face unless the
     // family's own first face draws CJK itself.
@@ -365,7 +376,7 @@ Face& Fonts::face(FontFamily const& family, int which)
 bool Fonts::has_glyph(FontFamily const& family, char32_t c)
 {
     for (int i : family_list(family)) {
-        if (FT_Get_Char_Index(m_faces[static_cast<std::size_t>(i)]->ft, c) != 0)
+        if (m_faces[static_cast<std::size_t>(i)]->has_char(c))
             return true;
     }
     return false;

@@ -485,6 +485,7 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
             RowSteps& memo = row_steps(lay);
             for (layout::Visible const& v : visible)
                 note_row_steps(memo, v.line, v.layout);
+            keep_laid_lines(memo);
             m_placed = key;
             m_placed_selections = document.selections();
         }

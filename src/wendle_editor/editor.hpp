@@ -790,6 +790,10 @@ private:
         std::vector<float> heights;
         /// The lines each selection spans, in order.
         std::vector<LineRange> selected;
+        /// The lines last placed in view whose layout depends on nothing but
+        /// their own text and record and the key, in order: placing them
+        /// again takes them as they are.
+        std::vector<layout::Visible> laid;
     };
     mutable std::optional<RowSteps> m_row_steps;
     /// The walk memo, emptied first when anything lines are laid out from
@@ -802,6 +806,14 @@ private:
     /// note's lines again.
     void carry_row_steps(std::optional<std::uint64_t> parsed_before, std::uint64_t blocks_before,
         std::size_t front_matter_before, bool closed_before);
+    /// Whether `line`'s layout depends on nothing but its text, its record,
+    /// the blocks below it and the memo's key: no selection on it, and no
+    /// fold, table, block, front matter, code or formula taking part in it.
+    bool stands_alone(RowSteps const& memo, std::size_t line) const;
+    /// Keeps the lines in view that stand alone and hold no block in `memo`.
+    void keep_laid_lines(RowSteps& memo) const;
+    /// The layout `memo` kept of `line`, when it still stands alone.
+    layout::LineLayout const* laid_line(RowSteps const& memo, std::size_t line) const;
     /// Notes the rows of `line` as laid out in `layout`, when its layout
     /// depends on nothing but the line and the memo's key.
     void note_row_steps(RowSteps& memo, std::size_t line, layout::LineLayout const& layout) const;

@@ -164,6 +164,7 @@ Editor::RowSteps& Editor::row_steps(layout::Layouter const& lay) const
         memo.key = key;
         memo.steps.assign(line_count(), 0);
         memo.heights.assign(line_count(), -1.0f);
+        memo.laid.clear();
     }
     rope::Rope const& text = document.text();
     memo.selected.clear();
@@ -200,6 +201,12 @@ void Editor::carry_row_steps(std::optional<std::uint64_t> parsed_before, std::ui
     };
     splice(memo.steps, std::uint16_t { 0 });
     splice(memo.heights, -1.0f);
+    std::erase_if(memo.laid, [&](layout::Visible const& v) { return v.line >= first && v.line < old_end; });
+    for (layout::Visible& v : memo.laid) {
+        if (v.line >= old_end)
+            v.line = v.line - old_end + new_end;
+    }
+    std::erase_if(memo.laid, [](layout::Visible const& v) { return v.line == 0; });
     // The first line sits below the view's top inset, whichever line it is.
     if (!memo.steps.empty()) {
         memo.steps.front() = 0;
@@ -222,37 +229,71 @@ namespace {
 
 } // namespace
 
-void Editor::note_row_steps(RowSteps& memo, std::size_t line, layout::LineLayout const& layout) const
+bool Editor::stands_alone(RowSteps const& memo, std::size_t line) const
 {
     if (line >= memo.steps.size() || line >= lines.size() || on_selected_line(memo.selected, line))
-        return;
+        return false;
     // Lines that blocks, folds, tables or front matter take part in are laid
     // out by where the selections are elsewhere in them; formulas and code
     // change with what their workers bring in. All are laid out each time.
     md::LineInfo const& info = lines[line];
     if (line < front_matter_lines || md::is_verbatim(info.kind) || !info.math.empty())
-        return;
+        return false;
     if (std::any_of(tables.begin(), tables.end(), [&](LineRange const& t) { return t.holds(line); }))
-        return;
+        return false;
     if (std::any_of(closed.begin(), closed.end(), [&](std::size_t index) {
             return index < folds.size() && folds[index].header <= line && line < folds[index].end;
         }))
-        return;
+        return false;
     if (std::binary_search(concealable.begin(), concealable.end(), line))
-        return;
+        return false;
     if (std::any_of(diagrams->begin(), diagrams->end(),
             [&](layout::DiagramBlock const& d) { return d.first <= line && line <= d.last; }))
+        return false;
+    return std::none_of(columns.begin(), columns.end(),
+        [&](md::columns::Columns const& c) { return c.start <= line && line <= c.end; });
+}
+
+namespace {
+
+    /// A block's height and looks come from what its services hold (a
+    /// card's note, a page's picture), which may change under the same key.
+    bool holds_no_block(layout::LineLayout const& layout)
+    {
+        return !layout.image && !layout.pdf && !layout.media && !layout.embed && !layout.columns
+            && layout.formulas.empty();
+    }
+
+} // namespace
+
+void Editor::note_row_steps(RowSteps& memo, std::size_t line, layout::LineLayout const& layout) const
+{
+    if (!stands_alone(memo, line))
         return;
-    if (std::any_of(columns.begin(), columns.end(),
-            [&](md::columns::Columns const& c) { return c.start <= line && line <= c.end; }))
-        return;
-    // A block's height comes from what its services hold (a card's note, a
-    // page's picture), which may change under the same key.
-    if (!layout.image && !layout.pdf && !layout.media && !layout.embed && !layout.columns && layout.formulas.empty())
+    if (holds_no_block(layout))
         memo.heights[line] = layout.height();
     std::size_t const rows = layout.text && !layout.text->rows.empty() ? layout.text->rows.size() : 1;
     if (rows < std::numeric_limits<std::uint16_t>::max())
         memo.steps[line] = static_cast<std::uint16_t>(rows);
+}
+
+void Editor::keep_laid_lines(RowSteps& memo) const
+{
+    memo.laid.clear();
+    for (layout::Visible const& v : visible) {
+        // The first line sits below the view's top inset: it isn't moved.
+        if (v.line > 0 && holds_no_block(v.layout) && stands_alone(memo, v.line))
+            memo.laid.push_back(v);
+    }
+}
+
+layout::LineLayout const* Editor::laid_line(RowSteps const& memo, std::size_t line) const
+{
+    auto const at = std::lower_bound(
+        memo.laid.begin(), memo.laid.end(), line, [](layout::Visible const& v, std::size_t l) { return v.line < l; });
+    if (at == memo.laid.end() || at->line != line || !stands_alone(memo, line))
+        return nullptr;
+    return &at->layout;
 }
 
 std::optional<std::size_t> Editor::known_row_steps(RowSteps const& memo, std::size_t line) const

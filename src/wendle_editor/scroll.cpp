@@ -277,9 +277,13 @@ void Editor::place_lines(layout::Layouter const& lay, float top, float bottom, s
     out.reserve(rows < 1e6 ? static_cast<std::size_t>(rows) : std::size_t { 1000000 });
     std::size_t const last = count - 1;
     float y = top - top_offset;
+    // Lines laid out before whose layout nothing but their own text and
+    // record decides, and which neither changed, are taken as they were.
+    RowSteps const& memo = row_steps(lay);
     std::size_t line = next_shown(std::min(top_line, last));
     while (line <= last && y < bottom) {
-        layout::LineLayout l = line_layout(lay, line);
+        layout::LineLayout const* kept = laid_line(memo, line);
+        layout::LineLayout l = kept ? *kept : line_layout(lay, line);
         float const h = l.height();
         out.push_back({ std::move(l), line, y });
         y += h;

@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "wendle_editor/editor.hpp"
@@ -20,6 +22,22 @@ namespace scroll_tests {
         std::string text;
         for (std::size_t i = 0; i < count; ++i)
             text += "Line " + std::to_string(i) + (i + 1 < count ? "\n" : "");
+        return text;
+    }
+
+    /// `count` lines taking the samples in turn, each numbered but the blank
+    /// ones. Blank lines stay blank: they bound the stretch an edit parses
+    /// again, so the lines beyond keep their records.
+    std::string sampled(std::span<char const* const> samples, std::size_t count)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string_view const sample = samples[i % samples.size()];
+            text += sample;
+            if (!sample.empty())
+                text += " " + std::to_string(i);
+            text += "\n";
+        }
         return text;
     }
 
@@ -490,20 +508,16 @@ namespace scroll_tests {
     // finds.
     TEST(ScrollLimit, MeasuresKeptAcrossEditsMatchAFreshWalk)
     {
-        std::string text;
-        for (std::size_t i = 0; i < 120; ++i) {
-            static char const* const SAMPLES[] = {
-                "## Heading",
-                "A paragraph long enough to wrap onto a second row in the text column once it passes the "
-                "column's width, which this one does with a little room to spare.",
-                "- A bullet with **bold** words",
-                "1. An ordered item",
-                "> A quoted line",
-                "",
-            };
-            text += SAMPLES[i % std::size(SAMPLES)];
-            text += " " + std::to_string(i) + "\n";
-        }
+        static char const* const SAMPLES[] = {
+            "## Heading",
+            "A paragraph long enough to wrap onto a second row in the text column once it passes the "
+            "column's width, which this one does with a little room to spare.",
+            "- A bullet with **bold** words",
+            "1. An ordered item",
+            "> A quoted line",
+            "",
+        };
+        std::string const text = sampled(SAMPLES, 120);
         Editor e = editor_on(text, 0);
         Screen s;
         s.focus(e, { 400, 60 }, 1.0);
@@ -564,6 +578,74 @@ namespace scroll_tests {
             ASSERT_EQ(e.thumb_cache->limit, fresh_limit())
                 << "step " << step << ": " << edit.name << " at line " << line;
         }
+    }
+
+    // Lines in view that neither an edit nor a selection touched are placed
+    // again as they were laid out before; after any run of keys every line
+    // in view still reads as one laid out afresh.
+    TEST(PlacedAgain, LinesInViewAfterKeysMatchFreshLayouts)
+    {
+        static char const* const SAMPLES[] = {
+            "## Heading",
+            "A paragraph long enough to wrap onto a second row in the text column once it passes the "
+            "column's width, with **bold**, `code` and a [link](https://example.com) in it.",
+            "- [ ] A task with a [[Wiki link|alias]]",
+            "1. An ordered item",
+            "> A quoted line with a <span style=\"color:red\">coloured</span> word",
+            "",
+        };
+        std::string const text = sampled(SAMPLES, 60);
+        Editor e = editor_on(text, 0);
+        Screen s;
+        s.focus(e, { 400, 60 }, 1.0);
+        ASSERT_TRUE(e.focused);
+        double t = 1.0;
+        std::vector<std::vector<gui::Event>> const keys = {
+            { gui::input::TextEvent { "x" } },
+            { gui::input::TextEvent { "**" } },
+            { testing::key(gui::Key::Enter) },
+            { testing::key(gui::Key::Backspace) },
+            { testing::key(gui::Key::Home), testing::key(gui::Key::Backspace) },
+            { testing::key(gui::Key::ArrowDown) },
+            { testing::key(gui::Key::ArrowUp) },
+            { testing::key(gui::Key::ArrowDown, true) },
+            { testing::key(gui::Key::End), gui::input::TextEvent { "\n# New" } },
+            { gui::input::TextEvent { "\n===" } },
+            { gui::input::TextEvent { "\n- item" } },
+        };
+        std::mt19937 random(239);
+        std::size_t edits_placing_kept_lines = 0;
+        rope::Rope const& rope = e.document.text();
+        for (std::size_t step = 0; step < 120; ++step) {
+            // Now and then the caret jumps to another line in view.
+            if (step % 7 == 0 && !e.visible.empty()) {
+                std::size_t const line = e.visible[random() % e.visible.size()].line;
+                e.document.set_selection(Selection::caret(rope.line_start(line) + (line > 0 ? 1 : 0)));
+            }
+            std::size_t const which = random() % keys.size();
+            std::uint64_t const edits = e.document.edits();
+            std::uint64_t const laid = e.lines_laid_out;
+            s.run(e, keys[which], t += 0.2);
+            if (e.document.edits() != edits && e.lines_laid_out - laid < e.visible.size())
+                ++edits_placing_kept_lines;
+            layout::Layouter const lay = s.frame.layouter(1.0f, 740.0f);
+            for (layout::Visible const& v : e.visible) {
+                layout::LineLayout const fresh = e.line_layout(lay, v.line);
+                std::string const where = "step " + std::to_string(step) + ", keys " + std::to_string(which) + ", line "
+                    + std::to_string(v.line);
+                ASSERT_EQ(v.layout.text != nullptr, fresh.text != nullptr) << where;
+                if (fresh.text) {
+                    ASSERT_EQ(v.layout.text->job, fresh.text->job) << where;
+                }
+                ASSERT_EQ(v.layout.col_map, fresh.col_map) << where;
+                ASSERT_EQ(v.layout.widget, fresh.widget) << where;
+                ASSERT_EQ(v.layout.height(), fresh.height()) << where;
+                ASSERT_EQ(v.layout.indent, fresh.indent) << where;
+            }
+        }
+        // Otherwise the run never placed a line kept across an edit, and
+        // shows nothing of moving them with it.
+        EXPECT_GT(edits_placing_kept_lines, 10u);
     }
 
 } // namespace scroll_tests

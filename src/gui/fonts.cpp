@@ -471,6 +471,17 @@ void Fonts::shape(Face& face, Style const& style, std::u32string const& text, st
         key.append(text, first, last - first);
         if (auto found = m_words.find(std::u32string_view(key)); found != m_words.end())
             return found->second;
+        // Met a second time: kept for as long as the cache holds.
+        if (auto found = m_once.find(std::u32string_view(key)); found != m_once.end()) {
+            auto node = m_once.extract(found);
+            if (m_words.size() >= MAX_CACHED_WORDS
+                || m_word_glyphs + node.mapped().glyphs.size() > MAX_CACHED_WORD_GLYPHS) {
+                m_words.clear();
+                m_word_glyphs = 0;
+            }
+            m_word_glyphs += node.mapped().glyphs.size();
+            return m_words.insert(std::move(node)).position->second;
+        }
         if (buffer == nullptr)
             buffer = hb_buffer_create();
         hb_buffer_clear_contents(buffer);
@@ -491,12 +502,9 @@ void Fonts::shape(Face& face, Style const& style, std::u32string const& text, st
             m_long_word = std::move(word);
             return m_long_word;
         }
-        if (m_words.size() >= MAX_CACHED_WORDS || m_word_glyphs + word.glyphs.size() > MAX_CACHED_WORD_GLYPHS) {
-            m_words.clear();
-            m_word_glyphs = 0;
-        }
-        m_word_glyphs += word.glyphs.size();
-        return m_words.emplace(key, std::move(word)).first->second;
+        if (m_once.size() >= MAX_ONCE_WORDS)
+            m_once.clear();
+        return m_once.emplace(key, std::move(word)).first->second;
     };
     // Whether the words either side of a word start at `at` shape apart as
     // they do together. A word's own flags can't tell: its last glyph is

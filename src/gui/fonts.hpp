@@ -192,8 +192,8 @@ public:
     /// the cache: what shaping word by word must agree with.
     void shape_whole(Face& face, Style const& style, std::u32string const& text, std::size_t begin, std::size_t end,
         bool rtl, std::vector<ShapedGlyph>& out, std::string_view language = {});
-    /// Words kept shaped.
-    std::size_t cached_words() const { return m_words.size(); }
+    /// Words kept shaped, those met once so far included.
+    std::size_t cached_words() const { return m_words.size() + m_once.size(); }
     /// `subpixel` (0..SUBPIXEL_BINS-1) shifts the outline right by that many
     /// thirds of a pixel, so glyphs sit where the advances put them.
     GlyphImage glyph(Face& face, Style const& style, std::uint32_t glyph_id, std::uint32_t subpixel = 0);
@@ -230,6 +230,8 @@ private:
         bool operator()(std::u32string_view a, std::u32string_view b) const { return a == b; }
     };
     static constexpr std::size_t MAX_CACHED_WORDS = 16384;
+    /// Words met in one layout only so far, kept at most.
+    static constexpr std::size_t MAX_ONCE_WORDS = 512;
     /// Glyphs the kept words hold at most, whatever their count.
     static constexpr std::size_t MAX_CACHED_WORD_GLYPHS = std::size_t(1) << 19;
     /// Chars of the longest word kept.
@@ -273,6 +275,11 @@ private:
     /// Words shaped alone, keyed by face, style, script and language
     /// followed by the word.
     std::unordered_map<std::u32string, ShapedWord, WordHash, WordEqual> m_words;
+    /// Words shaped once and not asked for since, keyed alike. A text that
+    /// changes with every edit (a column, a count, the word being typed)
+    /// brings a word never seen again each time: kept with the others, they
+    /// would fill the cache with thousands of them.
+    std::unordered_map<std::u32string, ShapedWord, WordHash, WordEqual> m_once;
     std::u32string m_word_key; ///< the key being looked up, its room kept
     std::size_t m_word_glyphs = 0; ///< glyphs of the kept words
     ShapedWord m_long_word; ///< the last word too long to keep

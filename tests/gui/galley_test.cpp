@@ -856,6 +856,40 @@ TEST(Fonts, AParagraphsWordsAreKeptOneByOne)
     EXPECT_LE(fonts.cached_words(), kept + 3) << "only where two words meet anew";
 }
 
+// A status text whose number changes with every edit ("Col 4001") brings a
+// word that is never asked for again each time. Thousands of them must not
+// stay kept, while a word asked for again stays through them.
+TEST(Fonts, WordsMetOnceAreNotKeptForLong)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);
+    gui::fonts::Face& face = fonts.face(FontFamily::proportional(), 0);
+    gui::Fonts::Style const style { 14.0f, 400.0f, std::nullopt, false };
+    auto shape = [&](std::u32string const& line) {
+        std::vector<gui::fonts::ShapedGlyph> glyphs;
+        fonts.shape(face, style, line, 0, line.size(), false, glyphs);
+        return glyphs;
+    };
+    std::u32string const kept_line = U"Plain words of a note ";
+    std::vector<gui::fonts::ShapedGlyph> const first = shape(kept_line);
+    shape(kept_line);
+    std::size_t const kept = fonts.cached_words();
+    for (int column = 1; column <= 5000; ++column) {
+        std::u32string line = U"Ln 1, Col ";
+        for (char const digit : std::to_string(column))
+            line.push_back(static_cast<char32_t>(digit));
+        shape(line);
+    }
+    EXPECT_LT(fonts.cached_words(), kept + 1000) << "the columns shaped once are let go";
+    std::size_t const before = fonts.cached_words();
+    std::vector<gui::fonts::ShapedGlyph> const again = shape(kept_line);
+    EXPECT_EQ(fonts.cached_words(), before) << "the words met twice are still kept";
+    ASSERT_EQ(again.size(), first.size());
+    for (std::size_t g = 0; g < first.size(); ++g) {
+        EXPECT_EQ(again[g].glyph_id, first[g].glyph_id) << g;
+        EXPECT_EQ(again[g].x_advance, first[g].x_advance) << g;
+    }
+}
+
 TEST(Fonts, AFullAtlasIsEmptiedAndEveryGalleyLaidOutAgain)
 {
     gui::Fonts fonts(gui::FontDefinitions::system_default(), 1.0f);

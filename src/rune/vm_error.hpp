@@ -3,6 +3,7 @@
 #include "rune/source.hpp"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,33 +35,58 @@ struct SourceSpan {
 /// An error that ended a call: its kind, the text describing it, the span
 /// of the expression that failed and the spans of the calls that led there,
 /// innermost first.
+///
+/// Its parts live behind one pointer: every native call and checked step
+/// returns a `Result` holding room for an error, and a success has to clear
+/// that room, so it stays the size of a pointer. A moved-from error holds
+/// nothing and may only be assigned to or destroyed.
 class VmError {
 public:
     VmError(VmErrorKind kind, std::string description)
-        : m_kind(kind)
-        , m_description(std::move(description))
+        : m_parts(std::make_unique<Parts>(kind, std::move(description)))
     {
     }
+    VmError(VmError const& other)
+        : m_parts(other.m_parts ? std::make_unique<Parts>(*other.m_parts) : nullptr)
+    {
+    }
+    VmError& operator=(VmError const& other)
+    {
+        if (this != &other)
+            m_parts = other.m_parts ? std::make_unique<Parts>(*other.m_parts) : nullptr;
+        return *this;
+    }
+    VmError(VmError&&) noexcept = default;
+    VmError& operator=(VmError&&) noexcept = default;
+    ~VmError() = default;
 
-    VmErrorKind kind() const { return m_kind; }
-    std::string const& describe() const { return m_description; }
-    SourceSpan span() const { return m_span; }
-    bool has_span() const { return m_has_span; }
-    std::vector<SourceSpan> const& backtrace() const { return m_backtrace; }
+    VmErrorKind kind() const { return m_parts->kind; }
+    std::string const& describe() const { return m_parts->description; }
+    SourceSpan span() const { return m_parts->span; }
+    bool has_span() const { return m_parts->has_span; }
+    std::vector<SourceSpan> const& backtrace() const { return m_parts->backtrace; }
 
     void set_span(SourceSpan at)
     {
-        m_span = at;
-        m_has_span = true;
+        m_parts->span = at;
+        m_parts->has_span = true;
     }
-    void add_frame(SourceSpan call) { m_backtrace.push_back(call); }
+    void add_frame(SourceSpan call) { m_parts->backtrace.push_back(call); }
 
 private:
-    VmErrorKind m_kind;
-    std::string m_description;
-    SourceSpan m_span;
-    bool m_has_span = false;
-    std::vector<SourceSpan> m_backtrace;
+    struct Parts {
+        Parts(VmErrorKind k, std::string d)
+            : kind(k)
+            , description(std::move(d))
+        {
+        }
+        VmErrorKind kind;
+        std::string description;
+        SourceSpan span;
+        bool has_span = false;
+        std::vector<SourceSpan> backtrace;
+    };
+    std::unique_ptr<Parts> m_parts;
 };
 
 } // namespace rune

@@ -13,9 +13,14 @@ VmError Output::refused() const
     return err::stack_slot(m_slot);
 }
 
-VmError NativeCall::outside(StackAddr first, std::size_t n)
+Status Output::refuse() const
 {
-    return err::stack_window(first, n);
+    return fail(refused());
+}
+
+Result<std::span<Value>, VmError> NativeCall::outside(StackAddr first, std::size_t n)
+{
+    return fail(err::stack_window(first, n));
 }
 
 Result<TakenArgs, VmError> NativeCall::take(StackAddr first, std::size_t n) const

@@ -45,6 +45,9 @@ public:
 
 private:
     VmError refused() const;
+    /// `put`'s refusal, out of line so that what every call inlines stays
+    /// small.
+    Status refuse() const;
     Output(bool discard, StackAddr slot)
         : m_discard(discard)
         , m_slot(slot)
@@ -146,7 +149,8 @@ public:
 
 private:
     static VmError err_alloc(std::size_t size);
-    static VmError outside(StackAddr first, std::size_t n);
+    /// `window`'s refusal, out of line like `Output::refuse`.
+    static Result<std::span<Value>, VmError> outside(StackAddr first, std::size_t n);
 
     std::span<Value> m_stack;
     Interpreter* m_vm;
@@ -161,20 +165,20 @@ inline Result<Value*, VmError> Output::slot(NativeCall& cx) const
     return &cx.stack()[m_slot];
 }
 
-inline Status Output::put(NativeCall& cx, Value v) const
+[[gnu::always_inline]] inline Status Output::put(NativeCall& cx, Value v) const
 {
     if (m_discard)
         return {};
-    if (m_slot >= cx.stack().size())
-        return fail(refused());
+    if (m_slot >= cx.stack().size()) [[unlikely]]
+        return refuse();
     cx.stack()[m_slot] = std::move(v);
     return {};
 }
 
-inline Result<std::span<Value>, VmError> NativeCall::window(StackAddr first, std::size_t n) const
+[[gnu::always_inline]] inline Result<std::span<Value>, VmError> NativeCall::window(StackAddr first, std::size_t n) const
 {
-    if (first > m_stack.size() || n > m_stack.size() - first)
-        return fail(outside(first, n));
+    if (first > m_stack.size() || n > m_stack.size() - first) [[unlikely]]
+        return outside(first, n);
     return m_stack.subspan(first, n);
 }
 

@@ -127,6 +127,34 @@ TEST(RuneRuntimeErrors, SpansAndBacktrace)
     EXPECT_EQ(source.substr(trace[1].span.start, trace[1].span.size()), "outer()");
 }
 
+TEST(RuneRuntimeErrors, ACopiedErrorIsWholeAndItsOwn)
+{
+    // An error keeps its parts behind a pointer: a copy must take them all,
+    // and a frame added to one must not show in the other.
+    testkit::Run const r = testkit::run("fn inner() { 1 + \"a\" }\nfn main() { inner() }\n");
+    ASSERT_TRUE(r.error);
+    VmError const& original = *r.error;
+    ASSERT_TRUE(original.has_span());
+    ASSERT_FALSE(original.backtrace().empty());
+    VmError copy = original;
+    VmError assigned(VmErrorKind::Panic, "replaced");
+    assigned = copy;
+    for (VmError const* e : { &copy, &assigned }) {
+        EXPECT_EQ(e->kind(), original.kind());
+        EXPECT_EQ(e->describe(), original.describe());
+        EXPECT_EQ(e->has_span(), original.has_span());
+        EXPECT_EQ(e->span(), original.span());
+        EXPECT_EQ(e->backtrace(), original.backtrace());
+    }
+    copy.add_frame({ SourceId { 7 }, Span { 1, 2 } });
+    EXPECT_EQ(copy.backtrace().size(), original.backtrace().size() + 1);
+    EXPECT_EQ(assigned.backtrace(), original.backtrace());
+    VmError moved = std::move(copy);
+    EXPECT_EQ(moved.backtrace().size(), original.backtrace().size() + 1);
+    copy = original;
+    EXPECT_EQ(copy.describe(), original.describe());
+}
+
 TEST(RuneRuntimeErrors, AnOperatorFailingAmongIntegerLocalsNamesItself)
 {
     // Operators over locals and constants are computed together when they

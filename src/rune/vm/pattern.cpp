@@ -45,18 +45,14 @@ Flow Interpreter::match(ir::Pattern const* p, Value const& v, Value* frame, bool
         if (v.tag() != Tag::Native || v.as<heap::Native>()->desc->hash.value != variant->native_hash
             || !variant->is_variant)
             return Flow::Normal;
-        // The arguments go straight onto the stack: a copy of the value
-        // fewer at every arm that names a native variant.
-        ValueStack::Mark const mark = m_stack.mark();
-        std::size_t failed = 0;
-        Value* const base = m_stack.push(3, failed);
-        if (!base)
-            return fail(heap::memory_error(failed));
-        base[0] = v;
-        base[1] = Value::hash(variant->variant_hash);
+        // The handler's window is three values of this frame, as the
+        // interpreter's own methods take theirs: a test at every arm that
+        // names a native variant costs no push onto the value stack.
+        Value args[3];
+        args[0] = v;
+        args[1] = Value::hash(variant->variant_hash);
         Value answer;
-        Flow const asked = run_native(*variant->is_variant->native, base, 2, answer);
-        m_stack.pop(mark);
+        Flow const asked = run_native(*variant->is_variant->native, args, 2, answer);
         if (asked == Flow::Error)
             return Flow::Error;
         if (answer.tag() != Tag::Bool)

@@ -559,6 +559,7 @@ void Fonts::shape(Face& face, Style const& style, std::u32string const& text, st
     // run's own ends are no meetings, as the whole run is shaped alone too.
     // Where words stay joined past a few, the run is shaped whole.
     std::size_t const first_out = out.size();
+    out.reserve(first_out + (end - begin)); // a glyph a char, in these scripts, but for ligatures
     bool whole = false;
     for (std::size_t first = begin; first < end && !whole;) {
         std::size_t last = word_end(first);

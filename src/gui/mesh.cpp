@@ -1,5 +1,7 @@
 #include "gui/mesh.hpp"
 
+#include <iterator>
+
 namespace gui::mesh {
 
 void Mesh::add_colored_rect(math::Rect const& rect, color::Color32 color)
@@ -9,13 +11,14 @@ void Mesh::add_colored_rect(math::Rect const& rect, color::Color32 color)
 
 void Mesh::add_rect_with_uv(math::Rect const& rect, math::Rect const& uv, color::Color32 color)
 {
+    // Every glyph drawn is one of these: one room check each for its corners
+    // and its triangles, not one a corner and one an index.
     std::uint32_t base = vertex_count();
-    vertices.push_back({ rect.left_top(), uv.left_top(), color });
-    vertices.push_back({ rect.right_top(), uv.right_top(), color });
-    vertices.push_back({ rect.left_bottom(), uv.left_bottom(), color });
-    vertices.push_back({ rect.right_bottom(), uv.right_bottom(), color });
-    add_triangle(base, base + 1, base + 2);
-    add_triangle(base + 2, base + 1, base + 3);
+    Vertex const corners[] = { { rect.left_top(), uv.left_top(), color }, { rect.right_top(), uv.right_top(), color },
+        { rect.left_bottom(), uv.left_bottom(), color }, { rect.right_bottom(), uv.right_bottom(), color } };
+    vertices.insert(vertices.end(), std::begin(corners), std::end(corners));
+    std::uint32_t const triangles[] = { base, base + 1, base + 2, base + 2, base + 1, base + 3 };
+    indices.insert(indices.end(), std::begin(triangles), std::end(triangles));
 }
 
 void Mesh::append(Mesh const& other)

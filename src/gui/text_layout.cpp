@@ -422,6 +422,7 @@ namespace text_layout {
         void TextLayout::measure_clusters(Run const& run)
         {
             std::vector<std::size_t> starts;
+            starts.reserve(run.glyphs.size() + 1);
             for (ShapedGlyph const& g : run.glyphs)
                 starts.push_back(g.cluster);
             std::sort(starts.begin(), starts.end());

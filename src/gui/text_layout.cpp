@@ -207,6 +207,31 @@ namespace text_layout {
         return advance[i] + leading[i];
     }
 
+    namespace {
+
+        /// Whether break_rows would end a row anywhere but at a line break:
+        /// the test it makes before it ends one, on each paragraph's first
+        /// row.
+        bool wraps(BreakInput const& in)
+        {
+            std::u32string const& shaped = in.text;
+            std::size_t const n = shaped.size();
+            for (std::size_t p0 = 0; p0 < n;) {
+                std::size_t const p1 = paragraph_end(shaped, p0);
+                float x = 0.0f;
+                for (std::size_t i = p0; i < p1; ++i) {
+                    float const w = in.width_at(i, x);
+                    if (x + w > in.max_width + 0.01f && i > p0 && !wendle_shared::utf8::is_white_space(shaped[i]))
+                        return true;
+                    x += w;
+                }
+                p0 = p1 + 1;
+            }
+            return false;
+        }
+
+    } // namespace
+
     std::vector<Plan> break_rows(BreakInput const& in)
     {
         std::u32string const& shaped = in.text;
@@ -363,20 +388,39 @@ namespace text_layout {
             std::vector<std::uint32_t> const& section_of = m_chars.section_of;
             m_levels.assign(m_n, 0);
             m_run_of.assign(m_n, NONE);
+            // An ASCII char takes the family's first face that draws it,
+            // whatever comes before it: found once a layout for each family.
+            constexpr char32_t ASCII = 0x80;
+            constexpr std::int16_t UNKNOWN = -2;
+            std::array<std::int16_t, ASCII> ascii_face;
+            ascii_face.fill(UNKNOWN);
+            FontFamily const* ascii_family = nullptr;
             for (std::size_t p0 = 0; p0 <= m_n;) {
                 std::size_t p1 = paragraph_end(shaped, p0);
                 m_paragraphs.emplace_back(p0, find_levels(shaped, m_utf16, p0, p1, m_levels));
                 int prev_face = -1;
                 std::uint32_t prev_section = std::numeric_limits<std::uint32_t>::max();
                 for (std::size_t i = p0; i < p1; ++i) {
-                    if (section_of[i] != prev_section)
+                    FontFamily const& family = family_of(section_of[i]);
+                    if (section_of[i] != prev_section) {
                         prev_face = -1;
+                        if (ascii_family == nullptr || !(*ascii_family == family)) {
+                            ascii_family = &family;
+                            ascii_face.fill(UNKNOWN);
+                        }
+                    }
                     bool const tab = shaped[i] == U'\t';
                     // A tab is blank space: it takes the face of a space, not of
                     // whichever font happens to map the control char (whose
                     // ascent would stretch the row).
-                    int face = m_fonts.face_for(family_of(section_of[i]), tab ? U' ' : shaped[i], tab ? -1 : prev_face,
-                        language_of(section_of[i]));
+                    char32_t const c = tab ? U' ' : shaped[i];
+                    int face = c < ASCII ? ascii_face[c] : UNKNOWN;
+                    if (face == UNKNOWN) {
+                        face = m_fonts.face_for(family, c, tab ? -1 : prev_face, language_of(section_of[i]));
+                        // A char no face draws takes the face before it.
+                        if (c < ASCII && m_fonts.has_glyph(family, c))
+                            ascii_face[c] = static_cast<std::int16_t>(face);
+                    }
                     prev_face = face;
                     prev_section = section_of[i];
                     if (!tab && !m_runs.empty() && !m_runs.back().tab && m_runs.back().end == i
@@ -495,11 +539,12 @@ namespace text_layout {
 
         std::vector<Plan> TextLayout::break_rows() const
         {
+            // Where rows may break is read only once a row is too wide: a text
+            // whose every paragraph fits on its row spares asking ICU.
+            if (m_job.wrap.break_anywhere || !wraps(break_input(m_graphemes)))
+                return text_layout::break_rows(break_input(m_graphemes));
             std::vector<char> breaks;
-            if (m_job.wrap.break_anywhere)
-                breaks = m_graphemes;
-            else
-                find_breaks(m_utf16, m_chars.text, true, breaks);
+            find_breaks(m_utf16, m_chars.text, true, breaks);
             return text_layout::break_rows(break_input(breaks));
         }
 

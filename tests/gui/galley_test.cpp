@@ -156,6 +156,36 @@ TEST_F(Text, WrappingBreaksAtWordsOrAnywhere)
         EXPECT_EQ((row.char_end - row.char_begin) % 2, 0u);
 }
 
+TEST_F(Text, AParagraphBelowOneThatFitsStillWrapsAtWords)
+{
+    auto const g = lay("short\nalpha beta gamma delta", 80);
+    ASSERT_GT(g->rows.size(), 2u);
+    EXPECT_EQ(row_text(*g, 0), "short");
+    for (std::size_t r = 1; r + 1 < g->rows.size(); ++r)
+        EXPECT_EQ(row_text(*g, r).back(), ' ') << r;
+}
+
+TEST_F(Text, EachSectionDrawsItsCharsInItsOwnFamily)
+{
+    // The same chars in sections of two families between them: each takes
+    // its own family's face, so each section is as wide as it is alone.
+    gui::TextFormat body;
+    body.font_id = FontId { 14, FontFamily::proportional() };
+    gui::TextFormat code = body;
+    code.font_id = FontId { 14, FontFamily::monospace() };
+    auto width_of = [&](std::vector<std::pair<char const*, gui::TextFormat>> const& sections) {
+        LayoutJob job;
+        for (auto const& [text, format] : sections)
+            job.append(text, 0, format);
+        return fonts().layout(std::move(job))->rows.at(0).rect.width();
+    };
+    float const body_alone = width_of({ { "iiil", body } });
+    float const code_alone = width_of({ { "iiil", code } });
+    ASSERT_GT(code_alone, body_alone + 4.0f);
+    EXPECT_NEAR(width_of({ { "iiil", body }, { "iiil", code }, { "iiil", body } }), 2 * body_alone + code_alone, 1.5f);
+    EXPECT_NEAR(width_of({ { "iiil", code }, { "iiil", body } }), body_alone + code_alone, 1.5f);
+}
+
 TEST_F(Text, ElisionEndsTheLastRowInAnEllipsis)
 {
     struct Case {

@@ -74,7 +74,11 @@ struct Window {
     fs::path notes = dir / "Notes";
     gui::headless::Headless headless { { 1280, 800 } };
     std::unique_ptr<wendle_app::app::WendleApp> app;
-    double clock = 1.0;
+    /// The frames' time, one for every window of the process: the frame
+    /// record is the process's own, and a window whose clock started again
+    /// would give it frames from before the last one, which it keeps past
+    /// its minute.
+    static inline double clock = 1.0;
 
     Window()
     {

@@ -1,9 +1,7 @@
 #include "wendle_remote/saved.hpp"
 
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -22,79 +20,53 @@ using json::Value;
 
 namespace {
 
-    // A save writes every record, under the lock: the records are written
-    // straight into the text, each fixed key with its quotes, colon and the
-    // comma before it as one piece, in the form `json::Writer` gives.
-    void write_number(std::string& out, uint64_t value)
+    void write_bytes(json::Writer& out, std::string_view bytes)
     {
-        char digits[20];
-        auto const end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
-        out.append(digits, end);
+        out.open_array();
+        for (char c : bytes)
+            out.number(static_cast<unsigned char>(c));
+        out.close_array();
     }
 
-    void write_bytes(std::string& out, std::string_view member, std::string_view bytes)
+    void write_local(json::Writer& out, Local const& r)
     {
-        out += member;
-        out += '[';
-        for (size_t i = 0; i < bytes.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            write_number(out, static_cast<unsigned char>(bytes[i]));
-        }
-        out += ']';
-    }
-
-    void write_text(std::string& out, std::string_view member, std::string_view text)
-    {
-        out += member;
-        json::quote(out, text);
-    }
-
-    void write_flag(std::string& out, std::string_view member, bool value)
-    {
-        out += member;
-        out += value ? std::string_view("true") : std::string_view("false");
-    }
-
-    void write_local(std::string& out, Local const& r)
-    {
-        if (r.parent) {
-            write_text(out, "{\"parent\":", *r.parent);
-            write_text(out, ",\"name\":", r.name);
-        } else {
-            write_text(out, "{\"name\":", r.name);
-        }
-        write_text(out, ",\"kind\":", proto::name_of(r.kind));
+        out.open_object();
+        if (r.parent)
+            out.key("parent").string(*r.parent);
+        out.key("name").string(r.name);
+        out.key("kind").string(proto::name_of(r.kind));
         if (r.hash)
-            write_text(out, ",\"hash\":", *r.hash);
+            out.key("hash").string(*r.hash);
         if (r.base)
-            write_text(out, ",\"base\":", *r.base);
+            out.key("base").string(*r.base);
         if (r.theirs)
-            write_text(out, ",\"theirs\":", *r.theirs);
-        write_flag(out, ",\"on_server\":", r.on_server);
-        write_flag(out, ",\"moved\":", r.moved);
-        write_flag(out, ",\"edited\":", r.edited);
-        write_flag(out, ",\"gone\":", r.gone);
-        if (!r.pushed.empty())
-            write_bytes(out, ",\"pushed\":", r.pushed);
-        if (r.stuck)
-            write_flag(out, ",\"stuck\":", true);
-        if (r.size) {
-            out += ",\"size\":[";
-            write_number(out, r.size->first);
-            out += ',';
-            write_number(out, r.size->second);
-            out += ']';
+            out.key("theirs").string(*r.theirs);
+        out.key("on_server").boolean(r.on_server);
+        out.key("moved").boolean(r.moved);
+        out.key("edited").boolean(r.edited);
+        out.key("gone").boolean(r.gone);
+        if (!r.pushed.empty()) {
+            out.key("pushed");
+            write_bytes(out, r.pushed);
         }
-        if (!r.seen.empty())
-            write_bytes(out, ",\"seen\":", r.seen);
+        if (r.stuck)
+            out.key("stuck").boolean(true);
+        if (r.size) {
+            out.key("size").open_array().number(r.size->first).number(r.size->second).close_array();
+        }
+        if (!r.seen.empty()) {
+            out.key("seen");
+            write_bytes(out, r.seen);
+        }
         if (r.seen_hash)
-            write_text(out, ",\"seen_hash\":", *r.seen_hash);
+            out.key("seen_hash").string(*r.seen_hash);
         if (r.written)
-            write_text(out, ",\"written\":", *r.written);
-        if (!r.written_at.empty())
-            write_bytes(out, ",\"written_at\":", r.written_at);
-        out += '}';
+            out.key("written").string(*r.written);
+        if (!r.written_at.empty()) {
+            out.key("written_at");
+            write_bytes(out, r.written_at);
+        }
+        out.close_object();
     }
 
     std::optional<std::string> text_of(Value const& v)
@@ -210,29 +182,25 @@ std::string Saved::write() const
 
 std::string Saved::write(uint64_t seq, std::optional<proto::Role> role, std::map<std::string, Local> const& nodes)
 {
-    std::string out;
+    json::Writer out;
     // A record takes a little under 200 bytes; pictures and pages with
     // versions take more.
     out.reserve(64 + nodes.size() * 224);
-    out += "{\"seq\":";
-    write_number(out, seq);
-    out += ",\"role\":";
+    out.open_object();
+    out.key("seq").number(seq);
+    out.key("role");
     if (role)
-        json::quote(out, proto::name_of(*role));
+        out.string(proto::name_of(*role));
     else
-        out += "null";
-    out += ",\"nodes\":{";
-    bool first = true;
+        out.null();
+    out.key("nodes").open_object();
     for (auto const& [id, record] : nodes) {
-        if (!first)
-            out += ',';
-        first = false;
-        json::quote(out, id);
-        out += ':';
+        out.key(id);
         write_local(out, record);
     }
-    out += "}}";
-    return out;
+    out.close_object();
+    out.close_object();
+    return out.take();
 }
 
 std::optional<Saved> Saved::read(std::string_view text)

@@ -697,10 +697,11 @@ GlyphImage Fonts::glyph(Face& face, Style const& style, std::uint32_t glyph_id, 
     bool shear = style.italic && !face.italic && face.scalable;
     if (!face.scalable || subpixel >= SUBPIXEL_BINS)
         subpixel = 0; // bitmaps cannot be shifted
-    GlyphKey key { face.index, static_cast<std::uint32_t>(std::lround(style.size_px * 64.0f)),
-        face.has_wght ? static_cast<std::uint32_t>(std::lround(style.weight)) : (embolden ? 1u : 0u),
-        face.has_opsz && style.optical_size ? static_cast<std::uint32_t>(std::lround(*style.optical_size * 64.0f)) : 0u,
-        glyph_id, shear, subpixel };
+    // Asked for every glyph laid out: the key's sizes round without a call
+    // into the maths library (none is negative; nothing else reads the key).
+    auto const whole = [](float v) { return v > 0.0f ? static_cast<std::uint32_t>(std::min(v, 1e9f) + 0.5f) : 0u; };
+    GlyphKey key { face.index, whole(style.size_px * 64.0f), face.has_wght ? whole(style.weight) : (embolden ? 1u : 0u),
+        face.has_opsz && style.optical_size ? whole(*style.optical_size * 64.0f) : 0u, glyph_id, shear, subpixel };
     if (auto it = m_glyphs.find(key); it != m_glyphs.end())
         return it->second;
 

@@ -272,23 +272,53 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    /// Every step of a note's parse up to cutting its records.
+    void run_pass(Pass& pass)
+    {
+        size_t body = front_matter(pass);
+        std::string_view source = pass.text.substr(body);
+        parse_and_walk(pass, source, body, {});
+        if (source.find(":::") != std::string_view::npos) {
+            column_blocks(pass, body);
+            alignment_blocks(pass, body);
+        }
+        inline_layers(pass);
+    }
+
+    /// Keeps a spent pass's arrays for the thread's next parse.
+    void keep_scratch(Pass& pass)
+    {
+        if (pass.text.size() <= KEPT_SCRATCH_TEXT)
+            workspace().buffers = pass.release_buffers();
+        else
+            workspace() = Workspace { commonmark::Parser(), {}, {} };
+    }
+
+} // namespace
+
 std::vector<LineInfo> parse_with(std::string_view text, syntax::SyntaxRegistry const& registry)
 {
     Pass pass(text, registry, std::move(workspace().buffers));
-    size_t body = front_matter(pass);
-    std::string_view source = text.substr(body);
-    parse_and_walk(pass, source, body, {});
-    if (source.find(":::") != std::string_view::npos) {
-        column_blocks(pass, body);
-        alignment_blocks(pass, body);
-    }
-    inline_layers(pass);
+    run_pass(pass);
     auto records = pass.finish();
-    if (text.size() <= KEPT_SCRATCH_TEXT)
-        workspace().buffers = pass.release_buffers();
-    else
-        workspace() = Workspace { commonmark::Parser(), {}, {} };
+    keep_scratch(pass);
     return records;
+}
+
+void visit_spans(
+    std::string_view text, syntax::SyntaxRegistry const& registry, std::function<void(SpannedLine const&)> const& visit)
+{
+    Pass pass(text, registry, std::move(workspace().buffers));
+    run_pass(pass);
+    // One list for every line's spans.
+    std::vector<Span> spans;
+    for (size_t line = 0; line < pass.lines.size(); ++line) {
+        pass.line_spans(line, spans);
+        visit(SpannedLine { line, pass.lines[line], pass.kinds[line].kind, spans });
+    }
+    keep_scratch(pass);
 }
 
 std::vector<LineInfo> Pass::finish()
@@ -307,51 +337,7 @@ std::vector<LineInfo> Pass::finish()
     }
     for (size_t line = 0; line < lines.size(); ++line) {
         LineInfo& record = records[line];
-        ByteRange range = lines[line];
-        Style const* line_styles = styles.data() + range.start;
-        uint8_t const* line_painted = painted.data() + range.start;
-        char const* bytes = text.data() + range.start;
-        size_t length = range.end - range.start;
-        auto is_blank = [&](size_t i) { return bytes[i] == ' ' || bytes[i] == '\t'; };
-        // Bytes up to the first one that is no space or tab are leading.
-        size_t first_solid = 0;
-        while (first_solid < length && is_blank(first_solid))
-            ++first_solid;
-        auto emit = [&](size_t from, size_t to, uint32_t style) {
-            if (!record.spans.empty() && record.spans.back().style.bits() == style)
-                record.spans.back().end = to;
-            else
-                record.spans.push_back(Span { from, to, Style(style) });
-        };
-        // Most lines hold a handful of spans: one allocation instead of a
-        // growth step per span.
-        if (length != 0)
-            record.spans.reserve(4);
-        uint32_t previous = 0;
-        size_t i = 0;
-        while (i < length) {
-            if (line_painted[i] != 0) {
-                // A painted run keeps its styles; most of a line is such runs.
-                uint32_t style = line_styles[i].bits();
-                size_t j = i + 1;
-                while (j < length && line_painted[j] != 0 && line_styles[j].bits() == style)
-                    ++j;
-                emit(i, j, style);
-                previous = style;
-                i = j;
-                continue;
-            }
-            uint32_t style;
-            if (is_blank(i)) {
-                bool leading = i <= first_solid;
-                style = (previous & Style::MARKUP) != 0 && !leading ? line_styles[i].bits() | Style::MARKUP : 0;
-            } else {
-                style = line_styles[i].bits() | Style::MARKUP;
-            }
-            emit(i, i + 1, style);
-            previous = style;
-            ++i;
-        }
+        line_spans(line, record.spans);
         record.marks = std::move(marks[line]);
         record.math = std::move(math_spans[line]);
         record.kind = kinds[line].kind;
@@ -365,6 +351,56 @@ std::vector<LineInfo> Pass::finish()
         record.align = aligns[line];
     }
     return records;
+}
+
+void Pass::line_spans(size_t line, std::vector<Span>& spans) const
+{
+    spans.clear();
+    ByteRange range = lines[line];
+    Style const* line_styles = styles.data() + range.start;
+    uint8_t const* line_painted = painted.data() + range.start;
+    char const* bytes = text.data() + range.start;
+    size_t length = range.end - range.start;
+    auto is_blank = [&](size_t i) { return bytes[i] == ' ' || bytes[i] == '\t'; };
+    // Bytes up to the first one that is no space or tab are leading.
+    size_t first_solid = 0;
+    while (first_solid < length && is_blank(first_solid))
+        ++first_solid;
+    auto emit = [&](size_t from, size_t to, uint32_t style) {
+        if (!spans.empty() && spans.back().style.bits() == style)
+            spans.back().end = to;
+        else
+            spans.push_back(Span { from, to, Style(style) });
+    };
+    // Most lines hold a handful of spans: one allocation instead of a
+    // growth step per span.
+    if (length != 0)
+        spans.reserve(4);
+    uint32_t previous = 0;
+    size_t i = 0;
+    while (i < length) {
+        if (line_painted[i] != 0) {
+            // A painted run keeps its styles; most of a line is such runs.
+            uint32_t style = line_styles[i].bits();
+            size_t j = i + 1;
+            while (j < length && line_painted[j] != 0 && line_styles[j].bits() == style)
+                ++j;
+            emit(i, j, style);
+            previous = style;
+            i = j;
+            continue;
+        }
+        uint32_t style;
+        if (is_blank(i)) {
+            bool leading = i <= first_solid;
+            style = (previous & Style::MARKUP) != 0 && !leading ? line_styles[i].bits() | Style::MARKUP : 0;
+        } else {
+            style = line_styles[i].bits() | Style::MARKUP;
+        }
+        emit(i, i + 1, style);
+        previous = style;
+        ++i;
+    }
 }
 
 } // namespace wendle_core::markdown::parse

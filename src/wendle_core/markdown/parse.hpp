@@ -7,6 +7,7 @@
 
 #include <array>
 #include <bit>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -28,6 +29,21 @@ std::string label_key(std::string_view label);
 
 /// Parses a whole note into one record per line. Never fails.
 std::vector<LineInfo> parse_with(std::string_view text, syntax::SyntaxRegistry const& registry);
+
+/// One line of a parse as `visit_spans` shows it: the line's range in the
+/// text, its kind and the spans its record would hold.
+struct SpannedLine {
+    size_t line = 0;
+    ByteRange range;
+    LineKind kind = LineKind::Plain;
+    std::span<Span const> spans;
+};
+
+/// Parses a whole note as parse_with does and shows each line's spans to
+/// `visit`, in line order, without making records: for readers that need
+/// only the styles (a note's tags), which then cost no record per line.
+void visit_spans(std::string_view text, syntax::SyntaxRegistry const& registry,
+    std::function<void(SpannedLine const&)> const& visit);
 
 // --- Inline HTML tag readers -------------------------------------------------
 
@@ -223,6 +239,9 @@ public:
 
     /// The records, with spans cut from the per-byte state.
     std::vector<LineInfo> finish();
+    /// The spans of one line's record, cut from the per-byte state into
+    /// `spans` (cleared first).
+    void line_spans(size_t line, std::vector<Span>& spans) const;
 
 private:
     std::string_view line_text(size_t line) const;

@@ -16,6 +16,16 @@ void fill_line_ranges(std::string_view text, std::vector<ByteRange>& lines)
 {
     lines.clear();
     size_t start = 0;
+    // Most texts end their lines with LF alone: the library's search for the
+    // next one runs many bytes a step, where the loop below takes one.
+    if (text.find('\r') == std::string_view::npos) {
+        for (size_t at = text.find('\n'); at != std::string_view::npos; at = text.find('\n', start)) {
+            lines.push_back({ start, at });
+            start = at + 1;
+        }
+        lines.push_back({ start, text.size() });
+        return;
+    }
     for (size_t at = 0; at < text.size(); ++at) {
         char c = text[at];
         if (c != '\n' && c != '\r')

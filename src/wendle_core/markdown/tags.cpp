@@ -7,7 +7,6 @@
 #include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace wendle_core::markdown {
 
@@ -25,14 +24,54 @@ namespace {
 
     void drop_case_duplicates(std::vector<std::string>& tags)
     {
-        std::unordered_set<std::string> seen;
-        std::erase_if(tags, [&](std::string const& tag) { return !seen.insert(unicode::to_lower(tag)).second; });
+        if (tags.size() < 2)
+            return;
+        // Sorted by key and then place, each key's first spelling comes
+        // first: one list rather than a node per tag.
+        std::vector<std::pair<std::string, size_t>> keys;
+        keys.reserve(tags.size());
+        for (size_t at = 0; at < tags.size(); ++at)
+            keys.emplace_back(unicode::to_lower(tags[at]), at);
+        std::ranges::sort(keys);
+        std::vector<char> repeated(tags.size(), 0);
+        for (size_t at = 1; at < keys.size(); ++at) {
+            if (keys[at].first == keys[at - 1].first)
+                repeated[keys[at].second] = 1;
+        }
+        size_t kept = 0;
+        for (size_t at = 0; at < tags.size(); ++at) {
+            if (!repeated[at]) {
+                if (kept != at)
+                    tags[kept] = std::move(tags[at]);
+                ++kept;
+            }
+        }
+        tags.resize(kept);
     }
 
     std::string_view without_hashes(std::string_view tag)
     {
         size_t hashes = tag.find_first_not_of('#');
         return hashes == std::string_view::npos ? std::string_view() : tag.substr(hashes);
+    }
+
+} // namespace
+
+namespace {
+
+    /// Adds the tags of one line's spans; `line` is the line's text.
+    void add_line_tags(std::string_view line, std::span<Span const> spans, std::vector<std::string>& tags)
+    {
+        for (Span const& span : spans) {
+            if (!span.style.has(Style::TAG) || span.start > span.end || span.end > line.size())
+                continue;
+            tags.emplace_back(without_hashes(line.substr(span.start, span.end - span.start)));
+        }
+    }
+
+    bool holds_tag(std::span<Span const> spans)
+    {
+        return std::ranges::any_of(spans, [](Span const& span) { return span.style.has(Style::TAG); });
     }
 
 } // namespace
@@ -45,21 +84,9 @@ std::vector<std::string> tags_from_lines(
     for (size_t line = 0; line < count; ++line) {
         LineInfo const& info = lines[line];
         // Front-matter lines carry tag chips of their own, already counted.
-        if (info.kind == LineKind::FrontMatter)
+        if (info.kind == LineKind::FrontMatter || !holds_tag(info.spans))
             continue;
-        std::string source;
-        bool read = false;
-        for (Span const& span : info.spans) {
-            if (!span.style.has(Style::TAG))
-                continue;
-            if (!read) {
-                source = line_text(line);
-                read = true;
-            }
-            if (span.start > span.end || span.end > source.size())
-                continue;
-            tags.emplace_back(without_hashes(std::string_view(source).substr(span.start, span.end - span.start)));
-        }
+        add_line_tags(line_text(line), info.spans, tags);
     }
     drop_case_duplicates(tags);
     return tags;
@@ -75,14 +102,18 @@ std::vector<std::string> tags_from_lines(std::string_view text, std::span<LineIn
 
 std::vector<std::string> note_tags(std::string_view text)
 {
+    std::vector<std::string> tags = front_matter_tags(text);
     // Body tags always begin with "#": without one, the front matter is all.
-    if (text.find('#') == std::string_view::npos) {
-        std::vector<std::string> tags = front_matter_tags(text);
-        drop_case_duplicates(tags);
-        return tags;
+    // The spans are read line by line as the parse cuts them, so a note's
+    // tags cost no record per line nor a copy of each line.
+    if (text.find('#') != std::string_view::npos) {
+        parse::visit_spans(text, plain_registry(), [&](parse::SpannedLine const& line) {
+            if (line.kind != LineKind::FrontMatter)
+                add_line_tags(text.substr(line.range.start, line.range.end - line.range.start), line.spans, tags);
+        });
     }
-    auto lines = parse::parse_with(text, plain_registry());
-    return tags_from_lines(text, lines);
+    drop_case_duplicates(tags);
+    return tags;
 }
 
 bool is_tag_name(std::string_view name)

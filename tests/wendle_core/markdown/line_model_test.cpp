@@ -23,6 +23,7 @@ namespace line_model_tests {
             { "crlf is one terminator", "a\r\nb", { { 0, 1 }, { 3, 4 } } },
             { "lone cr ends a line", "a\rb", { { 0, 1 }, { 2, 3 } } },
             { "blank lines", "\n\n", { { 0, 0 }, { 1, 1 }, { 2, 2 } } },
+            { "lines of lf only", "ab\nc\n\nd", { { 0, 2 }, { 3, 4 }, { 5, 5 }, { 6, 7 } } },
             { "cr cr lf is two terminators", "a\r\r\nb", { { 0, 1 }, { 2, 2 }, { 4, 5 } } },
             { "trailing lone cr", "x\r", { { 0, 1 }, { 2, 2 } } },
         };

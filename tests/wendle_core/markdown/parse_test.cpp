@@ -424,5 +424,35 @@ namespace parse_tests {
             EXPECT_EQ(label_key(label), key) << label;
     }
 
+    // The tags of a note are read through visit_spans: each line it shows
+    // must be the record parse_with makes, for every kind of block.
+    TEST(VisitSpans, ShowsEachLineAsParseWithRecordsIt)
+    {
+        std::string_view const texts[] = {
+            "",
+            "---\ntags: [a]\ntitle: T\n---\n# Head #h\n\nText with **bold #b** and `#code` and [[wiki|#x]].\n",
+            "- item #i\n  - nested [link](#part)\n> quote #q\n> > deeper\n\n```\n#fence\n```\n",
+            "line one\r\nline #two\rline three\r\n",
+            "::: columns\nleft #l\n:::\n<b>html #t</b>\n$math #m$\n| a | #b |\n|---|---|\n| c | d |\n",
+            "Setext #s\n===\n    indented #code\n#tail",
+        };
+        syntax::SyntaxRegistry registry;
+        for (auto text : texts) {
+            auto const records = parse_with(text, registry);
+            auto const ranges = line_ranges(text);
+            size_t shown = 0;
+            visit_spans(text, registry, [&](SpannedLine const& line) {
+                ASSERT_EQ(line.line, shown) << text;
+                ASSERT_LT(line.line, records.size()) << text;
+                EXPECT_EQ(line.range, ranges[line.line]) << text;
+                EXPECT_EQ(line.kind, records[line.line].kind) << text << " line " << line.line;
+                EXPECT_EQ(std::vector<Span>(line.spans.begin(), line.spans.end()), records[line.line].spans)
+                    << text << " line " << line.line;
+                ++shown;
+            });
+            EXPECT_EQ(shown, records.size()) << text;
+        }
+    }
+
 } // namespace parse_tests
 } // namespace wendle_core::markdown::parse

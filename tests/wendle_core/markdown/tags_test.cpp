@@ -31,6 +31,7 @@ namespace tags_tests {
         };
         Case const cases[] = {
             { "case duplicates dropped", "#Alpha and #alpha and #beta", { "Alpha", "beta" } },
+            { "first spelling of each kept in order", "#b #A #a #B #c #a #C", { "b", "A", "c" } },
             { "front matter first", "---\ntags: [x]\n---\n#y #X", { "x", "y" } },
             { "front matter without any hash", "---\ntags: [a, A, b]\n---\nbody", { "a", "b" } },
             { "front matter list and key line", "---\ntags:\n  - one\n  - One\ntag: two\n---\n", { "one", "two" } },

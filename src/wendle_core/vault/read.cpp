@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
@@ -48,10 +51,155 @@ namespace {
         }
     }
 
-    /// The starter workers asked for, or the system's.
+    /// Threads that stay once their work is done, for the next that asks.
+    /// A thread started afresh costs the mapping of its stack, and its heap
+    /// and parse scratch grow again from nothing: paid by every helper of
+    /// every refresh, that made each note dearer on eight threads than on
+    /// one. One left unused for a while ends, and with it what it kept.
+    class Lasting {
+    public:
+        static Lasting& threads()
+        {
+            // Never destroyed: threads still waiting at exit must find it.
+            static Lasting* const kept = new Lasting;
+            return *kept;
+        }
+
+        std::optional<Join> start(std::function<void()> const& body, size_t stack)
+        {
+            if (stack > m_stack)
+                return start_system_thread(body, stack);
+            std::shared_ptr<Thread> thread;
+            {
+                std::lock_guard lock(m_lock);
+                if (m_process != ::getpid()) {
+                    // A forked child has none of the parent's threads: their
+                    // records, and any lock of theirs held at the fork, are
+                    // left as they are.
+                    m_process = ::getpid();
+                    std::ranges::move(m_idle, std::back_inserter(m_forsaken));
+                    m_idle.clear();
+                }
+                if (!m_idle.empty()) {
+                    thread = std::move(m_idle.back());
+                    m_idle.pop_back();
+                }
+            }
+            if (!thread) {
+                thread = std::make_shared<Thread>();
+                if (!begin(thread))
+                    return std::nullopt;
+            }
+            uint64_t ticket = 0;
+            {
+                std::lock_guard lock(thread->lock);
+                ticket = ++thread->given;
+                thread->body = &body;
+            }
+            thread->changed.notify_all();
+            return Join([thread, ticket] {
+                std::unique_lock lock(thread->lock);
+                thread->changed.wait(lock, [&] { return thread->done >= ticket; });
+            });
+        }
+
+    private:
+        struct Thread {
+            std::mutex lock;
+            std::condition_variable changed;
+            std::function<void()> const* body = nullptr;
+            /// Bodies handed over and the last one finished, counted.
+            uint64_t given = 0;
+            uint64_t done = 0;
+        };
+
+        /// How long a thread waits for more work before it ends.
+        static constexpr std::chrono::seconds KEPT_FOR { 30 };
+
+        Lasting()
+        {
+            pthread_attr_t attributes;
+            if (::pthread_attr_init(&attributes) == 0) {
+                (void)::pthread_attr_getstacksize(&attributes, &m_stack);
+                ::pthread_attr_destroy(&attributes);
+            }
+        }
+
+        /// Starts the system thread that serves `thread`, detached: it ends
+        /// on its own, and nobody waits for it to.
+        static bool begin(std::shared_ptr<Thread> const& thread)
+        {
+            pthread_attr_t attributes;
+            if (::pthread_attr_init(&attributes) != 0)
+                return false;
+            (void)::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+            auto* held = new std::shared_ptr<Thread>(thread);
+            auto const entry = [](void* argument) -> void* {
+                std::unique_ptr<std::shared_ptr<Thread>> const owned(static_cast<std::shared_ptr<Thread>*>(argument));
+                threads().serve(*owned);
+                return nullptr;
+            };
+            pthread_t id {};
+            int const status = ::pthread_create(&id, &attributes, entry, held);
+            ::pthread_attr_destroy(&attributes);
+            if (status != 0)
+                delete held;
+            return status == 0;
+        }
+
+        void serve(std::shared_ptr<Thread> const& thread)
+        {
+            std::unique_lock lock(thread->lock);
+            while (true) {
+                if (!thread->changed.wait_for(lock, KEPT_FOR, [&] { return thread->body != nullptr; })) {
+                    lock.unlock();
+                    if (leave(thread))
+                        return;
+                    // Taken for work meanwhile.
+                    lock.lock();
+                    continue;
+                }
+                auto const* body = std::exchange(thread->body, nullptr);
+                uint64_t const served = thread->given;
+                lock.unlock();
+                (*body)();
+                // Idle again before its caller learns the body ended, so the
+                // caller's next start finds this thread rather than a new one.
+                {
+                    std::lock_guard idle(m_lock);
+                    m_idle.push_back(thread);
+                }
+                lock.lock();
+                thread->done = served;
+                thread->changed.notify_all();
+            }
+        }
+
+        /// Takes an idle thread out of the list; false when it was taken for
+        /// work meanwhile.
+        bool leave(std::shared_ptr<Thread> const& thread)
+        {
+            std::lock_guard lock(m_lock);
+            auto found = std::ranges::find(m_idle, thread);
+            if (found == m_idle.end())
+                return false;
+            m_idle.erase(found);
+            return true;
+        }
+
+        std::mutex m_lock;
+        /// Taken from the back: the threads that ran last, warmest.
+        std::vector<std::shared_ptr<Thread>> m_idle;
+        /// A forked child's records of its parent's threads, never destroyed.
+        std::vector<std::shared_ptr<Thread>> m_forsaken;
+        pid_t m_process = ::getpid();
+        size_t m_stack = 0;
+    };
+
+    /// The starter workers asked for, or the lasting threads.
     std::optional<Join> start_thread(Workers const& workers, std::function<void()> const& body, size_t stack)
     {
-        return workers.start ? workers.start(body, stack) : start_system_thread(body, stack);
+        return workers.start ? workers.start(body, stack) : Lasting::threads().start(body, stack);
     }
 
 } // namespace
@@ -200,26 +348,32 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
     // hand on the results of early blocks while later ones are read.
     constexpr size_t BLOCK = 32;
     size_t const blocks = (count + BLOCK - 1) / BLOCK;
-    std::vector<std::vector<WorkItem>> items(blocks);
-    std::vector<std::vector<ResultItem>> results(blocks);
-    std::vector<std::atomic<bool>> made(blocks);
-    std::vector<std::atomic<bool>> finished(blocks);
+    // Each block on cache lines of its own: neighbouring blocks are read on
+    // different threads, each growing its results.
+    struct alignas(64) Block {
+        std::vector<WorkItem> items;
+        std::vector<ResultItem> results;
+        std::atomic<bool> made { false };
+        std::atomic<bool> finished { false };
+    };
+    std::vector<Block> state(blocks);
     std::atomic<bool> stopped { false };
     auto const stamp_block = [&](size_t block) {
         auto const first = block * BLOCK;
-        items[block] = stamp(first, std::min(count, first + BLOCK));
-        made[block].store(true, std::memory_order_release);
-        made[block].notify_all();
+        state[block].items = stamp(first, std::min(count, first + BLOCK));
+        state[block].made.store(true, std::memory_order_release);
+        state[block].made.notify_all();
     };
     auto const read_block = [&](size_t block) {
         // Every block was handed out to be stamped before this one was
         // handed out to be read: at most a stamp still running is waited for.
-        while (!made[block].load(std::memory_order_acquire))
-            made[block].wait(false, std::memory_order_acquire);
+        auto& own = state[block];
+        while (!own.made.load(std::memory_order_acquire))
+            own.made.wait(false, std::memory_order_acquire);
         if (!stopped.load(std::memory_order_acquire))
-            read_chunk(items[block], reader, results[block]);
-        finished[block].store(true, std::memory_order_release);
-        finished[block].notify_all();
+            read_chunk(own.items, reader, own.results);
+        own.finished.store(true, std::memory_order_release);
+        own.finished.notify_all();
     };
     // Tasks below `blocks` stamp a block, the others read one.
     std::atomic<size_t> next { 0 };
@@ -244,11 +398,11 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
         }
         return false;
     };
-    // Runs tasks `take` takes until the block's flag is set, then waits.
-    auto const until = [&](std::vector<std::atomic<bool>>& flags, size_t block, auto const& take) {
-        while (!flags[block].load(std::memory_order_acquire)) {
+    // Runs tasks `take` takes until the flag is set, then waits.
+    auto const until = [&](std::atomic<bool>& flag, auto const& take) {
+        while (!flag.load(std::memory_order_acquire)) {
             if (!take())
-                flags[block].wait(false, std::memory_order_acquire);
+                flag.wait(false, std::memory_order_acquire);
         }
     };
     size_t threads = 0;
@@ -259,8 +413,8 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
         if (!stamped())
             return;
         size_t to_read = 0;
-        for (auto const& block : items)
-            to_read += block.size();
+        for (auto const& block : state)
+            to_read += block.items.size();
         threads = chunk_sizes(to_read, workers.processors).size();
     } else {
         threads = chunk_sizes(count, workers.processors).size();
@@ -272,18 +426,18 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
         if (!stamp_here) {
             // Only stamps: this thread stores the results as soon as every
             // block is stamped, rather than once a read it took ends.
-            for (size_t block = 0; block < blocks; ++block)
-                until(made, block, stamp_next);
+            for (auto& block : state)
+                until(block.made, stamp_next);
             if (!stamped()) {
                 stopped.store(true, std::memory_order_release);
                 return;
             }
         }
-        for (size_t block = 0; block < blocks; ++block) {
-            until(finished, block, run_next);
-            for (auto& result : results[block])
+        for (auto& block : state) {
+            until(block.finished, run_next);
+            for (auto& result : block.results)
                 take(std::move(result));
-            results[block] = {};
+            block.results = {};
         }
     };
     // Readers parse whole notes: they keep the default stack.

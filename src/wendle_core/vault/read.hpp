@@ -42,9 +42,10 @@ std::optional<unsigned> processors_online();
 /// Waits for a started thread to end.
 using Join = std::function<void()>;
 
-/// Starts `body` on a thread of its own with a stack of `stack` bytes (0 for
-/// the system's default) and gives what waits for it; none when the thread
-/// could not be started. `body` must outlive the thread and must not throw.
+/// Starts `body` on a thread of its own with a stack of at least `stack`
+/// bytes (0 for the system's default) and gives what waits for it to end;
+/// none when no thread could be had. `body` must outlive the wait and must
+/// not throw.
 using ThreadStarter = std::function<std::optional<Join>(std::function<void()> const& body, size_t stack)>;
 
 /// Starts threads of the system; none when it refuses one.
@@ -54,7 +55,9 @@ std::optional<Join> start_system_thread(std::function<void()> const& body, size_
 struct Workers {
     /// None: unknown, so one thread reads everything.
     std::optional<unsigned> processors = processors_online();
-    /// Empty: start_system_thread. Tests pass one that refuses some starts.
+    /// Empty: threads kept from earlier work where one is idle (one left
+    /// idle for half a minute ends), otherwise started. Tests pass one that
+    /// refuses some starts.
     ThreadStarter start;
 };
 

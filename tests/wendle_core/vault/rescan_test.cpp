@@ -555,6 +555,54 @@ TEST(VaultReading, ThreadsChunksAndOrder)
     }
 }
 
+/// Runs seven helpers beside the calling thread, each held until all have
+/// started so that none can be handed out twice, and gives each helper's
+/// thread with the rounds that thread has run helpers in.
+std::map<std::thread::id, int> helpers_of_one_round()
+{
+    thread_local int rounds = 0;
+    std::mutex lock;
+    std::map<std::thread::id, int> threads;
+    std::atomic<bool> started { false };
+    std::atomic<int> runs { 0 };
+    with_helpers(
+        7, Workers { 8, nullptr },
+        [&] {
+            started.wait(false);
+            std::lock_guard held(lock);
+            threads[std::this_thread::get_id()] = ++rounds;
+            ++runs;
+        },
+        [&] {
+            started = true;
+            started.notify_all();
+            ++runs;
+        });
+    EXPECT_EQ(runs, 8);
+    EXPECT_FALSE(threads.contains(std::this_thread::get_id()));
+    return threads;
+}
+
+TEST(VaultReading, HelpersAreTheThreadsOfTheWorkBefore)
+{
+    auto const first = helpers_of_one_round();
+    EXPECT_EQ(first.size(), 7U);
+    auto again = first;
+    for (auto& [thread, rounds] : again)
+        ++rounds;
+    EXPECT_EQ(helpers_of_one_round(), again);
+}
+
+TEST(VaultReading, AForkedChildHasHelpersOfItsOwn)
+{
+    // The parent keeps idle helpers that a child forked from it has not.
+    EXPECT_EQ(helpers_of_one_round().size(), 7U);
+    auto const style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(std::_Exit(helpers_of_one_round().size() == 7 ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST(VaultReading, FailingWorkersAndRefusedThreads)
 {
     auto const caller = std::this_thread::get_id();

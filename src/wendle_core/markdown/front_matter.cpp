@@ -37,7 +37,10 @@ std::optional<std::vector<std::string_view>> front_matter_lines(std::string_view
 {
     // A file's byte-order mark comes before its first line, not in it.
     text = utf8::without_mark(text);
+    // Read only up to the closing fence: the body has no part in the block,
+    // and the block's readers ask for it several times a note.
     std::vector<std::string_view> lines;
+    bool opened = false;
     size_t at = 0;
     while (at < text.size()) {
         size_t newline = text.find('\n', at);
@@ -45,16 +48,18 @@ std::optional<std::vector<std::string_view>> front_matter_lines(std::string_view
         std::string_view line = text.substr(at, end - at);
         if (newline != std::string_view::npos && line.ends_with('\r'))
             line.remove_suffix(1);
-        lines.push_back(line);
+        if (!opened) {
+            if (!is_fence(line, false))
+                return std::nullopt;
+            opened = true;
+        } else if (is_fence(line, true)) {
+            return lines;
+        } else {
+            lines.push_back(line);
+        }
         if (newline == std::string_view::npos)
             break;
         at = newline + 1;
-    }
-    if (lines.empty() || !is_fence(lines[0], false))
-        return std::nullopt;
-    for (size_t i = 1; i < lines.size(); ++i) {
-        if (is_fence(lines[i], true))
-            return std::vector<std::string_view>(lines.begin() + 1, lines.begin() + static_cast<ptrdiff_t>(i));
     }
     return std::nullopt;
 }

@@ -236,6 +236,30 @@ std::pair<Value, bool> parse_value(std::string_view value, std::span<std::string
     return { Other {}, false };
 }
 
+Range FrontMatter::range_of(std::string_view text)
+{
+    // The lines as split_lines cuts them, one at a time.
+    bool opened = false;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t const break_at = text.find('\n', at);
+        size_t const end = break_at == std::string_view::npos ? text.size() : break_at + 1;
+        std::string_view line = text.substr(at, end - at);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        line = utf8::trim_end(line);
+        if (!opened) {
+            if (line != "---")
+                return {};
+            opened = true;
+        } else if (line == "---" || line == "...") {
+            return { 0, end };
+        }
+        at = end;
+    }
+    return {};
+}
+
 FrontMatter FrontMatter::parse(std::string_view text)
 {
     FrontMatter front_matter;

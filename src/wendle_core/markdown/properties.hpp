@@ -70,6 +70,9 @@ struct FrontMatter {
     /// Reads the block at the top of a note's text (or just its head). Never
     /// fails: what it cannot read is kept as written.
     static FrontMatter parse(std::string_view text);
+    /// The `range` parse gives, without reading the entries: the text is
+    /// read only up to the closing line.
+    static Range range_of(std::string_view text);
 
     /// The block text ("---" lines, "\n" breaks), or the empty text when
     /// there are no entries, so that putting it in place of `range` removes

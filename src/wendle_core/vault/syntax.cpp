@@ -33,7 +33,7 @@ Span front_matter(std::string_view text)
     // The block may follow a file's byte-order mark.
     std::string_view const body = wendle_shared::utf8::without_mark(text);
     size_t const mark = text.size() - body.size();
-    auto range = markdown::properties::FrontMatter::parse(body).range;
+    auto range = markdown::properties::FrontMatter::range_of(body);
     return { mark + range.start, mark + range.end };
 }
 

@@ -21,6 +21,8 @@ namespace front_matter_tests {
             { "closed by dots", "--- \r\na: 1\r\n...\r\n", std::vector<std::string_view> { "a: 1" } },
             { "empty block", "---\n---", std::vector<std::string_view> {} },
             { "never closed", "---\na: 1\n", std::nullopt },
+            { "the first closing fence ends it", "---\na\n---\nbody\n---\nmore",
+                std::vector<std::string_view> { "a" } },
             { "first line not a fence", "x\n---\na\n---", std::nullopt },
             { "dots do not open", "...\na\n---", std::nullopt },
             { "lone cr does not end a line", "---\ra: 1\r---", std::nullopt },

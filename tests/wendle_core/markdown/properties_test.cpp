@@ -73,6 +73,7 @@ TEST_P(Parsing, ReadsTheBlock)
     EXPECT_EQ(entries(front_matter), GetParam().entries);
     EXPECT_EQ(front_matter.range, GetParam().range);
     EXPECT_EQ(front_matter.unclosed, GetParam().unclosed);
+    EXPECT_EQ(FrontMatter::range_of(GetParam().text), GetParam().range);
 }
 
 Entry text(char const* key, char const* value)

@@ -372,6 +372,9 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
             own.made.wait(false, std::memory_order_acquire);
         if (!stopped.load(std::memory_order_acquire))
             read_chunk(own.items, reader, own.results);
+        // Let go here, beside the other readers, rather than all at the end
+        // on the calling thread.
+        own.items = {};
         own.finished.store(true, std::memory_order_release);
         own.finished.notify_all();
     };
@@ -419,8 +422,20 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
     } else {
         threads = chunk_sizes(count, workers.processors).size();
     }
+    // Helpers that began taking tasks: each goes on until none is left.
+    std::atomic<size_t> helping { 0 };
     auto const help = [&] {
+        helping.fetch_add(1, std::memory_order_relaxed);
         while (run_next()) { }
+    };
+    // A read this thread takes holds up the storing of every block finished
+    // meanwhile: the last reads, no more than one a helper, it leaves to the
+    // helpers, which are sure to take them, and stores as they end.
+    auto const read_while_waiting = [&] {
+        auto const helpers = helping.load(std::memory_order_relaxed);
+        if (helpers > 0 && next.load(std::memory_order_relaxed) + helpers >= 2 * blocks)
+            return false;
+        return run_next();
     };
     auto const hand_on = [&] {
         if (!stamp_here) {
@@ -434,7 +449,7 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
             }
         }
         for (auto& block : state) {
-            until(block.finished, run_next);
+            until(block.finished, read_while_waiting);
             for (auto& result : block.results)
                 take(std::move(result));
             block.results = {};

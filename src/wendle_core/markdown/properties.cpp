@@ -16,19 +16,22 @@ namespace {
         size_t end = 0; // just past the line break
     };
 
+    /// The line that starts at `at`.
+    Line line_from(std::string_view text, size_t at)
+    {
+        size_t const break_at = text.find('\n', at);
+        size_t const end = break_at == std::string_view::npos ? text.size() : break_at + 1;
+        std::string_view line = text.substr(at, end - at);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        return { line, end };
+    }
+
     std::vector<Line> split_lines(std::string_view text)
     {
         std::vector<Line> lines;
-        size_t at = 0;
-        while (at < text.size()) {
-            size_t const break_at = text.find('\n', at);
-            size_t const end = break_at == std::string_view::npos ? text.size() : break_at + 1;
-            std::string_view line = text.substr(at, end - at);
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-                line.remove_suffix(1);
-            lines.push_back({ line, end });
-            at = end;
-        }
+        for (size_t at = 0; at < text.size(); at = lines.back().end)
+            lines.push_back(line_from(text, at));
         return lines;
     }
 
@@ -238,24 +241,18 @@ std::pair<Value, bool> parse_value(std::string_view value, std::span<std::string
 
 Range FrontMatter::range_of(std::string_view text)
 {
-    // The lines as split_lines cuts them, one at a time.
     bool opened = false;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t const break_at = text.find('\n', at);
-        size_t const end = break_at == std::string_view::npos ? text.size() : break_at + 1;
-        std::string_view line = text.substr(at, end - at);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
-            line.remove_suffix(1);
-        line = utf8::trim_end(line);
+    for (size_t at = 0; at < text.size();) {
+        Line const line = line_from(text, at);
+        std::string_view const trimmed = utf8::trim_end(line.text);
         if (!opened) {
-            if (line != "---")
+            if (trimmed != "---")
                 return {};
             opened = true;
-        } else if (line == "---" || line == "...") {
-            return { 0, end };
+        } else if (trimmed == "---" || trimmed == "...") {
+            return { 0, line.end };
         }
-        at = end;
+        at = line.end;
     }
     return {};
 }

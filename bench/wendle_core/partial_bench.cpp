@@ -78,7 +78,7 @@ void run_keystrokes(benchmark::State& state, Held const& before, Held const& aft
         state.SkipWithError("the note does not allow a partial re-parse");
         return;
     }
-    std::vector<LineInfo> lines = parse::parse_with(before_text, registry);
+    LineRecords lines = parse::parse_with(before_text, registry);
     Adapter const before_lines(before);
     Adapter const after_lines(after);
     bool forward = true;

@@ -91,7 +91,7 @@ namespace {
         return true;
     }
 
-    void callout_spans(std::span<md::LineInfo const> lines, std::vector<FoldSpan>& out)
+    void callout_spans(md::RecordsView lines, std::vector<FoldSpan>& out)
     {
         for (std::size_t i = 0; i < lines.size(); ++i) {
             md::QuoteInfo const& q = lines[i].quote;
@@ -229,7 +229,7 @@ namespace {
     };
 
     /// Headings, list items and details blocks in one walk.
-    void walked_spans(std::span<md::LineInfo const> lines, LineTexts const& texts, std::vector<FoldSpan>& out)
+    void walked_spans(md::RecordsView lines, LineTexts const& texts, std::vector<FoldSpan>& out)
     {
         std::size_t const first = out.size();
         FoldWalk walk { out };
@@ -359,7 +359,7 @@ std::uint64_t fold_key(std::uint8_t kind, std::string_view text, std::uint64_t n
         .finish();
 }
 
-std::vector<FoldSpan> find_folds(std::span<md::LineInfo const> lines, LineTexts const& texts)
+std::vector<FoldSpan> find_folds(md::RecordsView lines, LineTexts const& texts)
 {
     std::vector<FoldHeader> headers;
     return find_folds(lines, texts, headers);
@@ -421,8 +421,8 @@ namespace {
 
 } // namespace
 
-std::vector<FoldSpan> find_folds(std::span<md::LineInfo const> lines, LineTexts const& texts,
-    std::vector<FoldHeader>& headers, FoldsBefore const* before)
+std::vector<FoldSpan> find_folds(
+    md::RecordsView lines, LineTexts const& texts, std::vector<FoldHeader>& headers, FoldsBefore const* before)
 {
     std::vector<FoldSpan> spans;
     callout_spans(lines.first(std::min(lines.size(), texts.size())), spans);
@@ -452,7 +452,7 @@ std::vector<FoldSpan> find_folds(std::span<md::LineInfo const> lines, LineTexts 
 
 bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers,
     md::partial::Replaced const& replaced, rope::Rope const& old_text, rope::Rope const& new_text,
-    std::span<md::LineInfo const> new_lines)
+    md::RecordsView new_lines)
 {
     std::size_t const first = replaced.first;
     std::size_t const end = replaced.old_end;
@@ -538,7 +538,7 @@ namespace {
 } // namespace
 
 bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers, EditedLines const& changed,
-    rope::Rope const& text, std::span<md::LineInfo const> lines)
+    rope::Rope const& text, md::RecordsView lines)
 {
     constexpr std::size_t NONE = FoldWalk::NONE;
     std::size_t const count = lines.size();
@@ -763,7 +763,7 @@ bool folds_moved(std::vector<FoldSpan>& spans, EditedLines const& edit)
 }
 
 bool says_nothing_of_blocks(EditedLines const& edit, rope::Rope const& old_text, rope::Rope const& new_text,
-    std::span<md::LineInfo const> new_lines, std::size_t line_count)
+    md::RecordsView new_lines, std::size_t line_count)
 {
     for (std::size_t i = edit.first; i < edit.old_end && i < old_text.len_lines(); ++i) {
         if (!quiet_text(old_text.line_text(i)))
@@ -800,7 +800,7 @@ bool footnotes_unchanged_by(EditedLines const& edit, rope::Rope const& old_text,
     return edit.new_end >= new_text.len_lines() || !mentions(new_text.line_text(edit.new_end));
 }
 
-std::vector<std::pair<std::string, std::size_t>> footnotes(std::span<md::LineInfo const> lines, rope::Rope const& text)
+std::vector<std::pair<std::string, std::size_t>> footnotes(md::RecordsView lines, rope::Rope const& text)
 {
     std::vector<std::pair<std::string, std::size_t>> out;
     std::size_t const count = std::min(lines.size(), text.len_lines());
@@ -823,7 +823,7 @@ bool same_footnote(std::string_view a, std::string_view b)
     return a == b || wendle_shared::unicode::to_lower(a) == wendle_shared::unicode::to_lower(b);
 }
 
-FrontMatterSummary front_matter_summary(rope::Rope const& text, std::span<md::LineInfo const> lines)
+FrontMatterSummary front_matter_summary(rope::Rope const& text, md::RecordsView lines)
 {
     FrontMatterSummary out;
     std::size_t count = 0;

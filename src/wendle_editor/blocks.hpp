@@ -55,11 +55,11 @@ struct FoldsBefore {
 
 /// The note's fold spans: callouts first, then headings, list items and
 /// details blocks in header order; keys made by `fold_key` in that order.
-std::vector<FoldSpan> find_folds(std::span<wendle_core::markdown::LineInfo const> lines, LineTexts const& texts);
+std::vector<FoldSpan> find_folds(wendle_core::markdown::RecordsView lines, LineTexts const& texts);
 
 /// The same, with each span's header, in span order, for `fold_keys_moved`;
 /// keys and headers are taken from `before` where they hold.
-std::vector<FoldSpan> find_folds(std::span<wendle_core::markdown::LineInfo const> lines, LineTexts const& texts,
+std::vector<FoldSpan> find_folds(wendle_core::markdown::RecordsView lines, LineTexts const& texts,
     std::vector<FoldHeader>& headers, FoldsBefore const* before = nullptr);
 
 /// Brings the spans and their header hashes up to date after a re-parse that
@@ -70,7 +70,7 @@ std::vector<FoldSpan> find_folds(std::span<wendle_core::markdown::LineInfo const
 /// with the spans as they were, when the spans may have moved.
 bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers,
     wendle_core::markdown::partial::Replaced const& replaced, rope::Rope const& old_text, rope::Rope const& new_text,
-    std::span<wendle_core::markdown::LineInfo const> new_lines);
+    wendle_core::markdown::RecordsView new_lines);
 
 /// Brings the spans and their header hashes up to date after a re-parse in
 /// part whose changed lines (text or record) are `changed`'s, walking only
@@ -80,7 +80,7 @@ bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& head
 /// as they were, when a whole walk is needed (a details block, or the walk
 /// would read differently than it did).
 bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers, EditedLines const& changed,
-    rope::Rope const& new_text, std::span<wendle_core::markdown::LineInfo const> new_lines);
+    rope::Rope const& new_text, wendle_core::markdown::RecordsView new_lines);
 
 /// The key of a fold of `kind` whose header reads `text`, the `n`th (from 1)
 /// with that kind and text.
@@ -94,7 +94,7 @@ bool folds_moved(std::vector<FoldSpan>& spans, EditedLines const& edit);
 /// is blank or unindented plain text outside quotes and headings, and so are the new
 /// text's lines just around it.
 bool says_nothing_of_blocks(EditedLines const& edit, rope::Rope const& old_text, rope::Rope const& new_text,
-    std::span<wendle_core::markdown::LineInfo const> new_lines, std::size_t line_count);
+    wendle_core::markdown::RecordsView new_lines, std::size_t line_count);
 
 /// Whether an edit leaves the footnote definitions where they were, but for
 /// the shift of the lines after it: no edited line or line next to the edit
@@ -103,7 +103,7 @@ bool footnotes_unchanged_by(EditedLines const& edit, rope::Rope const& old_text,
 
 /// The note's footnote definitions as (label, line), in line order.
 std::vector<std::pair<std::string, std::size_t>> footnotes(
-    std::span<wendle_core::markdown::LineInfo const> lines, rope::Rope const& text);
+    wendle_core::markdown::RecordsView lines, rope::Rope const& text);
 
 /// Whether two labels name one footnote: equal, or equal once lower-cased
 /// with the full Unicode mapping.
@@ -120,7 +120,7 @@ struct FrontMatterSummary {
 };
 
 /// The front matter of a note read from its line parse.
-FrontMatterSummary front_matter_summary(rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines);
+FrontMatterSummary front_matter_summary(rope::Rope const& text, wendle_core::markdown::RecordsView lines);
 
 /// The note's math macros from its front matter's "math-macros" property
 /// (one text or a list of them); empty without one.

@@ -592,7 +592,7 @@ public:
     std::uint64_t parsed_syntaxes = 0;
     /// Whether edits of the parsed text may be re-parsed in part.
     bool partial_ok = false;
-    std::vector<wendle_core::markdown::LineInfo> lines;
+    wendle_core::markdown::LineRecords lines;
     std::size_t front_matter_lines = 0;
     std::vector<std::pair<std::string, wendle_core::markdown::properties::Value>> properties;
     /// (label, line) of every footnote definition, in line order.

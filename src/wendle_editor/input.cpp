@@ -347,17 +347,17 @@ namespace {
         // the document's reading of its text as it is now answers then, so
         // the page's title is still asked for.
         wendle_core::document::ParseResult fresh;
-        std::vector<md::LineInfo> const* lines = &m_e.lines;
+        md::RecordsView lines = m_e.lines;
         if (m_e.parsed_edit != doc.edits()) {
             fresh = doc.parsed();
             if (!fresh)
                 return false;
-            lines = fresh.get();
+            lines = *fresh;
         }
         rope::Rope const& text = doc.text();
         Selection const s = doc.selections().front();
         std::size_t const line = text.line_of(s.start());
-        if (line >= lines->size() || !text_kind((*lines)[line].kind))
+        if (line >= lines.size() || !text_kind(lines[line].kind))
             return false;
         if (!s.is_caret()) {
             std::string const selected = text.slice(s.start(), s.end());
@@ -374,7 +374,7 @@ namespace {
             if (before == U'(' || before == U'<' || before == U'[')
                 return false;
         }
-        md::LineInfo const& info = (*lines)[line];
+        md::LineInfo const& info = lines[line];
         for (md::LinkSpan const& link : info.links) {
             if (link.start < offset && offset < link.end)
                 return false;

@@ -67,8 +67,7 @@ std::vector<std::pair<std::size_t, std::size_t>> misspelt_in(
     return out;
 }
 
-void Marks::update(
-    Speller& speller, rope::Rope const& text, std::span<md::LineInfo const> lines, std::span<std::size_t const> check)
+void Marks::update(Speller& speller, rope::Rope const& text, md::RecordsView lines, std::span<std::size_t const> check)
 {
     std::uint64_t const revision = speller.revision();
     if (m_lines.size() > MOST_LINES || revision != m_revision) {

@@ -120,7 +120,7 @@ public:
     /// changed since its marks were made. Everything is forgotten first when
     /// the speller's revision moved or more than MOST_LINES lines are kept.
     /// A line of a word not known yet keeps no marks.
-    void update(Speller& speller, rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines,
+    void update(Speller& speller, rope::Rope const& text, wendle_core::markdown::RecordsView lines,
         std::span<std::size_t const> check);
     void clear();
     /// The marks of `line`, or null when it has none settled.

@@ -21,8 +21,8 @@ namespace {
 
     /// The headings on lines [from, to) of `lines`, the records of the
     /// editor's text, in line order.
-    void headings_in(wendle_editor::Editor const& editor, std::vector<md::LineInfo> const& lines, std::size_t from,
-        std::size_t to, std::vector<Heading>& out)
+    void headings_in(wendle_editor::Editor const& editor, md::RecordsView lines, std::size_t from, std::size_t to,
+        std::vector<Heading>& out)
     {
         rope::Rope const& text = editor.document.text();
         to = std::min({ to, lines.size(), text.len_lines() });
@@ -40,14 +40,14 @@ namespace {
         // The editor parses the note it draws; a tab not drawn since its last
         // edit is parsed here.
         std::vector<md::LineInfo> own;
-        std::vector<md::LineInfo> const* lines = &editor.lines;
+        md::RecordsView lines = editor.lines;
         if (editor.parsed_edit != doc.edits()) {
             static md::syntax::SyntaxRegistry const none;
             own = md::parse::parse_with(doc.text().to_string(), none);
-            lines = &own;
+            lines = own;
         }
         std::vector<Heading> headings;
-        headings_in(editor, *lines, 0, lines->size(), headings);
+        headings_in(editor, lines, 0, lines.size(), headings);
         return headings;
     }
 

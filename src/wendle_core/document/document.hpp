@@ -21,6 +21,8 @@
 
 namespace wendle_core::markdown {
 struct LineInfo;
+class LineRecords;
+class RecordsView;
 }
 
 namespace wendle_fs {
@@ -219,7 +221,7 @@ public:
     /// parse the note again. Holds until the next edit or `lend_lines(nullptr)`;
     /// the caller keeps the records alive and unchanged meanwhile. A moved
     /// document borrows nothing.
-    void lend_lines(std::vector<markdown::LineInfo> const* lines);
+    void lend_lines(markdown::LineRecords const* lines);
 
     /// Drops the oldest undo steps beyond the entry and byte limits; the
     /// newest step stays however large.
@@ -466,7 +468,7 @@ private:
     mutable std::optional<std::pair<uint64_t, ParseResult>> m_parse_cache;
     /// Records lent by `lend_lines`, for the edit count they were lent at.
     struct LentLines {
-        std::vector<markdown::LineInfo> const* lines = nullptr;
+        markdown::LineRecords const* lines = nullptr;
         uint64_t edits = 0;
         LentLines() = default;
         LentLines(LentLines const&) noexcept { }
@@ -477,8 +479,9 @@ private:
         }
     };
     LentLines m_lent;
-    /// The lent records when they are current, else `parsed()`.
-    ParseResult line_kinds() const;
+    /// The lent records when they are current, else those of `parsed()`,
+    /// which `owned` then holds for as long as they are read.
+    markdown::RecordsView line_kinds(ParseResult& owned) const;
     mutable uint64_t m_parse_count = 0;
     mutable WrapCache m_wrap_cache;
     mutable FenceMemo m_fences;

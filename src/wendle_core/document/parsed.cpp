@@ -20,19 +20,20 @@ ParseResult Document::parsed() const
     return lines;
 }
 
-void Document::lend_lines(std::vector<markdown::LineInfo> const* lines)
+void Document::lend_lines(markdown::LineRecords const* lines)
 {
     m_lent.lines = lines;
     m_lent.edits = m_edits;
 }
 
-ParseResult Document::line_kinds() const
+markdown::RecordsView Document::line_kinds(ParseResult& owned) const
 {
     if (m_lent.lines && m_lent.edits == m_edits && m_lent.lines->size() == m_text.len_lines())
         // Borrowed, not owned: the result lives no longer than the call
         // that asked for it.
-        return ParseResult(ParseResult(), m_lent.lines);
-    return parsed();
+        return *m_lent.lines;
+    owned = parsed();
+    return *owned;
 }
 
 } // namespace wendle_core::document

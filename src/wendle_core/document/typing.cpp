@@ -131,8 +131,8 @@ namespace {
     /// Enter on a blank line at the end of a fenced block: below a closing
     /// fence the blank line goes and the caret moves past the fence; on the
     /// last line of a block never closed the line becomes its closing fence.
-    std::optional<SelectionEdit> fence_exit(rope::Rope const& text, std::vector<markdown::LineInfo> const& parse,
-        EnterLine const& at, std::string_view newline)
+    std::optional<SelectionEdit> fence_exit(
+        rope::Rope const& text, markdown::RecordsView parse, EnterLine const& at, std::string_view newline)
     {
         if (!blank_text(at.text))
             return std::nullopt;
@@ -159,7 +159,7 @@ namespace {
     /// The parse gives an empty last line the role of a paragraph line even
     /// when the code block above it was never closed, but that is where the
     /// caret stands after Enter on the block's last line of code.
-    bool in_open_fence(std::vector<markdown::LineInfo> const& parse, EnterLine const& at, size_t lines)
+    bool in_open_fence(markdown::RecordsView parse, EnterLine const& at, size_t lines)
     {
         if (at.line < parse.size() && parse[at.line].role.tag == RoleTag::FenceBody)
             return true;
@@ -191,12 +191,13 @@ void Document::delete_backward(MotionUnit reach)
 {
     // The parse is only worth its cost when some caret sits right after a
     // marker that Backspace might take whole.
-    ParseResult parse;
+    ParseResult owned;
+    std::optional<markdown::RecordsView> parse;
     if (reach == MotionUnit::Grapheme) {
         bool const any = std::any_of(m_selections.begin(), m_selections.end(),
             [&](Selection const& selection) { return selection.is_caret() && marker_before(m_text, selection.head); });
         if (any)
-            parse = line_kinds();
+            parse = line_kinds(owned);
     }
     committed(edit_each(EditKind::Delete, [&](Document const& doc, Selection const& selection) {
         rope::Rope const& text = doc.text();
@@ -261,7 +262,9 @@ void Document::delete_forward(MotionUnit reach)
 
 void Document::newline(Smart smart)
 {
-    ParseResult const parse = smart == Smart::Yes ? line_kinds() : nullptr;
+    ParseResult owned;
+    std::optional<markdown::RecordsView> const parse
+        = smart == Smart::Yes ? std::optional(line_kinds(owned)) : std::nullopt;
     committed(edit_each(EditKind::Other, [&](Document const& doc, Selection const& selection) {
         rope::Rope const& text = doc.text();
         EnterLine at;

@@ -178,7 +178,7 @@ std::vector<Columns> find(size_t first, size_t end, std::function<bool(size_t)> 
     return blocks;
 }
 
-std::vector<Columns> columns(std::vector<LineInfo> const& lines)
+std::vector<Columns> columns(RecordsView lines)
 {
     std::vector<Columns> blocks;
     std::optional<Columns> open;

@@ -61,6 +61,6 @@ std::vector<Columns> find(size_t first, size_t end, std::function<bool(size_t)> 
     std::function<std::string_view(size_t)> const& line_text);
 
 /// The blocks as a parse marked them in the line records' roles.
-std::vector<Columns> columns(std::vector<LineInfo> const& lines);
+std::vector<Columns> columns(RecordsView lines);
 
 } // namespace wendle_core::markdown::columns

@@ -4,7 +4,11 @@
 #include "wendle_core/markdown/syntax.hpp"
 
 #include <array>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -168,6 +172,162 @@ struct LineInfo {
     LineRole role;
     QuoteInfo quote;
     TextAlign align = TextAlign::None;
+};
+
+/// Line records read in line order from one or two runs of storage: a
+/// vector's, or those on either side of a `LineRecords` gap. Cheap to copy;
+/// the storage must outlive it and stay in place while it is read.
+class RecordsView {
+public:
+    /// Walks the records by line number; stays valid while the storage does.
+    class Iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using iterator_concept = std::random_access_iterator_tag;
+        using value_type = LineInfo;
+        using difference_type = std::ptrdiff_t;
+        using pointer = LineInfo const*;
+        using reference = LineInfo const&;
+
+        Iterator() = default;
+        Iterator(LineInfo const* head, size_t head_size, LineInfo const* tail, size_t at)
+            : m_head(head)
+            , m_head_size(head_size)
+            , m_tail(tail)
+            , m_at(at)
+        {
+        }
+
+        reference operator*() const { return m_at < m_head_size ? m_head[m_at] : m_tail[m_at - m_head_size]; }
+        pointer operator->() const { return &**this; }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        Iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator was = *this;
+            ++m_at;
+            return was;
+        }
+        Iterator& operator--()
+        {
+            --m_at;
+            return *this;
+        }
+        Iterator operator--(int)
+        {
+            Iterator was = *this;
+            --m_at;
+            return was;
+        }
+        Iterator& operator+=(difference_type n)
+        {
+            m_at = static_cast<size_t>(static_cast<difference_type>(m_at) + n);
+            return *this;
+        }
+        Iterator& operator-=(difference_type n) { return *this += -n; }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(Iterator const& a, Iterator const& b)
+        {
+            return static_cast<difference_type>(a.m_at) - static_cast<difference_type>(b.m_at);
+        }
+        friend bool operator==(Iterator const& a, Iterator const& b) { return a.m_at == b.m_at; }
+        friend std::strong_ordering operator<=>(Iterator const& a, Iterator const& b) { return a.m_at <=> b.m_at; }
+
+    private:
+        LineInfo const* m_head = nullptr;
+        size_t m_head_size = 0;
+        LineInfo const* m_tail = nullptr;
+        size_t m_at = 0;
+    };
+
+    RecordsView() = default;
+    RecordsView(std::span<LineInfo const> all)
+        : m_head(all)
+    {
+    }
+    RecordsView(std::vector<LineInfo> const& all)
+        : m_head(all)
+    {
+    }
+    RecordsView(std::span<LineInfo const> head, std::span<LineInfo const> tail)
+        : m_head(head)
+        , m_tail(tail)
+    {
+    }
+
+    size_t size() const { return m_head.size() + m_tail.size(); }
+    bool empty() const { return size() == 0; }
+    LineInfo const& operator[](size_t line) const
+    {
+        return line < m_head.size() ? m_head[line] : m_tail[line - m_head.size()];
+    }
+    LineInfo const& front() const { return (*this)[0]; }
+    LineInfo const& back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return { m_head.data(), m_head.size(), m_tail.data(), 0 }; }
+    Iterator end() const { return { m_head.data(), m_head.size(), m_tail.data(), size() }; }
+    /// The first `count` records (at most `size()`).
+    RecordsView first(size_t count) const;
+
+private:
+    std::span<LineInfo const> m_head;
+    std::span<LineInfo const> m_tail;
+};
+
+/// A note's line records, kept around a gap of empty slots where the last
+/// splice left it, so that the records of lines an edit re-parsed go in
+/// moving only those between this edit and the one before, not every record
+/// below: typing, Enter and Backspace in one place cost their own lines in a
+/// note of any length.
+class LineRecords {
+public:
+    LineRecords() = default;
+    LineRecords(std::vector<LineInfo> records)
+        : m_slots(std::move(records))
+        , m_gap_at(m_slots.size())
+    {
+    }
+    LineRecords& operator=(std::vector<LineInfo> records)
+    {
+        m_slots = std::move(records);
+        m_gap_at = m_slots.size();
+        m_gap = 0;
+        return *this;
+    }
+
+    size_t size() const { return m_slots.size() - m_gap; }
+    bool empty() const { return size() == 0; }
+    LineInfo const& operator[](size_t line) const { return m_slots[slot(line)]; }
+    LineInfo& operator[](size_t line) { return m_slots[slot(line)]; }
+    LineInfo const& front() const { return (*this)[0]; }
+    LineInfo const& back() const { return (*this)[size() - 1]; }
+    RecordsView view() const
+    {
+        std::span<LineInfo const> const all(m_slots);
+        return { all.first(m_gap_at), all.subspan(m_gap_at + m_gap) };
+    }
+    operator RecordsView() const { return view(); }
+    RecordsView::Iterator begin() const { return view().begin(); }
+    RecordsView::Iterator end() const { return view().end(); }
+
+    /// Puts `records` in place of those of lines [start, stop), moving the
+    /// ones taken out to `taken` when given (which they replace).
+    void splice(size_t start, size_t stop, std::vector<LineInfo> records, std::vector<LineInfo>* taken = nullptr);
+
+private:
+    size_t slot(size_t line) const { return line < m_gap_at ? line : line + m_gap; }
+    /// Moves the gap to just before line `line`.
+    void move_gap(size_t line);
+
+    std::vector<LineInfo> m_slots;
+    /// The gap's first slot and its length; its slots hold empty records.
+    size_t m_gap_at = 0;
+    size_t m_gap = 0;
 };
 
 /// Appends a span, merging it into the last one when that has the same style

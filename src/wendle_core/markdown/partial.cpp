@@ -241,7 +241,7 @@ namespace {
     // separator. Rows of a pipe table read independently of one another,
     // except for a style tag left open in a cell; the column alignment comes
     // from the separator and stays with the record.
-    bool reparse_table_row(std::vector<LineInfo>& lines, Text const& old_text, Text const& new_text, size_t first,
+    bool reparse_table_row(LineRecords& lines, Text const& old_text, Text const& new_text, size_t first,
         syntax::SyntaxRegistry const& registry)
     {
         size_t run = 0;
@@ -666,22 +666,15 @@ namespace {
     /// Puts `records` in place of the records of old lines [start,
     /// old_stop), handing those to `replaced` when given.
     void splice_records(
-        std::vector<LineInfo>& lines, size_t start, size_t old_stop, std::vector<LineInfo> records, Replaced* replaced)
+        LineRecords& lines, size_t start, size_t old_stop, std::vector<LineInfo> records, Replaced* replaced)
     {
         size_t const stop = start + records.size();
-        auto const from = lines.begin() + static_cast<ptrdiff_t>(start);
-        auto const to = lines.begin() + static_cast<ptrdiff_t>(old_stop);
-        if (replaced) {
-            *replaced = Replaced { start, old_stop, stop, {} };
-            replaced->old_records.assign(std::make_move_iterator(from), std::make_move_iterator(to));
+        if (!replaced) {
+            lines.splice(start, old_stop, std::move(records));
+            return;
         }
-        size_t const shared = std::min(old_stop, stop) - start;
-        std::move(records.begin(), records.begin() + static_cast<ptrdiff_t>(shared), from);
-        if (old_stop > stop)
-            lines.erase(from + static_cast<ptrdiff_t>(shared), to);
-        else
-            lines.insert(to, std::make_move_iterator(records.begin() + static_cast<ptrdiff_t>(shared)),
-                std::make_move_iterator(records.end()));
+        *replaced = Replaced { start, old_stop, stop, {} };
+        lines.splice(start, old_stop, std::move(records), &replaced->old_records);
     }
 
     bool fence_body(LineInfo const& record)
@@ -706,7 +699,7 @@ namespace {
     /// the new block must still be one block between the same fences, so no
     /// typed line closed it early. Lines of code start nothing, so the lines
     /// below read the same. False, with `lines` untouched, otherwise.
-    bool reparse_fence_body(std::vector<LineInfo>& lines, Text const& old_text, Text const& new_text,
+    bool reparse_fence_body(LineRecords& lines, Text const& old_text, Text const& new_text,
         syntax::SyntaxRegistry const& registry, EditedLines const& edited, Replaced* replaced)
     {
         size_t const first = edited.first;
@@ -757,8 +750,8 @@ namespace {
 
 } // namespace
 
-bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text,
-    syntax::SyntaxRegistry const& registry, Replaced* replaced)
+bool reparse(Text const& old_text, LineRecords& lines, Text const& new_text, syntax::SyntaxRegistry const& registry,
+    Replaced* replaced)
 {
     if (lines.size() != old_text.line_count())
         return false;
@@ -768,8 +761,8 @@ bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new
     return reparse(old_text, lines, new_text, registry, *edited, replaced);
 }
 
-bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text,
-    syntax::SyntaxRegistry const& registry, EditedLines const& edited, Replaced* replaced)
+bool reparse(Text const& old_text, LineRecords& lines, Text const& new_text, syntax::SyntaxRegistry const& registry,
+    EditedLines const& edited, Replaced* replaced)
 {
     size_t const old_count = old_text.line_count();
     if (lines.size() != old_count)

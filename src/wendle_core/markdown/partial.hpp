@@ -127,11 +127,11 @@ struct Replaced {
 /// whole text. `replaced`, when given, receives the records taken out. Only
 /// for texts whose last whole parse allowed it (`reparses_in_part`) and with
 /// the registry that parse used.
-bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text,
-    syntax::SyntaxRegistry const& registry, Replaced* replaced = nullptr);
+bool reparse(Text const& old_text, LineRecords& lines, Text const& new_text, syntax::SyntaxRegistry const& registry,
+    Replaced* replaced = nullptr);
 /// The same with the edited lines the caller found already.
-bool reparse(Text const& old_text, std::vector<LineInfo>& lines, Text const& new_text,
-    syntax::SyntaxRegistry const& registry, EditedLines const& edited, Replaced* replaced = nullptr);
+bool reparse(Text const& old_text, LineRecords& lines, Text const& new_text, syntax::SyntaxRegistry const& registry,
+    EditedLines const& edited, Replaced* replaced = nullptr);
 
 /// True when the line holds nothing but spaces, tabs, carriage returns and
 /// line feeds (an empty line too).

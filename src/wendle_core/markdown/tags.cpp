@@ -77,7 +77,7 @@ namespace {
 } // namespace
 
 std::vector<std::string> tags_from_lines(
-    std::string_view front_matter, std::span<LineInfo const> lines, size_t count, LineSource const& line_text)
+    std::string_view front_matter, RecordsView lines, size_t count, LineSource const& line_text)
 {
     std::vector<std::string> tags = front_matter_tags(front_matter);
     count = std::min(count, lines.size());
@@ -92,7 +92,7 @@ std::vector<std::string> tags_from_lines(
     return tags;
 }
 
-std::vector<std::string> tags_from_lines(std::string_view text, std::span<LineInfo const> lines)
+std::vector<std::string> tags_from_lines(std::string_view text, RecordsView lines)
 {
     auto ranges = parse::line_ranges(text);
     return tags_from_lines(text, lines, ranges.size(), [&](size_t line) {

@@ -21,7 +21,7 @@ std::vector<std::string> note_tags(std::string_view text);
 
 /// The tags of a note from lines already parsed from `text` (one record per
 /// line), gathered as `note_tags` gathers them.
-std::vector<std::string> tags_from_lines(std::string_view text, std::span<LineInfo const> lines);
+std::vector<std::string> tags_from_lines(std::string_view text, RecordsView lines);
 
 /// Gives the text of one line, without its line break.
 using LineSource = std::function<std::string(size_t)>;
@@ -30,7 +30,7 @@ using LineSource = std::function<std::string(size_t)>;
 /// text (empty without one), the first `count` parse records, and each line's
 /// text read through `line_text` only when the line holds a tag.
 std::vector<std::string> tags_from_lines(
-    std::string_view front_matter, std::span<LineInfo const> lines, size_t count, LineSource const& line_text);
+    std::string_view front_matter, RecordsView lines, size_t count, LineSource const& line_text);
 
 /// True when `name` is one whole tag name, exactly what a note recognises
 /// after a "#" at the start of a line.

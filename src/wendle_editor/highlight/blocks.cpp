@@ -132,14 +132,14 @@ uint64_t block_key(Lang lang, rope::Rope const& rope, size_t start, size_t end)
     return hasher.finish();
 }
 
-std::vector<CodeBlock> code_blocks(std::span<markdown::LineInfo const> lines, rope::Rope const& rope,
-    std::span<CodeBlock const> previous, Highlighter& highlighter)
+std::vector<CodeBlock> code_blocks(
+    markdown::RecordsView lines, rope::Rope const& rope, std::span<CodeBlock const> previous, Highlighter& highlighter)
 {
     return code_blocks_in(lines, rope, 0, lines.size(), previous, highlighter);
 }
 
-std::vector<CodeBlock> code_blocks_in(std::span<markdown::LineInfo const> lines, rope::Rope const& rope, size_t from,
-    size_t to, std::span<CodeBlock const> previous, Highlighter& highlighter)
+std::vector<CodeBlock> code_blocks_in(markdown::RecordsView lines, rope::Rope const& rope, size_t from, size_t to,
+    std::span<CodeBlock const> previous, Highlighter& highlighter)
 {
     std::vector<CodeBlock> blocks;
     size_t const count = std::min(lines.size(), rope.len_lines());

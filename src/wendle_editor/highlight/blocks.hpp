@@ -45,13 +45,13 @@ uint64_t block_key(Lang lang, rope::Rope const& rope, size_t start, size_t end);
 /// made: unchanged blocks share its texts, and a block whose content changed
 /// keeps showing its older colouring until the new one is done. Looking a
 /// previous key up counts as using it.
-std::vector<CodeBlock> code_blocks(std::span<wendle_core::markdown::LineInfo const> lines, rope::Rope const& rope,
+std::vector<CodeBlock> code_blocks(wendle_core::markdown::RecordsView lines, rope::Rope const& rope,
     std::span<CodeBlock const> previous, Highlighter& highlighter);
 /// As code_blocks for the blocks whose opening fence lies on lines [from,
 /// to) alone (a block may run on past `to`); `previous` holds what the last
 /// run made of those lines.
-std::vector<CodeBlock> code_blocks_in(std::span<wendle_core::markdown::LineInfo const> lines, rope::Rope const& rope,
-    size_t from, size_t to, std::span<CodeBlock const> previous, Highlighter& highlighter);
+std::vector<CodeBlock> code_blocks_in(wendle_core::markdown::RecordsView lines, rope::Rope const& rope, size_t from,
+    size_t to, std::span<CodeBlock const> previous, Highlighter& highlighter);
 
 /// The one block of a code file, or none when the language name names no
 /// language.

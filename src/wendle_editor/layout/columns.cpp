@@ -26,8 +26,8 @@ namespace {
     }
 } // namespace
 
-LineLayout Layouter::columns(rope::Rope const& text, std::span<md::LineInfo const> lines,
-    md::columns::Columns const& block, std::function<LineLayout(Layouter const&, std::size_t)> const& line_of,
+LineLayout Layouter::columns(rope::Rope const& text, md::RecordsView lines, md::columns::Columns const& block,
+    std::function<LineLayout(Layouter const&, std::size_t)> const& line_of,
     std::function<bool(std::size_t)> const& folded_away) const
 {
     std::size_t const n = block.columns.size();

@@ -66,14 +66,14 @@ namespace {
 
 } // namespace
 
-std::vector<DiagramBlock> diagram_blocks(std::span<md::LineInfo const> lines, std::size_t count, rope::Rope const& text,
+std::vector<DiagramBlock> diagram_blocks(md::RecordsView lines, std::size_t count, rope::Rope const& text,
     std::function<bool(std::string_view)> const& draws)
 {
     return diagram_blocks_in(lines, 0, count, count, text, draws);
 }
 
-std::vector<DiagramBlock> diagram_blocks_in(std::span<md::LineInfo const> lines, std::size_t from, std::size_t to,
-    std::size_t count, rope::Rope const& text, std::function<bool(std::string_view)> const& draws)
+std::vector<DiagramBlock> diagram_blocks_in(md::RecordsView lines, std::size_t from, std::size_t to, std::size_t count,
+    rope::Rope const& text, std::function<bool(std::string_view)> const& draws)
 {
     std::vector<DiagramBlock> out;
     count = std::min({ count, lines.size(), text.len_lines() });
@@ -119,12 +119,12 @@ std::vector<DiagramBlock> diagram_blocks_in(std::span<md::LineInfo const> lines,
 }
 
 std::vector<DiagramBlock> diagram_blocks(
-    std::span<md::LineInfo const> lines, rope::Rope const& text, wendle_ui::diagrams::Diagrams const& registry)
+    md::RecordsView lines, rope::Rope const& text, wendle_ui::diagrams::Diagrams const& registry)
 {
     return diagram_blocks(lines, lines.size(), text, [&](std::string_view lang) { return registry.draws(lang); });
 }
 
-std::vector<DiagramBlock> diagram_blocks_in(std::span<md::LineInfo const> lines, std::size_t from, std::size_t to,
+std::vector<DiagramBlock> diagram_blocks_in(md::RecordsView lines, std::size_t from, std::size_t to,
     rope::Rope const& text, wendle_ui::diagrams::Diagrams const& registry)
 {
     return diagram_blocks_in(

@@ -24,18 +24,18 @@ namespace wendle_editor::layout {
 /// lines included in its range, the body as source) and, when it accepts
 /// "math", one per run of display-math lines (the formula between its "$$"
 /// as source), in line order, over the first `count` lines.
-std::vector<DiagramBlock> diagram_blocks(std::span<wendle_core::markdown::LineInfo const> lines, std::size_t count,
+std::vector<DiagramBlock> diagram_blocks(wendle_core::markdown::RecordsView lines, std::size_t count,
     rope::Rope const& text, std::function<bool(std::string_view)> const& draws);
 
 /// The same with the languages that `registry` draws, over every parsed line.
-std::vector<DiagramBlock> diagram_blocks(std::span<wendle_core::markdown::LineInfo const> lines, rope::Rope const& text,
-    wendle_ui::diagrams::Diagrams const& registry);
+std::vector<DiagramBlock> diagram_blocks(
+    wendle_core::markdown::RecordsView lines, rope::Rope const& text, wendle_ui::diagrams::Diagrams const& registry);
 /// The blocks of the first `count` lines that start on lines [from, to)
 /// (one may run on past `to`).
-std::vector<DiagramBlock> diagram_blocks_in(std::span<wendle_core::markdown::LineInfo const> lines, std::size_t from,
-    std::size_t to, std::size_t count, rope::Rope const& text, std::function<bool(std::string_view)> const& draws);
+std::vector<DiagramBlock> diagram_blocks_in(wendle_core::markdown::RecordsView lines, std::size_t from, std::size_t to,
+    std::size_t count, rope::Rope const& text, std::function<bool(std::string_view)> const& draws);
 /// The same with the languages that `registry` draws, over every parsed line.
-std::vector<DiagramBlock> diagram_blocks_in(std::span<wendle_core::markdown::LineInfo const> lines, std::size_t from,
-    std::size_t to, rope::Rope const& text, wendle_ui::diagrams::Diagrams const& registry);
+std::vector<DiagramBlock> diagram_blocks_in(wendle_core::markdown::RecordsView lines, std::size_t from, std::size_t to,
+    rope::Rope const& text, wendle_ui::diagrams::Diagrams const& registry);
 
 } // namespace wendle_editor::layout

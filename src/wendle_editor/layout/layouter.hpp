@@ -134,8 +134,8 @@ struct Layouter {
 
     /// One note line, shown rendered when `concealed`, else as styled source
     /// with the byte ranges `hidden_ranges` (sorted by start) left out.
-    LineLayout line_hiding(rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines,
-        std::size_t line, bool concealed, std::span<wendle_core::markdown::ByteRange const> hidden_ranges) const;
+    LineLayout line_hiding(rope::Rope const& text, wendle_core::markdown::RecordsView lines, std::size_t line,
+        bool concealed, std::span<wendle_core::markdown::ByteRange const> hidden_ranges) const;
 
     /// The picture of a math block whose formula measured `extent` (ems),
     /// centred in the width and shrunk to fit it.
@@ -158,21 +158,20 @@ struct Layouter {
     /// gets enough room, else stacked. `line_of` lays out one of its lines at
     /// the column's width; none lays them out with their markup hidden.
     /// Lines for which `folded_away` holds (a closed fold's body) are left out.
-    LineLayout columns(rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines,
+    LineLayout columns(rope::Rope const& text, wendle_core::markdown::RecordsView lines,
         wendle_core::markdown::columns::Columns const& block,
         std::function<LineLayout(Layouter const&, std::size_t)> const& line_of = {},
         std::function<bool(std::size_t)> const& folded_away = {}) const;
 
     /// A table row line laid out at its table's measured column edges.
-    LineLayout table_row(
-        rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines, std::size_t line) const;
+    LineLayout table_row(rope::Rope const& text, wendle_core::markdown::RecordsView lines, std::size_t line) const;
     /// The measure of the table holding `line`, from the cache when it is
     /// current; `first` gets the table's first line.
-    std::shared_ptr<TableGeom const> table_of(rope::Rope const& text,
-        std::span<wendle_core::markdown::LineInfo const> lines, std::size_t line, std::size_t& first) const;
+    std::shared_ptr<TableGeom const> table_of(
+        rope::Rope const& text, wendle_core::markdown::RecordsView lines, std::size_t line, std::size_t& first) const;
     /// Rows [first, end) of a table, measured whole, with rows `row_height` tall.
-    TableGeom measure_table(rope::Rope const& text, std::span<wendle_core::markdown::LineInfo const> lines,
-        std::size_t first, std::size_t end, float row_height) const;
+    TableGeom measure_table(rope::Rope const& text, wendle_core::markdown::RecordsView lines, std::size_t first,
+        std::size_t end, float row_height) const;
     /// The content width of each of a row's `cells` (content byte ranges).
     std::vector<float> measure_row(wendle_core::markdown::LineInfo const& info, std::string_view text,
         std::span<wendle_core::markdown::table::Range const> cells, bool header, float row_height) const;

@@ -458,8 +458,8 @@ LineLayout Layouter::hidden() const
     return out;
 }
 
-LineLayout Layouter::line_hiding(rope::Rope const& rope, std::span<md::LineInfo const> lines, std::size_t line,
-    bool concealed, std::span<md::ByteRange const> hidden_ranges) const
+LineLayout Layouter::line_hiding(rope::Rope const& rope, md::RecordsView lines, std::size_t line, bool concealed,
+    std::span<md::ByteRange const> hidden_ranges) const
 {
     static md::LineInfo const PAST_THE_PARSE;
     bool const parsed = line < lines.size();

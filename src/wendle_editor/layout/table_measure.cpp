@@ -22,12 +22,12 @@ namespace {
     constexpr float BODY_SIZE = 16.0f;
     constexpr float LINE_FACTOR = 1.65f;
 
-    bool is_table_line(std::span<md::LineInfo const> lines, std::size_t line)
+    bool is_table_line(md::RecordsView lines, std::size_t line)
     {
         return line < lines.size() && lines[line].kind == md::LineKind::Table;
     }
 
-    md::LineInfo const& info_of(std::span<md::LineInfo const> lines, std::size_t line)
+    md::LineInfo const& info_of(md::RecordsView lines, std::size_t line)
     {
         static md::LineInfo const PAST_THE_PARSE;
         return line < lines.size() ? lines[line] : PAST_THE_PARSE;
@@ -65,8 +65,8 @@ namespace {
         return right ? ColumnAlign::Right : ColumnAlign::Left;
     }
 
-    std::vector<float> measure_line(Layouter const& lay, std::span<md::LineInfo const> lines, std::string_view text,
-        std::size_t line, bool header, float h)
+    std::vector<float> measure_line(
+        Layouter const& lay, md::RecordsView lines, std::string_view text, std::size_t line, bool header, float h)
     {
         if (tbl::is_separator(text))
             return {};
@@ -185,7 +185,7 @@ std::vector<float> Layouter::measure_row(
 }
 
 TableGeom Layouter::measure_table(
-    rope::Rope const& text, std::span<md::LineInfo const> lines, std::size_t first, std::size_t end, float h) const
+    rope::Rope const& text, md::RecordsView lines, std::size_t first, std::size_t end, float h) const
 {
     auto timed = wendle_perf::span("editor: table measured");
     TableGeom geom;
@@ -207,7 +207,7 @@ TableGeom Layouter::measure_table(
 }
 
 std::shared_ptr<TableGeom const> Layouter::table_of(
-    rope::Rope const& text, std::span<md::LineInfo const> lines, std::size_t line, std::size_t& first) const
+    rope::Rope const& text, md::RecordsView lines, std::size_t line, std::size_t& first) const
 {
     std::size_t start = line;
     while (start > 0 && is_table_line(lines, start - 1))

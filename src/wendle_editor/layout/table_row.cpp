@@ -49,7 +49,7 @@ namespace {
 
 } // namespace
 
-LineLayout Layouter::table_row(rope::Rope const& rope, std::span<md::LineInfo const> lines, std::size_t line) const
+LineLayout Layouter::table_row(rope::Rope const& rope, md::RecordsView lines, std::size_t line) const
 {
     static md::LineInfo const PAST_THE_PARSE;
     md::LineInfo const& info = line < lines.size() ? lines[line] : PAST_THE_PARSE;

@@ -42,12 +42,14 @@ TEST(DocumentParse, EnterAndBackspaceReadLentLinesUntilTheNextEdit)
 {
     using wendle_core::markdown::LineInfo;
     using wendle_core::markdown::LineKind;
+    using wendle_core::markdown::LineRecords;
     std::string const text = "- item\n```\ncode";
-    std::vector<LineInfo> const parse = *Document(text).parsed();
+    LineRecords const parse(*Document(text).parsed());
     // Records that say what a parse would not: a code line where the list
     // item is. Enter there keeps only the indent, which shows they were read.
-    std::vector<LineInfo> code = parse;
-    code[0].kind = LineKind::Code;
+    std::vector<LineInfo> code_lines = *Document(text).parsed();
+    code_lines[0].kind = LineKind::Code;
+    LineRecords const code(std::move(code_lines));
 
     Document doc(text);
     doc.set_selection(Selection::caret(6));
@@ -79,12 +81,12 @@ TEST(DocumentParse, EnterAndBackspaceReadLentLinesUntilTheNextEdit)
     // Backspace after a marker reads them too; records of the wrong length
     // are not read, and neither are withdrawn ones.
     struct Case {
-        std::vector<LineInfo> const* records;
+        LineRecords const* records;
         bool withdrawn;
         char const* after;
         uint64_t parses;
     };
-    std::vector<LineInfo> const short_list(1);
+    LineRecords const short_list(std::vector<LineInfo>(1));
     Case const cases[] = {
         { &code, false, "-item\n```\ncode", 0 },
         { &parse, false, "item\n```\ncode", 0 },

@@ -117,7 +117,7 @@ private:
     std::unique_ptr<partial::Text> m_text;
 };
 
-bool same_records(std::vector<LineInfo> const& a, std::vector<LineInfo> const& b)
+bool same_records(RecordsView a, RecordsView b)
 {
     if (a.size() != b.size())
         return false;
@@ -201,7 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
         if (!utf8::is_valid(next))
             continue;
         if (partial::reparses_in_part(text)) {
-            std::vector<LineInfo> records = lines;
+            LineRecords records(lines);
             Held const old_text(text, form);
             Held const new_text(next, form);
             bool const done = partial::reparse(*old_text, records, *new_text, registry);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 namespace wendle_core::markdown {
@@ -95,6 +96,70 @@ namespace line_model_tests {
         EXPECT_EQ(fresh.role, (LineRole { RoleTag::Body, 0 }));
         EXPECT_EQ(fresh.quote, (QuoteInfo { false, Fold::Fixed, { 255, 255, 255, 255 }, 0 }));
         EXPECT_EQ(fresh.align, TextAlign::None);
+    }
+
+    /// A record told apart by its level and the one link it holds.
+    LineInfo numbered(size_t n)
+    {
+        LineInfo record;
+        record.level = static_cast<uint8_t>(n % 7);
+        record.links.push_back(LinkSpan { Target::note("r" + std::to_string(n)), n, n + 1 });
+        return record;
+    }
+
+    std::vector<std::string> names(RecordsView records)
+    {
+        std::vector<std::string> out;
+        for (LineInfo const& record : records)
+            out.push_back(record.links.empty() ? "-" : record.links.front().target.text);
+        return out;
+    }
+
+    // Splices at places far apart and near one another, growing and
+    // shrinking the list, must read as the same splices made in a plain
+    // vector: the records a splice takes out, every line by index and by
+    // iterator, and the first lines alone.
+    TEST(LineRecords, SplicesAnywhereReadAsAVectorDoes)
+    {
+        for (uint32_t seed = 1; seed <= 20; ++seed) {
+            std::mt19937 random(seed);
+            size_t made = 0;
+            std::vector<LineInfo> model;
+            for (; made < 40; ++made)
+                model.push_back(numbered(made));
+            LineRecords records(model);
+            for (int step = 0; step < 200; ++step) {
+                size_t const start = random() % (model.size() + 1);
+                size_t const stop = std::min(model.size(), start + random() % 4);
+                // Mostly a line or two in place of one, now and then many.
+                size_t const count = random() % 8 == 0 ? random() % 70 : random() % 3;
+                std::vector<LineInfo> put;
+                for (size_t i = 0; i < count; ++i)
+                    put.push_back(numbered(made++));
+                std::vector<LineInfo> const want_taken(model.begin() + static_cast<std::ptrdiff_t>(start),
+                    model.begin() + static_cast<std::ptrdiff_t>(stop));
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(start),
+                    model.begin() + static_cast<std::ptrdiff_t>(stop));
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(start), put.begin(), put.end());
+                std::vector<LineInfo> taken;
+                records.splice(start, stop, put, step % 2 == 0 ? &taken : nullptr);
+                ASSERT_EQ(names(records), names(model)) << "seed " << seed << " step " << step;
+                if (step % 2 == 0) {
+                    ASSERT_EQ(names(taken), names(want_taken)) << "seed " << seed << " step " << step;
+                }
+                ASSERT_EQ(records.size(), model.size());
+                for (size_t i = 0; i < model.size(); ++i)
+                    ASSERT_EQ(records[i].level, model[i].level) << "line " << i;
+                size_t const head = random() % (model.size() + 2);
+                std::vector<std::string> const all = names(model);
+                std::vector<std::string> const want_first(
+                    all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(head, all.size())));
+                ASSERT_EQ(names(records.view().first(head)), want_first);
+            }
+            // A whole parse put in place reads as itself.
+            records = std::vector<LineInfo> { numbered(1), numbered(2) };
+            EXPECT_EQ(names(records), (std::vector<std::string> { "r1", "r2" }));
+        }
     }
 
 } // namespace line_model_tests

@@ -72,7 +72,7 @@ bool same_record(LineInfo const& a, LineInfo const& b)
 }
 
 /// The first record where the lists differ, described; nothing when equal.
-std::optional<std::string> difference(std::vector<LineInfo> const& got, std::vector<LineInfo> const& want)
+std::optional<std::string> difference(RecordsView got, RecordsView want)
 {
     if (got.size() != want.size())
         return "records " + std::to_string(got.size()) + ", want " + std::to_string(want.size());
@@ -128,7 +128,7 @@ private:
 /// whole parse allowed it, a whole parse otherwise.
 struct Editor {
     std::string text;
-    std::vector<LineInfo> lines;
+    LineRecords lines;
     bool in_part = false;
     size_t partial_hits = 0;
 
@@ -144,7 +144,7 @@ struct Editor {
     bool edit(std::string next, Form form)
     {
         if (in_part) {
-            std::vector<LineInfo> const before = lines;
+            LineRecords const before = lines;
             Held const old_text(text, form);
             Held const new_text(next, form);
             if (partial::reparse(*old_text, lines, *new_text, registry())) {
@@ -328,10 +328,11 @@ TEST_P(Reparse, SplicesOnlyWhatIsSafe)
     ReparseCase const& c = GetParam();
     for (Form form : { Form::String, Form::Rope }) {
         SCOPED_TRACE(form == Form::String ? "string" : "rope");
-        std::vector<LineInfo> lines = parse::parse_with(c.old_text, registry());
-        for (LineInfo& record : lines)
+        std::vector<LineInfo> parsed = parse::parse_with(c.old_text, registry());
+        for (LineInfo& record : parsed)
             record.links.push_back(SENTINEL);
-        std::vector<LineInfo> const before = lines;
+        LineRecords lines(parsed);
+        LineRecords const before = lines;
         Held const old_text(c.old_text, form);
         Held const new_text(c.new_text, form);
         bool const result = partial::reparse(*old_text, lines, *new_text, registry());
@@ -483,8 +484,9 @@ INSTANTIATE_TEST_SUITE_P(Partial, Reparse,
 TEST(Partial, AListOfTheWrongLengthIsLeftAlone)
 {
     std::string const old_text = "a\n\nb\n";
-    std::vector<LineInfo> lines = parse::parse_with(old_text, registry());
-    lines.pop_back();
+    std::vector<LineInfo> parsed = parse::parse_with(old_text, registry());
+    parsed.pop_back();
+    LineRecords lines(std::move(parsed));
     EXPECT_FALSE(partial::reparse(StringText(old_text), lines, StringText("a\n\nbc\n"), registry()));
     EXPECT_EQ(lines.size(), 3u);
 }

@@ -559,33 +559,34 @@ bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& header
     rope::LineCursor cursor(text);
 
     // The walk starts below a non-blank line that heads nothing: the spans
-    // still open there are exactly those whose end reaches it.
+    // still open there are exactly those whose end reaches it. Only those of
+    // the spans above go into the walk; the rest stay where they are.
     std::size_t from = changed.first;
     while (from > 0 && (blank_line(cursor.text(from - 1)) || heads(from - 1)))
         --from;
     std::size_t const kept = first_headed_from(spans, callouts, spans.size(), from);
-    std::vector<FoldSpan> walked(
-        spans.begin() + static_cast<std::ptrdiff_t>(callouts), spans.begin() + static_cast<std::ptrdiff_t>(kept));
-    std::size_t const above = walked.size();
+    std::vector<FoldSpan> walked;
+    std::vector<std::size_t> open_above;
     FoldWalk walk { walked };
     walk.last_text = from > 0 ? from - 1 : NONE;
-    std::vector<std::size_t> open_above;
-    for (std::size_t k = 0; k < above; ++k) {
-        if (walked[k].end < from)
+    for (std::size_t k = callouts; k < kept; ++k) {
+        if (spans[k].end < from)
             continue;
-        open_above.push_back(k);
-        std::size_t const header = walked[k].header;
-        if (walked[k].kind == HEADING)
-            walk.headings.emplace_back(k, lines[header].level);
+        std::size_t const header = spans[k].header;
+        if (spans[k].kind == HEADING)
+            walk.headings.emplace_back(walked.size(), lines[header].level);
         else
-            walk.items.emplace_back(k, indent_of(cursor.text(header)));
+            walk.items.emplace_back(walked.size(), indent_of(cursor.text(header)));
+        open_above.push_back(k);
+        walked.push_back(spans[k]);
     }
+    std::size_t const above = walked.size();
 
     // The old span an open one of the walk was, when it is headed outside
     // the changed lines.
     auto const was_open = [&](std::size_t index) -> std::optional<std::size_t> {
         if (index < above)
-            return callouts + index;
+            return open_above[index];
         FoldSpan const& span = walked[index];
         if (!outside(span.header))
             return std::nullopt;
@@ -606,7 +607,7 @@ bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& header
             return false;
         std::size_t old_open = 0;
         for (std::size_t k : open_above)
-            old_open += spans[callouts + k].end >= old_at ? 1 : 0;
+            old_open += spans[k].end >= old_at ? 1 : 0;
         for (std::size_t k = kept; k < spans.size() && spans[k].header < old_at; ++k)
             old_open += spans[k].end >= old_at ? 1 : 0;
         return open == old_open;
@@ -632,10 +633,8 @@ bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& header
         walk.step(i, lines[i], line);
     }
 
-    // Where the old spans are carried, the new one's place among them.
-    std::vector<std::size_t> was(walked.size(), NONE);
-    for (std::size_t k = 0; k < above; ++k)
-        was[k] = callouts + k;
+    // The old spans from `kept` to `dropped_end` are found again as `made`;
+    // those after them move with the line count.
     std::size_t dropped_end = spans.size();
     if (resumed != NONE) {
         walk.each_open([&](std::size_t index) {
@@ -646,97 +645,121 @@ bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& header
     } else {
         walk.finish();
     }
-    for (std::size_t k = above; k < walked.size(); ++k) {
-        if (outside(walked[k].header))
-            was[k] = headed_at(spans, kept, dropped_end, walked[k].kind, old_line(walked[k].header)).value_or(NONE);
-    }
     // The walk's own empty spans go, as a whole walk leaves them out.
-    std::size_t put = above;
+    std::vector<FoldSpan> made;
+    std::vector<std::size_t> made_was;
     for (std::size_t k = above; k < walked.size(); ++k) {
         if (walked[k].end <= walked[k].start)
             continue;
-        walked[put] = walked[k];
-        was[put] = was[k];
-        ++put;
-    }
-    walked.resize(put);
-    was.resize(put);
-    for (std::size_t k = dropped_end; k < spans.size(); ++k) {
-        FoldSpan moved = spans[k];
-        moved.header = moved.header - changed.old_end + changed.new_end;
-        moved.start = moved.start - changed.old_end + changed.new_end;
-        moved.end = moved.end - changed.old_end + changed.new_end;
-        walked.push_back(moved);
-        was.push_back(k);
+        made.push_back(walked[k]);
+        made_was.push_back(outside(walked[k].header)
+                ? headed_at(spans, kept, dropped_end, walked[k].kind, old_line(walked[k].header)).value_or(NONE)
+                : NONE);
     }
 
     // Callouts come from the records alone: found again when there are or
     // may now be any.
-    std::vector<FoldSpan> found;
-    std::vector<std::size_t> found_was;
+    std::vector<FoldSpan> found_callouts;
+    std::vector<std::size_t> callouts_was;
     bool const callouts_changed = callouts > 0
         || std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(changed.first),
             lines.begin() + static_cast<std::ptrdiff_t>(changed.new_end),
             [](md::LineInfo const& l) { return l.quote.title; });
     if (callouts_changed) {
-        callout_spans(lines, found);
-        for (FoldSpan const& span : found)
-            found_was.push_back(outside(span.header)
+        callout_spans(lines, found_callouts);
+        for (FoldSpan const& span : found_callouts)
+            callouts_was.push_back(outside(span.header)
                     ? headed_at(spans, 0, callouts, CALLOUT, old_line(span.header)).value_or(NONE)
                     : NONE);
     }
-    found.insert(found.end(), walked.begin(), walked.end());
-    found_was.insert(found_was.end(), was.begin(), was.end());
 
     // Keys: a span's counts its like before it, so only spans sharing a kind
-    // and text with one that came or went are counted again.
-    std::vector<std::uint64_t> hashes(found.size());
-    std::vector<char> carried(spans.size(), 0);
+    // and text with one that came or went are counted again. Each span
+    // found again first takes the header and key of the one it was (none
+    // for a new one), which a count below keeps where it still holds.
     using Like = std::pair<std::uint8_t, std::uint64_t>;
     std::vector<Like> changed_likes;
     auto const note_like = [&](Like const& like) {
         if (std::find(changed_likes.begin(), changed_likes.end(), like) == changed_likes.end())
             changed_likes.push_back(like);
     };
-    for (std::size_t k = 0; k < found.size(); ++k) {
-        if (found_was[k] != NONE) {
-            hashes[k] = headers[found_was[k]].text_hash;
-            carried[found_was[k]] = 1;
-        } else {
-            hashes[k] = header_hash(cursor.text(found[k].header));
-            note_like({ found[k].kind, hashes[k] });
+    auto const carry_keys
+        = [&](std::vector<FoldSpan>& found, std::vector<std::size_t> const& was, std::size_t low, std::size_t high) {
+              std::vector<FoldHeader> found_headers(found.size());
+              std::vector<char> carried(high - low, 0);
+              for (std::size_t k = 0; k < found.size(); ++k) {
+                  if (was[k] != NONE) {
+                      found_headers[k] = headers[was[k]];
+                      found[k].key = spans[was[k]].key;
+                      carried[was[k] - low] = 1;
+                  } else {
+                      found_headers[k] = { header_hash(cursor.text(found[k].header)), 0 };
+                      note_like({ found[k].kind, found_headers[k].text_hash });
+                  }
+              }
+              for (std::size_t k = low; k < high; ++k) {
+                  if (!carried[k - low])
+                      note_like({ spans[k].kind, headers[k].text_hash });
+              }
+              return found_headers;
+          };
+    std::vector<FoldHeader> const made_headers = carry_keys(made, made_was, kept, dropped_end);
+    std::vector<FoldHeader> const callout_headers = carry_keys(found_callouts, callouts_was, 0, callouts);
+
+    // The spans change in place: the open ones above take their new ends,
+    // those found again replace the old ones between, and those below move.
+    auto const replace = [](auto& list, std::size_t low, std::size_t high, auto const& with) {
+        std::size_t const common = std::min(high - low, with.size());
+        std::copy_n(with.begin(), common, list.begin() + static_cast<std::ptrdiff_t>(low));
+        if (with.size() > common)
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(high),
+                with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
+        else
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(low + common),
+                list.begin() + static_cast<std::ptrdiff_t>(high));
+    };
+    for (std::size_t k = 0; k < above; ++k)
+        spans[open_above[k]].end = walked[k].end;
+    replace(spans, kept, dropped_end, made);
+    replace(headers, kept, dropped_end, made_headers);
+    if (changed.new_end != changed.old_end) {
+        for (std::size_t k = kept + made.size(); k < spans.size(); ++k) {
+            FoldSpan& moved = spans[k];
+            moved.header = moved.header - changed.old_end + changed.new_end;
+            moved.start = moved.start - changed.old_end + changed.new_end;
+            moved.end = moved.end - changed.old_end + changed.new_end;
         }
     }
-    for (std::size_t k = 0; k < spans.size(); ++k) {
-        if (!carried[k])
-            note_like({ spans[k].kind, headers[k].text_hash });
+    if (callouts_changed) {
+        replace(spans, 0, callouts, found_callouts);
+        replace(headers, 0, callouts, callout_headers);
     }
-    std::vector<FoldHeader> made(found.size());
-    auto const key_of = [&](std::size_t k, std::uint64_t n) {
-        std::size_t const old = found_was[k];
-        made[k] = { hashes[k], n };
-        found[k].key = old != NONE && headers[old].nth == n ? spans[old].key
-                                                            : fold_key(found[k].kind, cursor.text(found[k].header), n);
+    if (changed_likes.empty())
+        return true;
+    auto const count_again = [&](std::size_t k, std::uint64_t n) {
+        if (headers[k].nth == n)
+            return;
+        headers[k].nth = n;
+        spans[k].key = fold_key(spans[k].kind, cursor.text(spans[k].header), n);
     };
     if (changed_likes.size() > 16) {
         std::unordered_map<Like, std::uint64_t, SeenHash> seen;
-        seen.reserve(found.size());
-        for (std::size_t k = 0; k < found.size(); ++k)
-            key_of(k, ++seen[{ found[k].kind, hashes[k] }]);
+        seen.reserve(changed_likes.size());
+        for (Like const& like : changed_likes)
+            seen.emplace(like, 0);
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            if (auto const like = seen.find({ spans[k].kind, headers[k].text_hash }); like != seen.end())
+                count_again(k, ++like->second);
+        }
     } else {
         std::vector<std::uint64_t> seen(changed_likes.size(), 0);
-        for (std::size_t k = 0; k < found.size(); ++k) {
-            auto const like = std::find(changed_likes.begin(), changed_likes.end(), Like { found[k].kind, hashes[k] });
-            if (like != changed_likes.end()) {
-                key_of(k, ++seen[static_cast<std::size_t>(like - changed_likes.begin())]);
-            } else {
-                made[k] = headers[found_was[k]];
-                found[k].key = spans[found_was[k]].key;
-            }
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            auto const like
+                = std::find(changed_likes.begin(), changed_likes.end(), Like { spans[k].kind, headers[k].text_hash });
+            if (like != changed_likes.end())
+                count_again(k, ++seen[static_cast<std::size_t>(like - changed_likes.begin())]);
         }
     }
-    spans = std::move(found);
-    headers = std::move(made);
     return true;
 }
 

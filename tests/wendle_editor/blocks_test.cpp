@@ -536,6 +536,69 @@ namespace blocks_tests {
         EXPECT_GT(spliced, 100u) << "most edits find the spans around them alone";
     }
 
+    // Runs of keystrokes in one place (typing, Enter, Backspace at a line's
+    // start), then a jump far up or down the note, in a note of headings,
+    // nested lists and fenced listings: the records and spans kept around
+    // the last edit's place and moved below it read as a fresh editor's
+    // after every edit, and most edits are re-parsed and walked in part.
+    TEST(Refresh, RunsOfEditsInOnePlaceAgreeWithAFreshEditor)
+    {
+        std::vector<std::string_view> const lines
+            = { "## Section\n", "Text of a paragraph.\n", "- item\n", "    - inner item\n", "\n", "```\n",
+                  "code line\n", "```\n", "# Top\n", "1. ordered\n", "\n", "more text\n" };
+        std::string note;
+        for (int i = 0; i < 240; ++i)
+            note += std::string(lines[static_cast<std::size_t>(i * 5 % 12)]);
+        std::size_t in_part = 0;
+        std::size_t spliced = 0;
+        std::size_t edits = 0;
+        for (std::uint32_t seed = 1; seed <= 6; ++seed) {
+            std::mt19937 random(seed);
+            Services s;
+            Editor e = editor_on(note);
+            s.refresh(e);
+            std::size_t line = 0;
+            for (int step = 0; step < 90; ++step) {
+                rope::Rope const& text = e.document.text();
+                // A jump every few edits, else the line next to the last edit.
+                if (step % 6 == 0)
+                    line = random() % text.len_lines();
+                else
+                    line = std::min(text.len_lines() - 1, line + random() % 2);
+                std::size_t const start = text.line_start(line);
+                std::size_t const end = text.line_end(line);
+                switch (random() % 6) {
+                case 0:
+                    replace(e, end, end, "\n");
+                    break;
+                case 1:
+                    if (start > 0)
+                        replace(e, start - 1, start, "");
+                    break;
+                case 2:
+                    replace(e, end, end, "x");
+                    break;
+                case 3:
+                    replace(e, start, start, lines[random() % lines.size()]);
+                    break;
+                case 4:
+                    replace(e, start, std::min(text.len_chars(), end + 1), "");
+                    break;
+                default:
+                    replace(e, start, start, random() % 2 == 0 ? "# " : "```\n");
+                }
+                s.refresh(e);
+                ++edits;
+                in_part += e.last_refresh.in_part ? 1 : 0;
+                spliced += e.last_refresh.folds_spliced ? 1 : 0;
+                std::string const wrong = differs_from_fresh(e, s);
+                ASSERT_EQ(wrong, "") << "seed " << seed << " step " << step << "\n" << e.document.text().to_string();
+            }
+        }
+        EXPECT_GT(in_part, edits / 3) << "many edits re-parse in part";
+        EXPECT_GT(spliced, edits / 4) << "many find the spans around them alone";
+    }
+
     // --- Folds ---------------------------------------------------------------------
 
     TEST(Folds, SpansOfEveryKind)

@@ -365,8 +365,9 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
         state[block].made.notify_all();
     };
     auto const read_block = [&](size_t block) {
-        // Every block was handed out to be stamped before this one was
-        // handed out to be read: at most a stamp still running is waited for.
+        // A block is handed out to be read once it is stamped, or once every
+        // block was handed out to be stamped: at most a stamp still running
+        // is waited for.
         auto& own = state[block];
         while (!own.made.load(std::memory_order_acquire))
             own.made.wait(false, std::memory_order_acquire);
@@ -378,28 +379,43 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
         own.finished.store(true, std::memory_order_release);
         own.finished.notify_all();
     };
-    // Tasks below `blocks` stamp a block, the others read one.
-    std::atomic<size_t> next { 0 };
-    auto const run_next = [&] {
-        auto const task = next.fetch_add(1, std::memory_order_relaxed);
-        if (task >= 2 * blocks)
-            return false;
-        if (task < blocks)
-            stamp_block(task);
-        else
-            read_block(task - blocks);
-        return true;
-    };
+    // Blocks are stamped in order and read in order, each from its own
+    // counter: a block is read as soon as it is stamped, so reading starts
+    // while later blocks are still being stamped rather than once the last
+    // stamp is handed out.
+    std::atomic<size_t> next_stamp { 0 };
+    std::atomic<size_t> next_read { 0 };
     // Stamps the next block nobody took yet; false when every one is taken.
     auto const stamp_next = [&] {
-        auto task = next.load(std::memory_order_relaxed);
+        auto task = next_stamp.load(std::memory_order_relaxed);
         while (task < blocks) {
-            if (next.compare_exchange_weak(task, task + 1, std::memory_order_relaxed)) {
+            if (next_stamp.compare_exchange_weak(task, task + 1, std::memory_order_relaxed)) {
                 stamp_block(task);
                 return true;
             }
         }
         return false;
+    };
+    // Reads the next block; false when every one is taken.
+    auto const read_next = [&] {
+        auto const task = next_read.fetch_add(1, std::memory_order_relaxed);
+        if (task >= blocks)
+            return false;
+        read_block(task);
+        return true;
+    };
+    // A helper reads the next block once it is stamped, else stamps one;
+    // with every stamp handed out it takes the next read, waiting at most
+    // for a stamp still running.
+    auto const run_next = [&] {
+        auto task = next_read.load(std::memory_order_relaxed);
+        while (task < blocks && state[task].made.load(std::memory_order_acquire)) {
+            if (next_read.compare_exchange_weak(task, task + 1, std::memory_order_relaxed)) {
+                read_block(task);
+                return true;
+            }
+        }
+        return stamp_next() || read_next();
     };
     // Runs tasks `take` takes until the flag is set, then waits.
     auto const until = [&](std::atomic<bool>& flag, auto const& take) {
@@ -412,7 +428,7 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
     if (stamp_here) {
         for (size_t block = 0; block < blocks; ++block)
             stamp_block(block);
-        next.store(blocks, std::memory_order_relaxed);
+        next_stamp.store(blocks, std::memory_order_relaxed);
         if (!stamped())
             return;
         size_t to_read = 0;
@@ -433,9 +449,9 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
     // helpers, which are sure to take them, and stores as they end.
     auto const read_while_waiting = [&] {
         auto const helpers = helping.load(std::memory_order_relaxed);
-        if (helpers > 0 && next.load(std::memory_order_relaxed) + helpers >= 2 * blocks)
+        if (helpers > 0 && next_read.load(std::memory_order_relaxed) + helpers >= blocks)
             return false;
-        return run_next();
+        return read_next();
     };
     auto const hand_on = [&] {
         if (!stamp_here) {

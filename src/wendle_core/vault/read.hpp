@@ -113,16 +113,14 @@ using Stamp = std::function<std::vector<WorkItem>(size_t first, size_t last)>;
 
 /// Reads the items `stamp` makes of [0, count), in blocks of a few entries,
 /// on the calling thread and as many helpers as chunk_sizes(count) gives
-/// chunks beyond the first: every block is stamped before any is read, and a
-/// thread that runs out of blocks to stamp goes on to reading, so the threads
-/// start once for both. With `stamp_here` the calling thread stamps every
-/// block before helpers start, as many as the items to read call for (for
-/// stamps that only look in memory, which helpers would cost more to start
-/// than they take over). Once every block is stamped, `stamped` runs on the
-/// calling thread while no stamp runs; when it gives false nothing more is
-/// read or handed on. Then each result goes to `take` on the calling thread,
-/// in item order, while later blocks are still being read. An item whose
-/// reader throws is left out and logged as read_metas_with does.
+/// chunks beyond the first: blocks are stamped and read in order, a helper
+/// reading the next block once it is stamped and stamping otherwise, so the
+/// threads start once for both and reading starts with the first stamp. With `stamp_here` the calling thread stamps
+/// every block before helpers start, as many as the items to read call for (for stamps that only look in memory, which
+/// helpers would cost more to start than they take over). Once every block is stamped, `stamped` runs on the calling
+/// thread while no stamp runs; when it gives false nothing more is read or handed on. Then each result goes to `take`
+/// on the calling thread, in item order, while later blocks are still being read. An item whose reader throws is left
+/// out and logged as read_metas_with does.
 void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Reader const& reader,
     Workers const& workers, std::function<bool()> const& stamped, std::function<void(ResultItem&&)> const& take);
 

@@ -1,9 +1,9 @@
 // The note index's refresh of a 10,000-note vault, in memory and on disk, on
 // one thread against all readers, and the two paired in one run against the
-// goal of eight readers refreshing at least six times as fast as one; a
-// second refresh of the unchanged vault and a background rescan of it, each
-// on one thread against all readers; taking the index back from its saved
-// bytes; and link resolution over the same vault's tree.
+// goal of eight readers refreshing at least six times as fast as one, with
+// what eight busy threads cost on this machine beside it; a second refresh of the unchanged vault and a background
+// rescan of it, each on one thread against all readers; taking the index back from its saved bytes; and link resolution
+// over the same vault's tree.
 #include "../goal.hpp"
 #include "vault_sample.hpp"
 #include "wendle_core/vault/index.hpp"
@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -104,10 +106,54 @@ double median(std::vector<double> values)
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
 
+/// What reading one note's facts again and again costs on `threads`
+/// threads at once, as often as one thread alone times the threads, each
+/// taking the next read as the refresh's readers do: the same small work in
+/// every thread's own cache, sharing nothing, so what eight such threads
+/// lose against one is the machine's (its clock slowing with more cores
+/// busy, cores taken by other work), not the index's.
+struct SameNote {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+};
+
+SameNote same_note(unsigned threads)
+{
+    constexpr size_t REPEATS = 1000;
+    auto const text = wendle_bench::vault::note_text(1);
+    std::vector<double> spent(threads);
+    std::atomic<size_t> next { 0 };
+    size_t const reads = REPEATS * threads;
+    auto const body = [&](unsigned thread) {
+        timespec start {};
+        timespec end {};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        while (next.fetch_add(1, std::memory_order_relaxed) < reads)
+            benchmark::DoNotOptimize(NoteMeta::from_text_with(text, std::nullopt));
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        spent[thread] = static_cast<double>(end.tv_sec - start.tv_sec) * 1e3
+            + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-6;
+    };
+    auto const start = std::chrono::steady_clock::now();
+    std::vector<std::thread> others;
+    for (unsigned thread = 1; thread < threads; ++thread)
+        others.emplace_back(body, thread);
+    body(0);
+    for (auto& other : others)
+        other.join();
+    SameNote same;
+    same.wall_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    for (double each : spent)
+        same.cpu_ms += each;
+    return same;
+}
+
 /// A first refresh on one reader and on eight, taken in turn so that both
 /// meet the same load on the machine: the medians' ratio is held against the
 /// goal of six, and the processor time every thread spent, against one
-/// reader's, shows what the threads cost beyond the reading itself.
+/// reader's, shows what the threads cost beyond the reading itself. Beside
+/// them, taken in the same turns, what the machine allows: the same note
+/// read over and over on eight threads against one.
 void refresh_threads_goal(benchmark::State& state, wendle_fs::Fs const& vault)
 {
     // With the walk's facts of each note, as the application's first
@@ -120,6 +166,8 @@ void refresh_threads_goal(benchmark::State& state, wendle_fs::Fs const& vault)
     std::vector<double> wall_eight;
     std::vector<double> cpu_one;
     std::vector<double> cpu_eight;
+    std::vector<double> machine_speedup;
+    std::vector<double> machine_inflation;
     auto const timed = [&](Workers const& workers, std::vector<double>& wall, std::vector<double>& cpu) {
         NoteIndex index;
         double const cpu_start = process_seconds();
@@ -133,6 +181,10 @@ void refresh_threads_goal(benchmark::State& state, wendle_fs::Fs const& vault)
     for (auto _ : state) {
         timed(one, wall_one, cpu_one);
         timed(eight, wall_eight, cpu_eight);
+        auto const alone = same_note(1);
+        auto const together = same_note(MAX_READERS);
+        machine_speedup.push_back(MAX_READERS * alone.wall_ms / together.wall_ms);
+        machine_inflation.push_back(together.cpu_ms / (alone.cpu_ms * MAX_READERS));
     }
     double const one_ms = median(wall_one);
     double const eight_ms = median(wall_eight);
@@ -143,10 +195,14 @@ void refresh_threads_goal(benchmark::State& state, wendle_fs::Fs const& vault)
     state.counters["cpu_one_ms"] = median(cpu_one);
     state.counters["cpu_eight_ms"] = median(cpu_eight);
     state.counters["cpu_inflation"] = inflation;
+    double const ceiling = median(machine_speedup);
+    state.counters["machine_speedup"] = ceiling;
+    state.counters["machine_inflation"] = median(machine_inflation);
     bench_goal::at_least(state,
         "a first refresh on eight readers (" + bench_goal::shown(eight_ms) + " ms, processor time "
-            + bench_goal::shown(inflation) + "x one reader's), times as fast as on one (" + bench_goal::shown(one_ms)
-            + " ms):",
+            + bench_goal::shown(inflation) + "x one reader's; eight threads of one note's reading go "
+            + bench_goal::shown(ceiling) + "x as fast as one on this machine now), times as fast as on one ("
+            + bench_goal::shown(one_ms) + " ms):",
         one_ms / eight_ms, 6.0, "x");
 }
 

@@ -12,6 +12,25 @@
 
 namespace wendle_app::app {
 
+namespace {
+
+    /// The kind a card's kept keys name, read in place: a board asks it of
+    /// every card every frame.
+    std::string const* kind_named(wendle_core::json::Value const& extra)
+    {
+        if (!extra.is_object())
+            return nullptr;
+        auto const own = extra.find("wendle");
+        if (own == extra.end() || !own->is_object())
+            return nullptr;
+        auto const named = own->find("card");
+        if (named == own->end() || !named->is_string())
+            return nullptr;
+        return &named->get_ref<std::string const&>();
+    }
+
+} // namespace
+
 wendle_core::board::Node new_plugin_card(BoardCardKind const& kind, gui::Pos2 at)
 {
     wendle_core::board::Node const fallback;
@@ -40,7 +59,12 @@ wendle_core::json::Value card_json(wendle_core::board::Node const& card)
 
 std::uint64_t card_version(wendle_core::board::Node const& card)
 {
-    return wendle_shared::hash::fnv1a_64(card.to_json());
+    // Every claimed card's version is made every frame: the text is written
+    // into room kept from the last card rather than a string of its own.
+    thread_local std::string text;
+    text.clear();
+    card.append_json(text);
+    return wendle_shared::hash::fnv1a_64(text);
 }
 
 void PluginCards::add(BoardCardKind kind, CardPainter paint)
@@ -97,28 +121,21 @@ BoardCardKind const* PluginCards::find(std::string_view plugin, std::string_view
 
 std::optional<std::string> PluginCards::kind_of(wendle_core::json::Value const& extra)
 {
-    if (!extra.is_object())
-        return std::nullopt;
-    auto const own = extra.find("wendle");
-    if (own == extra.end() || !own->is_object())
-        return std::nullopt;
-    auto const named = own->find("card");
-    if (named == own->end() || !named->is_string())
-        return std::nullopt;
-    return named->get<std::string>();
+    std::string const* named = kind_named(extra);
+    return named ? std::optional(*named) : std::nullopt;
 }
 
 bool PluginCards::claims(wendle_core::board::Node const& card)
 {
     if (m_kinds.empty())
         return false;
-    std::optional<std::string> const kind = kind_of(card);
+    std::string const* kind = kind_named(card.extra);
     return kind && find(*kind);
 }
 
 std::optional<PluginCards::CardView> PluginCards::view_of(wendle_core::board::Node const& card) const
 {
-    std::optional<std::string> const kind = kind_of(card);
+    std::string const* kind = kind_named(card.extra);
     BoardCardKind const* found = kind ? find(*kind) : nullptr;
     if (!found)
         return std::nullopt;
@@ -129,7 +146,7 @@ std::optional<PluginCards::CardView> PluginCards::view_of(wendle_core::board::No
 
 void PluginCards::draw(gui::ui::Ui& ui, wendle_core::board::Node const& card, gui::response::Response const& drag)
 {
-    std::optional<std::string> const kind = kind_of(card);
+    std::string const* kind = kind_named(card.extra);
     BoardCardKind const* found = kind ? find(*kind) : nullptr;
     if (!found)
         return;

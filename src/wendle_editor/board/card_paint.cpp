@@ -154,7 +154,7 @@ void BoardView::paint_card(gui::ui::Ui& ui, BoardContext const& context, Node co
         return;
 
     if (auto const* text = std::get_if<kind::Text>(&node.kind)) {
-        if (std::ranges::find(claimed, node.id) != claimed.end()) {
+        if (is_claimed(node.id)) {
             if (font < READABLE_FONT)
                 paint_lines(painter, content, 3, theme);
             else

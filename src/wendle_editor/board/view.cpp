@@ -76,6 +76,10 @@ BoardOutput BoardView::show(gui::ui::Ui& ui, Rect const& view, BoardContext cons
         if (std::holds_alternative<wendle_core::board::kind::Text>(node.kind) && drawer.claims(node))
             claimed.push_back(node.id);
     }
+    m_claimed_sorted.resize(claimed.size());
+    for (std::size_t i = 0; i < claimed.size(); ++i)
+        m_claimed_sorted[i] = static_cast<std::uint32_t>(i);
+    std::ranges::sort(m_claimed_sorted, {}, [this](std::uint32_t at) -> std::string_view { return claimed[at]; });
     first_fit();
 
     gui::Response const response = gui::interact(ctx, area.clip_rect(), m_id, gui::Sense::click_and_drag());
@@ -298,6 +302,16 @@ void BoardView::trim_caches(double now)
     trim_card_caches(cards, notes, now);
 }
 
+bool BoardView::is_claimed(std::string_view id) const
+{
+    // Only `show` makes `claimed`; a list changed since is looked through.
+    if (m_claimed_sorted.size() != claimed.size())
+        return std::ranges::find(claimed, id) != claimed.end();
+    auto const at = std::ranges::lower_bound(
+        m_claimed_sorted, id, {}, [this](std::uint32_t place) -> std::string_view { return claimed[place]; });
+    return at != m_claimed_sorted.end() && claimed[*at] == id;
+}
+
 Node const* BoardView::card(std::string_view id)
 {
     std::vector<Node> const& nodes = m_doc->board.nodes;
@@ -412,7 +426,7 @@ void BoardView::edit(std::string_view id)
 {
     if (Node const* node = card(id)) {
         if (std::holds_alternative<wendle_core::board::kind::Text>(node->kind)) {
-            if (std::ranges::find(claimed, id) == claimed.end())
+            if (!is_claimed(id))
                 start_writing(id);
         } else if (std::holds_alternative<wendle_core::board::kind::Group>(node->kind)) {
             rename(LabelTarget { LabelTarget::Kind::Group, std::string(id) });

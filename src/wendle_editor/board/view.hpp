@@ -570,6 +570,8 @@ private:
     /// board stays the same.
     wendle_core::board::Node const* card(std::string_view id);
     wendle_core::board::Edge const* edge(std::string_view id) const;
+    /// Whether the card drawer draws card `id` this frame.
+    bool is_claimed(std::string_view id) const;
     /// Drops the routes of connections no frame asked for since `mark`.
     void forget_routes_before(std::uint64_t mark);
 
@@ -579,6 +581,10 @@ private:
     /// The kept route of each connection by its place in the list (checked
     /// against its id): the map's entries never move while they are kept.
     std::vector<Route*> m_route_at;
+    // The places in `claimed` in the order of their ids, for the look-up
+    // every shown card makes each frame (a board of plugin cards claims
+    // thousands); made again with it.
+    std::vector<std::uint32_t> m_claimed_sorted;
     // Card index by a hash of the id, checked against the id on every hit.
     std::unordered_map<std::uint64_t, std::uint32_t> m_node_at;
     std::uint64_t m_nodes_version = ~std::uint64_t { 0 };

@@ -60,7 +60,8 @@ std::size_t ViewKeyHash::operator()(ViewKey const& key) const
 {
     std::size_t h = std::hash<std::string> {}(key.plugin());
     h = h * 31 + std::hash<std::string> {}(key.kind());
-    h = h * 31 + (key.item() ? std::hash<std::string> {}(key.item()->generic_string()) + 1 : 0);
+    // The path's own hash, which agrees with its equality, makes no string.
+    h = h * 31 + (key.item() ? std::filesystem::hash_value(*key.item()) + 1 : 0);
     return h;
 }
 

@@ -477,4 +477,36 @@ TEST(PluginCards, ClaimedCardsAreDrawnOnASublayerInBoardUnits)
     EXPECT_TRUE(frames.drawer.drawn.empty());
 }
 
+TEST(PluginCards, EveryClaimedCardAndNoOtherIsDrawnWhateverTheOrderOfTheirIds)
+{
+    // Ids out of their sorted order, claimed ones between the others.
+    BoardFrames frames;
+    BoardView view(doc_of(R"({"nodes":[
+      {"id":"m","type":"text","text":"1","x":0,"y":0,"width":200,"height":120},
+      {"id":"b","type":"text","text":"2","x":250,"y":0,"width":200,"height":120},
+      {"id":"x","type":"text","text":"3","x":500,"y":0,"width":200,"height":120},
+      {"id":"a","type":"text","text":"4","x":0,"y":200,"width":200,"height":120},
+      {"id":"q","type":"text","text":"5","x":250,"y":200,"width":200,"height":120},
+      {"id":"c","type":"text","text":"6","x":500,"y":200,"width":200,"height":120}]})"),
+        gui::id::make("plugins"));
+    frames.drawer.claiming = { "q", "x", "b" };
+    view.fitted = true;
+    view.camera = Camera { { 350, 160 }, 1.0f };
+    frames.run(view, box(0, 0, 1000, 600));
+    std::vector<std::string> drawn;
+    for (auto const& card : frames.drawer.drawn)
+        drawn.push_back(card.id);
+    EXPECT_EQ(drawn, (std::vector<std::string> { "b", "x", "q" })) << "in board order";
+    for (char const* plain : { "m", "a", "c" })
+        EXPECT_TRUE(view.cards.contains(plain)) << plain;
+    for (char const* claimed : { "b", "x", "q" })
+        EXPECT_FALSE(view.cards.contains(claimed)) << claimed;
+
+    // A claimed card is not written in; the others are.
+    view.edit("x");
+    EXPECT_EQ(view.writing, std::nullopt);
+    view.edit("c");
+    EXPECT_EQ(view.writing, std::optional<std::string>("c"));
+}
+
 } // namespace board_cards_tests

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 
 #include "../goal.hpp"
@@ -11,27 +12,40 @@
 
 namespace {
 
-/// The plain pattern's fastest check, for the others' goal.
-double plain_seconds = 0.0;
+std::optional<wendle_remote::proto::Field> rule_of(std::string pattern)
+{
+    return wendle_remote::proto::Field { std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::move(pattern),
+        std::nullopt };
+}
 
 void check_pattern(benchmark::State& state, std::string pattern, std::string value)
 {
-    bool const plain = pattern == "[a-z]+";
     bool const backtracks = pattern == "(a*)*b";
-    std::optional<wendle_remote::proto::Field> const rule = wendle_remote::proto::Field { std::nullopt, std::nullopt,
-        std::nullopt, std::nullopt, std::move(pattern), std::nullopt };
+    std::optional<wendle_remote::proto::Field> const rule = rule_of(std::move(pattern));
+    // The plain pattern on the same value, checked in turn with this one so
+    // that both meet the machine as it is: a ratio of two runs made one
+    // after the other is the machine's change between them as much as the
+    // patterns'.
+    std::optional<wendle_remote::proto::Field> const plain = rule_of("[a-z]+");
+    bench_goal::Fastest plain_fastest;
     bench_goal::Fastest fastest;
-    for (auto _ : state)
+    for (auto _ : state) {
         fastest.time([&] { benchmark::DoNotOptimize(wendle_remote::proto::Field::check(rule, value, "Name")); });
+        if (backtracks) {
+            state.PauseTiming();
+            plain_fastest.time(
+                [&] { benchmark::DoNotOptimize(wendle_remote::proto::Field::check(plain, value, "Name")); });
+            state.ResumeTiming();
+        }
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * value.size()));
     // Well under a frame: a tenth of one at 60 a second.
     bench_goal::at_most(state, "a check of 10 KB took", fastest.ms(), 1.6, " ms");
-    if (plain) {
-        plain_seconds = fastest.seconds();
-    } else if (backtracks && plain_seconds > 0.0) {
+    if (backtracks) {
         // No more than the plain one, give or take a fifth for the clock.
-        state.counters["x_plain"] = fastest.seconds() / plain_seconds;
-        bench_goal::at_most(state, "this pattern against the plain one:", fastest.seconds() / plain_seconds, 1.2, "x");
+        state.counters["x_plain"] = fastest.seconds() / plain_fastest.seconds();
+        bench_goal::at_most(
+            state, "this pattern against the plain one:", fastest.seconds() / plain_fastest.seconds(), 1.2, "x");
     }
 }
 

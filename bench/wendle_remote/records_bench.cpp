@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -85,6 +86,14 @@ struct Records {
     }
     Inner& inner() { return *vault->inner(); }
 };
+
+/// The calling thread's processor time in seconds.
+double thread_seconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 /// Each run's fastest round by its name, for the goals that compare two.
 std::map<std::string, double> fastest_of;
@@ -189,13 +198,23 @@ void persist_under_the_lock(benchmark::State& state)
             pages.push_back(id);
     for (std::string const& id : pages)
         (void)inner.loaded(inner.state, id).set_text("changed\n");
+    auto const save = [&] {
+        for (std::string const& id : pages)
+            benchmark::DoNotOptimize(inner.loaded(inner.state, id).snapshot());
+        benchmark::DoNotOptimize(Saved::write(inner.state.seq, inner.state.role, inner.state.nodes));
+    };
+    // The first save after the records were made maps its text's pages
+    // afresh and meets the allocator's leftovers of making the records, at a
+    // cost that grows faster than their number: a short run's only round
+    // would be that one. A session's saves, timed here, come after it.
+    save();
+    // On the thread's processor clock: the goal is about the save's work,
+    // not about the moments a busy machine gives the thread to others.
     bench_goal::Fastest fastest;
     for (auto _ : state) {
-        fastest.time([&] {
-            for (std::string const& id : pages)
-                benchmark::DoNotOptimize(inner.loaded(inner.state, id).snapshot());
-            benchmark::DoNotOptimize(Saved::write(inner.state.seq, inner.state.role, inner.state.nodes));
-        });
+        double const start = thread_seconds();
+        save();
+        fastest.add(thread_seconds() - start);
     }
     fastest_of["lock " + std::to_string(state.range(0))] = fastest.seconds();
     if (state.range(0) == 20'000)

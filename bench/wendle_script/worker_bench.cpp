@@ -177,11 +177,6 @@ struct Here {
     }
 };
 
-/// The fastest rounds of `DeliverAlone` and `Handle`, for the goals of the
-/// runs after them.
-double deliver_alone = 0.0;
-double handled = 0.0;
-
 void CallAlone(benchmark::State& state)
 {
     Here here;
@@ -201,6 +196,18 @@ void CallAlone(benchmark::State& state)
 }
 BENCHMARK(CallAlone);
 
+/// One "note.saved" made, then delivered as the loop does it, counted and
+/// timed: the delivery alone goes into `into`.
+void handle_one(Here& here, bench_goal::Fastest& into)
+{
+    ToScript message = to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } };
+    into.time([&] { benchmark::DoNotOptimize(here.runner->handle(std::move(message))); });
+}
+
+// The goals that compare two ways time a round of each in turn, so that
+// both meet the machine as it is: runs made one after the other would
+// compare the machine's moments as much as the ways.
+
 void DeliverAlone(benchmark::State& state)
 {
     Here here;
@@ -210,23 +217,24 @@ void DeliverAlone(benchmark::State& state)
         fastest.time(
             [&] { benchmark::DoNotOptimize(here.runner->deliver(std::get<to_script::Event>(message).event)); });
     }
-    deliver_alone = fastest.seconds();
 }
 BENCHMARK(DeliverAlone);
 
 void Handle(benchmark::State& state)
 {
     Here here;
+    bench_goal::Fastest alone;
     bench_goal::Fastest fastest;
     for (auto _ : state) {
+        handle_one(here, fastest);
+        state.PauseTiming();
         ToScript message = to_script::Event { ev::NoteSaved { "/v/Projects/Plan.md" } };
-        fastest.time([&] { benchmark::DoNotOptimize(here.runner->handle(std::move(message))); });
+        alone.time([&] { benchmark::DoNotOptimize(here.runner->deliver(std::get<to_script::Event>(message).event)); });
+        state.ResumeTiming();
     }
-    handled = fastest.seconds();
-    if (deliver_alone > 0.0) {
-        state.counters["x_deliver"] = handled / deliver_alone;
-        bench_goal::at_most(state, "the accounting's share:", handled / deliver_alone, 1.25, "x the bare delivery");
-    }
+    state.counters["x_deliver"] = fastest.seconds() / alone.seconds();
+    bench_goal::at_most(
+        state, "the accounting's share:", fastest.seconds() / alone.seconds(), 1.25, "x the bare delivery");
 }
 BENCHMARK(Handle);
 
@@ -236,6 +244,7 @@ void ChannelEmitAndDelivery(benchmark::State& state)
 {
     Here here;
     rune::Value const emit = *here.vm->lookup_function("emit");
+    bench_goal::Fastest handled;
     bench_goal::Fastest fastest;
     for (auto _ : state) {
         fastest.time([&] {
@@ -245,11 +254,14 @@ void ChannelEmitAndDelivery(benchmark::State& state)
                 std::abort();
             benchmark::DoNotOptimize(here.runner->handle(std::move(*message)));
         });
+        state.PauseTiming();
+        handle_one(here, handled);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations());
-    if (bench_goal::at_least(state, "tables at", 1.0 / fastest.seconds(), 50'000.0, " a second") && handled > 0.0) {
-        state.counters["x_handle"] = fastest.seconds() / handled;
-        bench_goal::at_most(state, "a table against Handle:", fastest.seconds() / handled, 1.5, "x");
+    if (bench_goal::at_least(state, "tables at", 1.0 / fastest.seconds(), 50'000.0, " a second")) {
+        state.counters["x_handle"] = fastest.seconds() / handled.seconds();
+        bench_goal::at_most(state, "a table against Handle:", fastest.seconds() / handled.seconds(), 1.5, "x");
     }
 }
 BENCHMARK(ChannelEmitAndDelivery);

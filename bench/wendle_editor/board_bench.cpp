@@ -4,7 +4,8 @@
 // after one card moved on a 2,000-card board with 3,000 connections against
 // a frame whose route cache is empty, seen whole and seen at zoom 1; steady
 // frames with cards shown through their editors, against the frame that
-// builds them; what a point on the board hits; and a paste of 2,000 cards.
+// builds them; what a point on the board hits; a paste of 2,000 cards; and
+// a steady frame of 5,000 cards a plugin claims, at most 11 times 500's.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../goal.hpp"
 #include "gui/context.hpp"
 #include "gui/response.hpp"
 #include "gui/ui.hpp"
@@ -113,6 +115,13 @@ struct NoCards final : wendle_editor::board::CardDrawer {
     void draw(gui::ui::Ui&, wendle_core::board::Node const&, gui::Response const&) override { }
 };
 
+/// Claims every text card and draws nothing in it, as a plugin's kind of
+/// card on a board made of them.
+struct AllCards final : wendle_editor::board::CardDrawer {
+    bool claims(wendle_core::board::Node const&) override { return true; }
+    void draw(gui::ui::Ui&, wendle_core::board::Node const&, gui::Response const&) override { }
+};
+
 struct Frames {
     explicit Frames(std::shared_ptr<wendle_core::board::BoardDoc> doc, gui::Vec2 size)
         : view(std::make_unique<wendle_editor::board::BoardView>(std::move(doc), gui::id::make("bench board")))
@@ -132,7 +141,7 @@ struct Frames {
             [&](gui::Context& c) {
                 gui::ui::Ui ui(c, gui::LayerId::background(), gui::Id { 1 }, screen);
                 wendle_editor::board::BoardContext const context { .theme = theme, .fonts = fonts, .images = images };
-                benchmark::DoNotOptimize(view->show(ui, screen, context, cards));
+                benchmark::DoNotOptimize(view->show(ui, screen, context, *drawer));
             },
             out);
     }
@@ -143,6 +152,7 @@ struct Frames {
     wendle_ui::fonts::FontSet fonts;
     wendle_ui::images::Images images;
     NoCards cards;
+    wendle_editor::board::CardDrawer* drawer = &cards;
     std::unique_ptr<wendle_editor::board::BoardView> view;
     Rect screen;
     std::uint64_t frames = 0;
@@ -162,6 +172,39 @@ void BM_LayersFrame(benchmark::State& state)
     state.counters["routes made"] = static_cast<double>(f.view->routes_made);
 }
 BENCHMARK(BM_LayersFrame)->Unit(benchmark::kMillisecond);
+
+/// The fastest steady frame of 500 claimed cards, for the goal of 5,000.
+double claimed_500 = 0.0;
+
+/// A steady frame of a board whose every card a plugin claims, seen whole:
+/// 5,000 cards at most 11 times the time of 500, as every shown card asks
+/// whether it is claimed.
+void BM_ClaimedCardsFrame(benchmark::State& state)
+{
+    std::size_t const count = static_cast<std::size_t>(state.range(0));
+    Frames f(board_of(count, 0, 0), { 2560, 1440 });
+    AllCards all;
+    f.drawer = &all;
+    f.frame();
+    // Zoomed out so that the 100 rows of 5,000 fit too.
+    f.view->camera = wendle_editor::board::Camera { { 10'000, static_cast<float>(count / 50) * 130.0f }, 0.05f };
+    for (int i = 0; i < 3; ++i)
+        f.frame();
+    if (f.view->claimed.size() != count) {
+        state.SkipWithError("not every card was claimed");
+        return;
+    }
+    bench_goal::Fastest fastest;
+    for (auto _ : state)
+        fastest.time([&] { f.frame(); });
+    if (count == 500) {
+        claimed_500 = fastest.seconds();
+    } else if (claimed_500 > 0.0) {
+        state.counters["x_500"] = fastest.seconds() / claimed_500;
+        bench_goal::at_most(state, "5,000 claimed cards against 500:", fastest.seconds() / claimed_500, 11.0, "x");
+    }
+}
+BENCHMARK(BM_ClaimedCardsFrame)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 /// A frame of the 2,000-card board with 3,000 connections: after one card
 /// moved (range 1) or with its route cache empty (range 0); seen whole at

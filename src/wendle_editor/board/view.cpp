@@ -1,6 +1,7 @@
 #include "wendle_editor/board/view.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "gui/interact.hpp"
@@ -76,10 +77,7 @@ BoardOutput BoardView::show(gui::ui::Ui& ui, Rect const& view, BoardContext cons
         if (std::holds_alternative<wendle_core::board::kind::Text>(node.kind) && drawer.claims(node))
             claimed.push_back(node.id);
     }
-    m_claimed_sorted.resize(claimed.size());
-    for (std::size_t i = 0; i < claimed.size(); ++i)
-        m_claimed_sorted[i] = static_cast<std::uint32_t>(i);
-    std::ranges::sort(m_claimed_sorted, {}, [this](std::uint32_t at) -> std::string_view { return claimed[at]; });
+    index_claimed();
     first_fit();
 
     gui::Response const response = gui::interact(ctx, area.clip_rect(), m_id, gui::Sense::click_and_drag());
@@ -302,14 +300,32 @@ void BoardView::trim_caches(double now)
     trim_card_caches(cards, notes, now);
 }
 
+void BoardView::index_claimed()
+{
+    m_claimed_slots.assign(claimed.empty() ? 0 : std::bit_ceil(claimed.size() * 2), 0);
+    std::size_t const mask = m_claimed_slots.size() - 1;
+    for (std::size_t i = 0; i < claimed.size(); ++i) {
+        std::size_t slot = id_key(claimed[i]) & mask;
+        while (m_claimed_slots[slot] != 0)
+            slot = (slot + 1) & mask;
+        m_claimed_slots[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
 bool BoardView::is_claimed(std::string_view id) const
 {
+    if (claimed.empty())
+        return false;
     // Only `show` makes `claimed`; a list changed since is looked through.
-    if (m_claimed_sorted.size() != claimed.size())
+    if (m_claimed_slots.size() < claimed.size() * 2)
         return std::ranges::find(claimed, id) != claimed.end();
-    auto const at = std::ranges::lower_bound(
-        m_claimed_sorted, id, {}, [this](std::uint32_t place) -> std::string_view { return claimed[place]; });
-    return at != m_claimed_sorted.end() && claimed[*at] == id;
+    std::size_t const mask = m_claimed_slots.size() - 1;
+    for (std::size_t slot = id_key(id) & mask; m_claimed_slots[slot] != 0; slot = (slot + 1) & mask) {
+        std::size_t const at = m_claimed_slots[slot] - 1;
+        if (at < claimed.size() && claimed[at] == id)
+            return true;
+    }
+    return false;
 }
 
 Node const* BoardView::card(std::string_view id)

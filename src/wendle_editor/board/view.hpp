@@ -572,6 +572,8 @@ private:
     wendle_core::board::Edge const* edge(std::string_view id) const;
     /// Whether the card drawer draws card `id` this frame.
     bool is_claimed(std::string_view id) const;
+    /// Indexes `claimed` for `is_claimed`.
+    void index_claimed();
     /// Drops the routes of connections no frame asked for since `mark`.
     void forget_routes_before(std::uint64_t mark);
 
@@ -581,10 +583,12 @@ private:
     /// The kept route of each connection by its place in the list (checked
     /// against its id): the map's entries never move while they are kept.
     std::vector<Route*> m_route_at;
-    // The places in `claimed` in the order of their ids, for the look-up
-    // every shown card makes each frame (a board of plugin cards claims
-    // thousands); made again with it.
-    std::vector<std::uint32_t> m_claimed_sorted;
+    // The places in `claimed` by a hash of their ids, one more than the
+    // place in each used slot, open addressed in twice as many slots as ids:
+    // the look-up every shown card makes each frame (a board of plugin cards
+    // claims thousands) reads a slot or two and compares one id. Made again
+    // with `claimed`.
+    std::vector<std::uint32_t> m_claimed_slots;
     // Card index by a hash of the id, checked against the id on every hit.
     std::unordered_map<std::uint64_t, std::uint32_t> m_node_at;
     std::uint64_t m_nodes_version = ~std::uint64_t { 0 };

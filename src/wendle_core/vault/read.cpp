@@ -341,7 +341,7 @@ std::vector<ResultItem> read_metas_with(
     return merged;
 }
 
-void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Reader const& reader,
+void stamp_and_read_into(size_t count, Stamp const& stamp, Stamping stamping, Reader const& reader,
     Workers const& workers, std::function<bool()> const& stamped, std::function<void(ResultItem&&)> const& take)
 {
     // Small blocks keep every thread busy to the end, and let this thread
@@ -360,7 +360,8 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
     std::atomic<bool> stopped { false };
     auto const stamp_block = [&](size_t block) {
         auto const first = block * BLOCK;
-        state[block].items = stamp(first, std::min(count, first + BLOCK));
+        if (!stopped.load(std::memory_order_acquire))
+            state[block].items = stamp(first, std::min(count, first + BLOCK));
         state[block].made.store(true, std::memory_order_release);
         state[block].made.notify_all();
     };
@@ -396,11 +397,14 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
         }
         return false;
     };
-    // Reads the next block; false when every one is taken.
+    // Reads the next block, stamping it first when each is stamped with its
+    // read; false when every one is taken.
     auto const read_next = [&] {
         auto const task = next_read.fetch_add(1, std::memory_order_relaxed);
         if (task >= blocks)
             return false;
+        if (stamping == Stamping::WithRead)
+            stamp_block(task);
         read_block(task);
         return true;
     };
@@ -408,6 +412,8 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
     // with every stamp handed out it takes the next read, waiting at most
     // for a stamp still running.
     auto const run_next = [&] {
+        if (stamping == Stamping::WithRead)
+            return read_next();
         auto task = next_read.load(std::memory_order_relaxed);
         while (task < blocks && state[task].made.load(std::memory_order_acquire)) {
             if (next_read.compare_exchange_weak(task, task + 1, std::memory_order_relaxed)) {
@@ -425,7 +431,7 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
         }
     };
     size_t threads = 0;
-    if (stamp_here) {
+    if (stamping == Stamping::Here) {
         for (size_t block = 0; block < blocks; ++block)
             stamp_block(block);
         next_stamp.store(blocks, std::memory_order_relaxed);
@@ -454,7 +460,7 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
         return read_next();
     };
     auto const hand_on = [&] {
-        if (!stamp_here) {
+        if (stamping == Stamping::OnReaders) {
             // Only stamps: this thread stores the results as soon as every
             // block is stamped, rather than once a read it took ends.
             for (auto& block : state)
@@ -466,6 +472,10 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Read
         }
         for (auto& block : state) {
             until(block.finished, read_while_waiting);
+            if (stamping == Stamping::WithRead && !stamped()) {
+                stopped.store(true, std::memory_order_release);
+                return;
+            }
             for (auto& result : block.results)
                 take(std::move(result));
             block.results = {};
@@ -483,7 +493,7 @@ void read_metas_into(std::vector<WorkItem> items, Reader const& reader, Workers 
             std::make_move_iterator(items.begin() + static_cast<std::ptrdiff_t>(last)));
     };
     stamp_and_read_into(
-        items.size(), taken, true, reader, workers, [] { return true; }, take);
+        items.size(), taken, Stamping::Here, reader, workers, [] { return true; }, take);
 }
 
 std::optional<wendle_fs::atomic::Stamp> stamp_in(

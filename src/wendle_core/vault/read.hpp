@@ -111,17 +111,33 @@ std::vector<ResultItem> read_metas_with(
 /// Must not throw.
 using Stamp = std::function<std::vector<WorkItem>(size_t first, size_t last)>;
 
+/// Where the blocks of stamp_and_read_into are stamped.
+enum class Stamping {
+    /// On every thread, in order, a helper reading the next block once it
+    /// is stamped and stamping otherwise, so the threads start once for both
+    /// and reading starts with the first stamp. `stamped` runs once every
+    /// block is stamped, while no stamp runs.
+    OnReaders,
+    /// On the calling thread, every block before helpers start, as many as
+    /// the items to read call for (for stamps that only look in memory,
+    /// which helpers would cost more to start than they take over); then
+    /// `stamped` runs.
+    Here,
+    /// Each block by the thread that reads it, just before reading it, for
+    /// stamps that look at nothing `take` changes: results are handed on
+    /// from the first block on, and `stamped` runs before each block's
+    /// results are handed on.
+    WithRead,
+};
+
 /// Reads the items `stamp` makes of [0, count), in blocks of a few entries,
 /// on the calling thread and as many helpers as chunk_sizes(count) gives
-/// chunks beyond the first: blocks are stamped and read in order, a helper
-/// reading the next block once it is stamped and stamping otherwise, so the
-/// threads start once for both and reading starts with the first stamp. With `stamp_here` the calling thread stamps
-/// every block before helpers start, as many as the items to read call for (for stamps that only look in memory, which
-/// helpers would cost more to start than they take over). Once every block is stamped, `stamped` runs on the calling
-/// thread while no stamp runs; when it gives false nothing more is read or handed on. Then each result goes to `take`
-/// on the calling thread, in item order, while later blocks are still being read. An item whose reader throws is left
-/// out and logged as read_metas_with does.
-void stamp_and_read_into(size_t count, Stamp const& stamp, bool stamp_here, Reader const& reader,
+/// chunks beyond the first, the blocks stamped as `stamping` says. `stamped`
+/// runs on the calling thread; when it gives false nothing more is read or
+/// handed on. Each result goes to `take` on the calling thread, in item
+/// order, while later blocks are still being read. An item whose reader
+/// throws is left out and logged as read_metas_with does.
+void stamp_and_read_into(size_t count, Stamp const& stamp, Stamping stamping, Reader const& reader,
     Workers const& workers, std::function<bool()> const& stamped, std::function<void(ResultItem&&)> const& take);
 
 /// Reads every item as stamp_and_read_into reads the items of a stamp made

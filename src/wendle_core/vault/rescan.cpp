@@ -129,8 +129,8 @@ wendle_shared::Result<size_t> NoteIndex::refresh_in(wendle_fs::Fs const& fs, std
     // Finding each note's facts and stamping it run on the readers' threads
     // while the index is only looked at; the changed notes are then read on
     // them too while this thread stores the results in order.
-    std::vector<std::optional<NoteId>> ids(listed.size());
-    std::vector<char> known(listed.size(), 0);
+    std::vector<std::optional<NoteId>> ids;
+    std::vector<char> known;
     auto const pick = [&](size_t at, std::optional<wendle_fs::Metadata> const& own) -> std::optional<WorkItem> {
         auto const& path = listed[at]->path;
         Note const* note = nullptr;
@@ -178,47 +178,56 @@ wendle_shared::Result<size_t> NoteIndex::refresh_in(wendle_fs::Fs const& fs, std
         ++stored;
     };
     if (m_notes.empty()) {
-        // Every note is read: the threads that read start at once and stamp
-        // on the way, rather than starting twice.
+        // Every note is read, and nothing indexed is compared or dropped:
+        // each block is stamped by the thread that reads it, without looking
+        // at the index, and the results are stored from the first block on.
         std::mutex failing;
         std::optional<std::pair<size_t, std::exception_ptr>> failure;
-        std::atomic<size_t> to_read { 0 };
         auto const stamp = [&](size_t first, size_t last) {
             std::vector<WorkItem> items;
             try {
                 auto const facts = facts_of(fs, root, listed, listed_facts, first, last);
                 items.reserve(last - first);
                 for (size_t at = first; at < last; ++at) {
-                    if (auto item = pick(at, facts[at - first]))
-                        items.push_back(std::move(*item));
+                    auto const& own = facts[at - first];
+                    items.push_back(WorkItem { listed[at]->path, own ? stamp_of(*own) : std::nullopt });
                 }
             } catch (...) {
-                // What the first failing block threw is the refresh's error.
                 std::lock_guard lock(failing);
                 if (!failure || first < failure->first)
                     failure.emplace(first, std::current_exception());
                 items.clear();
             }
-            to_read.fetch_add(items.size(), std::memory_order_relaxed);
             return items;
         };
-        auto const stamped = [&] {
-            if (failure)
-                return false;
-            // Runs beside the readers' threads, which must be joined: what
-            // it throws is the refresh's error instead.
-            try {
-                drop_absent(to_read.load(std::memory_order_relaxed));
-            } catch (...) {
-                failure.emplace(0, std::current_exception());
-                return false;
-            }
-            return true;
+        auto const go_on = [&] {
+            std::lock_guard lock(failing);
+            return !failure;
         };
-        stamp_and_read_into(listed.size(), stamp, false, reader, workers, stamped, take);
-        if (failure)
+        NoteId const first_new = m_next_id;
+        try {
+            m_ids.reserve(m_ids.size() + listed.size());
+            m_notes.reserve(listed.size());
+        } catch (...) {
+            return tl::unexpected(error_of(std::current_exception()));
+        }
+        stamp_and_read_into(listed.size(), stamp, Stamping::WithRead, reader, workers, go_on, take);
+        if (failure) {
+            // The first failing block seen stops the storing. The index had
+            // no notes: those stored before it go again, with the paths they
+            // were the first to enter.
+            std::vector<NoteId> stored_ids;
+            stored_ids.reserve(m_notes.size());
+            for (auto const& [id, note] : m_notes)
+                stored_ids.push_back(id);
+            for (auto id : stored_ids)
+                drop(id);
+            std::erase_if(m_ids, [&](auto const& entry) { return entry.second >= first_new; });
             return tl::unexpected(error_of(failure->second));
+        }
     } else {
+        ids.resize(listed.size());
+        known.resize(listed.size(), 0);
         auto work = WENDLE_TRY(stamp_blocks(fs, root, listed, listed_facts, workers, pick));
         drop_absent(work.size());
         read_metas_into(std::move(work), reader, workers, take);

@@ -232,6 +232,16 @@ TEST(VaultRefresh, AFirstRefreshOnManyThreadsIsTheRefreshOfOne)
     ASSERT_EQ(value_of(one.refresh_in(*vault, tree, Workers { 1, nullptr })), NOTES);
     auto const expected = indexed(one);
     ASSERT_EQ(expected.notes.size(), NOTES);
+    // One thread's refresh is each note's facts put in the walk's order.
+    NoteIndex put_one_by_one;
+    auto const listed = notes(tree);
+    for (size_t at = 0; at < listed.size(); ++at) {
+        auto const text = value_of(vault->read(vpath(listed[at]->path.lexically_relative(ROOT).string())));
+        auto meta = NoteMeta::from_text_with(text, std::nullopt);
+        meta.stamp = stamp_of(*facts[at]);
+        put_one_by_one.put(listed[at]->path, std::move(meta));
+    }
+    EXPECT_TRUE(indexed(put_one_by_one) == expected);
     struct Case {
         char const* name;
         Workers workers;
@@ -679,12 +689,14 @@ TEST(VaultReading, ReadingIntoHandsResultsOnInOrder)
 TEST(VaultReading, StampingAndReadingInOneGo)
 {
     // Stamps are made on any thread, every one before `stamped` runs on the
-    // caller; a false from it stops the reading; results come in item order.
+    // caller, or each by the thread that reads its entries, `stamped` asked
+    // before each block is handed on; a false from it stops the reading;
+    // results come in item order.
     auto const caller = std::this_thread::get_id();
     struct Case {
         char const* name;
         size_t count;
-        bool stamp_here;
+        Stamping stamping;
         Workers workers;
         bool go_on;
         std::vector<size_t> expected;
@@ -697,16 +709,24 @@ TEST(VaultReading, StampingAndReadingInOneGo)
             kept.push_back(index);
         return kept;
     };
+    auto const on_readers = Stamping::OnReaders;
+    auto const here = Stamping::Here;
+    auto const with_read = Stamping::WithRead;
     Case const cases[] = {
-        { "on many threads", 400, false, Workers { 8, nullptr }, true, every_third(400), true },
-        { "stamped here, read on many", 400, true, Workers { 8, nullptr }, true, every_third(400), true },
-        { "few to read stay on the caller", 400, true, Workers { 8, nullptr }, true, every_third(150), false },
-        { "few items stay on the caller", 40, false, Workers { 8, nullptr }, true, every_third(40), false },
-        { "refused threads leave it to the caller", 400, false, Workers { 8, refuse_all }, true, every_third(400),
+        { "on many threads", 400, on_readers, Workers { 8, nullptr }, true, every_third(400), true },
+        { "stamped here, read on many", 400, here, Workers { 8, nullptr }, true, every_third(400), true },
+        { "few to read stay on the caller", 400, here, Workers { 8, nullptr }, true, every_third(150), false },
+        { "few items stay on the caller", 40, on_readers, Workers { 8, nullptr }, true, every_third(40), false },
+        { "refused threads leave it to the caller", 400, on_readers, Workers { 8, refuse_all }, true, every_third(400),
             false },
-        { "some threads refused", 400, false, Workers { 8, refusing({ 2, 5 }, 7) }, true, every_third(400), true },
-        { "stopped once stamped", 400, false, Workers { 8, nullptr }, false, {}, std::nullopt },
-        { "stopped once stamped here", 400, true, Workers { 8, nullptr }, false, {}, false },
+        { "some threads refused", 400, on_readers, Workers { 8, refusing({ 2, 5 }, 7) }, true, every_third(400), true },
+        { "stopped once stamped", 400, on_readers, Workers { 8, nullptr }, false, {}, std::nullopt },
+        { "stopped once stamped here", 400, here, Workers { 8, nullptr }, false, {}, false },
+        { "stamped with each read", 400, with_read, Workers { 8, nullptr }, true, every_third(400), true },
+        { "stamped with each read, few items", 40, with_read, Workers { 8, nullptr }, true, every_third(40), false },
+        { "stamped with each read, threads refused", 400, with_read, Workers { 8, refusing({ 2, 5 }, 7) }, true,
+            every_third(400), true },
+        { "stamped with each read, stopped", 400, with_read, Workers { 8, nullptr }, false, {}, std::nullopt },
     };
     for (auto const& c : cases) {
         auto const all = items(c.count);
@@ -714,6 +734,7 @@ TEST(VaultReading, StampingAndReadingInOneGo)
         size_t const readable = c.expected.empty() ? c.count : (c.expected.back() + 1);
         std::mutex lock;
         std::set<std::thread::id> stamping;
+        std::vector<std::thread::id> stamped_by(c.count);
         size_t stamped_entries = 0;
         auto const stamp = [&](size_t first, size_t last) {
             std::vector<WorkItem> picked;
@@ -723,17 +744,21 @@ TEST(VaultReading, StampingAndReadingInOneGo)
             }
             std::lock_guard guard(lock);
             stamping.insert(std::this_thread::get_id());
+            for (size_t at = first; at < last; ++at)
+                stamped_by[at] = std::this_thread::get_id();
             stamped_entries += last - first;
             return picked;
         };
         RecordingReader recording;
         std::optional<size_t> entries_when_stamped;
+        size_t asked = 0;
         bool on_caller = true;
         std::vector<size_t> order;
         stamp_and_read_into(
-            c.count, stamp, c.stamp_here, recording.reader(c.count), c.workers,
+            c.count, stamp, c.stamping, recording.reader(c.count), c.workers,
             [&] {
                 on_caller = on_caller && std::this_thread::get_id() == caller;
+                ++asked;
                 std::lock_guard guard(lock);
                 entries_when_stamped = stamped_entries;
                 return c.go_on;
@@ -743,10 +768,23 @@ TEST(VaultReading, StampingAndReadingInOneGo)
                 order.push_back(static_cast<size_t>(result.meta.stamp->modified));
             });
         EXPECT_EQ(order, c.expected) << c.name;
-        EXPECT_EQ(entries_when_stamped, c.count) << c.name;
         EXPECT_TRUE(on_caller) << c.name;
-        if (c.stamp_here) {
+        if (c.stamping != with_read || c.go_on) {
+            EXPECT_EQ(entries_when_stamped, c.count) << c.name;
+        }
+        // Once for all the stamps, or once for each block handed on.
+        size_t const blocks = (c.count + 31) / 32;
+        EXPECT_EQ(asked, c.stamping != with_read ? 1 : c.go_on ? blocks : 1) << c.name;
+        if (c.stamping == here) {
             EXPECT_EQ(stamping, std::set { caller }) << c.name;
+        }
+        if (c.stamping == with_read) {
+            // Each entry read was stamped by the thread that read it.
+            for (size_t at = 0; at < c.count; ++at) {
+                if (recording.threads[at] != std::thread::id {}) {
+                    EXPECT_EQ(recording.threads[at], stamped_by[at]) << c.name << " at " << at;
+                }
+            }
         }
         auto const elsewhere
             = std::ranges::any_of(recording.threads, [&](auto id) { return id != std::thread::id {} && id != caller; });

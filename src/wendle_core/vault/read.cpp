@@ -353,88 +353,38 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, Stamping stamping, Re
     struct alignas(64) Block {
         std::vector<WorkItem> items;
         std::vector<ResultItem> results;
-        std::atomic<bool> made { false };
         std::atomic<bool> finished { false };
     };
     std::vector<Block> state(blocks);
     std::atomic<bool> stopped { false };
     auto const stamp_block = [&](size_t block) {
         auto const first = block * BLOCK;
-        if (!stopped.load(std::memory_order_acquire))
-            state[block].items = stamp(first, std::min(count, first + BLOCK));
-        state[block].made.store(true, std::memory_order_release);
-        state[block].made.notify_all();
+        state[block].items = stamp(first, std::min(count, first + BLOCK));
     };
-    auto const read_block = [&](size_t block) {
-        // A block is handed out to be read once it is stamped, or once every
-        // block was handed out to be stamped: at most a stamp still running
-        // is waited for.
+    std::atomic<size_t> next { 0 };
+    // Reads the next block, stamping it first when each is stamped with its
+    // read; false when every one is taken.
+    auto const read_next = [&] {
+        auto const block = next.fetch_add(1, std::memory_order_relaxed);
+        if (block >= blocks)
+            return false;
         auto& own = state[block];
-        while (!own.made.load(std::memory_order_acquire))
-            own.made.wait(false, std::memory_order_acquire);
-        if (!stopped.load(std::memory_order_acquire))
+        if (!stopped.load(std::memory_order_acquire)) {
+            if (stamping == Stamping::WithRead)
+                stamp_block(block);
             read_chunk(own.items, reader, own.results);
+        }
         // Let go here, beside the other readers, rather than all at the end
         // on the calling thread.
         own.items = {};
         own.finished.store(true, std::memory_order_release);
         own.finished.notify_all();
-    };
-    // Blocks are stamped in order and read in order, each from its own
-    // counter: a block is read as soon as it is stamped, so reading starts
-    // while later blocks are still being stamped rather than once the last
-    // stamp is handed out.
-    std::atomic<size_t> next_stamp { 0 };
-    std::atomic<size_t> next_read { 0 };
-    // Stamps the next block nobody took yet; false when every one is taken.
-    auto const stamp_next = [&] {
-        auto task = next_stamp.load(std::memory_order_relaxed);
-        while (task < blocks) {
-            if (next_stamp.compare_exchange_weak(task, task + 1, std::memory_order_relaxed)) {
-                stamp_block(task);
-                return true;
-            }
-        }
-        return false;
-    };
-    // Reads the next block, stamping it first when each is stamped with its
-    // read; false when every one is taken.
-    auto const read_next = [&] {
-        auto const task = next_read.fetch_add(1, std::memory_order_relaxed);
-        if (task >= blocks)
-            return false;
-        if (stamping == Stamping::WithRead)
-            stamp_block(task);
-        read_block(task);
         return true;
-    };
-    // A helper reads the next block once it is stamped, else stamps one;
-    // with every stamp handed out it takes the next read, waiting at most
-    // for a stamp still running.
-    auto const run_next = [&] {
-        if (stamping == Stamping::WithRead)
-            return read_next();
-        auto task = next_read.load(std::memory_order_relaxed);
-        while (task < blocks && state[task].made.load(std::memory_order_acquire)) {
-            if (next_read.compare_exchange_weak(task, task + 1, std::memory_order_relaxed)) {
-                read_block(task);
-                return true;
-            }
-        }
-        return stamp_next() || read_next();
-    };
-    // Runs tasks `take` takes until the flag is set, then waits.
-    auto const until = [&](std::atomic<bool>& flag, auto const& take) {
-        while (!flag.load(std::memory_order_acquire)) {
-            if (!take())
-                flag.wait(false, std::memory_order_acquire);
-        }
     };
     size_t threads = 0;
     if (stamping == Stamping::Here) {
         for (size_t block = 0; block < blocks; ++block)
             stamp_block(block);
-        next_stamp.store(blocks, std::memory_order_relaxed);
         if (!stamped())
             return;
         size_t to_read = 0;
@@ -444,34 +394,27 @@ void stamp_and_read_into(size_t count, Stamp const& stamp, Stamping stamping, Re
     } else {
         threads = chunk_sizes(count, workers.processors).size();
     }
-    // Helpers that began taking tasks: each goes on until none is left.
+    // Helpers that began taking blocks: each goes on until none is left.
     std::atomic<size_t> helping { 0 };
     auto const help = [&] {
         helping.fetch_add(1, std::memory_order_relaxed);
-        while (run_next()) { }
+        while (read_next()) { }
     };
     // A read this thread takes holds up the storing of every block finished
     // meanwhile: the last reads, no more than one a helper, it leaves to the
     // helpers, which are sure to take them, and stores as they end.
     auto const read_while_waiting = [&] {
         auto const helpers = helping.load(std::memory_order_relaxed);
-        if (helpers > 0 && next_read.load(std::memory_order_relaxed) + helpers >= blocks)
+        if (helpers > 0 && next.load(std::memory_order_relaxed) + helpers >= blocks)
             return false;
         return read_next();
     };
     auto const hand_on = [&] {
-        if (stamping == Stamping::OnReaders) {
-            // Only stamps: this thread stores the results as soon as every
-            // block is stamped, rather than once a read it took ends.
-            for (auto& block : state)
-                until(block.made, stamp_next);
-            if (!stamped()) {
-                stopped.store(true, std::memory_order_release);
-                return;
-            }
-        }
         for (auto& block : state) {
-            until(block.finished, read_while_waiting);
+            while (!block.finished.load(std::memory_order_acquire)) {
+                if (!read_while_waiting())
+                    block.finished.wait(false, std::memory_order_acquire);
+            }
             if (stamping == Stamping::WithRead && !stamped()) {
                 stopped.store(true, std::memory_order_release);
                 return;

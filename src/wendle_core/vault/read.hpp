@@ -113,15 +113,10 @@ using Stamp = std::function<std::vector<WorkItem>(size_t first, size_t last)>;
 
 /// Where the blocks of stamp_and_read_into are stamped.
 enum class Stamping {
-    /// On every thread, in order, a helper reading the next block once it
-    /// is stamped and stamping otherwise, so the threads start once for both
-    /// and reading starts with the first stamp. `stamped` runs once every
-    /// block is stamped, while no stamp runs.
-    OnReaders,
     /// On the calling thread, every block before helpers start, as many as
     /// the items to read call for (for stamps that only look in memory,
     /// which helpers would cost more to start than they take over); then
-    /// `stamped` runs.
+    /// `stamped` runs, once.
     Here,
     /// Each block by the thread that reads it, just before reading it, for
     /// stamps that look at nothing `take` changes: results are handed on

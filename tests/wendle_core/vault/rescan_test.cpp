@@ -688,10 +688,10 @@ TEST(VaultReading, ReadingIntoHandsResultsOnInOrder)
 
 TEST(VaultReading, StampingAndReadingInOneGo)
 {
-    // Stamps are made on any thread, every one before `stamped` runs on the
-    // caller, or each by the thread that reads its entries, `stamped` asked
-    // before each block is handed on; a false from it stops the reading;
-    // results come in item order.
+    // Stamps are made on the caller, every one before `stamped` runs there,
+    // or each by the thread that reads its entries, `stamped` asked before
+    // each block is handed on; a false from it stops the reading; results
+    // come in item order.
     auto const caller = std::this_thread::get_id();
     struct Case {
         char const* name;
@@ -709,24 +709,18 @@ TEST(VaultReading, StampingAndReadingInOneGo)
             kept.push_back(index);
         return kept;
     };
-    auto const on_readers = Stamping::OnReaders;
     auto const here = Stamping::Here;
     auto const with_read = Stamping::WithRead;
     Case const cases[] = {
-        { "on many threads", 400, on_readers, Workers { 8, nullptr }, true, every_third(400), true },
+        { "on many threads", 400, with_read, Workers { 8, nullptr }, true, every_third(400), true },
         { "stamped here, read on many", 400, here, Workers { 8, nullptr }, true, every_third(400), true },
         { "few to read stay on the caller", 400, here, Workers { 8, nullptr }, true, every_third(150), false },
-        { "few items stay on the caller", 40, on_readers, Workers { 8, nullptr }, true, every_third(40), false },
-        { "refused threads leave it to the caller", 400, on_readers, Workers { 8, refuse_all }, true, every_third(400),
+        { "few items stay on the caller", 40, with_read, Workers { 8, nullptr }, true, every_third(40), false },
+        { "refused threads leave it to the caller", 400, with_read, Workers { 8, refuse_all }, true, every_third(400),
             false },
-        { "some threads refused", 400, on_readers, Workers { 8, refusing({ 2, 5 }, 7) }, true, every_third(400), true },
-        { "stopped once stamped", 400, on_readers, Workers { 8, nullptr }, false, {}, std::nullopt },
+        { "some threads refused", 400, with_read, Workers { 8, refusing({ 2, 5 }, 7) }, true, every_third(400), true },
+        { "stopped at the first block", 400, with_read, Workers { 8, nullptr }, false, {}, std::nullopt },
         { "stopped once stamped here", 400, here, Workers { 8, nullptr }, false, {}, false },
-        { "stamped with each read", 400, with_read, Workers { 8, nullptr }, true, every_third(400), true },
-        { "stamped with each read, few items", 40, with_read, Workers { 8, nullptr }, true, every_third(40), false },
-        { "stamped with each read, threads refused", 400, with_read, Workers { 8, refusing({ 2, 5 }, 7) }, true,
-            every_third(400), true },
-        { "stamped with each read, stopped", 400, with_read, Workers { 8, nullptr }, false, {}, std::nullopt },
     };
     for (auto const& c : cases) {
         auto const all = items(c.count);

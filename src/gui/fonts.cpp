@@ -54,6 +54,13 @@ public:
             known = FT_Get_Char_Index(ft, c) != 0 ? 1 : 2;
         return known == 1;
     }
+    /// Ascent and descent at the sizes and axis values asked for lately.
+    struct Extents {
+        float size_px, wght, opsz;
+        bool operator==(Extents const&) const = default;
+    };
+    static constexpr std::size_t KEPT_EXTENTS = 16;
+    std::vector<std::pair<Extents, std::pair<float, float>>> extents;
     /// Whether the face has tables HarfBuzz applies without telling where a
     /// text shaped in two pieces differs from it shaped whole.
     std::optional<bool> opaque;
@@ -431,7 +438,12 @@ namespace {
 
 std::size_t Fonts::WordHash::operator()(std::u32string_view key) const
 {
-    return std::hash<std::u32string_view> {}(key);
+    // A char at a time rather than a byte at a time: a word's key is looked
+    // up for every word of every line laid out.
+    std::uint64_t h = 0xcbf29ce484222325ull ^ key.size();
+    for (char32_t const c : key)
+        h = (h ^ c) * 0x100000001b3ull;
+    return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 void Fonts::shape(Face& face, Style const& style, std::u32string const& text, std::size_t begin, std::size_t end,
@@ -605,6 +617,14 @@ void Fonts::shape_whole(Face& face, Style const& style, std::u32string const& te
 
 std::pair<float, float> Fonts::metrics(Face& face, Style const& style)
 {
+    // Asked for every run of every row laid out, with a handful of sizes:
+    // kept per face for what set_style reads of the style.
+    Face::Extents const key { style.size_px, face.has_wght ? std::clamp(style.weight, 1.0f, 1000.0f) : -1.0f,
+        face.has_opsz && style.optical_size ? *style.optical_size : -1.0f };
+    for (auto const& [known, found] : face.extents) {
+        if (known == key)
+            return found;
+    }
     face.set_style(style);
     hb_font_extents_t extents {};
     hb_font_get_h_extents(face.hb_font, &extents);
@@ -614,6 +634,9 @@ std::pair<float, float> Fonts::metrics(Face& face, Style const& style)
         ascent = style.size_px * 0.8f;
         descent = style.size_px * 0.2f;
     }
+    if (face.extents.size() >= Face::KEPT_EXTENTS)
+        face.extents.erase(face.extents.begin());
+    face.extents.push_back({ key, { ascent, descent } });
     return { ascent, descent };
 }
 

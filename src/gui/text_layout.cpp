@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <span>
 #include <tuple>
 
@@ -88,9 +90,27 @@ namespace text_layout {
         /// own, but for a line feed after a carriage return.
         constexpr char32_t FIRST_MARK = 0x0300;
 
+        /// Whether the graphemes of `chars` are found without ICU (nor the
+        /// text as UTF-16).
+        bool plain_graphemes(std::u32string const& chars)
+        {
+            return std::all_of(chars.begin(), chars.end(), [](char32_t c) { return c < FIRST_MARK; });
+        }
+
+        /// The graphemes of chars for which plain_graphemes holds.
+        void walk_plain_graphemes(std::u32string const& chars, std::vector<char>& out)
+        {
+            std::size_t const n = chars.size();
+            out.assign(n + 1, 1);
+            for (std::size_t i = 1; i < n; ++i)
+                out[i] = chars[i - 1] == U'\r' && chars[i] == U'\n' ? 0 : 1;
+        }
+
         // Bidi levels of the paragraph of chars [begin, end); true when the
-        // paragraph runs right to left (its first strong char is).
-        bool find_levels(std::u32string const& chars, Utf16 const& text, std::size_t begin, std::size_t end,
+        // paragraph runs right to left (its first strong char is). The text
+        // as UTF-16 is asked of `utf16` only for a paragraph with such chars.
+        template<class Utf16Of>
+        bool find_levels(std::u32string const& chars, Utf16Of const& utf16, std::size_t begin, std::size_t end,
             std::vector<std::uint8_t>& levels)
         {
             bool any_rtl = false;
@@ -98,6 +118,7 @@ namespace text_layout {
                 any_rtl = is_rtl_char(chars[i]);
             if (!any_rtl)
                 return false; // all zero already
+            Utf16 const& text = utf16();
             std::size_t first = text.unit_of_char[begin];
             auto length = static_cast<int32_t>(text.unit_of_char[end] - first);
             UErrorCode err = U_ZERO_ERROR;
@@ -117,6 +138,14 @@ namespace text_layout {
 
     Utf16::Utf16(std::u32string const& chars)
     {
+        assign(chars);
+    }
+
+    void Utf16::assign(std::u32string const& chars)
+    {
+        units.clear();
+        unit_of_char.clear();
+        char_of_unit.clear();
         units.reserve(chars.size());
         unit_of_char.reserve(chars.size() + 1);
         char_of_unit.reserve(chars.size() + 1);
@@ -139,15 +168,14 @@ namespace text_layout {
 
     void find_breaks(Utf16 const& text, std::u32string const& chars, bool line, std::vector<char>& out)
     {
-        std::size_t n = text.unit_of_char.size() - 1;
+        std::size_t n = chars.size();
         out.assign(n + 1, 0);
         out[0] = 1;
         out[n] = 1;
         if (n == 0)
             return;
-        if (!line && std::all_of(chars.begin(), chars.end(), [](char32_t c) { return c < FIRST_MARK; })) {
-            for (std::size_t i = 1; i < n; ++i)
-                out[i] = chars[i - 1] == U'\r' && chars[i] == U'\n' ? 0 : 1;
+        if (!line && plain_graphemes(chars)) {
+            walk_plain_graphemes(chars, out);
             return;
         }
         thread_local BreakIterators iterators;
@@ -163,17 +191,29 @@ namespace text_layout {
     Chars decode(LayoutJob const& job)
     {
         Chars chars;
+        decode(job, chars);
+        return chars;
+    }
+
+    void decode(LayoutJob const& job, Chars& chars)
+    {
         std::string const& text = job.text;
+        chars.text.clear();
+        chars.section_of.clear();
         // The char offsets stay with the galley: room for just them, counted
         // as the bytes that start a char (exact for sound UTF-8).
         std::size_t const starts = static_cast<std::size_t>(
             std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+        chars.byte_of = {};
         chars.text.reserve(starts);
         chars.byte_of.reserve(starts + 1);
         chars.section_of.reserve(starts);
         std::size_t sec = 0;
         for (std::size_t at = 0; at < text.size();) {
-            auto d = wendle_shared::utf8::decode(text, at);
+            // ASCII, most of what is laid out, needs no decoder.
+            auto const byte = static_cast<unsigned char>(text[at]);
+            auto const d
+                = byte < 0x80 ? wendle_shared::utf8::Decoded { byte, 1 } : wendle_shared::utf8::decode(text, at);
             while (sec + 1 < job.sections.size() && at >= job.sections[sec].byte_end)
                 ++sec;
             chars.text.push_back(d.code_point);
@@ -188,7 +228,6 @@ namespace text_layout {
                     c = U' ';
             }
         }
-        return chars;
     }
 
     float next_tab_stop(float x, float interval)
@@ -305,14 +344,174 @@ namespace text_layout {
             float width = 0.0f;
         };
 
+        constexpr char32_t ASCII = 0x80;
+        constexpr std::int16_t UNKNOWN = -2;
+
+        /// The face of each ASCII char in a family, as face_for finds it
+        /// (UNKNOWN until asked). An ASCII char takes the family's first face
+        /// that draws it whatever comes before it, and faces only ever join
+        /// the end of a family's list, so the answer holds for as long as
+        /// the font set does: kept per thread for the set of one generation
+        /// (which no other set, or the same one after a change, ever has).
+        std::array<std::int16_t, ASCII>& ascii_faces(Fonts const& fonts, FontFamily const& family)
+        {
+            struct Kept {
+                std::uint64_t generation = 0;
+                std::vector<std::pair<FontFamily, std::array<std::int16_t, ASCII>>> families;
+            };
+            thread_local Kept kept;
+            if (kept.generation != fonts.generation()) {
+                kept.generation = fonts.generation();
+                kept.families.clear();
+            }
+            for (auto& [known, faces] : kept.families) {
+                if (known == family)
+                    return faces;
+            }
+            constexpr std::size_t MAX_FAMILIES = 16;
+            if (kept.families.size() >= MAX_FAMILIES)
+                kept.families.erase(kept.families.begin());
+            auto& added = kept.families.emplace_back(family, std::array<std::int16_t, ASCII> {});
+            added.second.fill(UNKNOWN);
+            return added.second;
+        }
+
+        /// The per-char arrays of a layout, kept from one to the next on a
+        /// thread so that laying out a line asks for no room but what its
+        /// galley keeps. Given back after a text long enough that keeping
+        /// its room would hold memory for nothing.
+        struct Scratch {
+            Chars chars;
+            Utf16 utf16 { std::u32string {} };
+            std::vector<std::uint8_t> levels;
+            std::vector<Run> runs;
+            std::vector<std::size_t> run_of;
+            std::vector<float> advance;
+            std::vector<std::size_t> cluster_start;
+            std::vector<std::size_t> cluster_len;
+            std::vector<float> leading;
+            std::vector<float> tab_interval;
+            std::vector<char> graphemes;
+            std::vector<char> breaks;
+            std::vector<std::pair<std::size_t, bool>> paragraphs;
+            std::vector<float> tab_interval_of_section;
+            std::vector<float> char_left;
+            std::vector<Sub> subs;
+            /// Glyph lists of runs laid out before, emptied, for new runs.
+            std::vector<std::vector<ShapedGlyph>> spare_glyphs;
+            bool busy = false;
+
+            static constexpr std::size_t KEPT_CHARS = 1u << 14;
+
+            /// Everything empty, as a fresh one is.
+            void reset()
+            {
+                for (Run& run : runs) {
+                    run.glyphs.clear();
+                    spare_glyphs.push_back(std::move(run.glyphs));
+                }
+                runs.clear();
+                paragraphs.clear();
+                tab_interval_of_section.clear();
+            }
+        };
+
+        /// The glyph images a layout asked the font set for lately, found
+        /// again without its map: a row asks for every glyph it draws, and
+        /// nearly all of them were drawn on the rows before. An image stays
+        /// where it is in the atlas until the atlas is emptied, which gives
+        /// the font set a new generation (as every other set has its own),
+        /// so the generation and the face keep an entry true. Blank glyphs,
+        /// and those the atlas had no room for, are asked for each time.
+        class GlyphImages {
+        public:
+            GlyphImage const& find(
+                Fonts& fonts, Face& face, Fonts::Style const& style, std::uint32_t glyph, std::uint32_t bin)
+            {
+                Key const key { fonts.generation(), &face, style.size_px, style.weight,
+                    style.optical_size.value_or(-1.0f), style.optical_size.has_value(), style.italic, glyph, bin };
+                Entry& entry = m_entries[key.hash() % SIZE];
+                if (entry.image.valid && entry.key == key)
+                    return entry.image;
+                GlyphImage const image = fonts.glyph(face, style, glyph, bin);
+                if (!image.valid) {
+                    m_blank = image;
+                    return m_blank;
+                }
+                entry = { key, image };
+                return entry.image;
+            }
+
+        private:
+            struct Key {
+                std::uint64_t generation;
+                Face const* face;
+                float size_px, weight, optical_size;
+                bool has_optical_size, italic;
+                std::uint32_t glyph, bin;
+                bool operator==(Key const&) const = default;
+                std::size_t hash() const
+                {
+                    std::uint64_t h = reinterpret_cast<std::uintptr_t>(face) ^ generation;
+                    for (std::uint64_t v : { std::uint64_t(std::bit_cast<std::uint32_t>(size_px)),
+                             std::uint64_t(std::bit_cast<std::uint32_t>(weight)), std::uint64_t(glyph) << 2 | bin })
+                        h = (h ^ v) * 0x100000001b3ull;
+                    return static_cast<std::size_t>(h ^ (h >> 29));
+                }
+            };
+            struct Entry {
+                Key key {};
+                GlyphImage image;
+            };
+            static constexpr std::size_t SIZE = 2048;
+            std::array<Entry, SIZE> m_entries {};
+            GlyphImage m_blank;
+        };
+
+        GlyphImages& glyph_images()
+        {
+            thread_local std::unique_ptr<GlyphImages> kept = std::make_unique<GlyphImages>();
+            return *kept;
+        }
+
+        /// The thread's scratch, or one of its own while that is in use.
+        class ScratchLease {
+        public:
+            ScratchLease()
+            {
+                thread_local Scratch kept;
+                if (kept.busy) {
+                    m_own = std::make_unique<Scratch>();
+                    m_scratch = m_own.get();
+                } else {
+                    m_scratch = &kept;
+                }
+                m_scratch->busy = true;
+                m_scratch->reset();
+            }
+            ScratchLease(ScratchLease const&) = delete;
+            ScratchLease& operator=(ScratchLease const&) = delete;
+            ~ScratchLease()
+            {
+                if (m_scratch->chars.text.capacity() > Scratch::KEPT_CHARS)
+                    *m_scratch = Scratch {};
+                m_scratch->busy = false;
+            }
+            Scratch& operator*() const { return *m_scratch; }
+
+        private:
+            std::unique_ptr<Scratch> m_own;
+            Scratch* m_scratch = nullptr;
+        };
+
         class TextLayout {
         public:
-            TextLayout(Fonts& fonts, LayoutJob& job)
+            TextLayout(Fonts& fonts, LayoutJob& job, Scratch& scratch)
                 : m_fonts(fonts)
                 , m_job(job)
                 , m_ppp(fonts.pixels_per_point())
-                , m_chars(decode(job))
-                , m_utf16(m_chars.text)
+                , m_s(scratch)
+                , m_chars((decode(job, scratch.chars), scratch.chars))
                 , m_n(m_chars.text.size())
             {
             }
@@ -330,14 +529,15 @@ namespace text_layout {
             float tab_interval_of(std::uint32_t section);
             void find_leading_space();
             BreakInput break_input(std::vector<char> const& breaks) const;
-            std::vector<Plan> break_rows() const;
+            std::vector<Plan> break_rows();
             bool paragraph_rtl(std::size_t begin) const;
             void elide(std::vector<Plan>& plans);
             void hang_trailing_space(std::vector<Plan> const& plans);
             void split_run(std::size_t run, std::size_t begin, std::size_t end, std::uint8_t level);
 
             Row place_row(Plan const& plan, bool first, bool last, float& y_px);
-            std::vector<Sub> visual_order(Plan const& plan) const;
+            /// The row's sub-runs, in the scratch's room.
+            std::vector<Sub> const& visual_order(Plan const& plan);
             RowMetrics row_metrics(
                 Plan const& plan, std::vector<Sub> const& subs, bool ellipsis, float min_height_px, float y_px);
             PenEnd place_glyphs(Plan const& plan, std::vector<Sub> const& subs, bool ellipsis, float baseline, Row& row,
@@ -349,26 +549,37 @@ namespace text_layout {
             std::pair<float, float> visible_extent(Plan const& plan, Row const& row, float pen_end) const;
             void align(Galley& galley, std::vector<bool> const& rtl_rows, float widest) const;
 
+            /// The text as UTF-16, made the first time ICU needs it.
+            Utf16 const& utf16()
+            {
+                if (!m_utf16_made) {
+                    m_s.utf16.assign(m_chars.text);
+                    m_utf16_made = true;
+                }
+                return m_s.utf16;
+            }
+
             Fonts& m_fonts;
             LayoutJob& m_job;
             float const m_ppp;
-            Chars m_chars;
-            Utf16 const m_utf16;
+            Scratch& m_s;
+            Chars& m_chars;
             std::size_t const m_n;
+            bool m_utf16_made = false;
 
             // Per char: bidi level, run, advance (pixels), cluster and leading space.
-            std::vector<std::uint8_t> m_levels;
-            std::vector<Run> m_runs;
-            std::vector<std::size_t> m_run_of;
-            std::vector<float> m_advance;
-            std::vector<std::size_t> m_cluster_start;
-            std::vector<std::size_t> m_cluster_len;
-            std::vector<float> m_leading;
-            std::vector<float> m_tab_interval;
-            std::vector<char> m_graphemes;
+            std::vector<std::uint8_t>& m_levels = m_s.levels;
+            std::vector<Run>& m_runs = m_s.runs;
+            std::vector<std::size_t>& m_run_of = m_s.run_of;
+            std::vector<float>& m_advance = m_s.advance;
+            std::vector<std::size_t>& m_cluster_start = m_s.cluster_start;
+            std::vector<std::size_t>& m_cluster_len = m_s.cluster_len;
+            std::vector<float>& m_leading = m_s.leading;
+            std::vector<float>& m_tab_interval = m_s.tab_interval;
+            std::vector<char>& m_graphemes = m_s.graphemes;
             // Where each paragraph begins, and whether it runs right to left.
-            std::vector<std::pair<std::size_t, bool>> m_paragraphs;
-            std::vector<float> m_tab_interval_of_section;
+            std::vector<std::pair<std::size_t, bool>>& m_paragraphs = m_s.paragraphs;
+            std::vector<float>& m_tab_interval_of_section = m_s.tab_interval_of_section;
             bool m_elided = false;
             Ellipsis m_ellipsis;
         };
@@ -388,16 +599,13 @@ namespace text_layout {
             std::vector<std::uint32_t> const& section_of = m_chars.section_of;
             m_levels.assign(m_n, 0);
             m_run_of.assign(m_n, NONE);
-            // An ASCII char takes the family's first face that draws it,
-            // whatever comes before it: found once a layout for each family.
-            constexpr char32_t ASCII = 0x80;
-            constexpr std::int16_t UNKNOWN = -2;
-            std::array<std::int16_t, ASCII> ascii_face;
-            ascii_face.fill(UNKNOWN);
+            std::array<std::int16_t, ASCII>* ascii_face = nullptr;
             FontFamily const* ascii_family = nullptr;
             for (std::size_t p0 = 0; p0 <= m_n;) {
                 std::size_t p1 = paragraph_end(shaped, p0);
-                m_paragraphs.emplace_back(p0, find_levels(shaped, m_utf16, p0, p1, m_levels));
+                m_paragraphs.emplace_back(p0,
+                    find_levels(
+                        shaped, [this]() -> Utf16 const& { return utf16(); }, p0, p1, m_levels));
                 int prev_face = -1;
                 std::uint32_t prev_section = std::numeric_limits<std::uint32_t>::max();
                 for (std::size_t i = p0; i < p1; ++i) {
@@ -406,7 +614,7 @@ namespace text_layout {
                         prev_face = -1;
                         if (ascii_family == nullptr || !(*ascii_family == family)) {
                             ascii_family = &family;
-                            ascii_face.fill(UNKNOWN);
+                            ascii_face = &ascii_faces(m_fonts, family);
                         }
                     }
                     bool const tab = shaped[i] == U'\t';
@@ -414,12 +622,12 @@ namespace text_layout {
                     // whichever font happens to map the control char (whose
                     // ascent would stretch the row).
                     char32_t const c = tab ? U' ' : shaped[i];
-                    int face = c < ASCII ? ascii_face[c] : UNKNOWN;
+                    int face = c < ASCII ? (*ascii_face)[c] : UNKNOWN;
                     if (face == UNKNOWN) {
                         face = m_fonts.face_for(family, c, tab ? -1 : prev_face, language_of(section_of[i]));
                         // A char no face draws takes the face before it.
                         if (c < ASCII && m_fonts.has_glyph(family, c))
-                            ascii_face[c] = static_cast<std::int16_t>(face);
+                            (*ascii_face)[c] = static_cast<std::int16_t>(face);
                     }
                     prev_face = face;
                     prev_section = section_of[i];
@@ -429,6 +637,10 @@ namespace text_layout {
                         m_runs.back().end = i + 1;
                     } else {
                         m_runs.push_back({ i, i + 1, section_of[i], face, m_levels[i], {}, tab });
+                        if (!m_s.spare_glyphs.empty()) {
+                            m_runs.back().glyphs = std::move(m_s.spare_glyphs.back());
+                            m_s.spare_glyphs.pop_back();
+                        }
                     }
                     m_run_of[i] = m_runs.size() - 1;
                 }
@@ -465,29 +677,29 @@ namespace text_layout {
         // up to the next cluster belong to it and share its advance.
         void TextLayout::measure_clusters(Run const& run)
         {
-            std::vector<std::size_t> starts;
-            starts.reserve(run.glyphs.size() + 1);
-            for (ShapedGlyph const& g : run.glyphs)
-                starts.push_back(g.cluster);
-            std::sort(starts.begin(), starts.end());
-            starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-            if (starts.empty() || starts.front() != run.begin)
-                starts.insert(starts.begin(), run.begin);
-            std::vector<float> cluster_adv(starts.size(), 0.0f);
+            // Done in the per-char arrays themselves, with no sort and no
+            // room of its own, as it is for every run laid out: a char
+            // some glyph names is marked (length 0) and gathers the
+            // advances of its glyphs in their order.
             for (ShapedGlyph const& g : run.glyphs) {
-                auto at = std::upper_bound(starts.begin(), starts.end(), static_cast<std::size_t>(g.cluster))
-                    - starts.begin() - 1;
-                cluster_adv[static_cast<std::size_t>(at)] += g.x_advance;
+                if (g.cluster < run.begin || g.cluster >= run.end)
+                    continue;
+                m_cluster_len[g.cluster] = 0;
+                m_advance[g.cluster] += g.x_advance;
             }
+            m_cluster_len[run.begin] = 0;
             float spacing = m_job.sections[run.section].format.extra_letter_spacing * m_ppp;
-            for (std::size_t c = 0; c < starts.size(); ++c) {
-                std::size_t b = starts[c];
-                std::size_t e = c + 1 < starts.size() ? starts[c + 1] : run.end;
+            for (std::size_t b = run.begin; b < run.end;) {
+                std::size_t e = b + 1;
+                while (e < run.end && m_cluster_len[e] != 0)
+                    ++e;
+                float const advance = (m_advance[b] + spacing) / static_cast<float>(e - b);
                 for (std::size_t i = b; i < e; ++i) {
                     m_cluster_start[i] = b;
                     m_cluster_len[i] = e - b;
-                    m_advance[i] = (cluster_adv[c] + spacing) / static_cast<float>(e - b);
+                    m_advance[i] = advance;
                 }
+                b = e;
             }
         }
 
@@ -537,15 +749,14 @@ namespace text_layout {
             return { m_chars.text, m_advance, m_leading, m_tab_interval, m_graphemes, breaks, max_w };
         }
 
-        std::vector<Plan> TextLayout::break_rows() const
+        std::vector<Plan> TextLayout::break_rows()
         {
             // Where rows may break is read only once a row is too wide: a text
             // whose every paragraph fits on its row spares asking ICU.
             if (m_job.wrap.break_anywhere || !wraps(break_input(m_graphemes)))
                 return text_layout::break_rows(break_input(m_graphemes));
-            std::vector<char> breaks;
-            find_breaks(m_utf16, m_chars.text, true, breaks);
-            return text_layout::break_rows(break_input(breaks));
+            find_breaks(utf16(), m_chars.text, true, m_s.breaks);
+            return text_layout::break_rows(break_input(m_s.breaks));
         }
 
         bool TextLayout::paragraph_rtl(std::size_t begin) const
@@ -664,9 +875,10 @@ namespace text_layout {
                 m_levels[i] = level;
         }
 
-        std::vector<Sub> TextLayout::visual_order(Plan const& plan) const
+        std::vector<Sub> const& TextLayout::visual_order(Plan const& plan)
         {
-            std::vector<Sub> subs;
+            std::vector<Sub>& subs = m_s.subs;
+            subs.clear();
             for (std::size_t i = plan.begin; i < plan.end;) {
                 std::size_t ri = m_run_of[i];
                 std::size_t e = std::min(plan.end, m_runs[ri].end);
@@ -685,7 +897,8 @@ namespace text_layout {
             std::vector<Sub> ordered;
             for (int32_t v : visual)
                 ordered.push_back(subs[static_cast<std::size_t>(v)]);
-            return ordered;
+            subs = std::move(ordered);
+            return subs;
         }
 
         RowMetrics TextLayout::row_metrics(
@@ -759,12 +972,19 @@ namespace text_layout {
                       // still follows the fractional advances.
                       float at = pen + g.x_offset;
                       float whole = std::floor(at);
-                      auto bin = static_cast<std::uint32_t>(std::lround((at - whole) * Fonts::SUBPIXEL_BINS));
+                      // The bin rounded half up, as lround would, without a
+                      // call into the maths library for every glyph.
+                      float third = (at - whole) * static_cast<float>(Fonts::SUBPIXEL_BINS);
+                      if (!(third >= 0.0f))
+                          third = 0.0f;
+                      auto bin = static_cast<std::uint32_t>(third);
+                      if (third - static_cast<float>(bin) >= 0.5f)
+                          ++bin;
                       if (bin == Fonts::SUBPIXEL_BINS) {
                           whole += 1.0f;
                           bin = 0;
                       }
-                      GlyphImage img = m_fonts.glyph(f, style, g.glyph_id, bin);
+                      GlyphImage const& img = glyph_images().find(m_fonts, f, style, g.glyph_id, bin);
                       if (img.valid) {
                           float x = whole + img.left;
                           float y = baseline - std::round(g.y_offset + shift_px) + img.top;
@@ -948,10 +1168,11 @@ namespace text_layout {
             row.ends_with_newline = plan.newline;
             bool const ellipsis = m_elided && last && m_ellipsis.face >= 0;
 
-            std::vector<Sub> const subs = visual_order(plan);
+            std::vector<Sub> const& subs = visual_order(plan);
             float const min_height = first ? std::max(0.0f, m_job.first_row_min_height) * m_ppp : 0.0f;
             RowMetrics const m = row_metrics(plan, subs, ellipsis, std::isfinite(min_height) ? min_height : 0.0f, y_px);
-            std::vector<float> char_left(plan.end - plan.begin, NAN);
+            std::vector<float>& char_left = m_s.char_left;
+            char_left.assign(plan.end - plan.begin, NAN);
             PenEnd const pen = place_glyphs(plan, subs, ellipsis, m.baseline, row, char_left);
             place_carets(plan, char_left, row);
             decorate(plan, m, y_px, row);
@@ -1022,7 +1243,10 @@ namespace text_layout {
             itemize();
             shape_runs();
             find_leading_space();
-            find_breaks(m_utf16, m_chars.text, false, m_graphemes);
+            if (plain_graphemes(m_chars.text))
+                walk_plain_graphemes(m_chars.text, m_graphemes);
+            else
+                find_breaks(utf16(), m_chars.text, false, m_graphemes);
             std::vector<Plan> plans = break_rows();
             elide(plans);
             hang_trailing_space(plans);
@@ -1031,6 +1255,7 @@ namespace text_layout {
             float y_px = 0.0f;
             float widest = 0.0f;
             std::vector<bool> rtl_rows;
+            galley->rows.reserve(plans.size());
             for (std::size_t r = 0; r < plans.size(); ++r) {
                 galley->rows.push_back(place_row(plans[r], r == 0, r + 1 == plans.size(), y_px));
                 rtl_rows.push_back(paragraph_rtl(plans[r].begin));
@@ -1052,7 +1277,8 @@ std::shared_ptr<Galley> Fonts::layout_uncached(LayoutJob job)
         all.byte_end = job.text.size();
         job.sections.push_back(all);
     }
-    std::shared_ptr<Galley> galley = text_layout::TextLayout(*this, job).run();
+    text_layout::ScratchLease const scratch;
+    std::shared_ptr<Galley> galley = text_layout::TextLayout(*this, job, *scratch).run();
     galley->job = std::move(job);
     return galley;
 }

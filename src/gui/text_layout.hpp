@@ -16,6 +16,8 @@ namespace gui::fonts::text_layout {
 /// The text as ICU reads it, with the maps between chars and UTF-16 units.
 struct Utf16 {
     explicit Utf16(std::u32string const& chars);
+    /// Made anew for `chars`, in the room already held.
+    void assign(std::u32string const& chars);
     std::vector<UChar> units;
     std::vector<std::size_t> unit_of_char; ///< one per char, plus the end
     std::vector<std::size_t> char_of_unit; ///< one per unit, plus the end
@@ -35,6 +37,9 @@ struct Chars {
 
 /// Decodes the job's text (damaged UTF-8 gives replacement chars).
 Chars decode(galley::LayoutJob const& job);
+/// The same into `chars`, in the room its text and sections hold already
+/// (the byte offsets are made anew: they go to the galley).
+void decode(galley::LayoutJob const& job, Chars& chars);
 
 /// Chars [begin, end) of one section, face and bidi level, shaped together;
 /// or a tab, which is never shaped: its width depends on where it falls.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "gui/galley.hpp"
 #include "gui/tessellator.hpp"
@@ -38,11 +39,44 @@ void Tessellator::text(shape::TextShape const& text, mesh::Mesh& out)
             if (d.behind_text)
                 out.add_rect_with_uv(d.rect.translate(origin), white, colour_of(d.color));
         }
+        // Every glyph on screen passes here each frame: the row's quads get
+        // their room at once and are written in place, and a colour is
+        // worked out once for a run of glyphs that share it.
+        std::uint32_t base = out.vertex_count();
+        std::size_t const first_vertex = out.vertices.size();
+        std::size_t const first_index = out.indices.size();
+        out.vertices.resize(first_vertex + 4 * row.glyphs.size());
+        out.indices.resize(first_index + 6 * row.glyphs.size());
+        mesh::Vertex* vertex = out.vertices.data() + first_vertex;
+        std::uint32_t* index = out.indices.data() + first_index;
+        std::optional<color::Color32> last_color;
+        bool last_colored = false;
+        color::Color32 c;
         for (galley::Glyph const& glyph : row.glyphs) {
-            color::Color32 c = glyph.colored ? fade(color::Color32::WHITE) : colour_of(glyph.color);
-            math::Rect const uv = glyph.uv();
-            out.add_rect_with_uv(
-                glyph.rect(g.pixels_per_point).translate(origin), { uv.min * texel, uv.max * texel }, c);
+            if (!last_color || *last_color != glyph.color || last_colored != (glyph.colored != 0)) {
+                last_color = glyph.color;
+                last_colored = glyph.colored != 0;
+                c = glyph.colored ? fade(color::Color32::WHITE) : colour_of(glyph.color);
+            }
+            // As Glyph::rect and Glyph::uv give them, without a call each.
+            math::Vec2 const size { static_cast<float>(glyph.width), static_cast<float>(glyph.height) };
+            math::Rect const rect { glyph.min + origin, (glyph.min + size / g.pixels_per_point) + origin };
+            math::Pos2 const atlas { static_cast<float>(glyph.atlas_x), static_cast<float>(glyph.atlas_y) };
+            math::Pos2 const uv_min = atlas * texel;
+            math::Pos2 const uv_max = (atlas + size) * texel;
+            vertex[0] = { rect.min, uv_min, c };
+            vertex[1] = { { rect.max.x, rect.min.y }, { uv_max.x, uv_min.y }, c };
+            vertex[2] = { { rect.min.x, rect.max.y }, { uv_min.x, uv_max.y }, c };
+            vertex[3] = { rect.max, uv_max, c };
+            vertex += 4;
+            index[0] = base;
+            index[1] = base + 1;
+            index[2] = base + 2;
+            index[3] = base + 2;
+            index[4] = base + 1;
+            index[5] = base + 3;
+            index += 6;
+            base += 4;
         }
         for (galley::Decoration const& d : row.decorations) {
             if (!d.behind_text)

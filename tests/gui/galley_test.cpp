@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/context.hpp"
@@ -1062,6 +1063,128 @@ TEST(TextRobustness, AnyBytesAtAnyWidthGiveAConsistentGalley)
         }
         for (std::size_t b = 0; b <= text.size(); ++b)
             EXPECT_LE(g->char_index_from_byte(b), g->char_count());
+    }
+}
+
+} // namespace galley_tests
+
+namespace galley_tests {
+
+namespace {
+
+    /// A galley's rows as they are drawn and hit: everything but where its
+    /// glyphs sit in the atlas, which depends on what was drawn before.
+    void expect_same_rows(gui::Galley const& a, gui::Galley const& b, std::string const& where)
+    {
+        EXPECT_EQ(a.rect, b.rect) << where;
+        EXPECT_EQ(a.elided, b.elided) << where;
+        ASSERT_EQ(a.rows.size(), b.rows.size()) << where;
+        for (std::size_t r = 0; r < a.rows.size(); ++r) {
+            gui::galley::Row const& x = a.rows[r];
+            gui::galley::Row const& y = b.rows[r];
+            std::string const row = where + ", row " + std::to_string(r);
+            EXPECT_EQ(x.char_begin, y.char_begin) << row;
+            EXPECT_EQ(x.char_end, y.char_end) << row;
+            EXPECT_EQ(x.ends_with_newline, y.ends_with_newline) << row;
+            EXPECT_EQ(x.rect, y.rect) << row;
+            EXPECT_EQ(x.baseline, y.baseline) << row;
+            EXPECT_EQ(x.advance_width, y.advance_width) << row;
+            EXPECT_EQ(x.caret_x, y.caret_x) << row;
+            ASSERT_EQ(x.glyphs.size(), y.glyphs.size()) << row;
+            for (std::size_t g = 0; g < x.glyphs.size(); ++g) {
+                EXPECT_EQ(x.glyphs[g].min, y.glyphs[g].min) << row << ", glyph " << g;
+                EXPECT_EQ(x.glyphs[g].color, y.glyphs[g].color) << row << ", glyph " << g;
+                EXPECT_EQ(x.glyphs[g].width, y.glyphs[g].width) << row << ", glyph " << g;
+                EXPECT_EQ(x.glyphs[g].height, y.glyphs[g].height) << row << ", glyph " << g;
+                EXPECT_EQ(x.glyphs[g].colored, y.glyphs[g].colored) << row << ", glyph " << g;
+            }
+            ASSERT_EQ(x.decorations.size(), y.decorations.size()) << row;
+            for (std::size_t d = 0; d < x.decorations.size(); ++d) {
+                EXPECT_EQ(x.decorations[d].rect, y.decorations[d].rect) << row << ", decoration " << d;
+                EXPECT_EQ(x.decorations[d].color, y.decorations[d].color) << row << ", decoration " << d;
+            }
+        }
+    }
+
+    /// Jobs of every kind a layout keeps something of for the next: scripts,
+    /// families and sizes in one text, tabs, wrapping, elision, and a text
+    /// long enough that its room is given back after it.
+    std::vector<LayoutJob> varied_jobs()
+    {
+        std::vector<LayoutJob> jobs;
+        for (char const* text : MIXED)
+            jobs.push_back(LayoutJob::simple(text, FontId { 14, FontFamily::proportional() }, Color32::BLACK, 120));
+        // Paragraphs of either direction, each aligned by its own.
+        // Paragraphs of either direction, each aligned by its own: many
+        // starting right to left, then fewer the other way round, at the
+        // same places.
+        for (auto const& [count, rtl_first] : { std::pair(40, true), std::pair(10, false) }) {
+            std::string text;
+            for (int p = 0; p < count; ++p)
+                text += (p % 2 == 0) == rtl_first ? "ا\n" : "b\n";
+            jobs.push_back(LayoutJob::simple(text, FontId { 14, FontFamily::proportional() }, Color32::BLACK, 300));
+        }
+        gui::TextFormat body;
+        body.font_id = FontId { 16, FontFamily::proportional() };
+        body.color = Color32::BLACK;
+        gui::TextFormat code = body;
+        code.font_id = FontId { 14, FontFamily::monospace() };
+        code.background = Color32::from_gray(230);
+        code.background_expansion = 2.0f;
+        gui::TextFormat heading = body;
+        heading.font_id.size = 26;
+        heading.weight = 700;
+        heading.underline = gui::Stroke { 1, Color32::BLUE };
+        gui::TextFormat small = body;
+        small.font_id.size = 11;
+        small.italic = true;
+        small.line_height = 24.0f;
+        LayoutJob mixed;
+        mixed.append("A heading ", 0, heading);
+        mixed.append("with `code`\tand a tab ", 4, code);
+        mixed.append("then body text, long enough to wrap at the width given, ", 0, body);
+        mixed.append("small print", 0, small);
+        mixed.append(" and مرحبا again\nsecond paragraph\tend", 0, body);
+        mixed.wrap.max_width = 260;
+        jobs.push_back(mixed);
+        LayoutJob elided = mixed;
+        elided.wrap.max_rows = 1;
+        elided.wrap.overflow_character = U'\u2026';
+        jobs.push_back(elided);
+        std::string long_line;
+        while (long_line.size() < 40'000)
+            long_line += "words of a very long paragraph ";
+        jobs.push_back(LayoutJob::simple(long_line, FontId { 13, FontFamily::proportional() }, Color32::BLACK, 500));
+        for (float const size : { 9.0f, 14.0f, 30.0f })
+            jobs.push_back(LayoutJob::simple(
+                "Ascii after the long one: Wo Ta 1234", FontId { size, FontFamily::monospace() }, Color32::RED, INF));
+        return jobs;
+    }
+
+} // namespace
+
+// A layout keeps room, faces found for chars and font extents for the next
+// one: laid out after all the others, each text must give what it gives laid
+// out first, by a font set of its own on a thread of its own.
+TEST(TextLayout, EachLayoutAfterOthersIsTheOneAFreshFontSetGives)
+{
+    std::vector<LayoutJob> const jobs = varied_jobs();
+    std::vector<std::shared_ptr<gui::Galley>> fresh(jobs.size());
+    for (std::size_t j = 0; j < jobs.size(); ++j) {
+        std::thread([&] {
+            gui::Fonts own(gui::FontDefinitions::system_default(), 1.0f);
+            fresh[j] = own.layout_uncached(jobs[j]);
+        }).join();
+    }
+    gui::Fonts kept(gui::FontDefinitions::system_default(), 1.0f);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t j = 0; j < jobs.size(); ++j)
+            expect_same_rows(*kept.layout_uncached(jobs[j]), *fresh[j],
+                "pass " + std::to_string(pass) + ", job " + std::to_string(j));
+        // The other way round too, so every job follows a different one.
+        for (std::size_t j = jobs.size(); j-- > 0;)
+            expect_same_rows(*kept.layout_uncached(jobs[j]), *fresh[j],
+                "pass " + std::to_string(pass) + " backwards, job " + std::to_string(j));
     }
 }
 

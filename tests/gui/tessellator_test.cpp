@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -461,6 +462,89 @@ TEST(Tessellator, RandomShapesAlwaysGiveValidMeshes)
             gui::Mesh mesh;
             gui::Tessellator(next() % 2 ? 1.0f : 2.0f).tessellate_shape(s, mesh);
             ASSERT_TRUE(mesh.is_valid()) << "round " << round;
+        }
+    }
+}
+
+} // namespace tessellator_tests
+
+namespace tessellator_tests {
+
+// A text's quads are written in place a row at a time, each run of glyphs of
+// one colour taking its colour once: they must be the quads each glyph's own
+// rect and atlas box give, in its own colour, around its row's decorations.
+TEST(Tessellator, TextGivesEachGlyphsQuadInItsOwnColour)
+{
+    gui::Fonts fonts(gui::FontDefinitions::system_default(), 2.0f);
+    gui::TextFormat red;
+    red.font_id = gui::FontId { 14, gui::FontFamily::proportional() };
+    red.color = Color32::RED;
+    gui::TextFormat blue = red;
+    blue.color = Color32::BLUE;
+    blue.background = Color32::from_gray(200);
+    blue.strikethrough = Stroke { 1, Color32::GREEN };
+    gui::TextFormat later = red;
+    later.color = gui::galley::PLACEHOLDER_COLOR;
+    gui::LayoutJob job;
+    job.append("Red words ", 0, red);
+    job.append("blue ones \U0001F600 ", 0, blue);
+    job.append("red again\nand a second row ", 0, red);
+    job.append("in the painter's colour", 0, later);
+    auto const galley = fonts.layout(job);
+    ASSERT_GE(galley->rows.size(), 2u);
+    std::array<std::size_t, 2> const atlas { 1024, 512 };
+    for (float const opacity : { 1.0f, 0.5f }) {
+        for (bool const overridden : { false, true }) {
+            SCOPED_TRACE(std::to_string(opacity) + (overridden ? " overridden" : ""));
+            gui::shape::TextShape text;
+            text.pos = { 10.3f, 20.6f };
+            text.galley = galley;
+            text.fallback_color = Color32::from_gray(90);
+            text.opacity_factor = opacity;
+            if (overridden)
+                text.override_text_color = Color32::from_gray(10);
+            gui::Tessellator t(2.0f);
+            t.set_font_atlas_size(atlas);
+            std::vector<ClippedShape> const shapes { { Rect::everything(), text } };
+            auto const prims = t.tessellate(shapes);
+            ASSERT_EQ(prims.size(), 1u);
+            auto const& mesh = std::get<gui::Mesh>(prims[0].primitive);
+
+            gui::Mesh expected;
+            Vec2 const origin { std::round(text.pos.x * 2.0f) / 2.0f, std::round(text.pos.y * 2.0f) / 2.0f };
+            auto colour = [&](Color32 c) {
+                if (overridden)
+                    c = *text.override_text_color;
+                else if (c == gui::galley::PLACEHOLDER_COLOR)
+                    c = text.fallback_color;
+                return c.gamma_multiply(opacity);
+            };
+            Rect const white { gui::mesh::WHITE_UV, gui::mesh::WHITE_UV };
+            std::size_t colored = 0;
+            for (gui::galley::Row const& row : galley->rows) {
+                for (auto const& d : row.decorations)
+                    if (d.behind_text)
+                        expected.add_rect_with_uv(d.rect.translate(origin), white, colour(d.color));
+                for (gui::galley::Glyph const& g : row.glyphs) {
+                    Rect const uv = g.uv();
+                    Vec2 const texel { 1.0f / 1024.0f, 1.0f / 512.0f };
+                    colored += g.colored;
+                    expected.add_rect_with_uv(g.rect(2.0f).translate(origin), { uv.min * texel, uv.max * texel },
+                        g.colored ? Color32::WHITE.gamma_multiply(opacity) : colour(g.color));
+                }
+                for (auto const& d : row.decorations)
+                    if (!d.behind_text)
+                        expected.add_rect_with_uv(d.rect.translate(origin), white, colour(d.color));
+            }
+            EXPECT_EQ(mesh.indices, expected.indices);
+            ASSERT_EQ(mesh.vertices.size(), expected.vertices.size());
+            for (std::size_t v = 0; v < mesh.vertices.size(); ++v) {
+                EXPECT_EQ(mesh.vertices[v].pos, expected.vertices[v].pos) << v;
+                EXPECT_EQ(mesh.vertices[v].uv, expected.vertices[v].uv) << v;
+                EXPECT_EQ(mesh.vertices[v].color, expected.vertices[v].color) << v;
+            }
+            // The emoji came in colour, or the colour bitmap's path went untried.
+            EXPECT_GT(colored, 0u);
         }
     }
 }

@@ -838,6 +838,17 @@ private:
     std::vector<wendle_core::document::Selection> m_before;
     /// Kept for their capacity, so painting an unchanged frame allocates nothing.
     mutable std::vector<LineBounds> m_bounds;
+    /// The lines each selection within the text spans, for the text and
+    /// selections they were found for: a layout asks whether a selection is
+    /// on every line it lays out.
+    struct SelectedLines {
+        std::uint64_t edits = 0;
+        std::size_t chars = 0;
+        std::vector<wendle_core::document::Selection> selections;
+        std::vector<LineRange> lines;
+    };
+    mutable std::optional<SelectedLines> m_selected_lines;
+    std::vector<LineRange> const& selected_lines() const;
     std::vector<std::size_t> m_spell_lines;
 
     void read_env(gui::Rect rect, EditorEnv const& env, TextColumn const& column);

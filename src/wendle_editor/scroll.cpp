@@ -79,17 +79,36 @@ bool Editor::fold_hides(FoldSpan const& span) const
         selections.begin(), selections.end(), [&](Selection const& s) { return from <= s.head && s.head < to; });
 }
 
+std::vector<LineRange> const& Editor::selected_lines() const
+{
+    rope::Rope const& text = document.text();
+    std::vector<Selection> const& selections = document.selections();
+    SelectedLines* kept = m_selected_lines ? &*m_selected_lines : nullptr;
+    if (kept && kept->edits == document.edits() && kept->chars == text.len_chars() && kept->selections == selections)
+        return kept->lines;
+    if (!kept)
+        kept = &m_selected_lines.emplace();
+    kept->edits = document.edits();
+    kept->chars = text.len_chars();
+    kept->selections = selections;
+    kept->lines.clear();
+    for (Selection const& s : selections) {
+        // One left past the text's end by an edit not yet mapped is on no line.
+        if (s.start() > text.len_chars())
+            continue;
+        std::size_t const first = text.line_of(s.start());
+        kept->lines.push_back({ first, s.is_caret() ? first : text.line_of(s.end()) });
+    }
+    return kept->lines;
+}
+
 bool Editor::selection_on_lines(LineRange lines) const
 {
-    // A selection's first line is at or above `last` when it starts before
-    // the next line does, its last at or below `first` when it ends at or
-    // after that line's start.
-    rope::Rope const& text = document.text();
-    std::size_t const from = text.line_start(lines.first);
-    std::size_t const to = lines.last + 1 < text.len_lines() ? text.line_start(lines.last + 1) : text.len_chars() + 1;
-    std::vector<Selection> const& selections = document.selections();
-    return std::any_of(
-        selections.begin(), selections.end(), [&](Selection const& s) { return s.start() < to && s.end() >= from; });
+    // A selection reaches into the lines when its first line is at or above
+    // their last and its last at or below their first.
+    std::vector<LineRange> const& selected = selected_lines();
+    return std::any_of(selected.begin(), selected.end(),
+        [&](LineRange const& s) { return s.first <= lines.last && s.last >= lines.first; });
 }
 
 bool Editor::conceal(std::size_t line) const

@@ -648,5 +648,76 @@ namespace scroll_tests {
         EXPECT_GT(edits_placing_kept_lines, 10u);
     }
 
+    // Whether a selection is on a line is asked for every line laid out, and
+    // answered from the selections' lines found once for the text and
+    // selections as they are: it must follow every caret move, selection
+    // and edit, as the char positions themselves tell it.
+    TEST(SelectionOnLines, FollowsEveryMoveAndEditAsThePositionsTellIt)
+    {
+        Editor e = editor_on(numbered(30) + "\r\nwindows line\r\n\nlast");
+        std::mt19937 random(239);
+        auto const on_lines_by_positions = [&](LineRange lines) {
+            rope::Rope const& text = e.document.text();
+            std::size_t const from = text.line_start(lines.first);
+            std::size_t const to
+                = lines.last + 1 < text.len_lines() ? text.line_start(lines.last + 1) : text.len_chars() + 1;
+            for (Selection const& s : e.document.selections()) {
+                if (s.start() < to && s.end() >= from)
+                    return true;
+            }
+            return false;
+        };
+        auto const dump = [&](LineRange r) {
+            rope::Rope const& text = e.document.text();
+            std::string out
+                = " chars " + std::to_string(text.len_chars()) + " lines " + std::to_string(text.len_lines());
+            for (std::size_t l = r.first; l <= r.last + 1 && l < text.len_lines(); ++l)
+                out += " start(" + std::to_string(l) + ")=" + std::to_string(text.line_start(l));
+            for (Selection const& s : e.document.selections())
+                out += " sel " + std::to_string(s.anchor) + "->" + std::to_string(s.head) + " lines "
+                    + std::to_string(text.line_of(s.start())) + "," + std::to_string(text.line_of(s.end()));
+            return out;
+        };
+        std::size_t met = 0;
+        for (std::size_t step = 0; step < 400; ++step) {
+            rope::Rope const& text = e.document.text();
+            std::size_t const chars = text.len_chars();
+            auto const at = [&] { return static_cast<std::size_t>(random() % (chars + 1)); };
+            switch (random() % 5) {
+            case 0:
+                e.document.set_selection(Selection::caret(at()));
+                break;
+            case 1:
+                e.document.set_selection(Selection::range(at(), at()));
+                break;
+            case 2:
+                e.document.set_selections({ Selection::caret(at()), Selection::range(at(), at()) });
+                break;
+            case 3:
+                // A caret moved onto a line start, the edge of a line's range.
+                e.document.set_selection(Selection::caret(text.line_start(random() % text.len_lines())));
+                break;
+            default: {
+                std::size_t const from = at();
+                ASSERT_TRUE(
+                    e.document.apply({ { random() % 2 ? "x\ny" : "", from, std::min(chars, from + random() % 9) } }));
+                break;
+            }
+            }
+            std::size_t const lines = e.document.text().len_lines();
+            for (int probe = 0; probe < 6; ++probe) {
+                std::size_t const first = random() % lines;
+                LineRange const range { first, std::min(lines - 1, first + random() % 3) };
+                bool const expected = on_lines_by_positions(range);
+                met += expected ? 1 : 0;
+                ASSERT_EQ(e.selection_on_lines(range), expected)
+                    << "step " << step << ", lines " << range.first << ".." << range.last << dump(range);
+            }
+        }
+        // Some probes met a selection, and some did not.
+        EXPECT_GT(met, 100u);
+        EXPECT_LT(met, 2000u);
+    }
+
 } // namespace scroll_tests
 } // namespace wendle_editor

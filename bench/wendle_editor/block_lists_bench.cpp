@@ -31,10 +31,11 @@ struct Lists {
     std::vector<wendle_editor::highlight::CodeBlock> code;
     std::vector<std::pair<std::string, std::size_t>> footnotes;
     std::vector<layout::DiagramBlock> diagrams;
-    std::vector<FoldSpan> folds;
+    wendle_editor::FoldSpans folds;
 
     Lists()
     {
+        std::vector<FoldSpan> spans;
         for (std::size_t k = 0; k < BLOCKS; ++k) {
             std::size_t const base = 5 * k;
             switch (k % 5) {
@@ -72,11 +73,12 @@ struct Lists {
                 f.end = base + 4;
                 f.key = k;
                 f.kind = 1;
-                folds.push_back(f);
+                spans.push_back(f);
                 break;
             }
             }
         }
+        folds = std::move(spans);
     }
 };
 

@@ -385,9 +385,8 @@ namespace {
     public:
         explicit EarlierSpans(FoldsBefore const& before)
             : m_spans(before.spans)
+            , m_callouts_end(before.spans.callouts().size())
         {
-            while (m_callouts_end < m_spans.size() && m_spans[m_callouts_end].kind == CALLOUT)
-                ++m_callouts_end;
             m_next = { 0, m_callouts_end };
         }
 
@@ -407,7 +406,7 @@ namespace {
         }
 
     private:
-        std::span<FoldSpan const> m_spans;
+        FoldSpans const& m_spans;
         std::size_t m_callouts_end = 0;
         std::array<std::size_t, 2> m_next {};
     };
@@ -427,7 +426,7 @@ std::vector<FoldSpan> find_folds(
     std::vector<FoldSpan> spans;
     callout_spans(lines.first(std::min(lines.size(), texts.size())), spans);
     walked_spans(lines, texts, spans);
-    bool const reusable = before && before->spans.size() == before->headers.size();
+    bool const reusable = before != nullptr;
     std::optional<EarlierSpans> earlier;
     if (reusable)
         earlier.emplace(*before);
@@ -442,22 +441,37 @@ std::vector<FoldSpan> find_folds(
                 was = earlier->find(span.kind, *header);
         }
         std::string_view const text = texts[span.header];
-        std::uint64_t const text_hash = was ? before->headers[*was].text_hash : header_hash(text);
+        std::uint64_t const text_hash = was ? before->spans.header(*was).text_hash : header_hash(text);
         std::uint64_t const n = ++seen[{ span.kind, text_hash }];
-        span.key = was && before->headers[*was].nth == n ? before->spans[*was].key : fold_key(span.kind, text, n);
+        span.key = was && before->spans.header(*was).nth == n ? before->spans[*was].key : fold_key(span.kind, text, n);
         headers.push_back({ text_hash, n });
     }
     return spans;
 }
 
-bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers,
-    md::partial::Replaced const& replaced, rope::Rope const& old_text, rope::Rope const& new_text,
-    md::RecordsView new_lines)
+namespace {
+
+    /// The place of the first span (callouts first) headed at `line`.
+    std::optional<std::size_t> first_headed_at(FoldSpans const& spans, std::size_t line)
+    {
+        FoldRun const& callouts = spans.callouts();
+        if (std::size_t const at = callouts.first_headed_from(line);
+            at < callouts.size() && callouts[at].header == line)
+            return at;
+        FoldRun const& others = spans.others();
+        if (std::size_t const at = others.first_headed_from(line); at < others.size() && others[at].header == line)
+            return callouts.size() + at;
+        return std::nullopt;
+    }
+
+} // namespace
+
+bool fold_keys_moved(FoldSpans& spans, md::partial::Replaced const& replaced, rope::Rope const& old_text,
+    rope::Rope const& new_text, md::RecordsView new_lines)
 {
     std::size_t const first = replaced.first;
     std::size_t const end = replaced.old_end;
-    if (spans.size() != headers.size() || end != replaced.new_end || replaced.old_records.size() != end - first
-        || end > new_lines.size())
+    if (end != replaced.new_end || replaced.old_records.size() != end - first || end > new_lines.size())
         return false;
     struct Retitled {
         std::size_t span;
@@ -474,39 +488,44 @@ bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& head
             return false;
         if (old_line == new_line)
             continue;
-        for (std::size_t i = 0; i < spans.size(); ++i) {
-            if (spans[i].kind == DETAILS)
-                return false;
-            if (spans[i].header == line) {
-                std::uint64_t const old_hash = header_hash(old_line);
-                std::uint64_t const new_hash = header_hash(new_line);
-                retitled.push_back({ i, std::move(old_line), std::move(new_line), old_hash, new_hash });
-                break;
-            }
+        // A details block reads its lines' text: the walk finds it again.
+        if (spans.count(DETAILS) > 0)
+            return false;
+        if (std::optional<std::size_t> const span = first_headed_at(spans, line)) {
+            std::uint64_t const old_hash = header_hash(old_line);
+            std::uint64_t const new_hash = header_hash(new_line);
+            retitled.push_back({ *span, std::move(old_line), std::move(new_line), old_hash, new_hash });
         }
-        // Each retitled header costs a pass over the spans.
+        // Each retitled header may cost a pass over the spans.
         if (retitled.size() > 4)
             return false;
     }
     if (retitled.empty())
         return true;
-    // A key counts the spans before it with its kind and text: those of a
-    // retitled header's old or new text are the ones that can change.
     for (Retitled const& r : retitled)
-        headers[r.span].text_hash = r.new_hash;
+        spans.set_key(r.span, spans[r.span].key, { r.new_hash, spans.header(r.span).nth });
+    // A key counts the spans before it with its kind and text: those of a
+    // retitled header's old or new text are the ones that can change. A
+    // header whose text no other span shares is counted alone.
     for (Retitled const& r : retitled) {
         std::uint8_t const kind = spans[r.span].kind;
+        if (spans.alike(kind, r.new_hash) == 1 && (r.old_hash == r.new_hash || spans.alike(kind, r.old_hash) == 0)) {
+            spans.set_key(r.span, fold_key(kind, r.new_text, 1), { r.new_hash, 1 });
+            continue;
+        }
         std::uint64_t old_seen = 0;
         std::uint64_t new_seen = 0;
         for (std::size_t i = 0; i < spans.size(); ++i) {
-            if (spans[i].kind != kind)
+            FoldSpan const span = spans[i];
+            if (span.kind != kind)
                 continue;
-            if (headers[i].text_hash == r.old_hash && r.old_hash != r.new_hash) {
-                headers[i].nth = ++old_seen;
-                spans[i].key = fold_key(kind, r.old_text, old_seen);
-            } else if (headers[i].text_hash == r.new_hash) {
-                headers[i].nth = ++new_seen;
-                spans[i].key = fold_key(kind, r.new_text, new_seen);
+            std::uint64_t const hash = spans.header(i).text_hash;
+            if (hash == r.old_hash && r.old_hash != r.new_hash) {
+                ++old_seen;
+                spans.set_key(i, fold_key(kind, r.old_text, old_seen), { hash, old_seen });
+            } else if (hash == r.new_hash) {
+                ++new_seen;
+                spans.set_key(i, fold_key(kind, r.new_text, new_seen), { hash, new_seen });
             }
         }
     }
@@ -515,21 +534,18 @@ bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& head
 
 namespace {
 
-    /// The first of `spans[from, to)` (in header order) headed at `header` or below.
-    std::size_t first_headed_from(
-        std::vector<FoldSpan> const& spans, std::size_t from, std::size_t to, std::size_t header)
+    /// The first of `run[from, to)` (in header order) headed at `header` or below.
+    std::size_t first_headed_from(FoldRun const& run, std::size_t from, std::size_t to, std::size_t header)
     {
-        auto const at = std::partition_point(spans.begin() + static_cast<std::ptrdiff_t>(from),
-            spans.begin() + static_cast<std::ptrdiff_t>(to), [&](FoldSpan const& s) { return s.header < header; });
-        return static_cast<std::size_t>(at - spans.begin());
+        return std::clamp(run.first_headed_from(header), from, to);
     }
 
-    /// The span of `spans[from, to)` of `kind` headed at `header`.
+    /// The span of `run[from, to)` of `kind` headed at `header`.
     std::optional<std::size_t> headed_at(
-        std::vector<FoldSpan> const& spans, std::size_t from, std::size_t to, std::uint8_t kind, std::size_t header)
+        FoldRun const& run, std::size_t from, std::size_t to, std::uint8_t kind, std::size_t header)
     {
-        for (std::size_t at = first_headed_from(spans, from, to, header); at < to && spans[at].header == header; ++at) {
-            if (spans[at].kind == kind)
+        for (std::size_t at = first_headed_from(run, from, to, header); at < to && run[at].header == header; ++at) {
+            if (run[at].kind == kind)
                 return at;
         }
         return std::nullopt;
@@ -537,19 +553,18 @@ namespace {
 
 } // namespace
 
-bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers, EditedLines const& changed,
-    rope::Rope const& text, md::RecordsView lines)
+bool folds_spliced(FoldSpans& spans, EditedLines const& changed, rope::Rope const& text, md::RecordsView lines)
 {
     constexpr std::size_t NONE = FoldWalk::NONE;
     std::size_t const count = lines.size();
-    if (spans.size() != headers.size() || count != text.len_lines() || changed.first > changed.new_end
-        || changed.first > changed.old_end || changed.new_end > count)
+    if (count != text.len_lines() || changed.first > changed.new_end || changed.first > changed.old_end
+        || changed.new_end > count)
         return false;
-    std::size_t callouts = 0;
-    while (callouts < spans.size() && spans[callouts].kind == CALLOUT)
-        ++callouts;
-    if (std::any_of(spans.begin() + static_cast<std::ptrdiff_t>(callouts), spans.end(),
-            [](FoldSpan const& s) { return s.kind != HEADING && s.kind != ITEM; }))
+    // Indices below are the runs' own: callouts and the others.
+    FoldRun& others = spans.others();
+    FoldRun& callout_run = spans.callouts();
+    std::size_t const callouts = callout_run.size();
+    if (spans.count(DETAILS) > 0 || others.size() != spans.count(HEADING) + spans.count(ITEM))
         return false;
     // A line after the changed ones is the same line as one before the edit.
     auto const old_line
@@ -564,23 +579,22 @@ bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& header
     std::size_t from = changed.first;
     while (from > 0 && (blank_line(cursor.text(from - 1)) || heads(from - 1)))
         --from;
-    std::size_t const kept = first_headed_from(spans, callouts, spans.size(), from);
+    std::size_t const kept = others.first_headed_from(from);
     std::vector<FoldSpan> walked;
     std::vector<std::size_t> open_above;
     FoldWalk walk { walked };
     walk.last_text = from > 0 ? from - 1 : NONE;
-    for (std::size_t k = callouts; k < kept; ++k) {
-        if (spans[k].end < from)
-            continue;
-        std::size_t const header = spans[k].header;
-        if (spans[k].kind == HEADING)
-            walk.headings.emplace_back(walked.size(), lines[header].level);
+    others.each_reaching(kept, from, [&](std::size_t k) {
+        FoldSpan const span = others[k];
+        if (span.kind == HEADING)
+            walk.headings.emplace_back(walked.size(), lines[span.header].level);
         else
-            walk.items.emplace_back(walked.size(), indent_of(cursor.text(header)));
+            walk.items.emplace_back(walked.size(), indent_of(cursor.text(span.header)));
         open_above.push_back(k);
-        walked.push_back(spans[k]);
-    }
+        walked.push_back(span);
+    });
     std::size_t const above = walked.size();
+    std::size_t const size = others.size();
 
     // The old span an open one of the walk was, when it is headed outside
     // the changed lines.
@@ -590,7 +604,7 @@ bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& header
         FoldSpan const& span = walked[index];
         if (!outside(span.header))
             return std::nullopt;
-        return headed_at(spans, kept, spans.size(), span.kind, old_line(span.header));
+        return headed_at(others, kept, size, span.kind, old_line(span.header));
     };
     // Whether the walk, at line `at`, holds open the spans the old walk held
     // open at the same line: from there on both read alike.
@@ -600,16 +614,20 @@ bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& header
         bool same = true;
         walk.each_open([&](std::size_t index) {
             std::optional<std::size_t> const was = was_open(index);
-            same = same && was && spans[*was].end >= old_at;
+            same = same && was && others[*was].end >= old_at;
             ++open;
         });
         if (!same)
             return false;
         std::size_t old_open = 0;
         for (std::size_t k : open_above)
-            old_open += spans[k].end >= old_at ? 1 : 0;
-        for (std::size_t k = kept; k < spans.size() && spans[k].header < old_at; ++k)
-            old_open += spans[k].end >= old_at ? 1 : 0;
+            old_open += others[k].end >= old_at ? 1 : 0;
+        for (std::size_t k = kept; k < size; ++k) {
+            FoldSpan const span = others[k];
+            if (span.header >= old_at)
+                break;
+            old_open += span.end >= old_at ? 1 : 0;
+        }
         return open == old_open;
     };
 
@@ -635,13 +653,13 @@ bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& header
 
     // The old spans from `kept` to `dropped_end` are found again as `made`;
     // those after them move with the line count.
-    std::size_t dropped_end = spans.size();
+    std::size_t dropped_end = size;
     if (resumed != NONE) {
         walk.each_open([&](std::size_t index) {
             std::size_t const old = *was_open(index);
-            walked[index].end = spans[old].end - changed.old_end + changed.new_end;
+            walked[index].end = others[old].end - changed.old_end + changed.new_end;
         });
-        dropped_end = first_headed_from(spans, kept, spans.size(), old_line(resumed));
+        dropped_end = first_headed_from(others, kept, size, old_line(resumed));
     } else {
         walk.finish();
     }
@@ -653,7 +671,7 @@ bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& header
             continue;
         made.push_back(walked[k]);
         made_was.push_back(outside(walked[k].header)
-                ? headed_at(spans, kept, dropped_end, walked[k].kind, old_line(walked[k].header)).value_or(NONE)
+                ? headed_at(others, kept, dropped_end, walked[k].kind, old_line(walked[k].header)).value_or(NONE)
                 : NONE);
     }
 
@@ -667,10 +685,19 @@ bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& header
             [](md::LineInfo const& l) { return l.quote.title; });
     if (callouts_changed) {
         callout_spans(lines, found_callouts);
-        for (FoldSpan const& span : found_callouts)
-            callouts_was.push_back(outside(span.header)
-                    ? headed_at(spans, 0, callouts, CALLOUT, old_line(span.header)).value_or(NONE)
-                    : NONE);
+        // Both lists are in header order: one pass pairs them.
+        std::size_t old_at = 0;
+        for (FoldSpan const& span : found_callouts) {
+            std::size_t was = NONE;
+            if (outside(span.header)) {
+                std::size_t const header = old_line(span.header);
+                while (old_at < callouts && callout_run[old_at].header < header)
+                    ++old_at;
+                if (old_at < callouts && callout_run[old_at].header == header)
+                    was = old_at;
+            }
+            callouts_was.push_back(was);
+        }
     }
 
     // Keys: a span's counts its like before it, so only spans sharing a kind
@@ -683,104 +710,160 @@ bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& header
         if (std::find(changed_likes.begin(), changed_likes.end(), like) == changed_likes.end())
             changed_likes.push_back(like);
     };
-    auto const carry_keys
-        = [&](std::vector<FoldSpan>& found, std::vector<std::size_t> const& was, std::size_t low, std::size_t high) {
-              std::vector<FoldHeader> found_headers(found.size());
-              std::vector<char> carried(high - low, 0);
-              for (std::size_t k = 0; k < found.size(); ++k) {
-                  if (was[k] != NONE) {
-                      found_headers[k] = headers[was[k]];
-                      found[k].key = spans[was[k]].key;
-                      carried[was[k] - low] = 1;
-                  } else {
-                      found_headers[k] = { header_hash(cursor.text(found[k].header)), 0 };
-                      note_like({ found[k].kind, found_headers[k].text_hash });
-                  }
-              }
-              for (std::size_t k = low; k < high; ++k) {
-                  if (!carried[k - low])
-                      note_like({ spans[k].kind, headers[k].text_hash });
-              }
-              return found_headers;
-          };
-    std::vector<FoldHeader> const made_headers = carry_keys(made, made_was, kept, dropped_end);
-    std::vector<FoldHeader> const callout_headers = carry_keys(found_callouts, callouts_was, 0, callouts);
+    auto const carry_keys = [&](FoldRun const& run, std::vector<FoldSpan>& found, std::vector<std::size_t> const& was,
+                                std::size_t low, std::size_t high) {
+        std::vector<FoldHeader> found_headers(found.size());
+        std::vector<char> carried(high - low, 0);
+        for (std::size_t k = 0; k < found.size(); ++k) {
+            if (was[k] != NONE) {
+                found_headers[k] = run.header(was[k]);
+                found[k].key = run[was[k]].key;
+                carried[was[k] - low] = 1;
+            } else {
+                found_headers[k] = { header_hash(cursor.text(found[k].header)), 0 };
+                note_like({ found[k].kind, found_headers[k].text_hash });
+            }
+        }
+        for (std::size_t k = low; k < high; ++k) {
+            if (!carried[k - low])
+                note_like({ run[k].kind, run.header(k).text_hash });
+        }
+        return found_headers;
+    };
+    std::vector<FoldHeader> const made_headers = carry_keys(others, made, made_was, kept, dropped_end);
+    std::vector<FoldHeader> const callout_headers = carry_keys(callout_run, found_callouts, callouts_was, 0, callouts);
 
     // The spans change in place: the open ones above take their new ends,
-    // those found again replace the old ones between, and those below move.
-    auto const replace = [](auto& list, std::size_t low, std::size_t high, auto const& with) {
-        std::size_t const common = std::min(high - low, with.size());
-        std::copy_n(with.begin(), common, list.begin() + static_cast<std::ptrdiff_t>(low));
-        if (with.size() > common)
-            list.insert(list.begin() + static_cast<std::ptrdiff_t>(high),
-                with.begin() + static_cast<std::ptrdiff_t>(common), with.end());
-        else
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(low + common),
-                list.begin() + static_cast<std::ptrdiff_t>(high));
-    };
+    // those found again replace the old ones between, and those below take
+    // the line count as one shift.
     for (std::size_t k = 0; k < above; ++k)
-        spans[open_above[k]].end = walked[k].end;
-    replace(spans, kept, dropped_end, made);
-    replace(headers, kept, dropped_end, made_headers);
-    if (changed.new_end != changed.old_end) {
-        for (std::size_t k = kept + made.size(); k < spans.size(); ++k) {
-            FoldSpan& moved = spans[k];
-            moved.header = moved.header - changed.old_end + changed.new_end;
-            moved.start = moved.start - changed.old_end + changed.new_end;
-            moved.end = moved.end - changed.old_end + changed.new_end;
-        }
-    }
+        others.set_end(open_above[k], walked[k].end);
+    spans.replace(others, kept, dropped_end, made, made_headers);
+    if (changed.new_end != changed.old_end)
+        others.shift_from(kept + made.size(), changed.new_end - changed.old_end);
     if (callouts_changed) {
-        replace(spans, 0, callouts, found_callouts);
-        replace(headers, 0, callouts, callout_headers);
+        // Most callouts are where they were, or moved by the line count:
+        // only those between are replaced.
+        std::size_t const lines = changed.new_end - changed.old_end;
+        std::size_t same_above = 0;
+        while (same_above < callouts && same_above < found_callouts.size()
+            && callout_run[same_above] == found_callouts[same_above]
+            && callout_run.header(same_above) == callout_headers[same_above])
+            ++same_above;
+        std::size_t same_below = 0;
+        auto const moved = [&](FoldSpan span) {
+            span.header += lines;
+            span.start += lines;
+            span.end += lines;
+            return span;
+        };
+        while (same_below < callouts - same_above && same_below < found_callouts.size() - same_above) {
+            std::size_t const old_at = callouts - 1 - same_below;
+            std::size_t const new_at = found_callouts.size() - 1 - same_below;
+            if (!(moved(callout_run[old_at]) == found_callouts[new_at])
+                || !(callout_run.header(old_at) == callout_headers[new_at]))
+                break;
+            ++same_below;
+        }
+        std::size_t const made_end = found_callouts.size() - same_below;
+        spans.replace(callout_run, same_above, callouts - same_below,
+            std::span(found_callouts).subspan(same_above, made_end - same_above),
+            std::span(callout_headers).subspan(same_above, made_end - same_above));
+        if (lines != 0)
+            callout_run.shift_from(made_end, lines);
     }
     if (changed_likes.empty())
         return true;
     auto const count_again = [&](std::size_t k, std::uint64_t n) {
-        if (headers[k].nth == n)
+        if (spans.header(k).nth == n)
             return;
-        headers[k].nth = n;
-        spans[k].key = fold_key(spans[k].kind, cursor.text(spans[k].header), n);
+        FoldSpan const span = spans[k];
+        spans.set_key(k, fold_key(span.kind, cursor.text(span.header), n), { spans.header(k).text_hash, n });
     };
-    if (changed_likes.size() > 16) {
+    // A like whose every span is among those found again is counted there;
+    // the others (a header text shared with spans elsewhere) over all spans.
+    std::size_t const made_at = callout_run.size() + kept;
+    std::vector<Like> shared;
+    for (Like const& like : changed_likes) {
+        std::size_t const total = spans.alike(like.first, like.second);
+        if (total == 0)
+            continue;
+        bool const callout = like.first == CALLOUT;
+        std::size_t const low = callout ? 0 : made_at;
+        std::size_t const found = callout ? found_callouts.size() : made.size();
+        std::vector<std::size_t> here;
+        for (std::size_t k = low; k < low + found; ++k) {
+            if (spans[k].kind == like.first && spans.header(k).text_hash == like.second)
+                here.push_back(k);
+        }
+        if (here.size() != total) {
+            shared.push_back(like);
+            continue;
+        }
+        for (std::size_t n = 0; n < here.size(); ++n)
+            count_again(here[n], n + 1);
+    }
+    if (shared.empty())
+        return true;
+    if (shared.size() > 16) {
         std::unordered_map<Like, std::uint64_t, SeenHash> seen;
-        seen.reserve(changed_likes.size());
-        for (Like const& like : changed_likes)
+        seen.reserve(shared.size());
+        for (Like const& like : shared)
             seen.emplace(like, 0);
         for (std::size_t k = 0; k < spans.size(); ++k) {
-            if (auto const like = seen.find({ spans[k].kind, headers[k].text_hash }); like != seen.end())
+            if (auto const like = seen.find({ spans[k].kind, spans.header(k).text_hash }); like != seen.end())
                 count_again(k, ++like->second);
         }
     } else {
-        std::vector<std::uint64_t> seen(changed_likes.size(), 0);
+        std::vector<std::uint64_t> seen(shared.size(), 0);
         for (std::size_t k = 0; k < spans.size(); ++k) {
             auto const like
-                = std::find(changed_likes.begin(), changed_likes.end(), Like { spans[k].kind, headers[k].text_hash });
-            if (like != changed_likes.end())
-                count_again(k, ++seen[static_cast<std::size_t>(like - changed_likes.begin())]);
+                = std::find(shared.begin(), shared.end(), Like { spans[k].kind, spans.header(k).text_hash });
+            if (like != shared.end())
+                count_again(k, ++seen[static_cast<std::size_t>(like - shared.begin())]);
         }
     }
     return true;
 }
 
-bool folds_moved(std::vector<FoldSpan>& spans, EditedLines const& edit)
+bool folds_moved(FoldSpans& spans, EditedLines const& edit)
 {
-    if (edit.old_end == edit.new_end) {
-        // Every line keeps its number: only a span the edit cuts into, or
-        // whose header it touched, can't stay. A long note has tens of
-        // thousands of spans, looked at on every keystroke.
-        return std::none_of(spans.begin(), spans.end(), [&](FoldSpan const& span) {
-            bool const header_edited = span.header >= edit.first && span.header < edit.old_end;
-            bool const around = span.start <= edit.first && span.end >= edit.old_end;
-            bool const cut = span.end > edit.first && span.start < edit.old_end && !around;
-            return header_edited || cut;
-        });
-    }
-    for (FoldSpan& span : spans) {
-        std::optional<std::size_t> const header = carry::line(span.header, edit);
-        if (!header || !carry::range(span.start, span.end, edit))
+    // In each run: no span is headed on the edited lines, the spans above
+    // that reach into the edit hold it whole and take its line count in
+    // their ends, and those below move as one. Nothing changes until every
+    // span is known to move.
+    struct NewEnd {
+        FoldRun* run;
+        std::size_t at;
+        std::size_t end;
+    };
+    std::vector<NewEnd> ends;
+    std::array<FoldRun*, 2> const runs { &spans.callouts(), &spans.others() };
+    std::array<std::size_t, 2> below {};
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        FoldRun& run = *runs[r];
+        std::size_t const low = run.first_headed_from(edit.first);
+        below[r] = run.first_headed_from(edit.old_end);
+        if (below[r] != low)
             return false;
-        span.header = *header;
+        bool cut = false;
+        run.each_reaching(low, edit.first + 1, [&](std::size_t k) {
+            FoldSpan const span = run[k];
+            std::size_t start = span.start;
+            std::size_t end = span.end;
+            if (!carry::range(start, end, edit) || start != span.start)
+                cut = true;
+            else if (end != span.end)
+                ends.push_back({ &run, k, end });
+        });
+        if (cut)
+            return false;
+    }
+    for (NewEnd const& e : ends)
+        e.run->set_end(e.at, e.end);
+    if (edit.new_end != edit.old_end) {
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            runs[r]->shift_from(below[r], edit.new_end - edit.old_end);
     }
     return true;
 }
@@ -879,7 +962,7 @@ std::string note_macros(std::string_view note_text)
     return {};
 }
 
-std::vector<std::size_t> details_openers(std::span<FoldSpan const> folds, std::size_t count)
+std::vector<std::size_t> details_openers(FoldSpans const& folds, std::size_t count)
 {
     std::vector<std::size_t> out;
     for (FoldSpan const& span : folds) {

@@ -16,15 +16,13 @@
 #include "wendle_core/markdown/line.hpp"
 #include "wendle_core/markdown/partial.hpp"
 #include "wendle_core/markdown/properties.hpp"
+#include "wendle_editor/fold_spans.hpp"
 
 namespace rope {
 class Rope;
 } // namespace rope
 
 namespace wendle_editor {
-
-struct FoldSpan;
-struct FoldHeader;
 
 using wendle_core::markdown::partial::EditedLines;
 
@@ -48,8 +46,7 @@ bool blank_line(std::string_view line);
 /// found after it take their keys from where the header's line is one the
 /// edit left alone: a long note's keys are not all hashed again.
 struct FoldsBefore {
-    std::vector<FoldSpan> const& spans;
-    std::vector<FoldHeader> const& headers;
+    FoldSpans const& spans;
     EditedLines edit;
 };
 
@@ -68,9 +65,8 @@ std::vector<FoldSpan> find_folds(wendle_core::markdown::RecordsView lines, LineT
 /// spans keep their lines: only the keys of retitled headers change, and
 /// those of spans that share a retitled header's old or new text. False,
 /// with the spans as they were, when the spans may have moved.
-bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers,
-    wendle_core::markdown::partial::Replaced const& replaced, rope::Rope const& old_text, rope::Rope const& new_text,
-    wendle_core::markdown::RecordsView new_lines);
+bool fold_keys_moved(FoldSpans& spans, wendle_core::markdown::partial::Replaced const& replaced,
+    rope::Rope const& old_text, rope::Rope const& new_text, wendle_core::markdown::RecordsView new_lines);
 
 /// Brings the spans and their header hashes up to date after a re-parse in
 /// part whose changed lines (text or record) are `changed`'s, walking only
@@ -78,17 +74,20 @@ bool fold_keys_moved(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& head
 /// above are kept and those below moved. The spans and headers must be those
 /// of the text before, its lines and the fold walk's alike. False, with both
 /// as they were, when a whole walk is needed (a details block, or the walk
-/// would read differently than it did).
-bool folds_spliced(std::vector<FoldSpan>& spans, std::vector<FoldHeader>& headers, EditedLines const& changed,
-    rope::Rope const& new_text, wendle_core::markdown::RecordsView new_lines);
+/// would read differently than it did). The spans below are moved by the
+/// line count without being visited.
+bool folds_spliced(FoldSpans& spans, EditedLines const& changed, rope::Rope const& new_text,
+    wendle_core::markdown::RecordsView new_lines);
 
 /// The key of a fold of `kind` whose header reads `text`, the `n`th (from 1)
 /// with that kind and text.
 std::uint64_t fold_key(std::uint8_t kind, std::string_view text, std::uint64_t n);
 
-/// Moves every span across an edit that left the block structure alone;
-/// false, with `spans` half moved, when the edit cuts into one.
-bool folds_moved(std::vector<FoldSpan>& spans, EditedLines const& edit);
+/// Moves every span across an edit that left the block structure alone:
+/// those around it take its line count in their ends, and those below move
+/// without being visited. False, with `spans` as they were, when the edit
+/// cuts into one or touches its header.
+bool folds_moved(FoldSpans& spans, EditedLines const& edit);
 
 /// Whether an edit leaves the block structure as it was: every edited line
 /// is blank or unindented plain text outside quotes and headings, and so are the new
@@ -128,6 +127,6 @@ std::string note_macros(std::string_view note_text);
 
 /// The line just above the header of every details block whose header is
 /// not the note's first line and lies before line `count`, in fold order.
-std::vector<std::size_t> details_openers(std::span<FoldSpan const> folds, std::size_t count);
+std::vector<std::size_t> details_openers(FoldSpans const& folds, std::size_t count);
 
 } // namespace wendle_editor

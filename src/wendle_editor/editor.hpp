@@ -31,6 +31,7 @@
 #include "wendle_core/markdown/properties.hpp"
 #include "wendle_editor/actions.hpp"
 #include "wendle_editor/find_bar.hpp"
+#include "wendle_editor/fold_spans.hpp"
 #include "wendle_editor/frame.hpp"
 #include "wendle_editor/highlight/blocks.hpp"
 #include "wendle_editor/layout/layouter.hpp"
@@ -76,28 +77,6 @@ struct Peer {
     /// Premultiplied.
     gui::Color32 colour = {};
     bool operator==(Peer const&) const = default;
-};
-
-/// One foldable block of a note.
-struct FoldSpan {
-    /// The body's first line and one past its last.
-    std::size_t start = 0;
-    std::size_t end = 0;
-    /// The line carrying the toggle; always before `start`.
-    std::size_t header = 0;
-    std::uint64_t key = 0;
-    /// 0 callout, 1 heading, 2 list item, 3 details block.
-    std::uint8_t kind = 0;
-    bool folded_by_default = false;
-    bool operator==(FoldSpan const&) const = default;
-};
-
-/// What a fold's key was made of but its kind: the hash of its header's
-/// text, and which span of its kind with that text it is (from 1).
-struct FoldHeader {
-    std::uint64_t text_hash = 0;
-    std::uint64_t nth = 0;
-    bool operator==(FoldHeader const&) const = default;
 };
 
 /// Lines `first` to `last`, both included.
@@ -606,11 +585,10 @@ public:
     /// The table the editor last wrote (its first line) and the edit count
     /// right after; trusted only while the count is unchanged.
     std::optional<std::pair<std::uint64_t, std::uint64_t>> written_table;
-    std::vector<FoldSpan> folds;
-    /// Each fold's header, while `folds` is as the block refresh made it;
-    /// lets a retitled heading change only the keys it can, and a rebuild
-    /// keep the keys of the headers an edit left alone.
-    std::vector<FoldHeader> fold_hashes;
+    /// With each fold's header, while the spans are as the block refresh
+    /// made them: lets a retitled heading change only the keys it can, and a
+    /// rebuild keep the keys of the headers an edit left alone.
+    FoldSpans folds;
     /// Whether the lines `folds` was found on are the text's lines (no lone
     /// carriage return, which ends a line for the parser only).
     bool fold_lines_match = false;
@@ -964,7 +942,12 @@ private:
     /// The same as code_blocks_spliced for the diagram blocks.
     bool diagrams_spliced(
         wendle_core::markdown::partial::Replaced const& replaced, wendle_ui::diagrams::Diagrams const& registry);
+    /// Brings `closed` and `concealable` up to date with the spans: only
+    /// the spans that changed are looked at, unless the spans were found
+    /// anew or the toggled keys changed.
     void rebuild_closed();
+    /// The toggled keys `closed` was last worked out with.
+    std::set<std::uint64_t> m_closed_keys;
     // What refresh asks of the table cache, noted in `last_refresh` too.
     void table_cache_rows_changed(std::size_t first, std::size_t start, std::size_t end);
     void table_cache_clear();

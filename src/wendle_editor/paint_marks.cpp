@@ -219,16 +219,23 @@ void Editor::paint_note(gui::ui::Ui& ui, gui::Rect rect, TextColumn const& colum
         paint_sorted_ranges(painter, visible, m_bounds, column.left, column.width, find->matches, find->current,
             theme.highlight_bg, theme.accent_soft);
 
-    // The first span headed by each line in view, found in one pass over the
-    // spans: a long note has thousands of them, too many to scan per line.
+    // The first span headed by each line in view, found by searching each
+    // run of spans (in header order) for the lines in view: a long note has
+    // thousands of them, too many to scan per line or per frame.
     thread_local std::vector<std::pair<std::size_t, std::size_t>> headed;
     headed.clear();
     if (!visible.empty()) {
         std::size_t const low = visible.front().line;
         std::size_t const high = visible.back().line;
-        for (std::size_t i = 0; i < folds.size(); ++i) {
-            if (folds[i].header >= low && folds[i].header <= high)
-                headed.emplace_back(folds[i].header, i);
+        std::size_t offset = 0;
+        for (FoldRun const* run : { &folds.callouts(), &folds.others() }) {
+            for (std::size_t k = run->first_headed_from(low); k < run->size(); ++k) {
+                std::size_t const header = (*run)[k].header;
+                if (header > high)
+                    break;
+                headed.emplace_back(header, offset + k);
+            }
+            offset += run->size();
         }
         // Span indices are unique and ascending, so sorting the pairs whole
         // keeps each line's first span first without stable_sort's buffer.

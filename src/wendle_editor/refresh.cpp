@@ -29,8 +29,8 @@ namespace {
     /// Whether a blank edited line may change where a fold ends: it sits in a
     /// list item's body, or where a heading or item body ends (blank lines
     /// there are left out of the body, so a moved end would take them in).
-    bool blank_edit_near_folds(std::vector<FoldSpan> const& folds, EditedLines const& edit, rope::Rope const& old_text,
-        rope::Rope const& new_text)
+    bool blank_edit_near_folds(
+        FoldSpans& folds, EditedLines const& edit, rope::Rope const& old_text, rope::Rope const& new_text)
     {
         bool any_blank = false;
         for (std::size_t i = edit.first; i < edit.old_end && !any_blank; ++i)
@@ -46,13 +46,21 @@ namespace {
         std::size_t text_before = edit.first;
         while (text_before > 0 && blank_line(new_lines.text(text_before - 1)))
             --text_before;
-        return std::any_of(folds.begin(), folds.end(), [&](FoldSpan const& span) {
+        // Either asks of a heading or an item that ends at or after
+        // `text_before` and is headed above the edit's end: only those are
+        // looked at, not every span of the note.
+        FoldRun& run = folds.others();
+        bool near = false;
+        run.each_reaching(run.first_headed_from(edit.old_end), text_before, [&](std::size_t k) {
+            FoldSpan const span = run[k];
             if (span.kind != 1 && span.kind != 2)
-                return false;
+                return;
             if (span.kind == 2 && span.start <= edit.first && edit.first <= span.end)
-                return true;
-            return span.end >= text_before && span.end <= edit.old_end;
+                near = true;
+            else if (span.end >= text_before && span.end <= edit.old_end)
+                near = true;
         });
+        return near;
     }
 
     /// Whether the re-parsed lines end one at a lone carriage return.
@@ -177,8 +185,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     // A retitled heading, or an edit that leaves every line's part in the
     // folds alone, keeps the spans where they are.
     bool const fold_keys_kept = in_part && fold_lines_match && !lone_carriage_return(text, replaced)
-        && (!blocks_quiet || fold_edges_moved)
-        && fold_keys_moved(folds, fold_hashes, replaced, parsed_text, text, lines);
+        && (!blocks_quiet || fold_edges_moved) && fold_keys_moved(folds, replaced, parsed_text, text, lines);
     parsed_text = text;
     parsed_syntaxes = registry.revision;
     parsed_edit = edits;
@@ -209,7 +216,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         last_refresh.fold_keys_kept = true;
     } else if (remade && changed && fold_lines_match
         && !lone_carriage_return(text, md::partial::Replaced { changed->first, changed->old_end, changed->new_end, {} })
-        && folds_spliced(folds, fold_hashes, *changed, text, lines)) {
+        && folds_spliced(folds, *changed, text, lines)) {
         // The spans were found again around the edit alone.
         last_refresh.folds_rebuilt = true;
         last_refresh.folds_spliced = true;
@@ -219,10 +226,10 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         // left alone, when their lines are the text's lines before and after.
         std::optional<FoldsBefore> before;
         if (remade && edit && fold_lines_match && texts.size() == text.len_lines() && lines.size() == texts.size())
-            before.emplace(FoldsBefore { folds, fold_hashes, *edit });
+            before.emplace(FoldsBefore { folds, *edit });
         std::vector<FoldHeader> headers;
-        folds = find_folds(lines, texts, headers, before ? &*before : nullptr);
-        fold_hashes = std::move(headers);
+        std::vector<FoldSpan> found = find_folds(lines, texts, headers, before ? &*before : nullptr);
+        folds.assign(std::move(found), std::move(headers));
         fold_lines_match = texts.size() == text.len_lines();
         last_refresh.folds_rebuilt = true;
     } else {
@@ -442,7 +449,6 @@ void Editor::refresh_code_file(highlight::Highlighter* highlighter)
     footnote_defs.clear();
     note_macros.clear();
     folds.clear();
-    fold_hashes.clear();
     fold_lines_match = false;
     closed.clear();
     concealable.clear();
@@ -470,10 +476,56 @@ std::vector<std::size_t> Editor::find_closed() const
 
 void Editor::rebuild_closed()
 {
-    closed = find_closed();
-    concealable = details_openers(folds, line_count());
-    std::sort(concealable.begin(), concealable.end());
-    concealable.erase(std::unique(concealable.begin(), concealable.end()), concealable.end());
+    FoldSpans::Changes const changes = folds.take_changes();
+    auto const is_closed
+        = [&](std::size_t i) { return folds[i].folded_by_default != folded_keys.contains(folds[i].key); };
+    if (changes.whole || folded_keys != m_closed_keys) {
+        closed = find_closed();
+        m_closed_keys = folded_keys;
+    } else {
+        // Indices move with the spans replaced before them; only the spans
+        // that came or took another key are asked again, once every
+        // replacement is known.
+        std::vector<std::size_t> asked = changes.rekeyed;
+        std::vector<std::size_t> came;
+        for (FoldSpans::Changes::Replaced const& r : changes.replaced) {
+            auto const moved = [&](std::vector<std::size_t>& list) {
+                std::erase_if(list, [&](std::size_t i) { return i >= r.at && i < r.at + r.removed; });
+                for (std::size_t& i : list) {
+                    if (i >= r.at + r.removed)
+                        i = i - r.removed + r.added;
+                }
+            };
+            moved(closed);
+            moved(came);
+            for (std::size_t i = r.at; i < r.at + r.added; ++i)
+                came.push_back(i);
+        }
+        asked.insert(asked.end(), came.begin(), came.end());
+        std::sort(asked.begin(), asked.end());
+        asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+        // One merge of the list with the answers, however many there are.
+        std::vector<std::size_t> merged;
+        merged.reserve(closed.size() + asked.size());
+        auto kept = closed.begin();
+        for (std::size_t i : asked) {
+            for (; kept != closed.end() && *kept < i; ++kept)
+                merged.push_back(*kept);
+            if (kept != closed.end() && *kept == i)
+                ++kept;
+            if (is_closed(i))
+                merged.push_back(i);
+        }
+        merged.insert(merged.end(), kept, closed.end());
+        closed = std::move(merged);
+    }
+    // Only details blocks conceal a line; a note without one isn't walked.
+    concealable.clear();
+    if (folds.count(3) > 0) {
+        concealable = details_openers(folds, line_count());
+        std::sort(concealable.begin(), concealable.end());
+        concealable.erase(std::unique(concealable.begin(), concealable.end()), concealable.end());
+    }
 }
 
 void Editor::table_cache_rows_changed(std::size_t first, std::size_t start, std::size_t end)

@@ -36,7 +36,7 @@ namespace block_lists_tests {
         std::vector<highlight::CodeBlock> code;
         std::vector<std::pair<std::string, std::size_t>> footnotes { { "a", 40 } };
         std::vector<layout::DiagramBlock> diagrams;
-        std::vector<FoldSpan> folds;
+        FoldSpans folds;
         Lists()
         {
             md::columns::Columns block;
@@ -58,7 +58,7 @@ namespace block_lists_tests {
             fold.header = 60;
             fold.key = 7;
             fold.kind = 1;
-            folds.push_back(fold);
+            folds = std::vector<FoldSpan> { fold };
         }
         static layout::DiagramBlock diagram(std::size_t first, std::size_t last)
         {

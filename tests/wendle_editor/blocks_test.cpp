@@ -112,6 +112,7 @@ namespace blocks_tests {
     std::string differs_from_fresh(Editor const& e, Services& services)
     {
         Editor fresh = editor_on(e.document.text().to_string());
+        fresh.folded_keys = e.folded_keys;
         services.refresh(fresh);
         if (e.lines.size() != fresh.lines.size())
             return "line count";
@@ -132,7 +133,7 @@ namespace blocks_tests {
                 out += " " + label + "@" + std::to_string(line);
             return out;
         }
-        if (e.folds != fresh.folds) {
+        if (e.folds.spans() != fresh.folds.spans()) {
             auto dump = [](std::vector<FoldSpan> const& folds) {
                 std::string out;
                 for (FoldSpan const& f : folds)
@@ -140,9 +141,9 @@ namespace blocks_tests {
                         + "-" + std::to_string(f.end);
                 return out;
             };
-            return "folds:" + dump(e.folds) + "\n fresh:" + dump(fresh.folds);
+            return "folds:" + dump(e.folds.spans()) + "\n fresh:" + dump(fresh.folds.spans());
         }
-        if (e.fold_hashes != fresh.fold_hashes)
+        if (e.folds.headers() != fresh.folds.headers())
             return "fold headers";
         if (e.closed != fresh.closed || e.concealable != fresh.concealable)
             return "closed or concealable";
@@ -599,6 +600,83 @@ namespace blocks_tests {
         EXPECT_GT(spliced, edits / 4) << "many find the spans around them alone";
     }
 
+    // Folds closed and opened among runs of line breaks, joins, typing and
+    // new headings, items, callouts and fences in one place: the spans, their
+    // keys, the closed folds and the concealed lines match a fresh editor's
+    // with the same folds toggled, after every edit. The edits move many
+    // spans below them at once, and each run of edits leaves the spans
+    // split somewhere else.
+    TEST(Refresh, EditsAroundClosedFoldsAgreeWithAFreshEditor)
+    {
+        std::vector<std::string_view> const lines = { "# Top\n", "## Section\n", "### Deeper\n", "Text here.\n",
+            "- item\n", "    - inner item\n", "      body of inner\n", "\n", "> [!note]- Folded callout\n",
+            "> callout body\n", "1. ordered\n", "   its body\n", "more text\n", "```\n", "code line\n" };
+        std::string note;
+        for (int i = 0; i < 300; ++i)
+            note += std::string(lines[static_cast<std::size_t>(i * 7 % 13)]);
+        std::string const details = "<details>\n<summary>S</summary>\ninside\n</details>\n";
+        std::size_t closed_seen = 0;
+        std::size_t moved = 0;
+        std::size_t spliced = 0;
+        for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+            std::mt19937 random(seed);
+            Services s;
+            // Half the notes hold a details block, which conceals a line.
+            Editor e = editor_on(seed % 2 == 0 ? note + details : note);
+            s.refresh(e);
+            std::size_t line = 0;
+            for (int step = 0; step < 120; ++step) {
+                rope::Rope const& text = e.document.text();
+                if (step % 8 == 0)
+                    line = random() % text.len_lines();
+                else
+                    line = std::min(text.len_lines() - 1, line + random() % 3);
+                if (step % 5 == 0 && !e.folds.empty()) {
+                    // A fold near the edits, so the edits run around it.
+                    std::size_t const near = e.folds.others().first_headed_from(line);
+                    std::size_t const index = std::min(e.folds.size() - 1, e.folds.callouts().size() + near);
+                    e.toggle_fold(e.folds[index].header);
+                }
+                std::size_t const start = text.line_start(line);
+                std::size_t const end = text.line_end(line);
+                switch (random() % 7) {
+                case 0:
+                    replace(e, end, end, "\n");
+                    break;
+                case 1:
+                    replace(e, start, start, "Plain words\nand more\n");
+                    break;
+                case 2:
+                    if (start > 0)
+                        replace(e, start - 1, start, "");
+                    break;
+                case 3:
+                    replace(e, end, end, "x");
+                    break;
+                case 4:
+                    replace(e, start, start, lines[random() % lines.size()]);
+                    break;
+                case 5:
+                    replace(e, start, std::min(text.len_chars(), end + 1), "");
+                    break;
+                default:
+                    replace(e, start, start, random() % 2 == 0 ? "## " : "- ");
+                }
+                s.refresh(e);
+                closed_seen += e.closed.empty() ? 0 : 1;
+                RefreshReport const& r = e.last_refresh;
+                moved += !r.folds_rebuilt && !r.fold_keys_kept ? 1 : 0;
+                spliced += r.folds_spliced ? 1 : 0;
+                std::string const wrong = differs_from_fresh(e, s);
+                ASSERT_EQ(wrong, "") << "seed " << seed << " step " << step << "\n" << e.document.text().to_string();
+            }
+        }
+        std::size_t const edits = 8 * 120;
+        EXPECT_GT(closed_seen, edits / 2) << "most edits run with folds closed";
+        EXPECT_GT(spliced, edits / 5) << "many find the spans around them alone";
+        EXPECT_GT(moved, edits / 100) << "some move every span as it was";
+    }
+
     // --- Folds ---------------------------------------------------------------------
 
     TEST(Folds, SpansOfEveryKind)
@@ -633,7 +711,7 @@ namespace blocks_tests {
         for (Case const& c : cases) {
             Editor e = editor_on(c.text);
             e.refresh_blocks(nullptr);
-            std::vector<FoldSpan> found = e.folds;
+            std::vector<FoldSpan> found = e.folds.spans();
             for (FoldSpan& f : found)
                 f.key = 0;
             EXPECT_EQ(found, c.spans) << c.name;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::size_t LINES = 10'000;
 
-std::string note_text()
+std::string note_text(std::size_t lines = LINES)
 {
     static char const* const SAMPLES[] = {
         "## Section heading",
@@ -34,7 +34,7 @@ std::string note_text()
         "",
     };
     std::string text;
-    for (std::size_t i = 0; i < LINES; ++i) {
+    for (std::size_t i = 0; i < lines; ++i) {
         std::string_view const sample = SAMPLES[i % std::size(SAMPLES)];
         text += sample;
         if (!sample.empty())
@@ -84,6 +84,57 @@ void BM_RefreshAfterOneCharacter(benchmark::State& state)
     state.counters["whole_parses"] = static_cast<double>(whole);
 }
 BENCHMARK(BM_RefreshAfterOneCharacter)->Unit(benchmark::kMicrosecond);
+
+/// Sections of a heading, paragraphs, list items and a quote, without
+/// callouts (which are found from every line's record).
+std::string sections(std::size_t lines)
+{
+    static char const* const SAMPLES[] = {
+        "## Section heading",
+        "Plain text of a paragraph with a few words that wraps onto a second row once it runs long enough to pass "
+        "the column's width.",
+        "Some **bold**, *italic*, `inline code`, ==highlight== and ~~struck~~ words.",
+        "- [ ] A task to do with a [[Wiki link|alias]]",
+        "- A bullet with a [link](https://example.com/path) in it",
+        "> A quoted line with #tag.",
+        "1. An ordered item",
+        "",
+    };
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        std::string_view const sample = SAMPLES[i % std::size(SAMPLES)];
+        text += sample;
+        if (!sample.empty())
+            text += " " + std::to_string(i);
+        text += '\n';
+    }
+    return text;
+}
+
+/// Enter at the end of a paragraph's line and Backspace at the start of the
+/// line it made, each refreshed, with 5,000 lines of sections above and the
+/// argument's below: a key costs the same however many fold spans lie below.
+void BM_LineBreakWithSpansBelow(benchmark::State& state)
+{
+    std::size_t const below = static_cast<std::size_t>(state.range(0));
+    wendle_editor::Editor e(wendle_core::document::Document(sections(LINES / 2 + below)), 1);
+    e.refresh_blocks(nullptr);
+    std::size_t const at = e.document.text().line_end(paragraph_line(e));
+    std::uint64_t whole = 0;
+    for (auto _ : state) {
+        (void)e.document.replace_range(at, at, "\n");
+        e.refresh_blocks(nullptr);
+        whole += e.last_refresh.whole_parse ? 1 : 0;
+        (void)e.document.replace_range(at, at + 1, "");
+        e.refresh_blocks(nullptr);
+        whole += e.last_refresh.whole_parse ? 1 : 0;
+    }
+    state.counters["spans"] = static_cast<double>(e.folds.size());
+    state.counters["per_key_us"] = benchmark::Counter(
+        static_cast<double>(state.iterations()) * 2, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["whole_parses"] = static_cast<double>(whole);
+}
+BENCHMARK(BM_LineBreakWithSpansBelow)->Arg(5'000)->Arg(10'000)->Unit(benchmark::kMicrosecond);
 
 void BM_UnchangedRefresh(benchmark::State& state)
 {

@@ -1,9 +1,11 @@
 // The block refresh of a 10,000-line note: after a one-character edit in a
 // paragraph (to be held against a whole parse of the note), and when nothing
-// changed (which must allocate nothing).
+// changed (which must allocate nothing); and a line break with 5,000 and
+// 10,000 lines below it, whose cost must not grow with the spans below.
 
 #include <benchmark/benchmark.h>
 
+#include <span>
 #include <string>
 
 #include "wendle_core/document/document.hpp"
@@ -15,7 +17,22 @@ namespace {
 
 constexpr std::size_t LINES = 10'000;
 
-std::string note_text(std::size_t lines = LINES)
+/// `lines` lines cycling through `samples`, each but the blank ones
+/// numbered by its line.
+std::string repeated(std::span<char const* const> samples, std::size_t lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i) {
+        std::string_view const sample = samples[i % samples.size()];
+        text += sample;
+        if (!sample.empty())
+            text += " " + std::to_string(i);
+        text += '\n';
+    }
+    return text;
+}
+
+std::string note_text()
 {
     static char const* const SAMPLES[] = {
         "## Section heading",
@@ -33,15 +50,7 @@ std::string note_text(std::size_t lines = LINES)
         "1. An ordered item",
         "",
     };
-    std::string text;
-    for (std::size_t i = 0; i < lines; ++i) {
-        std::string_view const sample = SAMPLES[i % std::size(SAMPLES)];
-        text += sample;
-        if (!sample.empty())
-            text += " " + std::to_string(i);
-        text += '\n';
-    }
-    return text;
+    return repeated(SAMPLES, LINES);
 }
 
 /// A paragraph line near the middle of the note.
@@ -100,15 +109,7 @@ std::string sections(std::size_t lines)
         "1. An ordered item",
         "",
     };
-    std::string text;
-    for (std::size_t i = 0; i < lines; ++i) {
-        std::string_view const sample = SAMPLES[i % std::size(SAMPLES)];
-        text += sample;
-        if (!sample.empty())
-            text += " " + std::to_string(i);
-        text += '\n';
-    }
-    return text;
+    return repeated(SAMPLES, lines);
 }
 
 /// Enter at the end of a paragraph's line and Backspace at the start of the

@@ -59,11 +59,6 @@ namespace {
         text = std::move(out);
     }
 
-    size_t entry_bytes(HistoryEntry const& entry)
-    {
-        return text_bytes(entry.txns);
-    }
-
     /// Folds `next` into `last` when `next` only inserts text just after
     /// what `last` put in, each being one change: typing along a line then
     /// costs its characters in one change rather than a transaction and two
@@ -305,7 +300,7 @@ wendle_shared::Result<void> Document::commit(
             && same_ends(before, last.after);
     }
     if (join) {
-        HistoryEntry& last = m_undo.back();
+        HistoryEntry& last = m_undo.back_mut();
         for (Transaction& txn : txns) {
             bool const typing = kind == EditKind::Insert && last.kind == EditKind::Insert;
             if (!typing || last.txns.empty() || !fold_typing(last.txns.back(), txn))
@@ -563,13 +558,13 @@ void Document::trim_undo()
     size_t drop = 0;
     size_t bytes = m_undo_bytes;
     while (m_undo.size() - drop > UNDO_LIMIT_ENTRIES || (bytes > UNDO_LIMIT_BYTES && m_undo.size() - drop > 1)) {
-        size_t const oldest = entry_bytes(m_undo[drop]);
+        size_t const oldest = m_undo.text_bytes_of(drop);
         bytes = bytes > oldest ? bytes - oldest : 0;
         ++drop;
     }
     if (drop == 0)
         return;
-    m_undo.erase(m_undo.begin(), m_undo.begin() + static_cast<std::ptrdiff_t>(drop));
+    m_undo.drop_front(drop);
     m_undo_bytes = bytes;
 }
 

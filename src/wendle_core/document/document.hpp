@@ -124,8 +124,8 @@ public:
     std::vector<Selection> const& selections() const { return m_selections; }
     size_t primary() const { return m_primary; }
 
-    std::vector<HistoryEntry> const& undo_entries() const { return m_undo; }
-    std::vector<HistoryEntry> const& redo_entries() const { return m_redo; }
+    Steps const& undo_entries() const { return m_undo; }
+    Steps const& redo_entries() const { return m_redo; }
     /// Byte length of every change and inverse text in the undo list.
     size_t undo_bytes() const { return m_undo_bytes; }
 
@@ -252,7 +252,7 @@ public:
     nlohmann::json history() const;
     /// The same object made from copies of the two lists, so the work can
     /// be done away from the document (on a writer's thread).
-    static nlohmann::json history_of(std::vector<HistoryEntry> const& undo, std::vector<HistoryEntry> const& redo);
+    static nlohmann::json history_of(Steps const& undo, Steps const& redo);
     /// Replaces both lists by the ones read from a JSON value. Fails with
     /// "the kept history isn't right: ..." naming the list, step and part
     /// that is malformed, and then changes nothing.
@@ -444,8 +444,8 @@ private:
     bool m_marked = false;
     std::vector<Selection> m_selections;
     size_t m_primary = 0;
-    std::vector<HistoryEntry> m_undo;
-    std::vector<HistoryEntry> m_redo;
+    Steps m_undo;
+    Steps m_redo;
     size_t m_undo_bytes = 0;
     uint64_t m_edits = 0;
     uint64_t m_saved_edits = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace wendle_core::document {
 
@@ -16,6 +17,10 @@ namespace {
     // Restored steps look this old, so the first edit after opening a note never
     // joins a step from the last session.
     constexpr std::chrono::milliseconds RESTORED_AGE { 1800 };
+
+    // The room a list of steps keeps when emptied or moved up; more than
+    // this, left by a large step once held, is given back.
+    constexpr size_t KEPT_STEP_ROOM = 64 * 1024;
 
     std::ptrdiff_t history_char_delta(Change const& change)
     {
@@ -69,7 +74,7 @@ namespace {
         return "other";
     }
 
-    json write_entries(std::vector<HistoryEntry> const& entries)
+    json write_entries(Steps const& entries)
     {
         json out = json::array();
         for (HistoryEntry const& entry : entries) {
@@ -187,13 +192,251 @@ namespace {
         return wendle_shared::ok();
     }
 
+    // A step packed: its kind, its time, the bytes of its texts, the
+    // selections after and before it, then each transaction's changes and
+    // inverse. Numbers take seven bits a byte, the last byte's top bit
+    // clear, so the positions of a note of a few thousand chars take two
+    // bytes each.
+    void pack_number(std::vector<unsigned char>& out, uint64_t value)
+    {
+        while (value >= 0x80) {
+            out.push_back(static_cast<unsigned char>(value | 0x80));
+            value >>= 7;
+        }
+        out.push_back(static_cast<unsigned char>(value));
+    }
+
+    template<typename T> void pack_raw(std::vector<unsigned char>& out, T value)
+    {
+        unsigned char bytes[sizeof(T)];
+        std::memcpy(bytes, &value, sizeof(T));
+        out.insert(out.end(), bytes, bytes + sizeof(T));
+    }
+
+    void pack_selections(std::vector<unsigned char>& out, std::vector<Selection> const& selections)
+    {
+        pack_number(out, selections.size());
+        for (Selection const& selection : selections) {
+            pack_number(out, selection.anchor);
+            pack_number(out, selection.head);
+            out.push_back(selection.sticky_x ? 1 : 0);
+            if (selection.sticky_x)
+                pack_raw(out, *selection.sticky_x);
+        }
+    }
+
+    void pack_changes(std::vector<unsigned char>& out, std::vector<Change> const& changes)
+    {
+        pack_number(out, changes.size());
+        for (Change const& change : changes) {
+            pack_number(out, change.from);
+            pack_number(out, change.to);
+            pack_number(out, change.text.size());
+            out.insert(out.end(), change.text.begin(), change.text.end());
+        }
+    }
+
+    /// Reads a packed step from its first byte on.
+    struct Unpacking {
+        unsigned char const* at;
+
+        uint64_t number()
+        {
+            uint64_t value = 0;
+            for (unsigned shift = 0;; shift += 7) {
+                unsigned char const byte = *at++;
+                value |= static_cast<uint64_t>(byte & 0x7f) << shift;
+                if ((byte & 0x80) == 0)
+                    return value;
+            }
+        }
+
+        template<typename T> T raw()
+        {
+            T value;
+            std::memcpy(&value, at, sizeof(T));
+            at += sizeof(T);
+            return value;
+        }
+
+        EditKind kind() { return static_cast<EditKind>(*at++); }
+        Instant instant() { return Instant { raw<Instant::rep>() }; }
+
+        std::vector<Selection> selections()
+        {
+            std::vector<Selection> out(static_cast<size_t>(number()));
+            for (Selection& selection : out) {
+                selection.anchor = static_cast<size_t>(number());
+                selection.head = static_cast<size_t>(number());
+                if (*at++ != 0)
+                    selection.sticky_x = raw<float>();
+            }
+            return out;
+        }
+
+        std::vector<Change> changes()
+        {
+            std::vector<Change> out(static_cast<size_t>(number()));
+            for (Change& change : out) {
+                change.from = static_cast<size_t>(number());
+                change.to = static_cast<size_t>(number());
+                auto const length = static_cast<size_t>(number());
+                change.text.assign(reinterpret_cast<char const*>(at), length);
+                at += length;
+            }
+            return out;
+        }
+    };
+
 } // namespace
+
+HistoryEntry Steps::unpack(size_t index) const
+{
+    Unpacking in { m_bytes.data() + start_of(index) };
+    HistoryEntry entry;
+    entry.kind = in.kind();
+    entry.at = in.instant();
+    in.number();
+    entry.after = in.selections();
+    entry.before = in.selections();
+    entry.txns.resize(static_cast<size_t>(in.number()));
+    for (Transaction& txn : entry.txns) {
+        txn.changes = in.changes();
+        txn.inverse = in.changes();
+    }
+    return entry;
+}
+
+void Steps::pack(HistoryEntry const& entry)
+{
+    m_starts.push_back(m_bytes.size());
+    m_bytes.push_back(static_cast<unsigned char>(entry.kind));
+    pack_raw(m_bytes, entry.at.count());
+    pack_number(m_bytes, text_bytes(entry.txns));
+    pack_selections(m_bytes, entry.after);
+    pack_selections(m_bytes, entry.before);
+    pack_number(m_bytes, entry.txns.size());
+    for (Transaction const& txn : entry.txns) {
+        pack_changes(m_bytes, txn.changes);
+        pack_changes(m_bytes, txn.inverse);
+    }
+}
+
+void Steps::drop_last_packed()
+{
+    m_bytes.resize(start_of(packed() - 1));
+    m_starts.pop_back();
+    if (packed() == 0) {
+        m_bytes.clear();
+        m_starts.clear();
+        m_dropped = 0;
+    }
+}
+
+HistoryEntry Steps::operator[](size_t index) const
+{
+    return index < packed() ? unpack(index) : *m_newest;
+}
+
+HistoryEntry const& Steps::back() const
+{
+    return *m_newest;
+}
+
+HistoryEntry& Steps::back_mut()
+{
+    return *m_newest;
+}
+
+size_t Steps::text_bytes_of(size_t index) const
+{
+    if (index >= packed())
+        return text_bytes(m_newest->txns);
+    Unpacking in { m_bytes.data() + start_of(index) + 1 };
+    in.instant();
+    return static_cast<size_t>(in.number());
+}
+
+void Steps::push_back(HistoryEntry entry)
+{
+    if (m_newest)
+        pack(*m_newest);
+    m_newest = std::move(entry);
+}
+
+HistoryEntry Steps::take_back()
+{
+    HistoryEntry entry = std::move(*m_newest);
+    m_newest.reset();
+    // The step before becomes the newest, kept as it is again.
+    if (packed() > 0) {
+        m_newest = unpack(packed() - 1);
+        drop_last_packed();
+    }
+    return entry;
+}
+
+void Steps::drop_front(size_t count)
+{
+    if (count >= size()) {
+        clear();
+        return;
+    }
+    m_dropped += count;
+    if (packed() == 0) {
+        m_bytes.clear();
+        m_starts.clear();
+        m_dropped = 0;
+        return;
+    }
+    // Moved up once the dropped steps take an eighth of the buffer: the
+    // oldest step goes with nearly every edit once the list is full.
+    size_t const gone = m_starts[m_dropped];
+    if (gone < m_bytes.size() / 8)
+        return;
+    m_bytes.erase(m_bytes.begin(), m_bytes.begin() + static_cast<std::ptrdiff_t>(gone));
+    m_starts.erase(m_starts.begin(), m_starts.begin() + static_cast<std::ptrdiff_t>(m_dropped));
+    m_dropped = 0;
+    for (size_t& start : m_starts)
+        start -= gone;
+    // A list that once held a large paste gives the room back.
+    if (m_bytes.capacity() > 2 * m_bytes.size() + KEPT_STEP_ROOM)
+        m_bytes.shrink_to_fit();
+}
+
+void Steps::clear()
+{
+    m_newest.reset();
+    m_dropped = 0;
+    m_starts.clear();
+    m_bytes.clear();
+    if (m_bytes.capacity() > KEPT_STEP_ROOM) {
+        m_bytes.shrink_to_fit();
+        m_starts.shrink_to_fit();
+    }
+}
+
+std::vector<HistoryEntry> Steps::entries() const
+{
+    std::vector<HistoryEntry> out;
+    out.reserve(size());
+    for (size_t index = 0; index < size(); ++index)
+        out.push_back((*this)[index]);
+    return out;
+}
+
+void Steps::assign(std::vector<HistoryEntry> entries)
+{
+    clear();
+    for (HistoryEntry& entry : entries)
+        push_back(std::move(entry));
+}
 
 void Document::close_undo_step()
 {
     m_join_next = false;
     if (!m_undo.empty())
-        m_undo.back().kind = EditKind::Other;
+        m_undo.back_mut().kind = EditKind::Other;
 }
 
 void Document::drop_redo_step()
@@ -215,8 +458,7 @@ bool Document::undo()
         drop_history();
         return false;
     }
-    HistoryEntry entry = std::move(m_undo.back());
-    m_undo.pop_back();
+    HistoryEntry entry = m_undo.take_back();
     size_t const bytes = text_bytes(entry.txns);
     m_undo_bytes = m_undo_bytes > bytes ? m_undo_bytes - bytes : 0;
     for (auto it = entry.txns.rbegin(); it != entry.txns.rend(); ++it) {
@@ -244,8 +486,7 @@ bool Document::redo()
         drop_history();
         return false;
     }
-    HistoryEntry entry = std::move(m_redo.back());
-    m_redo.pop_back();
+    HistoryEntry entry = m_redo.take_back();
     for (Transaction& txn : entry.txns) {
         std::vector<Change> inverse;
         apply_unchecked(txn.changes, inverse);
@@ -267,7 +508,7 @@ nlohmann::json Document::history() const
     return history_of(m_undo, m_redo);
 }
 
-nlohmann::json Document::history_of(std::vector<HistoryEntry> const& undo, std::vector<HistoryEntry> const& redo)
+nlohmann::json Document::history_of(Steps const& undo, Steps const& redo)
 {
     return json { { "redo", write_entries(redo) }, { "undo", write_entries(undo) } };
 }
@@ -289,8 +530,8 @@ wendle_shared::Result<void> Document::take_history(nlohmann::json const& value)
     size_t bytes = 0;
     for (HistoryEntry const& entry : undo)
         bytes += text_bytes(entry.txns);
-    m_undo = std::move(undo);
-    m_redo = std::move(redo);
+    m_undo.assign(std::move(undo));
+    m_redo.assign(std::move(redo));
     m_undo_bytes = bytes;
     trim_undo();
     return wendle_shared::ok();

@@ -192,8 +192,9 @@ void Document::carry_undo(std::vector<Change> remote)
     // Carry every undo step over the edit, newest first, taking the edit
     // back through each transaction on the way. A step whose changes the
     // edit cuts into can no longer be undone, nor can anything before it.
-    for (size_t index = m_undo.size(); index-- > 0;) {
-        HistoryEntry& entry = m_undo[index];
+    std::vector<HistoryEntry> steps = m_undo.entries();
+    for (size_t index = steps.size(); index-- > 0;) {
+        HistoryEntry& entry = steps[index];
         map_all(entry.after, remote);
         for (size_t at = entry.txns.size(); at-- > 0;) {
             std::vector<Transaction> pieces;
@@ -208,9 +209,10 @@ void Document::carry_undo(std::vector<Change> remote)
             }
             Transaction* const txn = &entry.txns[at];
             if (conflicts(remote, txn->inverse)) {
-                m_undo.erase(m_undo.begin(), m_undo.begin() + static_cast<std::ptrdiff_t>(index) + 1);
-                m_undo_bytes = std::accumulate(m_undo.begin(), m_undo.end(), size_t { 0 },
+                steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+                m_undo_bytes = std::accumulate(steps.begin(), steps.end(), size_t { 0 },
                     [](size_t sum, HistoryEntry const& kept) { return sum + text_bytes(kept.txns); });
+                m_undo.assign(std::move(steps));
                 return;
             }
             std::vector<Change> earlier = carry_history(remote, txn->inverse);
@@ -224,6 +226,7 @@ void Document::carry_undo(std::vector<Change> remote)
         }
         map_all(entry.before, remote);
     }
+    m_undo.assign(std::move(steps));
 }
 
 void Document::carry_redo(std::vector<Change> edit)
@@ -233,12 +236,14 @@ void Document::carry_redo(std::vector<Change> edit)
     // step that touches the edit, even at its edge, goes with every step
     // redone after it: which of two texts put at one place comes first is
     // not known.
-    for (size_t index = m_redo.size(); index-- > 0;) {
-        HistoryEntry& entry = m_redo[index];
+    std::vector<HistoryEntry> steps = m_redo.entries();
+    for (size_t index = steps.size(); index-- > 0;) {
+        HistoryEntry& entry = steps[index];
         map_all(entry.before, edit);
         for (Transaction& txn : entry.txns) {
             if (touches(edit, txn.changes)) {
-                m_redo.erase(m_redo.begin(), m_redo.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+                steps.erase(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+                m_redo.assign(std::move(steps));
                 return;
             }
             std::vector<Change> later = carry_history(edit, txn.changes);
@@ -248,6 +253,7 @@ void Document::carry_redo(std::vector<Change> edit)
         }
         map_all(entry.after, edit);
     }
+    m_redo.assign(std::move(steps));
 }
 
 } // namespace wendle_core::document

@@ -56,7 +56,7 @@ wendle_shared::Result<void> Document::rewrite(
     set_selection(place(m_text));
     // Redo puts the caret where this edit left it.
     if (changed && !m_undo.empty())
-        m_undo.back().after = m_selections;
+        m_undo.back_mut().after = m_selections;
     return wendle_shared::ok();
 }
 

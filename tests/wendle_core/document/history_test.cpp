@@ -506,3 +506,141 @@ TEST(History, ChangesAsideAtTheEdgesOfSteps)
 }
 
 } // namespace document_history_tests
+
+namespace document_history_tests {
+
+/// A step with every part set, so a list that loses or mixes up any part
+/// of it fails to give it back.
+HistoryEntry full_step(size_t seed)
+{
+    HistoryEntry entry;
+    entry.kind = static_cast<EditKind>(seed % 3);
+    entry.at = std::chrono::nanoseconds(static_cast<int64_t>(seed * 1'000'003) - 5);
+    Selection sticky = Selection::range(seed * 300, 7);
+    sticky.sticky_x = 12.75f + static_cast<float>(seed);
+    entry.before = { sticky, Selection::caret(SIZE_MAX - seed) };
+    entry.after = { Selection::caret(seed) };
+    entry.txns.push_back(
+        Transaction { { Change { std::string(seed % 200, 'x') + "\U0001F600", seed, seed + 130 } }, {} });
+    entry.txns.push_back(Transaction { {}, { Change { "", 1, 2 }, Change { "\u00e9\n", 20'000, 20'000 } } });
+    return entry;
+}
+
+TEST(History, StepsGiveBackWhatWasKeptThroughDropsAndReplacements)
+{
+    Steps steps;
+    std::vector<HistoryEntry> kept;
+    for (size_t seed = 0; seed < 700; ++seed) {
+        steps.push_back(full_step(seed));
+        kept.push_back(full_step(seed));
+        // Dropping the oldest one at a time, as a full undo list does,
+        // moves the buffer up now and then.
+        if (seed % 3 == 0) {
+            steps.drop_front(1);
+            kept.erase(kept.begin());
+        }
+    }
+    HistoryEntry replaced = full_step(9999);
+    replaced.txns.clear();
+    steps.back_mut() = replaced;
+    kept.back() = replaced;
+    // The step before the newest, read back out of the buffer, is the
+    // newest once that is taken.
+    EXPECT_EQ(steps.take_back(), kept.back());
+    kept.pop_back();
+    EXPECT_EQ(steps.back(), kept.back());
+    steps.back_mut().kind = EditKind::Delete;
+    kept.back().kind = EditKind::Delete;
+    steps.push_back(full_step(3));
+    kept.push_back(full_step(3));
+
+    ASSERT_EQ(steps.size(), kept.size());
+    EXPECT_EQ(steps.entries(), kept);
+    EXPECT_EQ(steps.front(), kept.front());
+    EXPECT_EQ(steps[steps.size() - 2].kind, EditKind::Delete);
+    for (size_t index = 0; index < kept.size(); ++index)
+        ASSERT_EQ(steps.text_bytes_of(index), text_bytes(kept[index].txns)) << index;
+
+    Steps copy = steps;
+    steps.drop_front(steps.size());
+    EXPECT_TRUE(steps.empty());
+    EXPECT_EQ(copy.entries(), kept) << "a copy keeps its own steps";
+    steps.assign(kept);
+    EXPECT_EQ(steps.entries(), kept);
+}
+
+TEST(History, EachEditUndoesToTheTextItCameFromAndRedoesToItsOwn)
+{
+    std::string const long_text(20'000, 'a');
+    Selection sticky = Selection::caret(3);
+    sticky.sticky_x = 41.5f;
+    struct Case {
+        char const* name;
+        std::string text;
+        std::vector<Selection> selections;
+        std::vector<Change> changes;
+        EditKind kind;
+    };
+    std::vector<Case> const cases = {
+        { "one char typed", "abc", { Selection::caret(1) }, { { "x", 1, 1 } }, EditKind::Insert },
+        { "a char deleted", "abc", { Selection::caret(2) }, { { "", 1, 2 } }, EditKind::Delete },
+        { "a word replaced", "one two", { Selection::range(4, 7) }, { { "three", 4, 7 } }, EditKind::Other },
+        { "text of many bytes", "ab", { Selection::caret(2) }, { { "\u00e9\U0001F600\u4e2d", 2, 2 } },
+            EditKind::Insert },
+        { "far into a long text", long_text, { Selection::caret(19'000) }, { { "b", 19'000, 19'000 } },
+            EditKind::Insert },
+        { "a long text taken out", long_text, { Selection::range(100, 19'900) }, { { "", 100, 19'900 } },
+            EditKind::Delete },
+        { "at several carets", "a b c", { Selection::caret(1), Selection::caret(3), Selection::caret(5) },
+            { { "1", 1, 1 }, { "2", 3, 3 }, { "3", 5, 5 } }, EditKind::Insert },
+        { "a caret remembering its x", "abcdef", { sticky }, { { "", 3, 5 } }, EditKind::Delete },
+        { "a colour left empty", "<span style=\"color:red\">x</span>", { Selection::caret(25) }, { { "", 24, 25 } },
+            EditKind::Delete },
+    };
+    for (Case const& c : cases) {
+        Fixture f(c.text);
+        f.doc.set_selections(c.selections);
+        std::vector<Selection> const before = f.doc.selections();
+        ASSERT_THAT(f.doc.commit_mapped(c.changes, c.kind), IsOk()) << c.name;
+        f.doc.close_undo_step();
+        std::string const after_text = f.doc.text().to_string();
+        std::vector<Selection> const after = f.doc.selections();
+        ASSERT_NE(after_text, c.text) << c.name;
+        ASSERT_EQ(f.doc.undo_entries().size(), 1u) << c.name;
+        EXPECT_EQ(f.doc.undo_bytes(), text_bytes(f.doc.undo_entries()[0].txns)) << c.name;
+
+        ASSERT_TRUE(f.doc.undo()) << c.name;
+        EXPECT_EQ(f.doc.text().to_string(), c.text) << c.name;
+        EXPECT_EQ(f.doc.selections(), before) << c.name;
+        EXPECT_EQ(f.doc.undo_bytes(), 0u) << c.name;
+        ASSERT_TRUE(f.doc.redo()) << c.name;
+        EXPECT_EQ(f.doc.text().to_string(), after_text) << c.name;
+        EXPECT_EQ(f.doc.selections(), after) << c.name;
+        ASSERT_TRUE(f.doc.undo()) << c.name;
+        EXPECT_EQ(f.doc.text().to_string(), c.text) << c.name << ": a second undo";
+    }
+}
+
+TEST(History, AThousandEditsEachTheirOwnStepUndoOneAtATime)
+{
+    // As a plugin's inserts arrive: one char each, every one closed, past
+    // the list's thousand. The oldest fall away and the rest undo in order.
+    Fixture f("");
+    std::vector<std::string> texts { "" };
+    for (size_t n = 0; n < 1'200; ++n) {
+        f.type(std::string(1, static_cast<char>('a' + n % 26)));
+        f.doc.close_undo_step();
+        texts.push_back(f.doc.text().to_string());
+    }
+    ASSERT_EQ(f.doc.undo_entries().size(), UNDO_LIMIT_ENTRIES);
+    EXPECT_EQ(f.doc.undo_bytes(), UNDO_LIMIT_ENTRIES);
+    for (size_t back = 1; back <= UNDO_LIMIT_ENTRIES; ++back) {
+        ASSERT_TRUE(f.doc.undo());
+        ASSERT_EQ(f.doc.text().to_string(), texts[texts.size() - 1 - back]) << back;
+    }
+    EXPECT_FALSE(f.doc.undo());
+    while (f.doc.redo()) { }
+    EXPECT_EQ(f.doc.text().to_string(), texts.back());
+}
+
+} // namespace document_history_tests

@@ -244,7 +244,7 @@ TEST(Typing, RewriteRecordsOnlyTheDifferingMiddle)
             << c.name;
         EXPECT_EQ(doc.text().to_string(), c.after) << c.name;
         ASSERT_EQ(doc.undo_entries().size(), 1u) << c.name;
-        auto const& changes = doc.undo_entries()[0].txns[0].changes;
+        std::vector<Change> const changes = doc.undo_entries()[0].txns[0].changes;
         ASSERT_EQ(changes.size(), 1u) << c.name;
         EXPECT_EQ(changes[0].text, c.change) << c.name;
         EXPECT_EQ(changes[0].from, c.from) << c.name;

@@ -369,7 +369,8 @@ namespace table_editing_tests {
             expected.replace(expected.find(row_before), row_before.size(), c.row);
             EXPECT_EQ(text(e), expected) << c.name << ": only the row line changes";
             ASSERT_EQ(e.document.undo_entries().size(), undo_before + 1) << c.name;
-            for (auto const& txn : e.document.undo_entries().back().txns) {
+            wendle_core::document::HistoryEntry const step = e.document.undo_entries().back();
+            for (auto const& txn : step.txns) {
                 for (auto const& change : txn.changes)
                     EXPECT_EQ(change.text.find('\n'), std::string::npos) << c.name << ": one line in the undo entry";
             }

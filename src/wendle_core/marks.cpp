@@ -67,16 +67,25 @@ namespace {
         return n;
     }
 
+    commonmark::Options line_options()
+    {
+        commonmark::Options options;
+        options.strikethrough = true;
+        return options;
+    }
+
     commonmark::Parser& line_parser()
     {
         // One per thread, reused: its buffers stay grown between lines.
-        thread_local commonmark::Parser parser([] {
-            commonmark::Options options;
-            options.strikethrough = true;
-            return options;
-        }());
+        thread_local commonmark::Parser parser(line_options());
         return parser;
     }
+
+    /// The longest line after whose parse the parser keeps its buffers. They
+    /// take several times the line: a paragraph of ten thousand chars left
+    /// about seventy kilobytes behind for as long as the thread lived, while
+    /// growing them again costs little beside parsing such a line.
+    constexpr size_t KEPT_LINE_BYTES = 4096;
 
     struct ByteRun {
         size_t start = 0;
@@ -111,6 +120,8 @@ namespace {
             else if (marker == Marker::Strike && event.tag == commonmark::Tag::Strikethrough)
                 found.push_back({ start, end, leading(source, '~') });
         }
+        if (line.size() > KEPT_LINE_BYTES)
+            line_parser() = commonmark::Parser(line_options());
         return found;
     }
 

@@ -67,3 +67,19 @@ TEST(MarkRuns, NestedRunsComeOutermostFirst)
 }
 
 } // namespace marks_tests
+
+namespace marks_tests {
+
+TEST(MarkRuns, ALongLineReadsLikeAShortOneAndLeavesTheNextRight)
+{
+    // Past the size after which the parser lets its buffers go: the runs
+    // are read before that, and the line after parses on fresh ones.
+    std::string const filler(6000, 'a');
+    std::string const line = "**b** " + filler + " **c**";
+    size_t const end = line.size();
+    EXPECT_EQ(runs(line, "**"), (Runs { { 0, 2, 3, 5 }, { end - 5, end - 3, end - 2, end } }));
+    EXPECT_EQ(runs("x *y*", "*"), (Runs { { 2, 3, 4, 5 } }));
+    EXPECT_EQ(runs(line, "**"), (Runs { { 0, 2, 3, 5 }, { end - 5, end - 3, end - 2, end } }));
+}
+
+} // namespace marks_tests

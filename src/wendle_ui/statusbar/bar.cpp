@@ -192,8 +192,14 @@ namespace {
             std::string_view const following = next_part(rest);
             bool const last = following.empty();
             Color32 const ink = last ? theme.text : theme.text_faint;
-            GalleyRef text
-                = styled_label(ui, kit.fonts, part, TEXT_SIZE, last ? 560.0f : 460.0f, limit - x, ink, false);
+            float const weight = last ? 560.0f : 460.0f;
+            // The room left moves with the caret's text at every key: a part
+            // that fits whole keeps the one layout it has, and only one cut
+            // short is laid out for the room there is.
+            GalleyRef text = styled_label(
+                ui, kit.fonts, part, TEXT_SIZE, weight, std::numeric_limits<float>::infinity(), ink, false);
+            if (text->size().x > limit - x)
+                text = styled_label(ui, kit.fonts, part, TEXT_SIZE, weight, limit - x, ink, false);
             p.galley({ x, cy - text->size().y / 2.0f }, text, ink);
             end = x + text->size().x;
             if (!last)

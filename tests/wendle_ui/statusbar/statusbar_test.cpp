@@ -230,6 +230,34 @@ TEST(StatusBar, NoteFactsRightToLeft)
     EXPECT_FALSE(s.text("1 cursor"));
 }
 
+// Each key moves the caret's text, and with it the room the path has: a
+// part that fits keeps its layout, one without the room is still cut.
+TEST(StatusBar, ThePathKeepsItsLayoutWhileTheCaretMoves)
+{
+    StatusScreen s;
+    TabInfo tab;
+    tab.path = "Projects/Trip.md";
+    tab.line = 3;
+    tab.column = 7;
+    s.tab = tab;
+    s.frame();
+    auto const before = s.text("Trip");
+    ASSERT_TRUE(before);
+    s.tab->line = 77494;
+    s.tab->column = 5561;
+    s.frame();
+    ASSERT_TRUE(s.text("Ln 77494, Col 5561"));
+    auto const after = s.text("Trip");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->galley.get(), before->galley.get());
+
+    s.tab->path = "Projects/" + std::string(120, 'x') + ".md";
+    s.frame();
+    auto const cut = s.text("xxx");
+    ASSERT_TRUE(cut);
+    EXPECT_LT(kit_test::text_rect(*cut).max.x, kit_test::text_rect(*s.text("Ln 77494")).min.x);
+}
+
 TEST(StatusBar, SaveStatesAndBoards)
 {
     StatusScreen s;

@@ -32,14 +32,6 @@ namespace {
         return { 12.5f, 460.0f };
     }
 
-    std::uint8_t base_level(std::span<Heading const> headings)
-    {
-        std::uint8_t least = 255;
-        for (Heading const& h : headings)
-            least = std::min(least, h.level);
-        return least;
-    }
-
     /// Outlines of up to this many headings draw every row.
     constexpr std::size_t DRAWN_WHOLE = 200;
 
@@ -88,8 +80,16 @@ namespace {
 
 } // namespace
 
+std::uint8_t shallowest(std::span<Heading const> headings)
+{
+    std::uint8_t least = 255;
+    for (Heading const& h : headings)
+        least = std::min(least, h.level);
+    return least;
+}
+
 void list(gui::ui::Ui& ui, widgets::Kit const& kit, std::span<Heading const> headings,
-    std::optional<std::size_t> current, std::optional<std::size_t>& clicked)
+    std::optional<std::size_t> current, std::optional<std::size_t>& clicked, std::optional<std::uint8_t> base_level)
 {
     // Keeps the list from collapsing to its text in a narrow panel.
     ui.advance_cursor_after_rect(
@@ -101,7 +101,7 @@ void list(gui::ui::Ui& ui, widgets::Kit const& kit, std::span<Heading const> hea
         ui.add_space(16.0f);
         return;
     }
-    std::uint8_t base = base_level(headings);
+    std::uint8_t const base = base_level ? *base_level : shallowest(headings);
     // A long note's outline draws the rows in view, and the row that held
     // the keyboard with two rows either side, so Tab and Shift+Tab move on
     // from wherever it went since; the rest only take their room. Every row
@@ -155,12 +155,12 @@ void list(gui::ui::Ui& ui, widgets::Kit const& kit, std::span<Heading const> hea
 }
 
 std::optional<std::size_t> show(gui::ui::Ui& ui, Rect const& panel, widgets::Kit const& kit,
-    std::span<Heading const> headings, std::optional<std::size_t> current)
+    std::span<Heading const> headings, std::optional<std::size_t> current, std::optional<std::uint8_t> base)
 {
     std::optional<std::size_t> clicked;
     kit.panel_body(
         ui, panel, gui::id::make("outline-scroll"),
-        [&](gui::ui::Ui& body) { list(body, kit, headings, current, clicked); }, 0.0f);
+        [&](gui::ui::Ui& body) { list(body, kit, headings, current, clicked, base); }, 0.0f);
     return clicked;
 }
 

@@ -689,6 +689,8 @@ TEST(Outline, EditsReadAroundThemselvesMatchAWholeReading)
         { "a heading unmade", "### Deep", "", 4 },
         { "a setext underline taken away", "-----", "", 5 },
         { "lines joined above headings", "\nover two", "", 1 },
+        { "the top heading unmade", "# Top", "", 2 },
+        { "a top heading made again", "More words", "# ", 0 },
         { "a fence opened above headings", "Some more", "```\n", 0, false },
     };
     for (Edit const& e : edits) {
@@ -708,6 +710,8 @@ TEST(Outline, EditsReadAroundThemselvesMatchAWholeReading)
         std::vector<std::tuple<std::string, int, std::size_t>> got;
         for (auto const& h : w.app->last_read().outline->headings)
             got.emplace_back(h.text, h.level, h.line);
+        // The level the rows count their depth from, kept along.
+        int const base = w.app->last_read().outline->shallowest();
         // Another tab's outline between, and this one's read whole again.
         w.show("b.md", "outline");
         w.show("a.md", "outline");
@@ -715,6 +719,7 @@ TEST(Outline, EditsReadAroundThemselvesMatchAWholeReading)
         for (auto const& h : w.app->last_read().outline->headings)
             whole.emplace_back(h.text, h.level, h.line);
         EXPECT_EQ(got, whole) << doc.text().to_string();
+        EXPECT_EQ(base, wendle_ui::outline_panel::shallowest(w.app->last_read().outline->headings));
     }
 }
 

@@ -2,6 +2,8 @@
 // tab or its text changed, and the jumps to a heading: a click in the
 // outline, or a link naming a heading after "#".
 
+#include <algorithm>
+
 #include "gui/ui.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/outline_steps.hpp"
@@ -56,8 +58,9 @@ namespace {
     /// again, and those below them move with the line count, so an edit
     /// costs what it touched, not what the note holds.
     void splice_headings(
-        std::vector<Heading>& headings, wendle_editor::Editor const& editor, md::partial::EditedLines const& changed)
+        LastRead::Outline& outline, wendle_editor::Editor const& editor, md::partial::EditedLines const& changed)
     {
+        std::vector<Heading>& headings = outline.headings;
         auto const from = std::ranges::lower_bound(headings, changed.first, {}, &Heading::line);
         auto const to = std::lower_bound(from, headings.end(), changed.old_end,
             [](Heading const& heading, std::size_t line) { return heading.line < line; });
@@ -69,11 +72,29 @@ namespace {
         headings_in(editor, editor.lines, changed.first, changed.new_end, fresh);
         if (fresh.empty() && from == to)
             return;
+        outline.count({ from, to }, false);
+        outline.count(fresh, true);
         auto const at = headings.erase(from, to);
         headings.insert(at, std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
     }
 
 } // namespace
+
+void LastRead::Outline::count(std::span<Heading const> some, bool in)
+{
+    for (Heading const& heading : some) {
+        if (in)
+            ++levels[heading.level];
+        else
+            --levels[heading.level];
+    }
+}
+
+std::uint8_t LastRead::Outline::shallowest() const
+{
+    auto const least = std::ranges::find_if(levels, [](std::uint32_t n) { return n > 0; });
+    return least == levels.end() ? 255 : static_cast<std::uint8_t>(least - levels.begin());
+}
 
 /// The outline panel of the note tab at `index` over `rect`.
 void WendleApp::outline_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect const& rect)
@@ -88,18 +109,20 @@ void WendleApp::outline_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect cons
         std::optional<md::partial::EditedLines> const changed
             = kept && kept->tab == tab.id ? editor.records_since(kept->edits) : std::nullopt;
         if (changed) {
-            splice_headings(kept->headings, editor, *changed);
+            splice_headings(*kept, editor, *changed);
             kept->edits = edits;
             ++m_last_read.builds.headings_spliced;
         } else {
             kept = LastRead::Outline { tab.id, edits, read_headings(editor) };
+            kept->count(kept->headings, true);
             ++m_last_read.builds.headings;
         }
     }
     std::size_t const caret_line = editor.caret_position().first;
     std::optional<std::size_t> const current = current_heading(kept->headings, caret_line > 0 ? caret_line - 1 : 0);
     wendle_ui::widgets::Kit const kit { m_theme, m_fonts };
-    std::optional<std::size_t> const clicked = wendle_ui::outline_panel::show(ui, rect, kit, kept->headings, current);
+    std::optional<std::size_t> const clicked
+        = wendle_ui::outline_panel::show(ui, rect, kit, kept->headings, current, kept->shallowest());
     if (clicked)
         OutlineSteps::place_caret_on_line(*this, index, *clicked);
 }

@@ -4,6 +4,7 @@
 // links and outline panels: a note's names, its unlinked mentions counted,
 // heading keys and the title heading.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +38,12 @@ struct LastRead {
         std::uint64_t tab = 0;
         std::uint64_t edits = 0;
         std::vector<wendle_ui::outline_panel::Heading> headings;
+        /// How many of the headings are at each level, kept with them so the
+        /// shallowest is known without reading them all.
+        std::array<std::uint32_t, 256> levels {};
+
+        void count(std::span<wendle_ui::outline_panel::Heading const> some, bool in);
+        std::uint8_t shallowest() const;
     };
     std::optional<Outline> outline;
     /// The properties panel's front matter, read for one tab at one edit

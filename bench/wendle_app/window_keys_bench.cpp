@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -116,17 +117,30 @@ struct Window {
 
     // One character typed a tenth of a second after the last, to the frame
     // that shows it and any the window asks for at once; then a frame of
-    // rest, untimed, for what workers hand back.
+    // rest, untimed, for what workers hand back. Gives the wall time; the
+    // thread's own time of the same frames goes to `cpu_us`, which a busy
+    // machine's other work doesn't swell.
     double key(std::string text)
     {
+        double const cpu_start = thread_cpu_us();
         auto const start = Clock::now();
         frame({ gui::input::TextEvent { std::move(text) } }, 0.1);
         for (int more = 0; more < 3 && headless.output().repaint_delay == 0.0; ++more)
             frame({}, 0.0);
         double const us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        cpu_us.push_back(thread_cpu_us() - cpu_start);
         frame({});
         return us;
     }
+
+    static double thread_cpu_us()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+    }
+
+    std::vector<double> cpu_us;
 };
 
 double median(std::vector<double> values)
@@ -168,11 +182,15 @@ void BM_TypedCharacterTenMegabytesVsSmall(benchmark::State& state)
     state.counters["small_us"] = s;
     state.counters["large_us"] = l;
     state.counters["ratio"] = l / s;
+    double const s_cpu = median(small.cpu_us);
+    double const l_cpu = median(large.cpu_us);
+    state.counters["small_cpu_us"] = s_cpu;
+    state.counters["large_cpu_us"] = l_cpu;
     if (l > 2.0 * s || l > 1000.0)
         state.SkipWithError(
             fmt::format("goal missed: a key in the 10 MB note {:.0f} us, {:.2f}x the small note's {:.0f} us "
-                        "(goal at most 2x and 1000 us)",
-                l, l / s, s)
+                        "(goal at most 2x and 1000 us; the thread's own time {:.0f} and {:.0f} us)",
+                l, l / s, s, l_cpu, s_cpu)
                 .c_str());
 }
 BENCHMARK(BM_TypedCharacterTenMegabytesVsSmall)->Iterations(400)->Unit(benchmark::kMillisecond);

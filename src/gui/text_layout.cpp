@@ -401,7 +401,7 @@ namespace text_layout {
             std::vector<std::vector<ShapedGlyph>> spare_glyphs;
             bool busy = false;
 
-            static constexpr std::size_t KEPT_CHARS = 1u << 14;
+            static constexpr std::size_t KEPT_CHARS = 1u << 11;
 
             /// Everything empty, as a fresh one is.
             void reset()

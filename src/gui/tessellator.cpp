@@ -24,6 +24,31 @@ namespace {
         return area * 0.5f;
     }
 
+    /// Room a kept mesh may hold past what the frame just made in it before
+    /// it is let go. Storage passes from slot to slot as meshes come and go
+    /// (a dropped empty mesh's place is taken by the next), so without a
+    /// bound every slot ends up as large as the largest mesh it ever held:
+    /// a screen of text left more than twice its mesh behind.
+    constexpr std::size_t KEPT_SPARE_BYTES = 16 * 1024;
+
+    /// Gives `items` back room for about a quarter more than it holds when it
+    /// holds more than half as much again and that is past the bound. A
+    /// steady frame fills its meshes as the one before did, so once trimmed
+    /// they are neither trimmed nor grown again.
+    template<typename T> void trim(std::vector<T>& items)
+    {
+        std::size_t const size = items.size();
+        std::size_t const spare = items.capacity() - size;
+        if (spare * sizeof(T) <= KEPT_SPARE_BYTES || spare <= size / 2)
+            return;
+        std::vector<T> kept;
+        if (size > 0) {
+            kept.reserve(size + size / 4);
+            kept.assign(items.begin(), items.end());
+        }
+        items.swap(kept);
+    }
+
     Vec2 edge_normal(Pos2 a, Pos2 b)
     {
         return (b - a).normalized().rot90();
@@ -501,6 +526,12 @@ std::size_t Tessellator::tessellate_shapes(
             mesh->clear();
         else
             out[i].primitive = Mesh {};
+    }
+    for (ClippedPrimitive& primitive : out) {
+        if (auto* mesh = std::get_if<Mesh>(&primitive.primitive)) {
+            trim(mesh->vertices);
+            trim(mesh->indices);
+        }
     }
     return kept;
 }

@@ -329,6 +329,60 @@ TEST(Tessellator, ReusedOutputGivesTheSameMeshesAsAFreshOne)
     EXPECT_EQ(a.texture_id, b.texture_id);
 }
 
+// Bytes the meshes made in the frame take, and the bytes the output keeps.
+std::pair<std::size_t, std::size_t> made_and_kept(std::vector<gui::ClippedPrimitive> const& out, std::size_t used)
+{
+    std::size_t made = 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        auto const* mesh = std::get_if<gui::Mesh>(&out[i].primitive);
+        if (!mesh)
+            continue;
+        if (i < used)
+            made += mesh->vertices.size() * sizeof(gui::Vertex) + mesh->indices.size() * sizeof(std::uint32_t);
+        kept += mesh->vertices.capacity() * sizeof(gui::Vertex) + mesh->indices.capacity() * sizeof(std::uint32_t);
+    }
+    return { made, kept };
+}
+
+TEST(Tessellator, ReusedOutputKeepsLittleMoreThanItsLastFrameMade)
+{
+    // A screen of quads, then the same behind a small mesh of another clip
+    // (the big one moves to the next slot), then the small one alone: the
+    // room of the meshes gone must not stay behind in their old slots.
+    Rect const side { { 0, 0 }, { 8, 8 } };
+    std::vector<ClippedShape> screen;
+    for (int i = 0; i < 4000; ++i)
+        screen.push_back({ SCREEN,
+            Shape::rect_filled({ { float(i % 60), float(i / 60 % 60) }, { float(i % 60) + 1, float(i / 60 % 60) + 1 } },
+                {}, Color32::RED) });
+    std::vector<ClippedShape> small { { side, Shape::rect_filled({ { 1, 1 }, { 4, 4 } }, {}, Color32::BLUE) } };
+    std::vector<ClippedShape> both = small;
+    both.insert(both.end(), screen.begin(), screen.end());
+
+    gui::Tessellator t(1.0f);
+    std::vector<gui::ClippedPrimitive> out;
+    std::size_t const slack = 2 * 16 * 1024;
+    for (auto const* frame : { &screen, &both, &small, &screen }) {
+        std::size_t const used = t.tessellate_shapes(*frame, out);
+        auto const [made, kept] = made_and_kept(out, used);
+        EXPECT_LE(kept, made + made / 2 + out.size() * slack) << "after a frame of " << frame->size() << " shapes";
+    }
+
+    // A steady frame reuses what the one before left: no mesh is made anew.
+    std::vector<gui::Vertex const*> before;
+    for (int round = 0; round < 3; ++round) {
+        std::size_t const used = t.tessellate_shapes(both, out);
+        std::vector<gui::Vertex const*> now;
+        for (std::size_t i = 0; i < used; ++i)
+            now.push_back(std::get<gui::Mesh>(out[i].primitive).vertices.data());
+        if (round > 0) {
+            EXPECT_EQ(now, before) << "round " << round;
+        }
+        before = now;
+    }
+}
+
 TEST(Tessellator, DegenerateInputPaintsNothingAndNeverBreaksTheMesh)
 {
     float const nan = std::nanf("");

@@ -16,4 +16,13 @@ char const* key_name(Key key)
     return NAMES[static_cast<std::size_t>(key)];
 }
 
+bool press_typed(std::span<Event const> events, std::size_t press)
+{
+    if (press + 1 >= events.size())
+        return false;
+    auto const* key = std::get_if<KeyEvent>(&events[press]);
+    auto const* text = std::get_if<TextEvent>(&events[press + 1]);
+    return key && key->pressed && text && text->from_press;
+}
+
 } // namespace gui::input

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -59,6 +60,10 @@ struct KeyEvent {
 /// Typed text (not control characters); arrives after the key press that made it.
 struct TextEvent {
     std::string text;
+    /// The platform delivered it with the key press right before it among
+    /// the events, as that press's own text (not an input method's commit):
+    /// whatever takes the press for a shortcut takes this text with it.
+    bool from_press = false;
 };
 
 // A clipboard event made from a key press carries that press, so that a
@@ -135,6 +140,11 @@ struct ScreenshotEvent {
 using Event = std::variant<KeyEvent, TextEvent, CopyEvent, CutEvent, PasteEvent, PointerMovedEvent, MouseMovedEvent,
     PointerButtonEvent, PointerGoneEvent, MouseWheelEvent, ZoomEvent, ImeEvent, WindowFocusedEvent, ScreenshotEvent,
     accessibility::ActionRequest>;
+
+/// Whether the event after the key press at `press` is the text that press
+/// typed, which must go wherever the press goes: a shortcut that takes the
+/// press (Ctrl+= zooming) would otherwise still type its "=".
+bool press_typed(std::span<Event const> events, std::size_t press);
 
 /// Two clicks closer than this in time make a double click where the
 /// desktop doesn't say.

@@ -48,6 +48,8 @@ bool consume_key(Context& ctx, Modifiers modifiers, Key key)
         if (m.alt == modifiers.alt && m.shift == modifiers.shift
             && (m.ctrl || m.command) == (modifiers.ctrl || modifiers.command)) {
             consume_event(ctx, i);
+            if (input::press_typed(events, i))
+                consume_event(ctx, i + 1);
             return true;
         }
     }

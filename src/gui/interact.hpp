@@ -134,7 +134,8 @@ inline void consume_event(Context& ctx, std::size_t index)
     state(ctx).consume_event(index);
 }
 /// Takes the first press of `key` with `modifiers` this frame not yet taken
-/// (Ctrl and Command count as one); false when there is none.
+/// (Ctrl and Command count as one), with the text it typed; false when there
+/// is none.
 bool consume_key(Context& ctx, Modifiers modifiers, Key key);
 
 // --- Layers.

@@ -322,8 +322,12 @@ void Editor::keyboard(gui::context::Context& ctx, layout::Layouter const& lay, E
     // Enter and Backspace read line kinds from this frame's parse instead of
     // parsing the note again; the loan ends with the first edit.
     document.lend_lines(parsed_edit == document.edits() ? &lines : nullptr);
-    for (gui::Event const& event : input.events)
-        handle_event(lay, ctx, event, now, env);
+    std::span<gui::Event const> const events = input.events;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        // What the key a command took typed is the command's, not the note's.
+        if (handle_event(lay, ctx, events[i], now, env) && gui::input::press_typed(events, i))
+            ++i;
+    }
     document.lend_lines(nullptr);
 }
 

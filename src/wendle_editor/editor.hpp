@@ -375,8 +375,9 @@ public:
     std::pair<std::vector<wendle_ui::lightbox::DiagramShown>, std::size_t> diagrams_shown(
         wendle_ui::lightbox::DiagramShown const& shown, std::size_t line) const;
     /// One keyboard, clipboard or input-method event, at frame time `now`;
-    /// clipboard text leaves through `ctx`.
-    void handle_event(layout::Layouter const& lay, gui::context::Context& ctx, gui::Event const& event, double now,
+    /// clipboard text leaves through `ctx`. True when a menu, a table or a
+    /// command took it, a key press.
+    bool handle_event(layout::Layouter const& lay, gui::context::Context& ctx, gui::Event const& event, double now,
         EditorEnv const& env);
     /// Removes, in one undo step, the empty colour runs that the carets of
     /// `before` (the selections before the frame's input, with the edit count

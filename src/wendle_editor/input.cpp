@@ -146,7 +146,8 @@ namespace {
 
         FenceGuard arm(gui::Event const& event) const;
         void settle(FenceGuard const& guard, gui::Event const& event);
-        void handle(gui::Event const& event);
+        /// True when a menu, a table or a command took the event, a key press.
+        bool handle(gui::Event const& event);
 
     private:
         bool exempt_from_guard(KeyEvent const& key) const;
@@ -156,7 +157,7 @@ namespace {
         void composition(gui::input::ImeEvent const& ime);
         void paste(std::string const& pasted);
         bool paste_address(std::string_view address);
-        void key(KeyEvent const& k);
+        bool key(KeyEvent const& k);
         bool menu_key(KeyEvent const& k);
         bool command_key(KeyEvent const& k);
         void table_key(KeyEvent const& k);
@@ -234,8 +235,10 @@ namespace {
             doc.insert(carried);
     }
 
-    void Input::handle(gui::Event const& event)
+    bool Input::handle(gui::Event const& event)
     {
+        if (auto const* k = std::get_if<KeyEvent>(&event))
+            return key(*k);
         std::visit(
             [&](auto const& e) {
                 using T = std::decay_t<decltype(e)>;
@@ -249,10 +252,9 @@ namespace {
                     text(e.text);
                 else if constexpr (std::is_same_v<T, gui::input::ImeEvent>)
                     composition(e);
-                else if constexpr (std::is_same_v<T, KeyEvent>)
-                    key(e);
             },
             event);
+        return false;
     }
 
     void Input::copy()
@@ -388,23 +390,22 @@ namespace {
         return true;
     }
 
-    void Input::key(KeyEvent const& k)
+    bool Input::key(KeyEvent const& k)
     {
         if (!k.pressed || m_e.preedit)
-            return;
+            return false;
         if (menu_key(k))
-            return;
+            return true;
         // Escape from the text closes the find bar without keeping its
         // options; only the bar's own close keeps them.
         if (k.key == gui::Key::Escape && k.modifiers.is_none() && m_e.find) {
             m_e.close_find(false);
-            return;
+            return true;
         }
-        if (m_e.table_key(k))
-            return;
-        if (command_key(k))
-            return;
+        if (m_e.table_key(k) || command_key(k))
+            return true;
         table_key(k);
+        return false;
     }
 
     bool Input::menu_key(KeyEvent const& k)
@@ -523,19 +524,20 @@ namespace {
 
 } // namespace
 
-void Editor::handle_event(
+bool Editor::handle_event(
     layout::Layouter const& lay, gui::context::Context& ctx, gui::Event const& event, double now, EditorEnv const& env)
 {
     std::uint64_t const edits = document.edits();
     Selection const before = primary_of(document);
     Input input(*this, lay, ctx, env);
     FenceGuard const guard = input.arm(event);
-    input.handle(event);
+    bool const took = input.handle(event);
     if (guard.armed && document.edits() != edits)
         input.settle(guard, event);
     if (document.edits() != edits || !(primary_of(document) == before))
         reveal_caret = true;
     last_input = now;
+    return took;
 }
 
 } // namespace wendle_editor

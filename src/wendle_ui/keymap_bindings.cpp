@@ -144,6 +144,8 @@ std::vector<std::string> take(Keymap const& keymap, commands::CommandRegistry co
         if (key && key->pressed) {
             if (auto const* spec = keymap.command_for(registry.specs(), *key, scope)) {
                 ids.push_back(spec->id);
+                if (gui::input::press_typed(events, i))
+                    ++i;
                 continue;
             }
         }

@@ -12,9 +12,10 @@
 
 namespace wendle_ui::keymap {
 
-/// Removes the key presses (repeats too) that trigger a command of the scope
-/// and gives their ids in event order; each press triggers the first
-/// matching command in registry order. The rest stay in order.
+/// Removes the key presses (repeats too) that trigger a command of the scope,
+/// with the text each typed, and gives their ids in event order; each press
+/// triggers the first matching command in registry order. The rest stay in
+/// order.
 std::vector<std::string> take(Keymap const& keymap, commands::CommandRegistry const& registry,
     std::vector<gui::input::Event>& events, Scope scope);
 

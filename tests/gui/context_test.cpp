@@ -139,7 +139,7 @@ TEST(SdlEvents, TranslationOfEachKind)
                 + (k->modifiers.ctrl ? " ctrl" : "") + (k->modifiers.command ? " cmd" : "")
                 + (k->modifiers.shift ? " shift" : "");
         if (auto* t = std::get_if<TextEvent>(&e))
-            return "text " + t->text;
+            return "text " + t->text + (t->from_press ? " of the press" : "");
         // The key press a clipboard event was made of, for a shortcut to claim.
         auto made_of = [](std::optional<KeyEvent> const& press) {
             return press ? std::string(" <") + key_name(press->key) + (press->modifiers.shift ? " shift>" : ">")
@@ -185,6 +185,21 @@ TEST(SdlEvents, TranslationOfEachKind)
         { "new keys", { key(SDLK_F24, 0), key(SDLK_EXCLAIM, KMOD_LSHIFT) }, "key F24 down|key ! down shift" },
         { "ctrl+shift+c stays a key", { key(SDLK_c, KMOD_LCTRL | KMOD_LSHIFT) }, "key C down ctrl cmd shift" },
         { "unknown keys are dropped", { key(SDLK_CAPSLOCK, 0) }, "" },
+        // A shortcut that takes the press takes its text; Ctrl makes none,
+        // though X11 gives Ctrl+= its "=" (AltGr, which is Ctrl+Alt on
+        // Windows, does make text).
+        { "a key's text goes with its press",
+            { key(SDLK_q, KMOD_RALT), text("@"), key(SDLK_q, KMOD_LCTRL | KMOD_RALT), text("@"),
+                key(SDLK_SLASH, KMOD_LALT), text("/") },
+            "key Q down|text @ of the press|key Q down ctrl cmd|text @ of the press|key / down|text / of the press" },
+        { "Ctrl and Ctrl+Shift make no text",
+            { key(SDLK_EQUALS, KMOD_LCTRL), text("="), key(SDLK_EQUALS, KMOD_LCTRL | KMOD_LSHIFT), text("+"),
+                key(SDLK_KP_PLUS, KMOD_RCTRL), text("+"), key(SDLK_UNKNOWN, KMOD_LCTRL), text("ä") },
+            "key = down ctrl cmd|key = down ctrl cmd shift|key + down ctrl cmd" },
+        { "text after a release, a key we don't name or other text is no press's",
+            { key(SDLK_a, 0, false), text("a"), key(SDLK_e, 0), key(SDLK_CAPSLOCK, 0), text("é"), key(SDLK_n, 0),
+                text("n"), text("ñ") },
+            "key A up|text a|key E down|text é|key N down|text n of the press|text ñ" },
         { "pointer in points at 2x", { motion, press }, "move 50,25|motion|button 1 down 5,10" },
         { "wheel and ctrl+wheel", { wheel(0, 1), key(SDLK_LCTRL, KMOD_LCTRL), wheel(0, 1), wheel(0, -1) },
             "wheel 0,3|zoom in|zoom out" },

@@ -280,27 +280,32 @@ TEST(Focus, KeysThatMovedOrClickedAreTakenAndOthersCanBeTakenOnce)
     Form form;
     f.run({}, std::ref(form));
     std::vector<bool> consumed;
-    bool escape_first = false, escape_again = true, ctrl_s = false;
+    bool escape_first = false, escape_again = true, ctrl_s = false, ctrl_equals = false;
     gui::Modifiers ctrl;
     ctrl.ctrl = true;
     gui::Modifiers command;
     command.command = true;
+    // Ctrl+= types "=" as it is pressed: taking the press takes that text,
+    // never text typed apart from it.
     std::vector<gui::input::Event> events { key(Key::Tab), key(Key::Enter), key(Key::Escape),
-        gui::input::KeyEvent { Key::S, true, false, ctrl } };
+        gui::input::KeyEvent { Key::S, true, false, ctrl }, gui::input::KeyEvent { Key::Equals, true, false, ctrl },
+        gui::input::TextEvent { "=", true }, gui::input::TextEvent { "x" } };
     f.run(events, [&](Context& ctx) {
         form(ctx);
         escape_first = gui::consume_key(ctx, {}, Key::Escape);
         escape_again = gui::consume_key(ctx, {}, Key::Escape);
         ctrl_s = gui::consume_key(ctx, command, Key::S);
+        ctrl_equals = gui::consume_key(ctx, command, Key::Equals);
         consumed.clear();
         for (std::size_t i = 0; i < events.size(); ++i)
             consumed.push_back(gui::event_consumed(ctx, i));
     });
     EXPECT_TRUE(form.seen["name"].clicked()) << "Tab focused it, then Enter clicked it";
-    EXPECT_EQ(consumed, (std::vector<bool> { true, true, true, true }));
+    EXPECT_EQ(consumed, (std::vector<bool> { true, true, true, true, true, true, false }));
     EXPECT_TRUE(escape_first);
     EXPECT_FALSE(escape_again);
     EXPECT_TRUE(ctrl_s) << "Ctrl and Command count as one";
+    EXPECT_TRUE(ctrl_equals);
 }
 
 } // namespace focus_tests

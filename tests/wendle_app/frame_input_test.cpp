@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include "gui/platform/sdl.hpp"
 #include "screen.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_ui/keymap.hpp"
 
 namespace frame_input_tests {
 
@@ -96,6 +100,105 @@ TEST(FrameInput, KeysTypedJustBeforeAClickOnAnotherTabStayInTheirNote)
     s.frame();
     EXPECT_EQ(s.app->front_text(), std::optional<std::string>("# A\n")) << "the click brought the other tab forward";
     EXPECT_EQ(text_of(s, "B.md"), "x# B\n") << "the key typed before it is in its note";
+}
+
+/// One key as SDL delivers it: the press, the text it typed (none for a
+/// key that types nothing, such as a dead key), and the release.
+struct Stroke {
+    SDL_Keycode sym;
+    std::uint16_t mod;
+    char const* typed;
+};
+
+std::vector<Event> as_sdl_delivers(std::vector<Stroke> const& strokes)
+{
+    gui::platform::sdl::EventTranslator translator;
+    gui::input::RawInput raw;
+    for (Stroke const& s : strokes) {
+        SDL_Event down {};
+        down.type = SDL_KEYDOWN;
+        down.key.keysym.sym = s.sym;
+        down.key.keysym.mod = s.mod;
+        translator.translate(down, raw);
+        if (*s.typed) {
+            SDL_Event text {};
+            text.type = SDL_TEXTINPUT;
+            std::snprintf(text.text.text, sizeof text.text.text, "%s", s.typed);
+            translator.translate(text, raw);
+        }
+        SDL_Event up = down;
+        up.type = SDL_KEYUP;
+        translator.translate(up, raw);
+    }
+    return std::move(raw.events);
+}
+
+TEST(FrameInput, AKeyAShortcutTookTypesNothingAndRealTextStillTypes)
+{
+    // X11 gives Ctrl+= its "=" (only letters turn into control characters,
+    // which SDL drops), so each of these reaches the frame as a press and
+    // its text.
+    constexpr std::uint16_t CTRL = KMOD_LCTRL;
+    struct Case {
+        char const* name;
+        std::vector<Stroke> strokes;
+        char const* b;
+        float zoom;
+        char const* front = "B.md";
+    };
+    Case const cases[] = {
+        { "Ctrl+= zooms in", { { SDLK_EQUALS, CTRL, "=" } }, "# B\n", 1.1f },
+        { "Ctrl+- and the keypad's minus zoom out", { { SDLK_MINUS, CTRL, "-" }, { SDLK_KP_MINUS, CTRL, "-" } },
+            "# B\n", 0.8f },
+        { "Ctrl+0 resets the zoom", { { SDLK_EQUALS, CTRL, "=" }, { SDLK_0, CTRL, "0" } }, "# B\n", 1.0f },
+        { "Ctrl+1 picks the first tab", { { SDLK_1, CTRL, "1" } }, "# B\n", 1.0f, "A.md" },
+        { "Ctrl++ and the keypad's plus are no shortcuts and type nothing either",
+            { { SDLK_EQUALS, CTRL | KMOD_LSHIFT, "+" }, { SDLK_KP_PLUS, CTRL, "+" } }, "# B\n", 1.0f },
+        { "typing around a shortcut stays", { { SDLK_EQUALS, 0, "=" }, { SDLK_EQUALS, CTRL, "=" }, { SDLK_x, 0, "x" } },
+            "=x# B\n", 1.1f },
+        // AltGr is Alt to SDL; a dead key's press is one the toolkit doesn't
+        // name, and the letter after it types the accented one.
+        { "AltGr and a dead key type their text",
+            { { SDLK_q, KMOD_RALT, "@" }, { SDLK_UNKNOWN, 0, "" }, { SDLK_e, 0, "é" } }, "@é# B\n", 1.0f },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoNotes s;
+        s.frame(as_sdl_delivers(c.strokes));
+        for (int settle = 0; settle < 3; ++settle)
+            s.frame();
+        EXPECT_EQ(text_of(s, "A.md"), "# A\n");
+        EXPECT_EQ(text_of(s, "B.md"), c.b);
+        EXPECT_NEAR(s.headless.ctx().zoom_factor(), c.zoom, 1e-4f);
+        EXPECT_EQ(s.app->front_tab()->path.filename(), c.front);
+    }
+}
+
+TEST(FrameInput, AShortcutsKeyTypesNothingIntoThePaletteOrByAnEditorCommand)
+{
+    // The palette's field: Ctrl+= zooms, and only "x" is typed.
+    TwoNotes s;
+    s.frame(as_sdl_delivers({ { SDLK_p, KMOD_LCTRL, "" } }));
+    s.frame();
+    ASSERT_TRUE(s.app->modals().palette && s.app->chrome().palette);
+    s.frame(as_sdl_delivers({ { SDLK_EQUALS, KMOD_LCTRL, "=" }, { SDLK_x, 0, "x" } }));
+    s.frame();
+    EXPECT_EQ(s.app->chrome().palette->query, "x");
+    EXPECT_NEAR(s.headless.ctx().zoom_factor(), 1.1f, 1e-4f);
+
+    // With Alt the key keeps its text (it may be AltGr's): an application
+    // command and one of the editor's own on such keys run, and what their
+    // keys typed is not typed.
+    TwoNotes t;
+    std::optional<wendle_ui::keymap::Shortcut> const alt_equals = wendle_ui::keymap::parse("Alt+Equals");
+    std::optional<wendle_ui::keymap::Shortcut> const alt_slash = wendle_ui::keymap::parse("Alt+Slash");
+    ASSERT_TRUE(alt_equals && alt_slash);
+    (void)t.app->settings_mut().keymap.set(t.app->registries().commands, "view.zoom_in", alt_equals);
+    (void)t.app->settings_mut().keymap.set(t.app->registries().commands, "duplicate_line", alt_slash);
+    t.frame(as_sdl_delivers({ { SDLK_EQUALS, KMOD_LALT, "=" }, { SDLK_SLASH, KMOD_LALT, "/" } }));
+    t.frame();
+    EXPECT_EQ(text_of(t, "B.md"), "# B\n# B\n");
+    EXPECT_NEAR(t.headless.ctx().zoom_factor(), 1.1f, 1e-4f);
 }
 
 } // namespace frame_input_tests

@@ -281,12 +281,19 @@ double EventTranslator::event_time(std::uint32_t timestamp) const
 void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
 {
     auto to_points = [this](float x, float y) { return math::Pos2 { x, y } * points_per_window_unit; };
+    // SDL sends a key's text right after its press: text that follows any
+    // other event (a key SDL names but we don't, a composition) is no press's.
+    bool const after_press = std::exchange(m_after_press, false);
+    bool const after_command_press = std::exchange(m_after_command_press, false);
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         auto key = key_from_sdl(event.key.keysym.sym);
         input::Modifiers mods = modifiers_from_sdl(event.key.keysym.mod);
         raw.modifiers = mods;
+        // Ctrl (Command on macOS) makes no text: X11 still gives Ctrl+= and
+        // Ctrl+Shift+= their "=" and "+". With Alt it may be AltGr, which does.
+        m_after_command_press = event.type == SDL_KEYDOWN && (mods.ctrl || mods.mac_cmd) && !mods.alt;
         if (!key)
             break;
         bool pressed = event.type == SDL_KEYDOWN;
@@ -297,6 +304,7 @@ void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
             }
         }
         raw.events.push_back(input::KeyEvent { *key, pressed, event.key.repeat != 0, mods });
+        m_after_press = pressed;
         break;
     }
     case SDL_TEXTINPUT: {
@@ -306,8 +314,9 @@ void EventTranslator::translate(SDL_Event const& event, input::RawInput& raw)
         if (m_composing) {
             m_composing = false;
             raw.events.push_back(input::ImeEvent { input::ImeKind::Commit, std::move(text) });
-        } else {
-            raw.events.push_back(input::TextEvent { std::move(text) });
+        } else if (!after_command_press) {
+            bool const pressed_last = !raw.events.empty() && std::holds_alternative<input::KeyEvent>(raw.events.back());
+            raw.events.push_back(input::TextEvent { std::move(text), after_press && pressed_last });
         }
         break;
     }

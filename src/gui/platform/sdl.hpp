@@ -118,6 +118,11 @@ private:
     void preedit(std::string text, input::RawInput& raw);
 
     bool m_composing = false;
+    /// The last event translated was a key press that became a key event.
+    bool m_after_press = false;
+    /// The last event translated was a key press with Ctrl or Command held
+    /// and no Alt, named by the toolkit or not.
+    bool m_after_command_press = false;
     bool m_ime_enabled = false;
     bool m_minimized = false;
     bool m_maximized = false;

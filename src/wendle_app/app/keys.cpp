@@ -143,14 +143,17 @@ Taken take(wendle_ui::keymap::Keymap const& keymap, wendle_ui::commands::Command
     Taken taken;
     using wendle_ui::keymap::Scope;
     std::vector<wendle_ui::commands::CommandSpec> const& specs = registry.specs();
-    // One pass: shortcuts leave the input as they are met; of the Ctrl+digit
-    // presses kept, the lowest digit's first one is taken afterwards.
+    // One pass: shortcuts leave the input as they are met, with the text
+    // their keys typed; of the Ctrl+digit presses kept, the lowest digit's
+    // first one is taken afterwards.
     std::optional<std::pair<std::size_t, std::size_t>> digit; // (n, place among the kept)
     std::size_t kept = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
         if (auto const* key = std::get_if<input::KeyEvent>(&events[i]); key && key->pressed) {
             if (auto const* spec = keymap.command_for(specs, *key, Scope::App)) {
                 taken.ids.push_back(spec->id);
+                if (input::press_typed(events, i))
+                    ++i;
                 continue;
             }
             for (std::size_t n = 0; n < DIGITS.size() && (!digit || n < digit->first); ++n) {
@@ -166,7 +169,8 @@ Taken take(wendle_ui::keymap::Keymap const& keymap, wendle_ui::commands::Command
     }
     events.erase(events.begin() + static_cast<std::ptrdiff_t>(kept), events.end());
     if (digit) {
-        events.erase(events.begin() + static_cast<std::ptrdiff_t>(digit->second));
+        auto const at = events.begin() + static_cast<std::ptrdiff_t>(digit->second);
+        events.erase(at, at + (input::press_typed(events, digit->second) ? 2 : 1));
         taken.tab = digit->first;
     }
     return taken;
@@ -192,6 +196,9 @@ std::optional<std::size_t> cut_after_typing(wendle_ui::keymap::Keymap const& key
             if (shortcut(*key)) {
                 if (typed)
                     return i;
+                // The shortcut takes what its key typed: that is no typing.
+                if (input::press_typed(events, i))
+                    ++i;
                 continue;
             }
             typed = typed || !bare_modifier(key->key);

@@ -89,7 +89,8 @@ struct Taken {
 };
 
 /// Removes the presses of application-scope shortcuts and the first
-/// Ctrl+digit (1 first) from `events`, in one pass over them.
+/// Ctrl+digit (1 first) from `events`, each with the text it typed, in one
+/// pass over them.
 Taken take(wendle_ui::keymap::Keymap const& keymap, wendle_ui::commands::CommandRegistry const& registry,
     std::vector<gui::input::Event>& events);
 

@@ -110,6 +110,23 @@ void keystroke_rope(benchmark::State& state)
 }
 BENCHMARK(keystroke_rope)->Unit(benchmark::kMicrosecond);
 
+// A letter typed into the middle of one paragraph of 10,000 chars, which is
+// re-parsed whole at every key.
+void keystroke_long_paragraph(benchmark::State& state)
+{
+    std::string paragraph;
+    while (paragraph.size() < 10'000)
+        paragraph += "typing ";
+    Keystroke k;
+    k.before = "# A heading\n\n" + paragraph + "\n\n- an item\n";
+    k.after = k.before;
+    k.after.insert(k.before.size() / 2, "x");
+    rope::Rope const before(k.before);
+    rope::Rope const after(k.after);
+    run_keystrokes<partial::RopeText>(state, before, after, k.before);
+}
+BENCHMARK(keystroke_long_paragraph)->Unit(benchmark::kMicrosecond);
+
 // What a caller pays once per text for the string adapter's line index.
 void string_line_index(benchmark::State& state)
 {

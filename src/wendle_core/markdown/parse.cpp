@@ -293,7 +293,7 @@ namespace {
         if (pass.text.size() <= KEPT_SCRATCH_TEXT)
             workspace().buffers = pass.release_buffers();
         else
-            workspace() = Workspace { commonmark::Parser(), {}, {} };
+            release_scratch();
     }
 
 } // namespace
@@ -305,6 +305,11 @@ std::vector<LineInfo> parse_with(std::string_view text, syntax::SyntaxRegistry c
     auto records = pass.finish();
     keep_scratch(pass);
     return records;
+}
+
+void release_scratch()
+{
+    workspace() = Workspace { commonmark::Parser(), {}, {} };
 }
 
 void visit_spans(

@@ -30,6 +30,12 @@ std::string label_key(std::string_view label);
 /// Parses a whole note into one record per line. Never fails.
 std::vector<LineInfo> parse_with(std::string_view text, syntax::SyntaxRegistry const& registry);
 
+/// Lets go of the scratch the thread keeps for its next parse, which takes
+/// about 25 times the longest text parsed since: for a caller that parsed a
+/// text long enough that keeping that much for the thread's life costs more
+/// than making it again.
+void release_scratch();
+
 /// One line of a parse as `visit_spans` shows it: the line's range in the
 /// text, its kind and the spans its record would hold.
 struct SpannedLine {

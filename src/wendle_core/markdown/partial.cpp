@@ -523,6 +523,13 @@ bool plain(std::string_view line, bool after_text)
 
 namespace {
 
+    /// The longest window after whose parse the thread keeps its parse
+    /// scratch. The lines around an edit in a note of short lines are far
+    /// shorter; a long paragraph is re-parsed whole at every key typed into
+    /// it, and would leave some 25 times its length behind for as long as
+    /// the thread lives.
+    constexpr size_t KEPT_WINDOW_TEXT = 4096;
+
     // Reads a text's lines a block at a time: a rope finds a line's start
     // by a search of its leaf, which a window of many lines should not pay
     // for each of its lines again. A rope's blocks are read through a line
@@ -883,6 +890,8 @@ bool reparse(Text const& old_text, LineRecords& lines, Text const& new_text, syn
     }
 
     std::vector<LineInfo> records = parse::parse_with(window, registry);
+    if (window.size() > KEPT_WINDOW_TEXT)
+        parse::release_scratch();
     if (!records_line_up(records, stop - start, stop < new_count))
         return false;
     if (!below_checked && !closes_lists(new_line(*new_last), records[*new_last - start]))

@@ -491,6 +491,31 @@ TEST(Partial, AListOfTheWrongLengthIsLeftAlone)
     EXPECT_EQ(lines.size(), 3u);
 }
 
+TEST(Partial, KeysInALongParagraphAndThenAShortLineReadLikeAWholeParse)
+{
+    // A paragraph past the length after which the re-parse lets its scratch
+    // go: the window is read before that, and the short line's re-parse
+    // after it starts from fresh scratch.
+    std::string paragraph = "**b** ";
+    while (paragraph.size() < 6000)
+        paragraph += "typing ";
+    paragraph += "==c==";
+    std::string text = "# A heading\n\n" + paragraph + "\n\n## Below *it*\n";
+    Editor editor;
+    editor.parse_whole(text);
+    ASSERT_TRUE(editor.in_part);
+    size_t const middle = text.find("typing", text.size() / 2);
+    size_t const below = text.find("Below");
+    std::string const edits[] = {
+        std::string(text).insert(middle, "x"),
+        std::string(text).insert(middle, "x").insert(below + 1, "y"),
+        std::string(text).insert(middle, "x").insert(below + 1, "y").insert(middle, "*z*"),
+    };
+    for (std::string const& next : edits)
+        ASSERT_TRUE(editor.edit(next, Form::Rope));
+    EXPECT_EQ(editor.partial_hits, std::size(edits));
+}
+
 // --- The differential test ---------------------------------------------------
 
 std::array<char const*, 21> const NOTES = {

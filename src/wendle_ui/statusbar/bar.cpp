@@ -131,20 +131,30 @@ namespace {
         {
         }
 
-        void right_piece(Piece const& piece, std::optional<Color32> under = std::nullopt)
+        // The pieces come most wanted first: once one would reach past the
+        // bar's left edge (a pane narrowed by the panels, or a large zoom),
+        // it and every piece after it are left out rather than drawn over
+        // the sidebar and the path.
+        bool right_piece(Piece const& piece, std::optional<Color32> under = std::nullopt)
         {
+            float const w = m_bar.width(piece);
+            if (m_out || m_x - w < m_rect.min.x) {
+                m_out = true;
+                return false;
+            }
             if (under) {
-                float const w = m_bar.width(piece);
                 Rect r({ m_x - w, m_bar.center - HALF_HEIGHT }, { m_x, m_bar.center + HALF_HEIGHT });
                 m_bar.ui.painter().rect_filled(r, gui::CornerRadius::same(6), *under);
             }
             auto [clicked, next] = m_bar.item(m_x, piece);
             m_clicked = m_clicked || clicked;
             m_x = next - PIECE_GAP;
+            return true;
         }
 
-        /// Whether the right side reached its share of the bar.
-        bool right_full() const { return m_x < m_rect.min.x + m_rect.width() * RIGHT_SHARE; }
+        /// Whether the right side reached its share of the bar, or a piece
+        /// was left out for want of room.
+        bool right_full() const { return m_out || m_x < m_rect.min.x + m_rect.width() * RIGHT_SHARE; }
 
         float x() const { return m_x; }
         Bar const& bar() const { return m_bar; }
@@ -155,6 +165,7 @@ namespace {
         Rect m_rect;
         float m_x;
         bool m_clicked = false;
+        bool m_out = false;
     };
 
     Piece item_piece(gui::ui::Ui& ui, theme::Theme const& theme, StatusItem const& item)
@@ -176,13 +187,17 @@ namespace {
     // The path's parts from the bar's left edge; gives where the last ends.
     float breadcrumb(gui::ui::Ui& ui, widgets::Kit const& kit, Rect const& rect, TabInfo const& tab, float limit)
     {
+        float x = rect.min.x + CRUMB_START;
+        // The icon goes with the path's first part: where that has no room,
+        // neither has the icon, which would lie over the counts.
+        if (x > limit - CRUMB_ROOM)
+            return x;
         theme::Theme const& theme = kit.theme;
         gui::Painter p = ui.painter();
         float const cy = rect.center().y;
         Icon const icon = tab.board ? Icon::Canvas : Icon::File;
         widgets::paint_icon(theme, p, icon, Rect::from_center_size({ rect.min.x + 18.0f, cy }, { 14.0f, 14.0f }),
             tab.color.value_or(theme.text_faint));
-        float x = rect.min.x + CRUMB_START;
         float end = x;
         std::string_view rest = without_ending(tab.path);
         std::string_view part = next_part(rest);
@@ -385,11 +400,10 @@ std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const
     for (auto it = tab->items.rbegin(); it != tab->items.rend(); ++it) {
         if (it->side != Side::Right)
             continue;
-        if (l.right_full()) {
+        if (l.right_full() || !l.right_piece(item_piece(ui, theme, *it))) {
             ++hidden;
             continue;
         }
-        l.right_piece(item_piece(ui, theme, *it));
         if (it->command)
             took(*it->command);
     }

@@ -459,6 +459,63 @@ TEST(StatusBar, TheMessageIsOneLineInsideTheBarAtAnyWidth)
     }
 }
 
+// However narrow the bar (a pane squeezed by the sidebar and a panel, or a
+// large zoom), what it shows lies inside it and nothing over anything else:
+// the pieces without room are left out, the least wanted first, the path's
+// icon with the path.
+TEST(StatusBar, PiecesWithoutRoomAreLeftOutRatherThanDrawnOverOthers)
+{
+    using wendle_ui::widgets::testing::IconCall;
+    using wendle_ui::widgets::testing::WatchIcons;
+    // Most wanted first: the save state, the badge, the words, the caret, the path.
+    std::vector<std::string> const wanted { "Edited", "3", "101 words", "Ln 3, Col 7", "Trip" };
+    std::size_t shown_before = wanted.size();
+    for (float width = 600.0f; width >= 40.0f; width -= 20.0f) {
+        SCOPED_TRACE(width);
+        StatusScreen s;
+        s.rect = box(0, 370, width, 26);
+        TabInfo tab;
+        tab.path = "Projects/Trip.md";
+        tab.words = 101;
+        tab.line = 3;
+        tab.column = 7;
+        tab.edited = true;
+        tab.notices = NoticeBadge { "toggle_notices", 3, s.theme.warning };
+        s.tab = tab;
+        std::vector<IconCall> icons;
+        s.frame();
+        {
+            WatchIcons watch([&](IconCall const& call) { icons.push_back(call); });
+            s.frame();
+        }
+        std::vector<Rect> drawn;
+        std::vector<std::string> texts;
+        for (gui::shape::TextShape const& t : s.texts()) {
+            drawn.push_back(kit_test::text_rect(t));
+            texts.push_back(t.galley->job.text);
+        }
+        for (IconCall const& icon : icons)
+            drawn.push_back(icon.rect);
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            EXPECT_GE(drawn[i].min.x, s.rect.min.x) << i;
+            EXPECT_LE(drawn[i].max.x, s.rect.max.x) << i;
+            for (std::size_t j = i + 1; j < drawn.size(); ++j)
+                EXPECT_FALSE(drawn[i].shrink(0.5f).intersects(drawn[j].shrink(0.5f))) << i << " over " << j;
+        }
+        std::size_t shown = 0;
+        while (shown < wanted.size() && std::ranges::find(texts, wanted[shown]) != texts.end())
+            ++shown;
+        for (std::size_t left_out = shown; left_out < wanted.size(); ++left_out)
+            EXPECT_EQ(std::ranges::find(texts, wanted[left_out]), texts.end()) << wanted[left_out] << " shown";
+        EXPECT_LE(shown, shown_before) << "a narrower bar shows no more";
+        shown_before = shown;
+        if (width == 600.0f) {
+            EXPECT_EQ(shown, wanted.size()) << "all of it where there is room";
+        }
+    }
+    EXPECT_EQ(shown_before, 0u) << "40 points hold none of it";
+}
+
 TEST(StatusBar, ItemCardShowsInsteadOfTheHint)
 {
     namespace view = wendle_plugin::view;

@@ -39,6 +39,21 @@ namespace {
         return more;
     }
 
+    // Where the tool an overfull bar gives up first lies: the last of the
+    // left zone, else of the centre, else of the right; the "More" that ends
+    // a list with `more` set only when nothing else is left.
+    std::ptrdiff_t least_wanted(std::span<ToolItem const> tools, bool more)
+    {
+        std::size_t const candidates = tools.size() - (more ? 1 : 0);
+        for (Zone zone : TOOLS_ZONES) {
+            for (std::size_t i = candidates; i-- > 0;) {
+                if (tools[i].zone == zone)
+                    return static_cast<std::ptrdiff_t>(i);
+            }
+        }
+        return static_cast<std::ptrdiff_t>(tools.size() - 1);
+    }
+
 } // namespace
 
 void ToolRegistry::set(std::string_view key, ToolItem tool)
@@ -124,10 +139,19 @@ Gathered gather_up(std::span<ToolItem const> tools, float width)
         folded.insert(folded.begin(), ToolChoice { last->hint, *last->command, 1.0f });
         copy.erase(std::next(last).base());
     }
-    if (folded.empty())
+    bool const more = !folded.empty();
+    if (more)
+        copy.push_back(more_tool(std::move(folded), copy));
+    // What can't fold (a picker, the table grid, the centre and right
+    // tools) and still has no room is left out rather than drawn over its
+    // neighbour: "More" goes last of all.
+    bool dropped = false;
+    while (!copy.empty() && wanted(copy) > width) {
+        copy.erase(copy.begin() + least_wanted(copy, more));
+        dropped = true;
+    }
+    if (!more && !dropped)
         return Gathered(tools);
-    ToolItem more = more_tool(std::move(folded), copy);
-    copy.push_back(std::move(more));
     return Gathered(std::move(copy));
 }
 

@@ -141,7 +141,7 @@ public:
     }
 
     std::span<ToolItem const> tools() const { return m_own ? std::span<ToolItem const>(*m_own) : m_given; }
-    /// Whether a "More" tool was added.
+    /// Whether the list is a new one: tools folded into "More", or left out.
     bool folded() const { return m_own.has_value(); }
 
 private:
@@ -152,7 +152,8 @@ private:
 /// Fits `tools` into `width`: when they need more, folds the last left-zone
 /// tools that run a command and have no choices into a "More" drop-down
 /// appended at the end, until the rest and "More" fit or none is left to fold.
-/// Tools that cannot fold stay, and the bar is then drawn overfull.
+/// When what is left still needs more, tools are left out until it fits: the
+/// last left-zone tool first, then the centre's and the right's, "More" last.
 Gathered gather_up(std::span<ToolItem const> tools, float width);
 
 } // namespace wendle_ui::toolbar

@@ -141,21 +141,56 @@ TEST(ToolbarFolding, FoldsTheLastCommandToolsIntoMore)
 
 TEST(ToolbarFolding, EdgesOfFolding)
 {
-    // Nothing foldable: unchanged, and drawn overfull.
-    std::vector<ToolItem> stuck { tool("c", Zone::Center, 1), tool("r", Zone::Right, 1) };
-    stuck.push_back(tool("l", Zone::Left, 1));
-    stuck.back().command.reset();
-    Gathered g = gather_up(stuck, 20);
-    EXPECT_FALSE(g.folded());
-    EXPECT_EQ(ids(g.tools()), ids(stuck));
-
     // Every left tool folded: "More" takes order 1, after the centre tool.
-    std::vector<ToolItem> all { tool("a", Zone::Left, 300), tool("b", Zone::Left, 400), tool("c", Zone::Center, 5) };
-    Gathered folded = gather_up(all, 60);
+    std::vector<ToolItem> all;
+    for (int i = 0; i < 6; ++i)
+        all.push_back(tool("l" + std::to_string(i), Zone::Left, 300 + i));
+    all.push_back(tool("c", Zone::Center, 5));
+    all.back().choices = { { "A", "a", 1.0f } };
+    Gathered folded = gather_up(all, 200);
     ASSERT_TRUE(folded.folded());
     EXPECT_EQ(ids(folded.tools()), (std::vector<std::string> { "c", "more" }));
     EXPECT_EQ(folded.tools().back().order, 1);
-    EXPECT_EQ(folded.tools().back().choices.size(), 3u);
+    EXPECT_EQ(folded.tools().back().choices.size(), 7u);
+}
+
+// What can't fold and still has no room is left out, never drawn over its
+// neighbour (a narrow pane at a large zoom): the left zone's last tool
+// first, then the centre's and the right's, "More" last of all.
+TEST(ToolbarFolding, ToolsThatCannotFoldAreLeftOutWhenThereIsNoRoom)
+{
+    std::vector<ToolItem> tools;
+    for (int i = 0; i < 4; ++i)
+        tools.push_back(tool("f" + std::to_string(i), Zone::Left, 100 + i));
+    tools.push_back(tool("pick", Zone::Left, 200));
+    tools.back().choices = { { "A", "a", 1.0f } };
+    tools.push_back(tool("table", Zone::Left, 300));
+    tools.back().command.reset();
+    tools.push_back(tool("md", Zone::Right, 1));
+    std::vector<ToolItem> stuck { tool("c", Zone::Center, 1), tool("r", Zone::Right, 1), tool("l", Zone::Left, 1) };
+    stuck.back().command.reset();
+    struct Case {
+        std::vector<ToolItem> const& tools;
+        float width;
+        std::vector<std::string> shown;
+    };
+    Case const cases[] = {
+        { tools, 256, { "pick", "table", "md", "more" } },
+        { tools, 230, { "pick", "md", "more" } },
+        { tools, 150, { "md", "more" } },
+        { tools, 110, { "more" } },
+        { tools, 20, {} },
+        { stuck, 124, { "c", "r", "l" } },
+        { stuck, 90, { "c", "r" } },
+        { stuck, 52, { "r" } },
+        { stuck, 20, {} },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.width);
+        Gathered g = gather_up(c.tools, c.width);
+        EXPECT_EQ(ids(g.tools()), c.shown);
+        EXPECT_LE(wanted(g.tools()), std::max(c.width, 16.0f));
+    }
 }
 
 // The caret: on a level-2 heading in teal, bold and struck through, centred,

@@ -8,6 +8,7 @@
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/widgets/access.hpp"
+#include "wendle_ui/widgets/tip.hpp"
 
 namespace wendle_ui::outline_panel {
 
@@ -31,6 +32,9 @@ namespace {
             return { 13.0f, 520.0f };
         return { 12.5f, 460.0f };
     }
+
+    /// A heading wrapped onto more lines than this doesn't fit its row.
+    constexpr std::size_t MOST_LINES = 2;
 
     /// Outlines of up to this many headings draw every row.
     constexpr std::size_t DRAWN_WHOLE = 200;
@@ -69,10 +73,18 @@ namespace {
             focused();
         }
         Face face = face_at(depth);
-        GalleyRef label
-            = styled_paragraph(ui, kit.fonts, text, face.size, face.weight, rect.max.x - lit.min.x - 20.0f, ink);
+        float const room = rect.max.x - lit.min.x - 20.0f;
+        GalleyRef label = styled_paragraph(ui, kit.fonts, text, face.size, face.weight, room, ink);
+        // Every row is ROW_HEIGHT tall: two lines still keep clear of the
+        // rows beside it, more would be drawn over them (a narrow panel, a
+        // large zoom), so such a heading takes one line cut with "…" and its
+        // tooltip tells it whole.
+        if (label->rows.size() > MOST_LINES)
+            label = styled_label(ui, kit.fonts, text, face.size, face.weight, room, ink, false);
         if (label->char_count() > 0)
             p.galley({ lit.min.x + 10.0f, lit.center().y - label->size().y / 2.0f }, label, ink);
+        if (label->elided)
+            widgets::Tip::tip(r, kit, text);
         if (r.hovered)
             ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
         return r.clicked();

@@ -123,20 +123,54 @@ TEST(Outline, CaptionNoteAndUntitledHeadings)
     }
 }
 
-TEST(Outline, LongHeadingsWrapInsideTheirRow)
+// A heading wraps within its 28-point row while two lines keep clear of the
+// rows beside it; a longer one would be drawn over them, so it takes one
+// line, cut with "…", and its tooltip tells it whole.
+TEST(Outline, LongHeadingsKeepClearOfTheRowsBesideThem)
 {
-    Screen s;
-    std::string long_text;
-    for (int i = 0; i < 12; ++i)
-        long_text += "wrapping ";
-    Shown shown = show(s, { { long_text, 1, 0 } }, 0);
-    auto text = kit_test::text_starting(shown.out, "wrapping");
-    ASSERT_TRUE(text);
-    EXPECT_GT(text->galley->rows.size(), 1u);
-    Rect r = kit_test::text_rect(*text);
-    EXPECT_LE(r.max.x, ROW_RIGHT - 10);
-    // Centred on the 28-point row below the 28-point caption.
-    EXPECT_NEAR(r.center().y, 28 + 14, 0.5);
+    std::string text;
+    int whole = 0;
+    int cut = 0;
+    for (int words = 1; words <= 12; ++words) {
+        text += "wrapping ";
+        SCOPED_TRACE(words);
+        Screen s;
+        std::vector<Heading> const headings { { "Above", 1, 0 }, { text, 2, 5 }, { "Below", 2, 9 } };
+        Shown shown = show(s, headings, 1);
+        auto drawn = kit_test::text_starting(shown.out, "wrapping");
+        ASSERT_TRUE(drawn);
+        Rect const r = kit_test::text_rect(*drawn);
+        EXPECT_LE(r.max.x, ROW_RIGHT - 10);
+        for (char const* beside : { "Above", "Below" }) {
+            auto const other = kit_test::text_starting(shown.out, beside);
+            ASSERT_TRUE(other) << beside;
+            EXPECT_FALSE(kit_test::text_rect(*other).intersects(r)) << beside;
+        }
+        std::size_t wrapped = 0;
+        s.run([&](gui::Ui& ui) {
+            wrapped = wendle_ui::styled_paragraph(ui, s.fonts, text, 13.0f, 520.0f, ROW_RIGHT - ROW_LEFT - 14 - 20, {})
+                          ->rows.size();
+        });
+        if (wrapped <= 2) {
+            whole += wrapped == 2;
+            EXPECT_EQ(drawn->galley->rows.size(), wrapped);
+            EXPECT_FALSE(drawn->galley->elided);
+            continue;
+        }
+        ++cut;
+        EXPECT_EQ(drawn->galley->rows.size(), 1u);
+        EXPECT_TRUE(drawn->galley->elided);
+        auto const body = [&](gui::Ui& ui) { (void)wendle_ui::outline_panel::show(ui, PANEL, s.kit, headings, 1); };
+        s.run(body, { gui_test::moved(r.center()) }, 0.0);
+        std::vector<gui::shape::TextShape> all;
+        for (int i = 1; i <= 12; ++i)
+            all = kit_test::texts_of(s.run(body, {}, 0.1 * i));
+        EXPECT_TRUE(std::ranges::any_of(all, [&](gui::shape::TextShape const& t) {
+            return t.galley->job.text == text && !t.galley->elided;
+        })) << "the tooltip tells it whole";
+    }
+    EXPECT_GT(whole, 0) << "some headings wrap onto two lines";
+    EXPECT_GT(cut, 0) << "some are cut";
 }
 
 TEST(Outline, ClicksAndKeysMoveTheCaretAndNodesTellTheLevel)

@@ -69,7 +69,8 @@ TEST(FrameInput, KeysTypedBeforeAShortcutReachTheNoteTheyWereTypedInto)
         SCOPED_TRACE(c.name);
         TwoNotes s;
         s.frame(c.frame);
-        for (int settle = 0; settle < 3; ++settle)
+        // Each turn between typing and a shortcut waits for a frame of its own.
+        for (int settle = 0; settle < 5; ++settle)
             s.frame();
         ASSERT_TRUE(s.tab("A.md"));
         EXPECT_EQ(text_of(s, "A.md"), c.a);
@@ -81,6 +82,50 @@ TEST(FrameInput, KeysTypedBeforeAShortcutReachTheNoteTheyWereTypedInto)
             EXPECT_EQ(wendle_test::read_file(s.notes / "B.md"), c.b) << "closing saved what was typed";
         }
     }
+}
+
+TEST(FrameInput, KeysTypedRightAfterTheQuickOpenKeyReachThePalette)
+{
+    // On a busy machine the palette's key and the name typed after it come
+    // in one frame, before the palette's field has the keyboard.
+    Event const quick_open = key(gui::input::Key::P, true);
+    Event const select_all = key(gui::input::Key::A, true);
+    Event const enter = gui::input::KeyEvent { gui::input::Key::Enter, true, false, {} };
+    struct Case {
+        char const* name;
+        std::vector<Event> frame;
+        char const* query; // none: the palette answered and closed
+    };
+    Case const cases[] = {
+        { "a name", { quick_open, text("Pack") }, "Pack" },
+        { "everything selected, then a name", { quick_open, select_all, text("Pack") }, "Pack" },
+        { "a name, then Enter", { quick_open, text("A"), enter }, nullptr },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        TwoNotes s;
+        s.frame(c.frame);
+        for (int settle = 0; settle < 3; ++settle)
+            s.frame();
+        EXPECT_EQ(text_of(s, "B.md"), "# B\n") << "nothing typed reached the note behind the palette";
+        EXPECT_EQ(text_of(s, "A.md"), "# A\n");
+        if (c.query) {
+            ASSERT_TRUE(s.app->modals().palette && s.app->chrome().palette);
+            EXPECT_EQ(s.app->chrome().palette->query, c.query);
+        } else {
+            EXPECT_FALSE(s.app->modals().palette) << "Enter went to the palette";
+        }
+    }
+
+    // Opened from elsewhere (the title bar's field, a menu), the palette's
+    // field has the keyboard once it is drawn: what comes before waits.
+    TwoNotes s;
+    s.app->open_palette("");
+    s.frame({ select_all, text("Pack") });
+    s.frame();
+    EXPECT_EQ(text_of(s, "B.md"), "# B\n");
+    ASSERT_TRUE(s.app->modals().palette && s.app->chrome().palette);
+    EXPECT_EQ(s.app->chrome().palette->query, "Pack");
 }
 
 TEST(FrameInput, KeysTypedJustBeforeAClickOnAnotherTabStayInTheirNote)

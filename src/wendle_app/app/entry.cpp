@@ -29,6 +29,24 @@
 
 namespace wendle_app::app {
 
+namespace {
+
+    /// Moves the keyboard's events to `later`, in their order; the rest stay.
+    void hold_keys(std::vector<gui::input::Event>& events, std::vector<gui::input::Event>& later)
+    {
+        using namespace gui::input;
+        std::vector<Event> kept;
+        for (Event& event : events) {
+            bool const keyboard = std::holds_alternative<KeyEvent>(event) || std::holds_alternative<TextEvent>(event)
+                || std::holds_alternative<PasteEvent>(event) || std::holds_alternative<CutEvent>(event)
+                || std::holds_alternative<CopyEvent>(event) || std::holds_alternative<ImeEvent>(event);
+            (keyboard ? later : kept).push_back(std::move(event));
+        }
+        events = std::move(kept);
+    }
+
+} // namespace
+
 void cut_after_press(std::vector<gui::input::Event>& events, std::vector<gui::input::Event>& later)
 {
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -84,6 +102,11 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
         raw.events.swap(queued);
         queued.clear();
     }
+    // The palette's field takes the keyboard when it is first drawn, which
+    // can be a frame or more after the key that opened it: until then what
+    // is typed waits for it, or it would reach the note behind the palette.
+    if (m_modals.palette && m_chrome.palette && !m_chrome.palette->focused)
+        hold_keys(raw.events, m_typing.queued_events);
     cut_after_press(raw.events, m_typing.queued_events);
     // Before the keymap takes its shortcuts: what follows the cut comes
     // first in the next frame, ahead of what the press left there.

@@ -188,6 +188,7 @@ std::optional<std::size_t> cut_after_typing(wendle_ui::keymap::Keymap const& key
     auto const bare_modifier
         = [](input::Key key) { return key >= input::Key::ShiftLeft && key <= input::Key::SuperRight; };
     bool typed = false;
+    bool ran = false;
     for (std::size_t i = 0; i < events.size(); ++i) {
         input::Event const& event = events[i];
         if (auto const* key = std::get_if<input::KeyEvent>(&event)) {
@@ -199,9 +200,14 @@ std::optional<std::size_t> cut_after_typing(wendle_ui::keymap::Keymap const& key
                 // The shortcut takes what its key typed: that is no typing.
                 if (input::press_typed(events, i))
                     ++i;
+                ran = true;
                 continue;
             }
-            typed = typed || !bare_modifier(key->key);
+            if (bare_modifier(key->key))
+                continue;
+            if (ran)
+                return i;
+            typed = true;
         } else if (auto const* button = std::get_if<input::PointerButtonEvent>(&event)) {
             if (!button->pressed)
                 continue;
@@ -209,6 +215,8 @@ std::optional<std::size_t> cut_after_typing(wendle_ui::keymap::Keymap const& key
                 return i;
         } else if (std::holds_alternative<input::TextEvent>(event) || std::holds_alternative<input::PasteEvent>(event)
             || std::holds_alternative<input::CutEvent>(event) || std::holds_alternative<input::CopyEvent>(event)) {
+            if (ran)
+                return i;
             typed = true;
         }
     }

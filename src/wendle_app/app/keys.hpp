@@ -94,14 +94,17 @@ struct Taken {
 Taken take(wendle_ui::keymap::Keymap const& keymap, wendle_ui::commands::CommandRegistry const& registry,
     std::vector<gui::input::Event>& events);
 
-/// Where a frame's input is cut so that what was typed reaches the note it
-/// was typed into: at the first application-scope shortcut, Ctrl+digit or
+/// Where a frame's input is cut so that what was typed reaches the place
+/// it was typed into: at the first application-scope shortcut, Ctrl+digit or
 /// pointer press that follows typing (text, an edit of the clipboard, or a
-/// key press other than a bare modifier) since the frame began or since the
-/// shortcut or press before it. Shortcuts run, and a press moves the keyboard
+/// key press other than a bare modifier), and at the first typing that
+/// follows such a shortcut. Shortcuts run, and a press moves the keyboard
 /// focus, before the editors take the frame's typing: keys typed just before
 /// Ctrl+Tab would follow the switch into another note, and keys typed just
-/// before a click on another tab would reach no note at all. None when
+/// before a click on another tab would reach no note at all. What a shortcut
+/// opens takes the keyboard only from the next frame on: keys typed just
+/// after Ctrl+P in the same frame would go to the note behind the palette
+/// (Ctrl+A and a name typed would replace the note's text). None when
 /// nothing needs cutting.
 std::optional<std::size_t> cut_after_typing(wendle_ui::keymap::Keymap const& keymap,
     wendle_ui::commands::CommandRegistry const& registry, std::span<gui::input::Event const> events);

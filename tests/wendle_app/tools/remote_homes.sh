@@ -116,16 +116,31 @@ sign_in() {
 }
 
 # Opens the note $2 in the window of $1 by quick open, until the window
-# holds $3. The name is typed once the palette is drawn: a Ctrl+A before
-# that would select the open note, and the name would replace it.
+# holds $3. The name is typed right after Ctrl+P, with no Ctrl+A, which
+# would select the open note's text for the name to replace whenever the
+# palette isn't up yet: what follows the palette's key goes to its field.
+# Enter waits for the field to hold the name, read back as a copy. A copy
+# that holds a part of the name is the field with a key lost on the way,
+# typed over again; a copy of nothing, a window that didn't answer, tries
+# again; anything else is the open note's text, the name typed into it, and
+# the step fails rather than type there again.
 quick_open() {
   focus_on "${window[$1]}"
+  local field
   for _ in $(seq 1 10); do
-    rm -f "$scratch/last.rgb"
-    pixels "$1" "$scratch/before.rgb"
     xdotool key --window "${window[$1]}" ctrl+p
-    await 100 changed_and_still "$1" && type_until "$1" "$2" && xdotool key --window "${window[$1]}" Return
-    await 100 holds "$1" "$3" && return 0
+    xdotool type --window "${window[$1]}" --delay 30 "$2"
+    field=""
+    for _ in $(seq 1 20); do
+      field=$(copied "$1")
+      [[ -n "$field" ]] && break
+    done
+    if [[ -n "$field" ]]; then
+      [[ "$2" == *"$field"* ]] || return 1
+      [[ "$field" == "$2" ]] || type_until "$1" "$2" || return 1
+      xdotool key --window "${window[$1]}" Return
+      await 100 holds "$1" "$3" && return 0
+    fi
     xdotool key --window "${window[$1]}" Escape
   done
   return 1

@@ -411,8 +411,9 @@ pixels bea "$scratch/before.rgb"
 xdotool key --window "${window[bea]}" ctrl+q
 await 300 grep -q "Quitting with changes unsent" "${log[bea]}"
 check $? "Bea's quit says what waits to be sent"
-# Shot once the window shows it, while it waits.
-await 15 changed_and_still bea && import -window "${window[bea]}" "${out}_bea_quitting.png" 2>/dev/null
+# Shot once the window shows it, while it waits. A window that goes in the
+# middle of the shot can hold import forever: it gets a bound.
+await 15 changed_and_still bea && timeout 30 import -window "${window[bea]}" "${out}_bea_quitting.png" 2>/dev/null
 wait "${pid[bea]}"
 check $? "Bea's wendle quits with status 0"
 pid[bea]=""

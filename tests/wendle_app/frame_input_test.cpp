@@ -95,11 +95,15 @@ TEST(FrameInput, KeysTypedRightAfterTheQuickOpenKeyReachThePalette)
         char const* name;
         std::vector<Event> frame;
         char const* query; // none: the palette answered and closed
+        char const* front = "# B\n"; // the note in front once it did
     };
     Case const cases[] = {
         { "a name", { quick_open, text("Pack") }, "Pack" },
         { "everything selected, then a name", { quick_open, select_all, text("Pack") }, "Pack" },
-        { "a name, then Enter", { quick_open, text("A"), enter }, nullptr },
+        // Enter picks among the rows of the name typed before it, never
+        // among those listed for what the field held a moment before.
+        { "a name, then Enter", { quick_open, text("A"), enter }, nullptr, "# A\n" },
+        { "the other name, then Enter", { quick_open, text("B"), enter }, nullptr, "# B\n" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,6 +118,7 @@ TEST(FrameInput, KeysTypedRightAfterTheQuickOpenKeyReachThePalette)
             EXPECT_EQ(s.app->chrome().palette->query, c.query);
         } else {
             EXPECT_FALSE(s.app->modals().palette) << "Enter went to the palette";
+            EXPECT_EQ(s.app->front_text(), std::optional<std::string>(c.front)) << "Enter opened the name's note";
         }
     }
 

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
+#include <span>
 #include <variant>
 
 #include <fmt/format.h>
@@ -43,6 +45,31 @@ namespace {
             (keyboard ? later : kept).push_back(std::move(event));
         }
         events = std::move(kept);
+    }
+
+    /// Where the palette's frame is cut so that a pick made after a name
+    /// picks among that name's rows: the palette lists its rows, and Enter
+    /// or an arrow picks among them, before the field takes the frame's
+    /// text. At the first Enter, Up or Down pressed after text, a paste or
+    /// an erase reached the field in the same frame.
+    std::optional<std::size_t> cut_before_pick(std::span<gui::input::Event const> events)
+    {
+        using namespace gui::input;
+        bool typed = false;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            Event const& event = events[i];
+            if (auto const* key = std::get_if<KeyEvent>(&event)) {
+                if (!key->pressed)
+                    continue;
+                if (typed && (key->key == Key::Enter || key->key == Key::ArrowUp || key->key == Key::ArrowDown))
+                    return i;
+                typed = typed || key->key == Key::Backspace || key->key == Key::Delete;
+            } else if (std::holds_alternative<TextEvent>(event) || std::holds_alternative<PasteEvent>(event)
+                || std::holds_alternative<CutEvent>(event) || std::holds_alternative<ImeEvent>(event)) {
+                typed = true;
+            }
+        }
+        return std::nullopt;
     }
 
 } // namespace
@@ -116,6 +143,14 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
         m_typing.queued_events.insert(
             m_typing.queued_events.begin(), std::make_move_iterator(from), std::make_move_iterator(raw.events.end()));
         raw.events.erase(from, raw.events.end());
+    }
+    if (m_modals.palette && m_chrome.palette) {
+        if (std::optional<std::size_t> const cut = cut_before_pick(raw.events)) {
+            auto const from = raw.events.begin() + static_cast<std::ptrdiff_t>(*cut);
+            m_typing.queued_events.insert(m_typing.queued_events.begin(), std::make_move_iterator(from),
+                std::make_move_iterator(raw.events.end()));
+            raw.events.erase(from, raw.events.end());
+        }
     }
     // A shortcut being recorded in the settings takes every key as it is:
     // none may run a command or turn back from a clipboard event first.

@@ -118,11 +118,15 @@ namespace launch {
         Attributes attributes;
         Files files;
         pid_t pid = -1;
+        // Counted before the child can run: a caller that sees what the
+        // child did must find it counted too.
+        ++g_started;
         int const failed = posix_spawnp(&pid, args.front(), files.ready ? &files.actions : nullptr,
             attributes.ready ? &attributes.attributes : nullptr, args.data(), environ);
-        if (failed != 0)
+        if (failed != 0) {
+            --g_started;
             return false;
-        ++g_started;
+        }
         // Reaped on a thread of its own rather than by ignoring SIGCHLD, which
         // would take exit statuses from everything else that waits for a
         // child of this process.

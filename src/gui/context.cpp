@@ -11,14 +11,6 @@ namespace gui::context {
 
 namespace {
 
-    // What the keyboard typed: kept for the next frame when the focus moves.
-    bool typed(input::Event const& event)
-    {
-        return std::holds_alternative<input::KeyEvent>(event) || std::holds_alternative<input::TextEvent>(event)
-            || std::holds_alternative<input::ImeEvent>(event) || std::holds_alternative<input::PasteEvent>(event)
-            || std::holds_alternative<input::CopyEvent>(event) || std::holds_alternative<input::CutEvent>(event);
-    }
-
     // Events the frame already made all of: the pointer is where they put it.
     bool moved_only(input::Event const& event)
     {
@@ -111,7 +103,7 @@ void Context::keep_events_after_focus_move(std::size_t index)
     if (index >= shown.size())
         return;
     for (std::size_t i = index; i < shown.size(); ++i) {
-        if (!typed(shown[i]) && !moved_only(shown[i]))
+        if (!input::from_keyboard(shown[i]) && !moved_only(shown[i]))
             return;
     }
     m_input.keep_from(index);
@@ -325,7 +317,8 @@ void Context::end_pass(output::FullOutput& out)
         std::size_t const from = m_input.events().size();
         std::span<input::Event const> const kept = m_input.kept();
         for (std::size_t i = 0; i < kept.size(); ++i) {
-            if (typed(kept[i]) && !m_ui->event_consumed(from + i))
+            // What the keyboard typed: kept for the next frame when the focus moves.
+            if (input::from_keyboard(kept[i]) && !m_ui->event_consumed(from + i))
                 m_carried.push_back(kept[i]);
         }
         if (!m_carried.empty())

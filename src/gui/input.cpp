@@ -16,6 +16,13 @@ char const* key_name(Key key)
     return NAMES[static_cast<std::size_t>(key)];
 }
 
+bool from_keyboard(Event const& event)
+{
+    return std::holds_alternative<KeyEvent>(event) || std::holds_alternative<TextEvent>(event)
+        || std::holds_alternative<ImeEvent>(event) || std::holds_alternative<PasteEvent>(event)
+        || std::holds_alternative<CopyEvent>(event) || std::holds_alternative<CutEvent>(event);
+}
+
 bool press_typed(std::span<Event const> events, std::size_t press)
 {
     if (press + 1 >= events.size())

@@ -141,6 +141,10 @@ using Event = std::variant<KeyEvent, TextEvent, CopyEvent, CutEvent, PasteEvent,
     PointerButtonEvent, PointerGoneEvent, MouseWheelEvent, ZoomEvent, ImeEvent, WindowFocusedEvent, ScreenshotEvent,
     accessibility::ActionRequest>;
 
+/// Whether the keyboard made the event: a key, text, a composition, or an
+/// edit of the clipboard.
+bool from_keyboard(Event const& event);
+
 /// Whether the event after the key press at `press` is the text that press
 /// typed, which must go wherever the press goes: a shortcut that takes the
 /// press (Ctrl+= zooming) would otherwise still type its "=".

@@ -38,12 +38,8 @@ namespace {
     {
         using namespace gui::input;
         std::vector<Event> kept;
-        for (Event& event : events) {
-            bool const keyboard = std::holds_alternative<KeyEvent>(event) || std::holds_alternative<TextEvent>(event)
-                || std::holds_alternative<PasteEvent>(event) || std::holds_alternative<CutEvent>(event)
-                || std::holds_alternative<CopyEvent>(event) || std::holds_alternative<ImeEvent>(event);
-            (keyboard ? later : kept).push_back(std::move(event));
-        }
+        for (Event& event : events)
+            (from_keyboard(event) ? later : kept).push_back(std::move(event));
         events = std::move(kept);
     }
 
@@ -70,6 +66,18 @@ namespace {
             }
         }
         return std::nullopt;
+    }
+
+    /// Moves the events from `cut` on to the front of `later`, ahead of
+    /// what waits there already, which came after them.
+    void put_first(
+        std::vector<gui::input::Event>& events, std::optional<std::size_t> cut, std::vector<gui::input::Event>& later)
+    {
+        if (!cut)
+            return;
+        auto const from = events.begin() + static_cast<std::ptrdiff_t>(*cut);
+        later.insert(later.begin(), std::make_move_iterator(from), std::make_move_iterator(events.end()));
+        events.erase(from, events.end());
     }
 
 } // namespace
@@ -137,21 +145,10 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
     cut_after_press(raw.events, m_typing.queued_events);
     // Before the keymap takes its shortcuts: what follows the cut comes
     // first in the next frame, ahead of what the press left there.
-    if (std::optional<std::size_t> const cut
-        = keys::cut_after_typing(m_settings.keymap, m_registries.commands, raw.events)) {
-        auto const from = raw.events.begin() + static_cast<std::ptrdiff_t>(*cut);
-        m_typing.queued_events.insert(
-            m_typing.queued_events.begin(), std::make_move_iterator(from), std::make_move_iterator(raw.events.end()));
-        raw.events.erase(from, raw.events.end());
-    }
-    if (m_modals.palette && m_chrome.palette) {
-        if (std::optional<std::size_t> const cut = cut_before_pick(raw.events)) {
-            auto const from = raw.events.begin() + static_cast<std::ptrdiff_t>(*cut);
-            m_typing.queued_events.insert(m_typing.queued_events.begin(), std::make_move_iterator(from),
-                std::make_move_iterator(raw.events.end()));
-            raw.events.erase(from, raw.events.end());
-        }
-    }
+    put_first(raw.events, keys::cut_after_typing(m_settings.keymap, m_registries.commands, raw.events),
+        m_typing.queued_events);
+    if (m_modals.palette && m_chrome.palette)
+        put_first(raw.events, cut_before_pick(raw.events), m_typing.queued_events);
     // A shortcut being recorded in the settings takes every key as it is:
     // none may run a command or turn back from a clipboard event first.
     wendle_ui::settings_page::SettingsPage const* const overlay

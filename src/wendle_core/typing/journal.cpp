@@ -13,7 +13,9 @@ namespace {
     using wendle_idx::bytes::Bytes;
     using wendle_idx::bytes::Reader;
 
-    constexpr std::string_view MAGIC = "wendle typing 1\n";
+    constexpr std::string_view MAGIC = "wendle typing 2\n";
+    /// Journals written before frames named their journal and place.
+    constexpr std::string_view FIRST_MAGIC = "wendle typing 1\n";
     /// A frame longer than this is damage, not typing: the whole note and a
     /// paste as long again fit well within it.
     constexpr std::uint64_t LONGEST_FRAME = std::uint64_t { 1 } << 32;
@@ -70,11 +72,15 @@ namespace {
         return value;
     }
 
-    wendle_shared::Result<std::string> framed(Kind kind, Bytes const& body, Seal const* seal)
+    wendle_shared::Result<std::string> framed(Kind kind, Bytes const& body, Chain& chain, Seal const* seal)
     {
         std::string payload;
-        payload.reserve(body.size() + 1);
+        payload.reserve(body.size() + 20);
         payload.push_back(static_cast<char>(kind));
+        put_u64(payload, chain.journal);
+        Bytes place;
+        wendle_idx::bytes::put_uint(place, chain.next++);
+        payload.append(reinterpret_cast<char const*>(place.data()), place.size());
         payload.append(reinterpret_cast<char const*>(body.data()), body.size());
         std::string out;
         if (seal) {
@@ -117,6 +123,34 @@ namespace {
     Reader reader_of(std::string const& payload)
     {
         return Reader({ reinterpret_cast<std::uint8_t const*>(payload.data()) + 1, payload.size() - 1 });
+    }
+
+    /// Where a frame says it lies: its journal's number and its place.
+    struct Place {
+        std::uint64_t journal = 0;
+        std::uint64_t at = 0;
+    };
+
+    std::optional<Place> take_place(Reader& in)
+    {
+        auto const journal = in.take(8);
+        std::optional<std::uint64_t> const at = journal ? in.uint() : std::nullopt;
+        if (!at)
+            return std::nullopt;
+        return Place { get_le({ reinterpret_cast<char const*>(journal->data()), journal->size() }, 8), *at };
+    }
+
+    bool equals(rope::Rope const& text, std::string_view bytes)
+    {
+        if (text.len_bytes() != bytes.size())
+            return false;
+        std::size_t at = 0;
+        bool same = true;
+        text.for_each_chunk(0, text.len_chars(), [&](std::string_view chunk) {
+            same = same && bytes.substr(at, chunk.size()) == chunk;
+            at += chunk.size();
+        });
+        return same;
     }
 
 } // namespace
@@ -164,7 +198,7 @@ std::string_view magic()
     return MAGIC;
 }
 
-wendle_shared::Result<std::string> frame(Base const& base, Seal const* seal)
+wendle_shared::Result<std::string> frame(Base const& base, Chain& chain, Seal const* seal)
 {
     Bytes body;
     body.reserve(base.text.size() + base.path.size() + 48);
@@ -172,10 +206,11 @@ wendle_shared::Result<std::string> frame(Base const& base, Seal const* seal)
     wendle_idx::bytes::put_uint(body, base.edits);
     put_mark(body, mark_of(base.text));
     wendle_idx::bytes::put_str(body, base.text);
-    return framed(BASE, body, seal);
+    chain.next = 0;
+    return framed(BASE, body, chain, seal);
 }
 
-wendle_shared::Result<std::string> frame(Edit const& edit, Seal const* seal)
+wendle_shared::Result<std::string> frame(Edit const& edit, Chain& chain, Seal const* seal)
 {
     Bytes body;
     wendle_idx::bytes::put_uint(body, edit.edits);
@@ -185,45 +220,54 @@ wendle_shared::Result<std::string> frame(Edit const& edit, Seal const* seal)
         wendle_idx::bytes::put_uint(body, change.to);
         wendle_idx::bytes::put_str(body, change.text);
     }
-    return framed(EDIT, body, seal);
+    return framed(EDIT, body, chain, seal);
 }
 
-wendle_shared::Result<std::string> frame(Saved const& saved, Seal const* seal)
+wendle_shared::Result<std::string> frame(Saved const& saved, Chain& chain, Seal const* seal)
 {
     Bytes body;
     wendle_idx::bytes::put_uint(body, saved.edits);
     put_mark(body, saved.mark);
-    return framed(SAVED, body, seal);
+    return framed(SAVED, body, chain, seal);
 }
 
-wendle_shared::Result<std::string> frame(Moved const& moved, Seal const* seal)
+wendle_shared::Result<std::string> frame(Moved const& moved, Chain& chain, Seal const* seal)
 {
     Bytes body;
     wendle_idx::bytes::put_str(body, moved.path);
-    return framed(MOVED, body, seal);
+    return framed(MOVED, body, chain, seal);
 }
 
 std::optional<Read> read(std::string_view bytes, Seal const* seal)
 {
-    if (!bytes.starts_with(MAGIC))
+    bool const chained = bytes.starts_with(MAGIC);
+    if (!chained && !bytes.starts_with(FIRST_MAGIC))
         return std::nullopt;
     bytes.remove_prefix(MAGIC.size());
     std::optional<std::string> first = next_frame(bytes, seal);
     if (!first || static_cast<std::uint8_t>((*first)[0]) != BASE)
         return std::nullopt;
     Read out;
+    std::uint64_t journal_number = 0;
     {
         Reader in = reader_of(*first);
-        std::optional<std::string_view> const path = in.str();
+        std::optional<Place> const place = chained ? take_place(in) : Place {};
+        std::optional<std::string_view> const path = place ? in.str() : std::nullopt;
         std::optional<std::uint64_t> const edits = in.uint();
         std::optional<Mark> const mark = take_mark(in);
         std::optional<std::string_view> const text = in.str();
-        if (!path || !edits || !mark || !text || !in.at_end() || mark_of(*text) != *mark)
+        if (!place || place->at != 0 || !path || !edits || !mark || !text || !in.at_end() || mark_of(*text) != *mark)
             return std::nullopt;
         out.base = Base { std::string(*path), *edits, std::string(*text) };
         out.base_mark = *mark;
         out.path = out.base.path;
+        journal_number = place->journal;
     }
+    // Each frame read, by its place: one that comes again with the same
+    // bytes is a copy, taken once.
+    std::vector<std::uint64_t> seen { XXH3_64bits(first->data(), first->size()) };
+    std::uint64_t edits_now = out.base.edits;
+    std::optional<Edit> last_edit;
     while (!bytes.empty()) {
         std::optional<std::string> const payload = next_frame(bytes, seal);
         if (!payload) {
@@ -231,7 +275,26 @@ std::optional<Read> read(std::string_view bytes, Seal const* seal)
             break;
         }
         Reader in = reader_of(*payload);
+        if (chained) {
+            std::optional<Place> const place = take_place(in);
+            if (!place) {
+                out.cut = true;
+                break;
+            }
+            std::uint64_t const check = XXH3_64bits(payload->data(), payload->size());
+            if (place->journal == journal_number && place->at < seen.size() && seen[place->at] == check)
+                continue;
+            if (place->journal != journal_number || place->at != seen.size()) {
+                out.broken_chain = true;
+                break;
+            }
+            seen.push_back(check);
+        }
         bool whole = false;
+        // Edit counts rise with every edit, and a save mark names the text
+        // at the count reached: a journal without places is taken only as
+        // far as its counts rise one by one, a copy of the last edit aside.
+        bool fits = true;
         switch (static_cast<std::uint8_t>((*payload)[0])) {
         case EDIT: {
             Edit edit;
@@ -246,17 +309,27 @@ std::optional<Read> read(std::string_view bytes, Seal const* seal)
                 if (whole)
                     edit.changes.push_back(document::Change { std::string(*text), *from, *to });
             }
-            if (whole) {
-                edit.edits = *edits;
-                out.edits.push_back(std::move(edit));
-            }
+            if (!whole)
+                break;
+            edit.edits = *edits;
+            if (!chained && in.at_end() && last_edit && edit.edits == last_edit->edits
+                && edit.changes == last_edit->changes)
+                continue;
+            fits = chained ? edit.edits > edits_now : edit.edits == edits_now + 1;
+            if (!fits)
+                break;
+            edits_now = edit.edits;
+            if (!chained)
+                last_edit = edit;
+            out.edits.push_back(std::move(edit));
             break;
         }
         case SAVED: {
             std::optional<std::uint64_t> const edits = in.uint();
             std::optional<Mark> const mark = take_mark(in);
             whole = edits && mark;
-            if (whole)
+            fits = !whole || *edits == edits_now;
+            if (whole && fits)
                 out.saved.push_back(Saved { *edits, *mark });
             break;
         }
@@ -272,6 +345,10 @@ std::optional<Read> read(std::string_view bytes, Seal const* seal)
         }
         if (!whole || !in.at_end()) {
             out.cut = true;
+            break;
+        }
+        if (!fits) {
+            out.broken_chain = true;
             break;
         }
     }
@@ -292,31 +369,46 @@ std::optional<std::string> replay(std::string_view text, std::vector<Edit> const
 
 Recovered recover(Read const& journal, std::optional<std::string_view> disk)
 {
-    auto onto = [&](std::string_view text, std::uint64_t after) {
-        std::optional<std::string> made = replay(text, journal.edits, after);
-        if (!made)
-            return Recovered { Recovered::How::Broken, {} };
-        if (*made == text)
-            return Recovered { Recovered::How::Nothing, {} };
-        return Recovered { Recovered::How::Onto, std::move(*made) };
-    };
-    if (disk) {
-        Mark const now = mark_of(*disk);
-        // The newest text the journal knows the file by wins: a save may
-        // have landed after the journal's base.
-        for (auto it = journal.saved.rbegin(); it != journal.saved.rend(); ++it) {
-            if (it->mark == now)
-                return onto(*disk, it->edits);
+    rope::Rope text(journal.base.text);
+    bool damaged = journal.broken_chain;
+    // The newest of the texts the journal passed through that the file holds
+    // (the number of its edits applied to reach it): a save may have landed
+    // after any of them.
+    std::optional<std::size_t> known;
+    if (disk && journal.base_mark.length == disk->size() && journal.base.text == *disk)
+        known = 0;
+    std::size_t next_mark = 0;
+    std::size_t trusted = 0;
+    for (std::size_t i = 0; i < journal.edits.size(); ++i) {
+        Edit const& edit = journal.edits[i];
+        rope::Rope const before = text;
+        if (!journal::apply(text, edit.changes))
+            return Recovered { Recovered::How::Broken, {}, damaged };
+        // A save mark names the text its count reached: one that names
+        // another puts everything from this edit on in doubt.
+        bool marked_right = true;
+        while (next_mark < journal.saved.size() && journal.saved[next_mark].edits <= edit.edits) {
+            Saved const& saved = journal.saved[next_mark++];
+            if (saved.edits == edit.edits && saved.mark != mark_of(text))
+                marked_right = false;
         }
-        if (journal.base_mark == now)
-            return onto(*disk, journal.base.edits);
+        if (!marked_right) {
+            text = before;
+            damaged = true;
+            break;
+        }
+        trusted = i + 1;
+        if (disk && equals(text, *disk))
+            known = trusted;
     }
-    std::optional<std::string> made = replay(journal.base.text, journal.edits, journal.base.edits);
-    if (!made)
-        return Recovered { Recovered::How::Broken, {} };
-    if (disk && *made == *disk)
-        return Recovered { Recovered::How::Nothing, {} };
-    return Recovered { Recovered::How::Beside, std::move(*made) };
+    std::string made = text.to_string();
+    if (disk && made == *disk)
+        return Recovered { Recovered::How::Nothing, {}, damaged };
+    if (damaged || !known)
+        return Recovered { Recovered::How::Beside, std::move(made), damaged };
+    if (*known == trusted)
+        return Recovered { Recovered::How::Nothing, {}, false };
+    return Recovered { Recovered::How::Onto, std::move(made), false };
 }
 
 } // namespace wendle_core::typing::journal

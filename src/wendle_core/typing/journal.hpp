@@ -11,6 +11,13 @@
 // crash, or one whose check fails, ends the journal there: what came before
 // it is kept. An encrypted vault's journal holds each frame sealed, and then
 // needs no check of its own.
+//
+// Every frame names its journal (a number drawn when the base is written) and
+// its place in it (the base 0, each next frame one more): a frame doubled,
+// lost, moved or brought in from another journal, as a tool that copies and
+// merges files can leave them, shows as a break in that chain, and what
+// follows a break is never taken for the note's typing. A frame read twice
+// over, the same bytes at the same place, is taken once.
 
 #include "rope/rope.hpp"
 #include "wendle_core/document/types.hpp"
@@ -74,12 +81,20 @@ struct Seal {
 /// The first bytes of every journal file.
 std::string_view magic();
 
+/// Where the next frame goes in its journal: the journal's number and the
+/// frame's place. Each frame made with it takes the next place.
+struct Chain {
+    std::uint64_t journal = 0;
+    std::uint64_t next = 0;
+};
+
 /// Frames, each whole with its length and check, to append to a journal
 /// file; sealed with `seal` when given. A sealing failure gives its error.
-wendle_shared::Result<std::string> frame(Base const& base, Seal const* seal);
-wendle_shared::Result<std::string> frame(Edit const& edit, Seal const* seal);
-wendle_shared::Result<std::string> frame(Saved const& saved, Seal const* seal);
-wendle_shared::Result<std::string> frame(Moved const& moved, Seal const* seal);
+/// A base begins `chain` anew (at place 0, its number kept).
+wendle_shared::Result<std::string> frame(Base const& base, Chain& chain, Seal const* seal);
+wendle_shared::Result<std::string> frame(Edit const& edit, Chain& chain, Seal const* seal);
+wendle_shared::Result<std::string> frame(Saved const& saved, Chain& chain, Seal const* seal);
+wendle_shared::Result<std::string> frame(Moved const& moved, Chain& chain, Seal const* seal);
 
 /// A journal file read back.
 struct Read {
@@ -91,10 +106,16 @@ struct Read {
     std::string path;
     /// Frames after a cut or damaged one were left unread.
     bool cut = false;
+    /// The frames broke their chain (one missing, out of its place, or of
+    /// another journal): `edits`, `saved` and `path` hold what came before
+    /// the break, and the rest was left unread.
+    bool broken_chain = false;
 };
 
 /// The journal in `bytes`; none when it doesn't start as a journal, its
-/// first frame is no base, or (sealed) that frame doesn't open.
+/// first frame is no base, or (sealed) that frame doesn't open. A journal
+/// written before frames named their place is taken as far as its edit
+/// counts rise one by one.
 std::optional<Read> read(std::string_view bytes, Seal const* seal);
 
 /// Applies one change list (ascending, positions before it) to `text`;
@@ -120,11 +141,17 @@ struct Recovered {
     };
     How how = How::Nothing;
     std::string text;
+    /// Only part of the journal could be trusted (its chain broke, or a save
+    /// mark doesn't name the text its edits lead to): `text` is the note as
+    /// that part leaves it, kept beside and never put into the note.
+    bool damaged = false;
 };
 
 /// The typing of `journal` recovered against the note's text on disk now
-/// (`disk`, none when the file is gone): onto the text the journal knows it
-/// as (its base, or the last text it handed to a save), else beside it.
+/// (`disk`, none when the file is gone): onto the newest text the journal
+/// knows the file's as (its base, a text it handed to a save, or one its
+/// edits passed through), else beside it. A damaged journal's typing is
+/// only ever kept beside.
 Recovered recover(Read const& journal, std::optional<std::string_view> disk);
 
 } // namespace wendle_core::typing::journal

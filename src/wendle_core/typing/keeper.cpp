@@ -3,6 +3,7 @@
 #include "wendle_fs/io.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,10 +30,15 @@ namespace {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 
-    std::string fresh_id()
+    std::uint64_t fresh_number()
     {
         std::random_device device;
-        std::uint64_t const value = (static_cast<std::uint64_t>(device()) << 32) ^ device();
+        return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+    }
+
+    std::string fresh_id()
+    {
+        std::uint64_t const value = fresh_number();
         char buffer[17];
         std::snprintf(buffer, sizeof buffer, "%016" PRIx64, value);
         return buffer;
@@ -119,9 +125,15 @@ void Keeper::applying(
     push(Applying { id, std::move(before), std::move(changes), edits });
 }
 
-void Keeper::saving(std::string const& id, std::uint64_t edits)
+std::uint64_t Keeper::saving(std::string const& id, std::uint64_t edits)
 {
-    push(Saving { id, edits });
+    return push(Saving { id, edits });
+}
+
+bool Keeper::settle(std::uint64_t ticket, std::chrono::milliseconds bound)
+{
+    std::unique_lock lock(m_lock);
+    return m_done.wait_for(lock, bound, [&] { return m_finished >= ticket; });
 }
 
 void Keeper::durable(std::string const& id, std::uint64_t edits)
@@ -152,13 +164,16 @@ void Keeper::wait()
     m_idle.wait(lock, [&] { return m_jobs.empty() && !m_busy; });
 }
 
-void Keeper::push(Job job)
+std::uint64_t Keeper::push(Job job)
 {
+    std::uint64_t ticket = 0;
     {
         std::lock_guard lock(m_lock);
         m_jobs.push_back(std::move(job));
+        ticket = ++m_pushed;
     }
     m_wake.notify_one();
+    return ticket;
 }
 
 void Keeper::run()
@@ -170,6 +185,7 @@ void Keeper::run()
             return;
         std::deque<Job> jobs;
         jobs.swap(m_jobs);
+        std::uint64_t const through = m_pushed;
         m_busy = true;
         lock.unlock();
         std::vector<std::string> touched;
@@ -188,6 +204,8 @@ void Keeper::run()
         }
         lock.lock();
         m_busy = false;
+        m_finished = through;
+        m_done.notify_all();
         if (m_jobs.empty())
             m_idle.notify_all();
     }
@@ -217,7 +235,7 @@ void Keeper::take(Applying&& job)
     }
     kept.edits = job.edits;
     journal::Edit edit { job.edits, std::move(job.changes) };
-    append(kept, journal::frame(edit, m_place.seal ? &*m_place.seal : nullptr));
+    append(kept, journal::frame(edit, kept.chain, m_place.seal ? &*m_place.seal : nullptr));
     // Kept edits are only ever cut at a save mark, so typing that goes on
     // where the last kept edit ended joins it rather than keeping a list of
     // its own per key until the next save.
@@ -234,8 +252,12 @@ void Keeper::take(Saving&& job)
     if (!kept.begun || !kept.text || kept.edits != job.edits)
         return;
     journal::Saved saved { job.edits, journal::mark_of(*kept.text) };
-    append(kept, journal::frame(saved, m_place.seal ? &*m_place.seal : nullptr));
+    append(kept, journal::frame(saved, kept.chain, m_place.seal ? &*m_place.seal : nullptr));
     kept.saved.emplace_back(saved, *kept.text);
+    // The save's file may land only once this mark is on the disk (see
+    // `settle`): a file text the journal has no mark for is then never the
+    // note's own save.
+    kept.sync_now = true;
 }
 
 void Keeper::take(Durable&& job)
@@ -275,24 +297,24 @@ void Keeper::take(Durable&& job)
     journal::Seal const* seal = m_place.seal ? &*m_place.seal : nullptr;
     std::size_t next_mark = 0;
     for (journal::Edit const& edit : kept.kept) {
-        append(kept, journal::frame(edit, seal));
+        append(kept, journal::frame(edit, kept.chain, seal));
         while (next_mark < kept.saved.size() && kept.saved[next_mark].first.edits <= edit.edits)
-            append(kept, journal::frame(kept.saved[next_mark++].first, seal));
+            append(kept, journal::frame(kept.saved[next_mark++].first, kept.chain, seal));
     }
     std::optional<std::string> const wrote = write_all(kept.fd, kept.waiting);
     kept.waiting.clear();
     if (!wrote)
         (void)::fdatasync(kept.fd);
-    shut(kept);
     if (!wrote)
         fs::rename(aside, file, error);
     if (wrote || error) {
+        shut(kept);
         fs::remove(aside, error);
         fail(kept, wrote ? *wrote : error.message());
         return;
     }
-    kept.fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    kept.begun = kept.fd >= 0;
+    // The file goes on being written through the same open file, still
+    // locked against another wendle's start taking it for a crash's.
     kept.synced_at = seconds_now();
 }
 
@@ -303,7 +325,7 @@ void Keeper::take(Moved&& job)
         return;
     kept.path = std::move(job.path);
     if (kept.begun)
-        append(kept, journal::frame(journal::Moved { kept.path }, m_place.seal ? &*m_place.seal : nullptr));
+        append(kept, journal::frame(journal::Moved { kept.path }, kept.chain, m_place.seal ? &*m_place.seal : nullptr));
 }
 
 void Keeper::take(Close&& job)
@@ -328,8 +350,12 @@ bool Keeper::begin(Note& kept, fs::path const& file, rope::Rope const& base, std
         fail(kept, error_text(errno));
         return false;
     }
-    auto framed
-        = journal::frame(journal::Base { kept.path, edits, base.to_string() }, m_place.seal ? &*m_place.seal : nullptr);
+    // Held while this run writes it: another wendle starting meanwhile
+    // leaves a journal it can't lock alone (`found`).
+    (void)::flock(kept.fd, LOCK_EX | LOCK_NB);
+    kept.chain = journal::Chain { fresh_number(), 0 };
+    auto framed = journal::frame(
+        journal::Base { kept.path, edits, base.to_string() }, kept.chain, m_place.seal ? &*m_place.seal : nullptr);
     if (!framed) {
         fail(kept, framed.error().message());
         return false;
@@ -363,7 +389,7 @@ void Keeper::flush(Note& kept)
     }
     kept.waiting.clear();
     double const now = seconds_now();
-    if (now - kept.synced_at >= SYNC_EVERY) {
+    if (std::exchange(kept.sync_now, false) || now - kept.synced_at >= SYNC_EVERY) {
         (void)::fdatasync(kept.fd);
         kept.synced_at = now;
     }
@@ -394,6 +420,14 @@ std::vector<Found> Keeper::found(Place const& place)
     for (fs::directory_iterator it(place.folder, error), end; !error && it != end; it.increment(error)) {
         fs::path const& file = it->path();
         if (file.extension() != EXTENSION || !it->is_regular_file(error))
+            continue;
+        // A journal another running wendle holds is that run's own.
+        int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        bool const held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held)
             continue;
         auto bytes = wendle_fs::io::read_file(file);
         if (!bytes)

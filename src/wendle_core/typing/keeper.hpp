@@ -11,6 +11,7 @@
 #include "rope/rope.hpp"
 #include "wendle_core/typing/journal.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -67,8 +68,14 @@ public:
     /// journal has no text yet; the caller may pass it only then.
     void applying(std::string const& id, std::optional<rope::Rope> before, std::vector<document::Change> changes,
         std::uint64_t edits);
-    /// The text at `edits` is handed to a save.
-    void saving(std::string const& id, std::uint64_t edits);
+    /// The text at `edits` is handed to a save. The number it gives is for
+    /// `settle`.
+    std::uint64_t saving(std::string const& id, std::uint64_t edits);
+    /// Waits (at most `bound`, for a disk that hangs) until the save mark of
+    /// `saving`'s `ticket` is on the disk itself; true when it is. A save
+    /// writes the note's file only after: were the file to land first, a
+    /// power cut could leave it holding a text its journal never named.
+    bool settle(std::uint64_t ticket, std::chrono::milliseconds bound);
     /// The note's file holds the text at `edits`: what came before needn't be
     /// kept any more. Safe from any thread.
     void durable(std::string const& id, std::uint64_t edits);
@@ -128,12 +135,16 @@ private:
         std::vector<std::pair<journal::Saved, rope::Rope>> saved;
         /// Frames waiting to be appended.
         std::string waiting;
+        /// Where the next frame goes in the journal.
+        journal::Chain chain;
         int fd = -1;
         double synced_at = 0.0;
+        /// A save mark waits for the disk: synced with its flush.
+        bool sync_now = false;
         bool failed = false;
     };
 
-    void push(Job job);
+    std::uint64_t push(Job job);
     void run();
     void take(Applying&& job);
     void take(Saving&& job);
@@ -153,6 +164,10 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
+    std::condition_variable m_done;
+    /// Jobs handed over, and those written (and synced where asked).
+    std::uint64_t m_pushed = 0;
+    std::uint64_t m_finished = 0;
     std::deque<Job> m_jobs;
     bool m_busy = false;
     bool m_stop = false;

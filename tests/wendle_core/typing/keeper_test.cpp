@@ -227,4 +227,35 @@ TEST(TypingKeeper, AKeeperGoneWithoutASaveLeavesTheJournalToBeFound)
         << "a sealed journal doesn't read without its seal";
 }
 
+TEST(TypingKeeper, ASaveWaitsForItsMarkAndAJournalInUseIsNoOneElsesToFind)
+{
+    wendle_test::TempDir dir;
+    keeper::Place const place { dir / "typing", std::nullopt };
+    std::string id;
+    {
+        keeper::Keeper keeper(place);
+        Document doc("start");
+        Kept kept(keeper, "Note.md");
+        id = kept.id;
+        doc.set_listener(&kept);
+        doc.set_selection(Selection::caret(5));
+        doc.insert(" one");
+        // Settled, the journal's file names the text the save will write,
+        // before anything else waits for the thread.
+        std::uint64_t const ticket = keeper.saving(kept.id, doc.edits());
+        ASSERT_TRUE(keeper.settle(ticket, std::chrono::seconds(30)));
+        std::optional<journal::Read> const read = read_back(place, kept.id);
+        ASSERT_TRUE(read);
+        ASSERT_EQ(read->saved.size(), 1u);
+        EXPECT_EQ(read->saved[0].mark, journal::mark_of(std::string_view("start one")));
+        // Another wendle starting now finds no journal of a note this one
+        // still has open.
+        EXPECT_TRUE(keeper::Keeper::found(place).empty());
+        doc.set_listener(nullptr);
+    }
+    std::vector<keeper::Found> const found = keeper::Keeper::found(place);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].id, id);
+}
+
 } // namespace typing_keeper_tests

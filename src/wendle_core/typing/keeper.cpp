@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <set>
 #include <system_error>
 
 namespace wendle_core::typing::keeper {
@@ -65,6 +66,32 @@ namespace {
         return std::nullopt;
     }
 
+    /// The journal files this process's keepers write: its own `found`
+    /// reads them, as it always could; another process finds them locked.
+    std::mutex& held_lock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+    std::set<std::string>& held()
+    {
+        static std::set<std::string> files;
+        return files;
+    }
+    bool is_held(fs::path const& file)
+    {
+        std::lock_guard lock(held_lock());
+        return held().contains(file.native());
+    }
+    void hold(fs::path const& file, bool held_now)
+    {
+        std::lock_guard lock(held_lock());
+        if (held_now)
+            held().insert(file.native());
+        else
+            held().erase(file.native());
+    }
+
     /// The most text one kept edit gathers from typing joined to it, so that
     /// finding where it ends stays cheap.
     constexpr std::size_t JOINED_BYTES = 4096;
@@ -103,8 +130,10 @@ Keeper::~Keeper()
     }
     m_wake.notify_one();
     m_thread.join();
-    for (auto& [id, note] : m_notes)
+    for (auto& [id, note] : m_notes) {
         shut(note);
+        hold(file_of(m_place, id), false);
+    }
 }
 
 fs::path Keeper::file_of(Place const& place, std::string const& id)
@@ -227,8 +256,12 @@ void Keeper::take(Applying&& job)
         kept.text = rope::Rope(job.before->to_string());
         kept.edits = job.edits - 1;
     }
-    if (!kept.begun && !begin(kept, file_of(m_place, job.id), *kept.text, kept.edits))
-        return;
+    if (!kept.begun) {
+        fs::path const file = file_of(m_place, job.id);
+        if (!begin(kept, file, *kept.text, kept.edits))
+            return;
+        hold(file, true);
+    }
     if (!journal::apply(*kept.text, job.changes)) {
         fail(kept, "an edit didn't fit the kept text");
         return;
@@ -337,6 +370,7 @@ void Keeper::take(Close&& job)
     }
     std::error_code ignored;
     fs::remove(file_of(m_place, job.id), ignored);
+    hold(file_of(m_place, job.id), false);
 }
 
 bool Keeper::begin(Note& kept, fs::path const& file, rope::Rope const& base, std::uint64_t edits)
@@ -422,13 +456,15 @@ std::vector<Found> Keeper::found(Place const& place)
         if (file.extension() != EXTENSION || !it->is_regular_file(error))
             continue;
         // A journal another running wendle holds is that run's own.
-        int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        bool const held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        ::close(fd);
-        if (held)
-            continue;
+        if (!is_held(file)) {
+            int const fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            bool const taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+            ::close(fd);
+            if (taken)
+                continue;
+        }
         auto bytes = wendle_fs::io::read_file(file);
         if (!bytes)
             continue;

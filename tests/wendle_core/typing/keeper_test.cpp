@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <mutex>
 
 #include "support/temp_dir.hpp"
@@ -248,11 +252,19 @@ TEST(TypingKeeper, ASaveWaitsForItsMarkAndAJournalInUseIsNoOneElsesToFind)
         ASSERT_TRUE(read);
         ASSERT_EQ(read->saved.size(), 1u);
         EXPECT_EQ(read->saved[0].mark, journal::mark_of(std::string_view("start one")));
-        // Another wendle starting now finds no journal of a note this one
-        // still has open.
-        EXPECT_TRUE(keeper::Keeper::found(place).empty());
+        // Locked while this keeper writes it: another wendle starting now
+        // leaves it alone (its own keepers still find it).
+        int const fd = ::open(keeper::Keeper::file_of(place, kept.id).c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        ::close(fd);
+        EXPECT_EQ(keeper::Keeper::found(place).size(), 1u);
         doc.set_listener(nullptr);
     }
+    int const fd = ::open(keeper::Keeper::file_of(place, id).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << "the keeper gone, it's anyone's to find";
+    ::close(fd);
     std::vector<keeper::Found> const found = keeper::Keeper::found(place);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].id, id);

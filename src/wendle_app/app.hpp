@@ -538,6 +538,11 @@ public:
     void keep_typing(bool keep);
     /// The open vault's keeper of typing; none when it keeps none.
     std::shared_ptr<wendle_core::typing::keeper::Keeper> const& typing_keeper() const { return m_writing.keeper; }
+    /// The keeper of typing for notes opened from outside the vault.
+    std::shared_ptr<wendle_core::typing::keeper::Keeper> const& outside_typing_keeper() const
+    {
+        return m_writing.outside_keeper;
+    }
     void set_preview(bool preview) { m_harness.preview = preview; }
     wendle_core::search::Corpus const& corpus() const { return m_search.corpus; }
     std::vector<PluginZone>& plugin_zones() { return m_plugins.zones; }

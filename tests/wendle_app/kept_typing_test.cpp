@@ -56,6 +56,8 @@ void crash_and_start(Screen& w)
 {
     if (w.app->typing_keeper())
         w.app->typing_keeper()->wait();
+    if (w.app->outside_typing_keeper())
+        w.app->outside_typing_keeper()->wait();
     w.app.reset();
     (void)wendle_core::later::wait();
     auto hear = [&w](std::string_view what) { w.heard.emplace_back(what); };
@@ -148,6 +150,69 @@ TEST(KeptTyping, AStartAfterACrashPutsTheTypingBack)
     }
 }
 
+/// The journals of notes outside the vault, read: each note's full path and
+/// the text its journal holds.
+std::vector<std::pair<std::string, std::string>> journaled_outside(wendle_app::app::WendleApp& app)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!app.outside_typing_keeper())
+        return out;
+    app.outside_typing_keeper()->wait();
+    for (keeper::Found const& found : keeper::Keeper::found(app.outside_typing_keeper()->place()))
+        out.emplace_back(found.read.path,
+            journal::replay(found.read.base.text, found.read.edits, found.read.base.edits).value_or("?"));
+    return out;
+}
+
+TEST(KeptTyping, ANoteFromAnotherFolderKeepsItsTypingThroughACrash)
+{
+    struct Case {
+        char const* name;
+        std::optional<std::string> outside;
+        std::string note;
+        std::optional<std::string> beside;
+        char const* heard;
+    };
+    Case const cases[] = {
+        { "put back", std::nullopt, "# B\n\nbody and more\n", std::nullopt, "typing put back B" },
+        { "the note changed meanwhile", "# B\n\ntheirs\n", "# B\n\ntheirs\n", "# B\n\nbody and more\n",
+            "typing kept beside B as B (typed before wendle stopped)" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen w(Files { { "N.md", "# N\n" } });
+        fs::path const folder = w.home.path() / "Elsewhere";
+        fs::path const note = folder / "B.md";
+        wendle_test::write_file(note, "# B\n\nbody\n");
+        w.app->open_file(note);
+        w.frame();
+        ASSERT_TRUE(w.app->front_tab_mut() && w.app->front_tab_mut()->path == note);
+        w.frame({ press(Key::End, true), press(Key::ArrowLeft) });
+        w.frame({ typed(" and more") });
+        ASSERT_EQ(read_file(note), "# B\n\nbody\n") << "the autosave hasn't come";
+        // Its journal is in the user's own typing folder, named by its full
+        // path, and nothing of it in the open vault's.
+        EXPECT_TRUE(journaled(*w.app).empty());
+        ASSERT_TRUE(w.app->outside_typing_keeper());
+        EXPECT_EQ(w.app->outside_typing_keeper()->place().folder, w.home.config() / "typing");
+        EXPECT_EQ(journaled_outside(*w.app),
+            (std::vector<std::pair<std::string, std::string>> { { note.string(), "# B\n\nbody and more\n" } }));
+        if (c.outside)
+            wendle_test::write_file(note, *c.outside);
+        w.heard.clear();
+        crash_and_start(w);
+        EXPECT_EQ(body_of(read_file(note)), c.note);
+        fs::path const kept = folder / "B (typed before wendle stopped).md";
+        EXPECT_EQ(fs::exists(kept), c.beside.has_value());
+        if (c.beside) {
+            EXPECT_EQ(read_file(kept), *c.beside);
+        }
+        EXPECT_NE(std::ranges::find(w.heard, std::string(c.heard)), w.heard.end());
+        EXPECT_FALSE(fs::exists(w.notes / "B (typed before wendle stopped).md")) << "nothing is written into the vault";
+        EXPECT_TRUE(journaled_outside(*w.app).empty()) << "its journal is gone once the typing is kept";
+    }
+}
+
 TEST(KeptTyping, AnEncryptedVaultKeepsItsTypingSealedUntilItIsSealedItself)
 {
     wendle_test::Home home;
@@ -192,6 +257,52 @@ TEST(KeptTyping, AnEncryptedVaultKeepsItsTypingSealedUntilItIsSealedItself)
     auto again = wendle_fs::wvault::VaultFs::unlock(file, "pass");
     ASSERT_TRUE(again);
     EXPECT_EQ((*again)->read(*wendle_fs::VPath::parse("N.md")).value_or(""), "# N\nsecret\nplans\n");
+}
+
+TEST(KeptTyping, ANoteFromAnotherFolderIsKeptPlainBesideAnEncryptedVault)
+{
+    wendle_test::Home home;
+    fs::path const file = home.path() / "Sealed.wvault";
+    wendle_fs::wvault::Kdf const tiny { .memory = 32, .passes = 1, .lanes = 4, .kind = 1 };
+    auto made = wendle_fs::wvault::VaultFs::create(file, "pass", tiny);
+    ASSERT_TRUE(made);
+    ASSERT_TRUE((*made)->commit());
+    fs::path const note = home.path() / "Elsewhere" / "B.md";
+    wendle_test::write_file(note, "# B\nplain\n");
+    {
+        wendle_app::app::WendleApp app { wendle_app::Launch {} };
+        wendle_test::unfilled(app);
+        app.set_config_dir(home.config());
+        app.keep_typing(true);
+        app.open_vault(file, *made);
+        ASSERT_TRUE(app.outside_typing_keeper());
+        app.open_looking(note, true);
+        ASSERT_TRUE(app.front_tab_mut() && app.front_tab_mut()->path == note);
+        wendle_core::document::Document& doc = app.front_tab_mut()->editor->document;
+        ASSERT_TRUE(doc.replace_range(doc.len_chars(), doc.len_chars(), "more\n"));
+        app.outside_typing_keeper()->wait();
+        app.typing_keeper()->wait();
+        // Neither sealed with the vault's key nor kept beside the vault: the
+        // note is a plain file, and its journal as plain, in the user's folder.
+        EXPECT_TRUE(keeper::Keeper::found(app.typing_keeper()->place()).empty());
+        std::vector<keeper::Found> const found = keeper::Keeper::found(app.outside_typing_keeper()->place());
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].read.path, note.string());
+        // Killed here: the note's file holds the text before.
+    }
+    EXPECT_EQ(read_file(note), "# B\nplain\n");
+    auto opened = wendle_fs::wvault::VaultFs::unlock(file, "pass");
+    ASSERT_TRUE(opened);
+    {
+        wendle_app::app::WendleApp app { wendle_app::Launch {} };
+        wendle_test::unfilled(app);
+        app.set_config_dir(home.config());
+        app.keep_typing(true);
+        app.open_vault(file, *opened);
+        app.outside_typing_keeper()->wait();
+        EXPECT_TRUE(keeper::Keeper::found(app.outside_typing_keeper()->place()).empty()) << "put back, it goes";
+    }
+    EXPECT_EQ(read_file(note), "# B\nplain\nmore\n");
 }
 
 TEST(KeptTyping, UndoAfterASaveTakesBackTheTypingNotTheStamp)

@@ -77,12 +77,14 @@ namespace {
     /// UI thread, which takes the report from `shared`.
     void queue_save(std::shared_ptr<wendle_fs::Fs> storage, fs::path const& path,
         std::shared_ptr<std::string const> text, std::uint64_t number, std::shared_ptr<Writing::Shared> shared,
-        std::shared_ptr<gui::RepaintSignal> repaint, std::optional<Versioned> versioned)
+        std::shared_ptr<gui::RepaintSignal> repaint, std::optional<Versioned> versioned, std::function<void()> kept)
     {
         wendle_core::later::write_first(path,
             [storage = std::move(storage), path, text = std::move(text), number, shared = std::move(shared),
-                repaint = std::move(repaint), versioned = std::move(versioned)]() {
+                repaint = std::move(repaint), versioned = std::move(versioned), kept = std::move(kept)]() {
                 Written done { path, std::optional<wendle_fs::atomic::Stamp> {}, number };
+                if (kept)
+                    kept();
                 if (auto written = WendleApp::write_in_vault(storage, path, *text); !written) {
                     done.result = written.error().message();
                 } else {
@@ -194,7 +196,7 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
         tags.reset();
     std::uint64_t const edits = doc.edits();
     fs::path const path = tab.path;
-    KeptTypingSteps::saving(*this, tab);
+    std::function<void()> kept = KeptTypingSteps::saving(*this, tab);
 
     std::optional<wendle_fs::VPath> const inside
         = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), path) : std::nullopt;
@@ -226,6 +228,8 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
 
     std::vector<std::string> const keys = auto_keys();
     if (immediate) {
+        if (kept)
+            kept();
         if (auto written = write_in_vault(path, *text); !written) {
             std::string const failure = "Couldn't save " + tab.name + ": " + written.error().message();
             WENDLE_ERROR("wendle_app::app", "A note couldn't be written",
@@ -246,8 +250,8 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
             versioned = Versioned { m_fs, m_device_id, relative, keys };
         std::uint64_t const number = ++m_writing.write_count;
         m_writing.in_flight[path] = Writing::InFlight { number, edits };
-        queue_save(
-            VaultFilesSteps::vault_files(*this), path, text, number, m_writing.shared, m_repaint, std::move(versioned));
+        queue_save(VaultFilesSteps::vault_files(*this), path, text, number, m_writing.shared, m_repaint,
+            std::move(versioned), std::move(kept));
     }
 
     bool const title_changed = SavingSteps::index_saved(*this, path, *text, std::move(tags));

@@ -302,6 +302,9 @@ struct Writing {
     /// Keeps the open notes' typing in journals beside the vault; none for a
     /// vault kept elsewhere (remote), or a run that keeps no files.
     std::shared_ptr<wendle_core::typing::keeper::Keeper> keeper;
+    /// Keeps the typing of notes opened from outside the vault, in a folder
+    /// of the user's own; none for a run with no configuration folder.
+    std::shared_ptr<wendle_core::typing::keeper::Keeper> outside_keeper;
     /// Whether journals are kept at all: by default when the run keeps its
     /// files (`WendleApp::keep_typing`).
     std::optional<bool> typing_kept;

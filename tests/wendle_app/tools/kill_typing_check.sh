@@ -4,7 +4,8 @@
 # them the process is killed (kill -9) while the keys still come; the next
 # start has every character the log said was kept in the note, in a small
 # note and in a 10 MB one; a note another program changed meanwhile keeps
-# that change, and the typing is kept beside it.
+# that change, and the typing is kept beside it; a note of another folder,
+# opened into the vault's window, gets its typing back the same way.
 #   kill_typing_check.sh WENDLE FIXTURE-VAULT [SHOTS-FOLDER]
 # Exits 77 (a skip for CTest) without a display, xdotool or openbox.
 set -uo pipefail
@@ -128,4 +129,30 @@ wait "$pid"
 pid=""
 [[ -z "$(ls -A "$home/Notes/.wendle/typing" 2>/dev/null)" ]]
 check $? "no journal is left once the typing is kept"
+
+# A note of another folder, opened as a tab of the vault's window: its typing
+# is kept in the user's own typing folder, never the vault's, and put back
+# after the kill.
+other="$home/Elsewhere/Gamma.md"
+mkdir -p "$home/Elsewhere"
+printf '# Gamma\n\nA note of another folder.\n' >"$other"
+begun=$(wc -m <"$other")
+start_on "$other"
+type_and_kill "$begun" gamma
+grep -qF -- "$kept" "$other"
+[[ $? != 0 ]]
+check $? "Gamma: the file didn't have the typing yet when the process was killed"
+[[ -n "$(ls -A "$home/.config/wendle/typing" 2>/dev/null)" ]]
+check $? "Gamma: its journal is in the user's own typing folder"
+[[ -z "$(ls -A "$home/Notes/.wendle/typing" 2>/dev/null)" ]]
+check $? "Gamma: nothing of it is written into the vault's typing folder"
+start_on "$other"
+holds "$other" 1200 "$kept"
+check $? "Gamma: after the restart the note of the other folder holds every char kept (${#kept})"
+shot "kill_typing_other_folder_put_back"
+xdotool key --window "$window" alt+F4
+wait "$pid"
+pid=""
+[[ -z "$(ls -A "$home/.config/wendle/typing" 2>/dev/null)" ]]
+check $? "Gamma: its journal is gone once the typing is put back"
 exit $((failures > 0))

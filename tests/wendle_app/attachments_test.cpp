@@ -285,6 +285,25 @@ TEST(DroppedFiles, NotesOpenPackagesAreOfferedAndOtherFilesNeedANote)
     EXPECT_EQ(wendle_test::read_file(w.notes / "Dropped 2.md"), "# Dropped\n");
 }
 
+TEST(DroppedFiles, OnANoteFromAnotherFolderNothingIsWrittenAndTheUserIsToldWhy)
+{
+    Window w(Files { { "A.md", "" } });
+    fs::path const big = w.outside("big.bin", "bytes");
+    fs::path const gamma = w.home.path() / "Other" / "Gamma.md";
+    wendle_test::write_file(gamma, "# Gamma\n");
+    w.app->open_file(gamma);
+    for (int i = 0; i < 3; ++i)
+        w.frame();
+    ASSERT_TRUE(w.app->front_tab_mut() && w.app->front_tab_mut()->path == gamma);
+    w.drop({ big });
+    EXPECT_EQ(w.toast(),
+        "\u201cGamma\u201d isn't in this vault, so nothing can be attached to it: attachments are kept in the "
+        "vault's own folder, where its links couldn't find them");
+    EXPECT_FALSE(fs::exists(w.notes / "attachments")) << "nothing is copied into the vault";
+    EXPECT_EQ(w.app->front_tab_mut()->editor->document.text().to_string(), "# Gamma\n") << "nor linked";
+    EXPECT_EQ(wendle_test::read_file(gamma), "# Gamma\n");
+}
+
 TEST(DroppedFiles, CardsOnTheShownBoardSizedByKind)
 {
     Window w(Files { { "Plan.canvas", R"({"nodes":[]})" } });

@@ -37,6 +37,10 @@ namespace fs = std::filesystem;
 namespace {
 
     constexpr std::string_view NO_NOTE = "Open a note to attach files to it";
+    /// A note opened from another folder: the vault's attachment folder is
+    /// no place its links could reach.
+    constexpr std::string_view OUTSIDE_NOTE = "{} isn't in this vault, so nothing can be attached to it: attachments "
+                                              "are kept in the vault's own folder, where its links couldn't find them";
     constexpr std::string_view PACKAGE_EXTENSION = ".wendle-plugin";
     constexpr float CARD_STEP = 30.0f;
     constexpr float PICTURE_WIDTH = 360.0f;
@@ -132,6 +136,15 @@ struct Steps::AttachStep {
 
     bool focused() const { return editor_focused || board_focused || board_writing; }
 
+    /// What is attached goes to a note that lies outside the open vault.
+    bool to_outside_note() const
+    {
+        return !(board && (board_focused || board_writing)) && note && app.m_vault_path
+            && !within(note->path, *app.m_vault_path);
+    }
+
+    void refuse_outside_note() { app.flash(fmt::format(fmt::runtime(OUTSIDE_NOTE), in_quotes(note->name)), now); }
+
     void survey()
     {
         blocked = app.m_modals.blocks_keys() || app.m_asking.has_value();
@@ -162,7 +175,7 @@ struct Steps::AttachStep {
             return;
         if (target_path)
             target = *target_path;
-        if (app.m_vault_path)
+        if (app.m_vault_path && !to_outside_note())
             folder = attach::attachments_dir(*app.m_vault_path, app.m_settings.attachment_folder, target);
     }
 
@@ -350,10 +363,17 @@ struct Steps::AttachStep {
                                                         : std::nullopt;
         fs::path const into = attach::attachments_dir(vault, app.m_settings.attachment_folder, insertion);
         Importing batch;
+        bool const outside = !board && to_outside_note();
+        bool refused = false;
         for (fs::path const& file : files) {
             bool const is_note = wendle_core::vault::is_note(file);
             if (!is_note && !board && !note) {
                 app.flash(std::string(NO_NOTE), now);
+                continue;
+            }
+            if (!is_note && outside) {
+                if (!std::exchange(refused, true))
+                    refuse_outside_note();
                 continue;
             }
             batch.files.push_back(is_note ? job(file, vault, false) : job(file, into, true));
@@ -622,7 +642,9 @@ struct Steps::AttachStep {
         offer_packages();
         if (!app.m_vault_path || !app.m_fs)
             return;
-        if (start_picture && focused())
+        if (start_picture && focused() && to_outside_note())
+            refuse_outside_note();
+        else if (start_picture && focused())
             start_paste(std::nullopt);
         if (board_focused || board_writing)
             board_files.insert(board_files.end(), received.begin(), received.end());

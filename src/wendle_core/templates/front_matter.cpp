@@ -100,9 +100,16 @@ std::string without_template_for(std::string_view text)
         has_content = has_content || !wendle_shared::utf8::trim(line).empty();
     }
     std::string_view const after = text.substr(block->length);
-    if (!has_content)
-        return std::string(after);
-    return "---\n" + kept + "---\n" + std::string(after);
+    if (has_content)
+        return "---\n" + kept + "---\n" + std::string(after);
+    // Only the template's own block goes. A body that opens with a block of
+    // its own (a thematic break, a line, another "---") keeps an empty block
+    // before it, or the note would read that part of the body as its
+    // properties, a "template-for" among them making the note a template.
+    std::string_view const body = without_marks(after);
+    if (front_matter(body))
+        return "---\n---\n" + std::string(body);
+    return std::string(body);
 }
 
 } // namespace wendle_core::templates

@@ -444,11 +444,23 @@ TEST(TemplateFrontMatter, TemplateForAndItsRemoval)
         { "\xEF\xBB\xBF\xEF\xBB\xBF\xEF\xBB\xBF"
           "Body",
             std::nullopt, "Body" },
+        // Only the template's own block goes: a body that opens with a block
+        // of its own keeps it as body, never as the note's properties.
+        { "---\ntemplate-for: /a\n---\n---\nx: 1\ntemplate-for: /b\n---\n", "a",
+            "---\n---\n---\nx: 1\ntemplate-for: /b\n---\n" },
+        { "---\ntemplate-for: /a\n---\n---\nA line after a break\n---\nmore\n", "a",
+            "---\n---\n---\nA line after a break\n---\nmore\n" },
+        { "---\ntemplate-for: /a\n---\n\xEF\xBB\xBF---\ntemplate-for: /b\n---\n", "a",
+            "---\n---\n---\ntemplate-for: /b\n---\n" },
+        { "---\ntemplate-for: /a\n---\n```\n---\ntemplate-for: /b\n---\n```\n", "a",
+            "```\n---\ntemplate-for: /b\n---\n```\n" },
+        { "---\ntemplate-for: /a\n---\n---\nno end", "a", "---\nno end" },
     };
     for (Case const& c : cases) {
         EXPECT_EQ(templates::template_for(c.text), c.folder) << c.text;
         EXPECT_EQ(templates::without_template_for(c.text), c.without) << c.text;
         EXPECT_EQ(templates::without_template_for(c.without), c.without) << "again: " << c.text;
+        EXPECT_EQ(templates::template_for(c.without), std::nullopt) << "a note made from it: " << c.text;
     }
     auto const block = templates::front_matter("---\r\na: 1\n---\r\nrest");
     ASSERT_TRUE(block);

@@ -99,6 +99,11 @@ std::optional<VPath> vault_place(Fs const& fs, std::filesystem::path const& abs)
     std::optional<VPath> place = VPath::from_abs(fs.root(), abs);
     if (!place)
         return std::nullopt;
+    // A part that isn't UTF-8 comes back replaced: the place would name
+    // another file than the path, and the links looked at below would be
+    // that file's, not those the path goes through.
+    if (place->to_abs(fs.root()).lexically_normal() != abs.lexically_normal())
+        return std::nullopt;
     std::optional<std::filesystem::path> const real = fs.real_path(*place);
     // Storage that keeps no folder (memory, one encrypted file) holds no
     // links to follow out of it.

@@ -214,6 +214,9 @@ TEST(VaultPlace, LinksMustLeadToAPlaceInsideTheVault)
     fs::create_symlink(root / "nowhere.md", root / "dangling.md");
     fs::create_symlink(root / "loop.md", root / "loop.md");
     fs::create_directory_symlink(root, root / "top");
+    // A link whose name isn't UTF-8: its place names it replaced, a name
+    // nothing stands at, so the place can't stand for the path.
+    fs::create_directory_symlink(dir / "outside", root / "\xffout");
     DiskFs const disk(root);
     struct Case {
         std::string_view path;
@@ -229,6 +232,8 @@ TEST(VaultPlace, LinksMustLeadToAPlaceInsideTheVault)
         { "dangling.md", std::nullopt },
         { "loop.md", std::nullopt },
         { "a/../a/note.md", std::nullopt },
+        { "\xffout/secret.md", std::nullopt },
+        { "a//note.md", "a/note.md" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.path);

@@ -102,6 +102,9 @@ std::vector<std::string> tags_from_lines(std::string_view text, RecordsView line
 
 std::vector<std::string> note_tags(std::string_view text)
 {
+    // A mark before the text only tells how the file is encoded; the index
+    // and search read the note without it, and so do its tags.
+    text = wendle_shared::utf8::without_mark(text);
     std::vector<std::string> tags = front_matter_tags(text);
     // Body tags always begin with "#": without one, the front matter is all.
     // The spans are read line by line as the parse cuts them, so a note's

@@ -46,6 +46,10 @@ namespace tags_tests {
                 { "\xC3\x89t\xC3\xA9",
                     "Stra\xC3\x9F"
                     "e" } },
+            // The mark a file may start with is read past, as the index
+            // and search read the note.
+            { "a byte-order mark before front matter", "\xEF\xBB\xBF---\ntags: [x]\n---\n#y", { "x", "y" } },
+            { "a byte-order mark before a tag", "\xEF\xBB\xBF#a b", { "a" } },
             { "no tags", "plain text, no hash", {} },
             { "empty", "", {} },
         };

@@ -10,7 +10,6 @@
 #include "wendle_ui/config.hpp"
 
 #include <algorithm>
-#include <set>
 
 namespace wendle_ui::config {
 
@@ -153,15 +152,19 @@ std::string Workspace::to_text(std::filesystem::path const& root) const
     if (focus)
         text += "focus\t" + std::to_string(*focus) + "\n";
     // Each place once, in its plain form ("a//b" as "a/b"): two paths of
-    // one file would read back as one.
-    std::set<std::string> written;
+    // one file would read back as one. In the order of those forms, which
+    // is the order they read back in, so a file read and written again is
+    // the same.
+    std::map<std::string, std::string_view> written;
     for (auto const& [path, id] : pages) {
         auto place = inside(path, root);
         if (!place || place->empty() || place->find_first_of("\t\n") != std::string::npos || place->ends_with('\r')
-            || !is_plain_id(id) || !written.insert(*place).second)
+            || !is_plain_id(id))
             continue;
-        text += "page\t" + *place + "\t" + id + "\n";
+        written.emplace(std::move(*place), id);
     }
+    for (auto const& [place, id] : written)
+        text += "page\t" + place + "\t" + std::string(id) + "\n";
     return text;
 }
 

@@ -498,6 +498,13 @@ TEST(WorkspaceFile, PageIdsAreLinesOfTheirOwn)
     Workspace back = Workspace::parse(text, ROOT);
     EXPECT_EQ(back.groups, w.groups);
     EXPECT_EQ(back.pages, (std::map<std::string, std::string> { { "/v/a.md", "n-1" }, { "/v/Archive/b.md", "N_2" } }));
+    // Places written in their plain form come in that form's order: read
+    // and written again, the file is the same.
+    Workspace folded;
+    folded.pages = { { "/v/./b.md", "n1" }, { "/v//c.md", "n2" }, { "/v/a.md", "n3" } };
+    std::string const once = folded.to_text(ROOT);
+    EXPECT_EQ(once, header + "page\ta.md\tn3\npage\tb.md\tn1\npage\tc.md\tn2\n");
+    EXPECT_EQ(Workspace::parse(once, ROOT).to_text(ROOT), once);
 
     struct Case {
         char const* label;

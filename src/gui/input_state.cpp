@@ -14,6 +14,7 @@ namespace {
     template<typename... Ts> struct Overloaded : Ts... {
         using Ts::operator()...;
     };
+    template<typename... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
 
 } // namespace
 

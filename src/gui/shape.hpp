@@ -84,7 +84,7 @@ struct KeptShapes {
 
     /// Kept shapes holding `shapes`, their bounds worked out.
     static KeptShapes of(std::vector<ClippedShape> shapes);
-    std::size_t size() const { return shapes ? shapes->size() : 0; }
+    std::size_t size() const;
 };
 
 struct CircleShape {
@@ -259,6 +259,13 @@ struct ClippedShape {
     Rect clip_rect;
     Shape shape;
 };
+
+// Here, where the shapes it counts are whole: a vector of a type still being
+// declared can't be measured.
+inline std::size_t KeptShapes::size() const
+{
+    return shapes ? shapes->size() : 0;
+}
 
 } // namespace gui::shape
 

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <deque>
+
 #include "gui/platform/sdl.hpp"
 #include "screen.hpp"
 #include "wendle_editor/editor.hpp"
@@ -249,6 +251,79 @@ TEST(FrameInput, AShortcutsKeyTypesNothingIntoThePaletteOrByAnEditorCommand)
     t.frame();
     EXPECT_EQ(text_of(t, "B.md"), "# B\n# B\n");
     EXPECT_NEAR(t.headless.ctx().zoom_factor(), 1.1f, 1e-4f);
+}
+
+/// The strokes that type `text` (letters and spaces), as SDL delivers them.
+std::vector<Stroke> typing(std::string_view text)
+{
+    std::vector<Stroke> strokes;
+    // A deque keeps each text where it is as more are added.
+    static std::deque<std::string> kept;
+    for (char c : text) {
+        kept.emplace_back(1, c);
+        bool const upper = c >= 'A' && c <= 'Z';
+        SDL_Keycode const sym = upper ? SDL_Keycode(c - 'A' + 'a') : SDL_Keycode(c);
+        strokes.push_back({ sym, std::uint16_t(upper ? KMOD_LSHIFT : 0), kept.back().c_str() });
+    }
+    return strokes;
+}
+
+std::vector<Stroke> joined(std::initializer_list<std::vector<Stroke>> parts)
+{
+    std::vector<Stroke> all;
+    for (auto const& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST(FrameInput, KeysTypedAfterQuickOpensEnterAllReachTheOpenedNote)
+{
+    Stroke const quick_open { SDLK_p, KMOD_LCTRL, "" };
+    Stroke const enter { SDLK_RETURN, 0, "" };
+    auto const name = typing("Gamma");
+    auto const after = typing(" and more");
+    struct Case {
+        char const* name;
+        std::vector<std::vector<Stroke>> frames;
+    };
+    std::vector<std::vector<Stroke>> one_a_frame { { quick_open } };
+    for (Stroke const& s : name)
+        one_a_frame.push_back({ s });
+    one_a_frame.push_back({ enter });
+    for (Stroke const& s : after)
+        one_a_frame.push_back({ s });
+    Case const cases[] = {
+        { "all in one frame", { joined({ { quick_open }, name, { enter }, after }) } },
+        { "the name and Enter in one frame, then the rest", { { quick_open }, joined({ name, { enter }, after }) } },
+        { "Enter and what follows in one frame", { { quick_open }, name, joined({ { enter }, after }) } },
+        { "Enter, then what follows", { { quick_open }, name, { enter }, after } },
+        { "a key a frame", one_a_frame },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s(Files { { "A.md", "# A\n" }, { "Gamma.md", "# Gamma\n" } });
+        s.open("A.md");
+        s.frame();
+        for (auto const& strokes : c.frames)
+            s.frame(as_sdl_delivers(strokes));
+        for (int settle = 0; settle < 5; ++settle)
+            s.frame();
+        EXPECT_FALSE(s.app->modals().palette);
+        ASSERT_TRUE(s.tab("Gamma.md")) << "Enter opened the name's note";
+        EXPECT_EQ(text_of(s, "Gamma.md"), " and more# Gamma\n")
+            << "every key after the Enter, at the caret it opens with";
+        EXPECT_EQ(text_of(s, "A.md"), "# A\n");
+    }
+
+    // A note with front matter opens with the caret after its closing marker.
+    Screen s(Files { { "A.md", "# A\n" }, { "Meta.md", "---\ntags: x\n---\n# Meta\n" } });
+    s.open("A.md");
+    s.frame();
+    s.frame(as_sdl_delivers(joined({ { quick_open }, typing("Meta"), { enter }, typing("xy") })));
+    for (int settle = 0; settle < 5; ++settle)
+        s.frame();
+    ASSERT_TRUE(s.tab("Meta.md"));
+    EXPECT_EQ(text_of(s, "Meta.md"), "---\ntags: x\n---\nxy# Meta\n");
 }
 
 } // namespace frame_input_tests

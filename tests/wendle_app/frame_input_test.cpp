@@ -253,6 +253,76 @@ TEST(FrameInput, AShortcutsKeyTypesNothingIntoThePaletteOrByAnEditorCommand)
     EXPECT_NEAR(t.headless.ctx().zoom_factor(), 1.1f, 1e-4f);
 }
 
+TEST(FrameInput, MovingTheKeyboardIntoTheNoteLeavesItsTextAsItWas)
+{
+    using gui::input::Key;
+    Event const f6 = gui::input::KeyEvent { Key::F6, true, false, {} };
+    gui::input::Modifiers shift;
+    shift.shift = true;
+    Event const tab = gui::input::KeyEvent { Key::Tab, true, false, {} };
+    Event const back_tab = gui::input::KeyEvent { Key::Tab, true, false, shift };
+    struct Way {
+        char const* name;
+        std::vector<Event> first; // each in a frame of its own, from the note
+        std::optional<Event> step; // then pressed, a frame each, until the note has the keyboard
+        bool click = false;
+    };
+    Way const ways[] = {
+        { "F6 to the tab, Tab through the formatting bar", { f6 }, tab },
+        { "F6 to the tab, Shift+Tab round", { f6 }, back_tab },
+        { "F6 round the regions", { f6, f6, f6 }, std::nullopt },
+        { "F6 to the tab, a click in the note", { f6 }, std::nullopt, true },
+    };
+    struct Note {
+        char const* name;
+        char const* text;
+        std::size_t caret;
+        char const* typed; // "x" typed once the note has the keyboard
+    };
+    Note const notes[] = {
+        { "an empty note", "", 0, "x" },
+        { "the caret at a heading", "# Gamma\n", 0, "x# Gamma\n" },
+        { "the caret mid-line", "alpha beta\n", 5, "alphax beta\n" },
+    };
+    for (Way const& way : ways) {
+        for (Note const& note : notes) {
+            SCOPED_TRACE(std::string(way.name) + ", " + note.name);
+            Screen s(Files { { "Note.md", note.text } });
+            s.open("Note.md");
+            s.frame();
+            wendle_editor::Editor& editor = *s.tab("Note.md")->editor;
+            editor.place_selection(note.caret, note.caret);
+            s.frame();
+            gui::Context& ctx = s.headless.ctx();
+            auto in_note = [&] { return gui::has_focus(ctx, gui::Id { editor.id }); };
+            ASSERT_TRUE(in_note());
+            for (Event const& e : way.first)
+                s.frame({ e });
+            if (way.step || way.click) {
+                ASSERT_FALSE(in_note()) << "F6 took the keyboard out of the note";
+            }
+            for (int tries = 0; way.step && !in_note() && tries < 200; ++tries)
+                s.frame({ *way.step });
+            if (way.click) {
+                std::optional<gui::Rect> const body = s.control(gui::Id { editor.id });
+                ASSERT_TRUE(body);
+                s.click(body->center());
+            }
+            s.frame();
+            ASSERT_TRUE(in_note()) << "the keyboard reached the note";
+            EXPECT_EQ(text_of(s, "Note.md"), note.text) << "moving the keyboard there edited nothing";
+            // Long enough for a save of anything typed.
+            s.frame({}, 5.0);
+            (void)wendle_core::later::wait();
+            EXPECT_EQ(wendle_test::read_file(s.notes / "Note.md"), note.text) << "nor did a save write anything";
+            if (way.click)
+                continue; // the click put the caret where it pressed
+            s.frame({ text("x") });
+            EXPECT_EQ(text_of(s, "Note.md"), note.typed) << "typing lands at the caret the note had";
+        }
+    }
+}
+
 /// The strokes that type `text` (letters and spaces), as SDL delivers them.
 std::vector<Stroke> typing(std::string_view text)
 {

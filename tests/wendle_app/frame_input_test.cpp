@@ -13,6 +13,7 @@
 #include "screen.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/keymap.hpp"
+#include "wendle_ui/sidebar/tree.hpp"
 
 namespace frame_input_tests {
 
@@ -394,6 +395,73 @@ TEST(FrameInput, KeysTypedAfterQuickOpensEnterAllReachTheOpenedNote)
         s.frame();
     ASSERT_TRUE(s.tab("Meta.md"));
     EXPECT_EQ(text_of(s, "Meta.md"), "---\ntags: x\n---\nxy# Meta\n");
+}
+
+TEST(FrameInput, KeysTypedAfterTheSidebarOpensOrTakesTheKeyboardAreNeverDropped)
+{
+    Event const enter = gui::input::KeyEvent { gui::input::Key::Enter, true, false, {} };
+    Event const enter_up = gui::input::KeyEvent { gui::input::Key::Enter, false, false, {} };
+    struct Case {
+        char const* name;
+        char const* note; // the row Enter is pressed on
+        std::vector<std::vector<Event>> frames;
+        char const* after;
+    };
+    Case const cases[] = {
+        { "Enter and a key in one frame", "Beta.md", { { enter, text("Q"), enter_up } }, "Q# Beta\n" },
+        { "Enter, then a key", "Beta.md", { { enter, enter_up }, { text("Q") } }, "Q# Beta\n" },
+        { "Enter, a frame, then a key", "Beta.md", { { enter, enter_up }, {}, { text("Q") } }, "Q# Beta\n" },
+        { "a note with front matter", "Meta.md", { { enter, text("Q"), enter_up } }, "---\ntags: x\n---\nQ# Meta\n" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s(Files {
+            { "Alpha.md", "# Alpha\n" }, { "Beta.md", "# Beta\n" }, { "Meta.md", "---\ntags: x\n---\n# Meta\n" } });
+        s.open("Alpha.md");
+        s.frame();
+        s.frame();
+        // The row has the keyboard as after Tab reached it.
+        gui::Id const row = wendle_ui::sidebar::row_id(s.notes / c.note);
+        ASSERT_TRUE(s.control(row));
+        gui::request_focus(s.headless.ctx(), row);
+        s.frame();
+        ASSERT_TRUE(gui::has_focus(s.headless.ctx(), row));
+        for (auto const& events : c.frames)
+            s.frame(events);
+        for (int settle = 0; settle < 4; ++settle)
+            s.frame();
+        ASSERT_TRUE(s.tab(c.note)) << "Enter opened the note";
+        EXPECT_EQ(s.app->front_tab()->path, s.notes / c.note);
+        EXPECT_EQ(text_of(s, c.note), c.after) << "the key reached the note at the caret it opened with";
+        EXPECT_EQ(text_of(s, "Alpha.md"), "# Alpha\n");
+        wendle_editor::Editor const& editor = *s.tab(c.note)->editor;
+        EXPECT_TRUE(gui::has_focus(s.headless.ctx(), gui::Id { editor.id })) << "the note has the keyboard";
+    }
+
+    // A click on the sidebar's room below its last row: what is typed next
+    // is not dropped.
+    for (bool one_frame : { true, false }) {
+        SCOPED_TRACE(one_frame ? "the click and a key in one frame" : "a key after the click");
+        Screen s(Files { { "Alpha.md", "# Alpha\n" }, { "Beta.md", "# Beta\n" } });
+        s.open("Alpha.md");
+        s.frame();
+        s.frame();
+        std::optional<gui::Rect> const last = s.control(wendle_ui::sidebar::row_id(s.notes / "Beta.md"));
+        ASSERT_TRUE(last);
+        gui::Pos2 const below { last->center().x, last->max.y + 120.0f };
+        using gui::input::PointerButton;
+        s.frame({ gui::input::PointerMovedEvent { below } });
+        s.frame({ gui::input::PointerButtonEvent { below, PointerButton::Primary, true, {} } });
+        if (one_frame) {
+            s.frame({ gui::input::PointerButtonEvent { below, PointerButton::Primary, false, {} }, text("Q") });
+        } else {
+            s.frame({ gui::input::PointerButtonEvent { below, PointerButton::Primary, false, {} } });
+            s.frame({ text("Q") });
+        }
+        for (int settle = 0; settle < 4; ++settle)
+            s.frame();
+        EXPECT_EQ(text_of(s, "Alpha.md"), "Q# Alpha\n") << "the key went on to the note";
+    }
 }
 
 } // namespace frame_input_tests

@@ -240,6 +240,11 @@ void show(gui::ui::Ui& ui, Rect const& rect, Sidebar& sidebar, SidebarContext co
     }
     // Clicks only: the tree's key target keeps the focus.
     gui::Response const room = ui.interact(area, gui::id::make("sb-room"), gui::Sense { true, false, false });
+    // A press on the room below the rows lands on what takes no focus, which
+    // drops the focus: the tree takes it back, so what is typed next acts in
+    // the tree or goes on to the note rather than reaching nobody.
+    if (room.hovered && ctx.input().button_pressed(gui::PointerButton::Primary))
+        gui::request_focus(ctx, keys_id());
     if (room.secondary_clicked())
         actions.push_back(action::SectionMenu { "notes", ctx.input().pointer.latest_pos.value_or(area.min) });
     list(ui, area, sidebar, context, actions);

@@ -153,9 +153,9 @@ namespace {
     // A dialog with a field of its own opens with the keyboard in its first
     // field, once the field is laid out, after the keys of the frame it
     // opened in (typed before it showed) went by; a field that asked for
-    // the keyboard itself keeps it. While nothing of the card holds the
-    // keyboard (a form's next step, a click on the card), the first field
-    // takes it again.
+    // the keyboard itself keeps it. A form's next step (a new title) starts
+    // in its first field too; the keyboard taken away from a field later
+    // (a click beside it) isn't taken back.
     void focus_first_field(gui::Context& ctx)
     {
         gui::LayerId const layer { gui::Order::Foreground, card_id() };
@@ -443,7 +443,8 @@ std::optional<std::size_t> show(
         give_back(ctx);
     } else {
         gui::trap_focus(ctx, layer);
-        focus_first_field(ctx);
+        if (opened_now || fresh)
+            focus_first_field(ctx);
     }
     if (t < 1.0f)
         ctx.request_repaint();

@@ -89,6 +89,17 @@ void Context::erase_event(std::size_t index)
     m_ui->erase_consumed(index);
 }
 
+void Context::drop_typing()
+{
+    std::size_t const shown = m_input.events().size();
+    for (std::size_t i = shown + m_input.kept().size(); i-- > 0;) {
+        input::Event const& e = i < shown ? m_input.events()[i] : m_input.kept()[i - shown];
+        auto const* key = std::get_if<input::KeyEvent>(&e);
+        if (input::from_keyboard(e) && !(key && !key->pressed))
+            erase_event(i);
+    }
+}
+
 void Context::put_event_first(input::Event event)
 {
     m_input.put_event_first(std::move(event));

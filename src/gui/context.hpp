@@ -84,6 +84,11 @@ public:
     /// Takes the event at `index` out of this pass, so that no widget after
     /// the caller sees it; marks of consumed events stay with theirs.
     void erase_event(std::size_t index);
+    /// Takes every key press and typed text out of this pass, those kept
+    /// for the next frame too: what was typed for a place now covered (a
+    /// modal that opened in this frame) reaches nothing. Releases stay, so
+    /// no key is left held.
+    void drop_typing();
     /// Puts `event` first in this pass's events, as if it had arrived first.
     void put_event_first(input::Event event);
     /// The focus moved once a widget took this pass's event `index - 1`:

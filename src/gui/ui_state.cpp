@@ -384,6 +384,15 @@ std::optional<Id> UiState::first_focusable_in(Rect area) const
     return std::nullopt;
 }
 
+std::optional<Id> UiState::first_field_on(LayerId layer) const
+{
+    for (WidgetRect const& w : m_widgets) {
+        if (w.layer == layer && w.sense.focusable && w.sense.keys && w.enabled)
+            return w.id;
+    }
+    return std::nullopt;
+}
+
 void UiState::move_focus(bool backwards)
 {
     if (!m_prev_focus_trap) {

@@ -114,6 +114,9 @@ public:
     /// The first widget of the last pass, in Tab's order, that takes the
     /// keyboard and has its middle in `area`; none when there is none.
     std::optional<Id> first_focusable_in(Rect area) const;
+    /// The first widget laid out on `layer` so far in this pass, in Tab's
+    /// order, that takes typing (a text field); none when there is none.
+    std::optional<Id> first_field_on(LayerId layer) const;
 
     // --- The focus shown and kept in sight.
     /// A key moved the focus or acted on it since the last pointer press:

@@ -104,27 +104,65 @@ namespace {
         return gui::id::child(gui::id::make("dialog-button"), static_cast<std::uint64_t>(index));
     }
 
-    // A dialog opens with the keyboard on its default button, so Enter (in
-    // a dialog Enter answers) and Space answer it at once, unless a control
-    // of its own (a form's first field) took the keyboard in its first
-    // frame. A dangerous default is left for Enter once the card has
-    // opened, as before: the keyboard on it would choose it at once.
-    void focus_default(gui::Context& ctx, Dialog const& dialog, bool fresh)
+    // Where the keyboard was before the dialog opened, given back when it
+    // closes. Dialogs shown one right after another (an answer that asks
+    // the next question, a form's next step) count as one showing.
+    struct Return {
+        std::optional<gui::Id> focus;
+        std::uint64_t opened = 0;
+        std::optional<std::uint64_t> shown;
+    };
+
+    gui::Id return_id()
     {
-        gui::Id const asked = titled("dialog-default", dialog.title);
-        gui::Memory& memory = gui::memory_of(ctx);
-        if (fresh) {
-            memory.insert_temp<std::uint64_t>(asked, ctx.frame_nr());
-            return;
+        static gui::Id const id = gui::id::make("dialog-return");
+        return id;
+    }
+
+    bool on_card(gui::Context& ctx, gui::Id id)
+    {
+        return gui::state(ctx).previous_layer(id) == gui::LayerId { gui::Order::Foreground, card_id() };
+    }
+
+    // Notes where the keyboard was, before the dialog takes it away; gives
+    // whether the dialog opened in this frame.
+    bool note_return(gui::Context& ctx)
+    {
+        Return& r = gui::memory_of(ctx).get_temp_or_insert<Return>(return_id());
+        std::uint64_t const now = ctx.frame_nr();
+        bool const opening = !r.shown || (*r.shown != now && *r.shown + 1 != now);
+        r.shown = now;
+        if (opening) {
+            r.opened = now;
+            std::optional<gui::Id> const focused = gui::focused_id(ctx);
+            r.focus = focused && !on_card(ctx, *focused) ? focused : std::nullopt;
         }
-        std::optional<std::uint64_t> const began = memory.get_copy<std::uint64_t>(asked);
-        if (!began || *began + 1 != ctx.frame_nr())
+        return r.opened == now;
+    }
+
+    void give_back(gui::Context& ctx)
+    {
+        Return const* r = gui::memory_of(ctx).get<Return>(return_id());
+        if (r && r->focus)
+            gui::request_focus(ctx, *r->focus);
+    }
+
+    // A dialog opens with no button holding the keyboard: a key meant for
+    // the note behind (Space above all) never chooses one, and a button is
+    // chosen only by a click or by a key on a button the user Tabbed to.
+    // A dialog with a field of its own opens with the keyboard in its first
+    // field, once the field is laid out, after the keys of the frame it
+    // opened in (typed before it showed) went by; a field that asked for
+    // the keyboard itself keeps it. A form's next step (a new title) starts
+    // in its first field too; the keyboard taken away from a field later
+    // (a click beside it) isn't taken back.
+    void focus_first_field(gui::Context& ctx)
+    {
+        gui::LayerId const layer { gui::Order::Foreground, card_id() };
+        if (gui::focused_id(ctx))
             return;
-        std::optional<gui::Id> const focused = gui::focused_id(ctx);
-        if (focused && gui::state(ctx).previous_layer(*focused) == gui::LayerId { gui::Order::Foreground, card_id() })
-            return;
-        if (dialog.first_enabled && dialog.buttons.front().second != ButtonKind::Danger)
-            gui::request_focus(ctx, button_id(0));
+        if (std::optional<gui::Id> const field = gui::state(ctx).first_field_on(layer))
+            gui::request_focus(ctx, *field);
     }
 
     // The card's parts measured before it is drawn.
@@ -331,6 +369,10 @@ std::optional<std::size_t> show(
     widgets::Kit const kit { theme, fonts };
     Color32 const accent = dialog.buttons.front().second == ButtonKind::Danger ? theme.danger : theme.accent;
     std::size_t const last = dialog.buttons.size() - 1;
+    bool const opened_now = note_return(ctx);
+    // Typed before the card could be seen: meant for what it now covers.
+    if (opened_now)
+        ctx.drop_typing();
     guard_focus(ctx);
 
     bool const fresh = first_frame(ctx, dialog.title);
@@ -395,8 +437,15 @@ std::optional<std::size_t> show(
         });
     gui::set_layer_opacity(ctx, layer, alpha);
     ctx.move_to_top(layer);
-    gui::trap_focus(ctx, layer);
-    focus_default(ctx, dialog, fresh);
+    if (answer) {
+        // Answered, it lets go of the keyboard: where it was before comes
+        // back, and the next frame keeps it there unless a dialog shows.
+        give_back(ctx);
+    } else {
+        gui::trap_focus(ctx, layer);
+        if (opened_now || fresh)
+            focus_first_field(ctx);
+    }
     if (t < 1.0f)
         ctx.request_repaint();
     return answer;

@@ -73,8 +73,11 @@ struct Dialog {
 /// card's opening when the first button is dangerous), or Escape and a
 /// click beside the card for the last button. Enter and Escape are taken
 /// from the frame's input, so they never reach the page behind, and a
-/// widget behind that had the keyboard focus loses it. A dialog without
-/// buttons draws nothing and gives nothing.
+/// widget behind that had the keyboard focus loses it, and gets it back when
+/// the dialog answers. It opens with no button holding the keyboard (Tab
+/// reaches them), with the keyboard in its first text field when it has
+/// one; what was typed in the frame it opened in reaches nothing. A dialog
+/// without buttons draws nothing and gives nothing.
 std::optional<std::size_t> show(
     gui::Context& ctx, theme::Theme const& theme, fonts::FontSet const& fonts, Dialog const& dialog);
 

@@ -6,7 +6,10 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -307,10 +310,91 @@ struct PluginSettingsPage::State {
         return committed;
     }
 
+    /// A secret on its way into the keychain, or out of it, on a thread of
+    /// its own: a locked keychain holds that thread, never the window. The
+    /// store lists the secret's name once the keychain took it.
+    struct Keeping {
+        struct Slot {
+            std::mutex lock;
+            std::optional<wendle_shared::Result<void>> done;
+        };
+        bool removal = false;
+        std::shared_ptr<Slot> slot = std::make_shared<Slot>();
+    };
+
+    /// Hands `text` (empty: the secret goes) for the secret setting `key` to
+    /// a worker; the page tells what came of it once it comes.
+    void keep_secret(gui::Context& ctx, std::string const& key, std::string text)
+    {
+        Keeping keeping;
+        keeping.removal = text.empty();
+        std::shared_ptr<Keeping::Slot> const slot = keeping.slot;
+        keeping_secrets.insert_or_assign(key, keeping);
+        told.erase(key);
+        refused.erase(key);
+        try {
+            std::thread([slot, secrets = *secrets, name = wendle_plugin::secrets::setting_secret(key),
+                            text = std::move(text), repaint = ctx.repaint_signal()]() mutable {
+                Store scratch;
+                wendle_shared::Result<void> done
+                    = text.empty() ? secrets.remove(scratch, name) : secrets.replace(name, text);
+                std::fill(text.begin(), text.end(), '\0');
+                {
+                    std::lock_guard lock(slot->lock);
+                    slot->done = std::move(done);
+                }
+                repaint->request();
+            }).detach();
+        } catch (std::system_error const& e) {
+            std::lock_guard lock(slot->lock);
+            slot->done = wendle_shared::fail(wendle_shared::ErrorKind::Other, e.what());
+        }
+    }
+
+    /// Lists or unlists the names of the secrets the keychain took since
+    /// the last frame, and tells each setting what came of its secret.
+    void collect_secrets(settings_page::PageContext& context)
+    {
+        for (auto it = keeping_secrets.begin(); it != keeping_secrets.end();) {
+            std::optional<wendle_shared::Result<void>> done;
+            {
+                std::lock_guard lock(it->second.slot->lock);
+                done = std::move(it->second.slot->done);
+            }
+            if (!done) {
+                ++it;
+                continue;
+            }
+            std::string const key = it->first;
+            bool const removal = it->second.removal;
+            it = keeping_secrets.erase(it);
+            if (!*done) {
+                refused.insert_or_assign(key,
+                    fmt::format("Couldn't {} the keychain: {}", removal ? "remove it from" : "keep it in",
+                        done->error().message()));
+                continue;
+            }
+            std::string const name = wendle_plugin::secrets::setting_secret(key);
+            bool const listed = change(context, { key }, [&](Store& kept) -> wendle_shared::Result<void> {
+                if (removal)
+                    kept.secrets.erase(name);
+                else
+                    kept.secrets.insert(name);
+                return {};
+            });
+            if (listed)
+                told.insert_or_assign(key, removal ? "Removed from the keychain" : "Saved in the keychain");
+        }
+    }
+
     std::string plugin;
     std::shared_ptr<plugin_view::HubCell> hub;
     /// A list's suggestions showed in the last frame.
     bool listing = false;
+    /// The secret settings whose secret a worker is keeping or removing.
+    std::map<std::string, Keeping, std::less<>> keeping_secrets;
+    /// What came of a secret setting's last change, by its key.
+    std::map<std::string, std::string, std::less<>> told;
 };
 
 PluginSettingsPage::PluginSettingsPage(std::string plugin, std::string name, std::vector<SettingSpec> specs,
@@ -347,6 +431,7 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
     widgets::Kit const& kit = context.kit;
     s.listing = false;
     s.reread();
+    s.collect_secrets(context);
     if (s.unreadable)
         kit.callout(ui, unreadable_note(*s.unreadable), kit.theme.danger);
     if (s.problem)
@@ -362,8 +447,11 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
         last_group = spec.group;
         gui::Id const id = gui::id::child(base, spec.key);
         auto const refused = s.refused.find(spec.key);
-        std::string_view const about
-            = refused != s.refused.end() ? std::string_view(refused->second) : spec.description;
+        auto const told = s.told.find(spec.key);
+        std::string_view const about = refused != s.refused.end() ? std::string_view(refused->second)
+            : s.keeping_secrets.contains(spec.key)                ? std::string_view("Saving it in the keychain\u2026")
+            : told != s.told.end()                                ? std::string_view(told->second)
+                                                                  : std::string_view(spec.description);
         Value const value = spec.is_secret_text() ? Value() : s.store.setting(spec);
         Icon const icon = icon_of(spec.kind);
 
@@ -424,9 +512,12 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
                     else if (wendle_shared::Result<void> fits = wendle_plugin::secrets::check_secret_size(*entered);
                              !fits)
                         s.refused.insert_or_assign(spec.key, fits.error().message());
+                    else if (wendle_shared::Result<Value> checked
+                             = entered->empty() ? wendle_shared::Result<Value>(Value()) : spec.check(Value(*entered));
+                             !checked)
+                        s.refused.insert_or_assign(spec.key, checked.error().message());
                     else
-                        s.change(context, { spec.key },
-                            [&](Store& kept) { return s.secrets->set_setting(kept, spec, *entered); });
+                        s.keep_secret(ui.ctx(), spec.key, *entered);
                     std::fill(entered->begin(), entered->end(), '\0');
                 }
             } else {
@@ -551,12 +642,13 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
             keys.push_back(spec.key);
         s.change(context, keys, [&](Store& kept) -> wendle_shared::Result<void> {
             kept.settings.clear();
-            for (SettingSpec const& spec : s.specs)
-                if (spec.is_secret_text() && s.secrets)
-                    if (wendle_shared::Result<void> gone = s.secrets->set_setting(kept, spec, ""); !gone)
-                        return gone;
             return {};
         });
+        // The secrets go on a worker; each is unlisted once it went.
+        for (SettingSpec const& spec : s.specs)
+            if (spec.is_secret_text() && s.secrets
+                && s.store.secrets.contains(wendle_plugin::secrets::setting_secret(spec.key)))
+                s.keep_secret(ui.ctx(), spec.key, "");
     }
 }
 

@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "fake_keychain.hpp"
 #include "screen.hpp"
 #include "support/eventually.hpp"
 #include "support/plain_user.hpp"
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_core/journal.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_plugin/net.hpp"
 #include "wendle_plugin/package.hpp"
 #include "wendle_plugin/package/pack.hpp"
@@ -31,6 +36,66 @@ std::string manifest_text(std::string_view version)
         + "\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nmain = \"main.rn\"\n";
 }
 
+/// The fake keychain, whose deletions wait until the test lets them go; one
+/// asked on the window's thread fails the test rather than hangs it.
+class HeldKeychain final : public wendle_app::keychain::Keychain {
+public:
+    std::map<std::string, std::string, std::less<>> entries;
+
+    wendle_shared::Result<std::optional<std::string>> get(std::string_view name) override
+    {
+        std::lock_guard lock(m_lock);
+        auto const it = entries.find(name);
+        if (it == entries.end())
+            return std::nullopt;
+        return it->second;
+    }
+    wendle_shared::Result<void> set(std::string_view name, std::string_view secret) override
+    {
+        std::lock_guard lock(m_lock);
+        entries.insert_or_assign(std::string(name), std::string(secret));
+        return wendle_shared::ok();
+    }
+    wendle_shared::Result<void> remove(std::string_view name) override
+    {
+        std::unique_lock lock(m_lock);
+        if (std::this_thread::get_id() == m_window) {
+            ADD_FAILURE() << "the keychain was asked on the window's thread";
+        } else {
+            ++m_waiting;
+            m_opened.wait(lock, [&] { return m_open; });
+            --m_waiting;
+        }
+        entries.erase(std::string(name));
+        return wendle_shared::ok();
+    }
+    void hold()
+    {
+        std::lock_guard lock(m_lock);
+        m_open = false;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    bool waiting()
+    {
+        std::lock_guard lock(m_lock);
+        return m_waiting > 0;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    std::thread::id const m_window = std::this_thread::get_id();
+    bool m_open = true;
+    int m_waiting = 0;
+};
+
 struct Road : Screen {
     fs::path source = home.path() / "work" / "acme.hello";
     package::Key author = *package::Key::from_hex(std::string(64, '4'));
@@ -42,6 +107,12 @@ struct Road : Screen {
         app->plugins_mut().log_sink
             = [this](std::string_view, std::int64_t, std::string_view text) { lines.emplace_back(text); };
         frame();
+    }
+
+    /// Frames until every removed plugin's data went (or stayed, told).
+    void removed()
+    {
+        ASSERT_TRUE(wendle_test::eventually([&] { return app->plugins().removing.empty(); }, [&] { frame(); }));
     }
 
     /// Packs the author's folder at that version into a file and offers it.
@@ -158,6 +229,7 @@ TEST(PluginInstall, ApprovingSaysItIsOnAndRemovingForgetsItsLogAndSites)
     sites.record("acme.hello", "example.com", 1, false);
     ASSERT_GT(journal.count(mine), 0u);
     w.app->remove_plugin("acme.hello", false);
+    w.removed();
     EXPECT_EQ(w.toast(), "Removed acme.hello");
     EXPECT_EQ(journal.count(mine), 0u);
     EXPECT_EQ(sites.get("acme.hello", "example.com"), std::nullopt);
@@ -198,6 +270,7 @@ TEST(PluginInstall, ARemovalThatFailsLosesNothingAndLeavesThePluginRunning)
     // left stays, and the user is told.
     chain->stuck = true;
     w.app->remove_plugin("acme.hello", false);
+    w.removed();
     EXPECT_EQ(w.toast(),
         "Removed acme.hello, but its secrets couldn't be deleted, so its data is kept: the keychain is locked");
     EXPECT_FALSE(fs::exists(config / "plugins" / "acme.hello"));
@@ -209,10 +282,39 @@ TEST(PluginInstall, ARemovalThatFailsLosesNothingAndLeavesThePluginRunning)
     w.offer("1.0.0", true);
     w.app->resolve_pending(0, w.headless.ctx(), w.clock);
     w.app->remove_plugin("acme.hello", false);
+    w.removed();
     EXPECT_EQ(w.toast(), "Removed acme.hello");
     EXPECT_TRUE(chain->entries.empty());
     EXPECT_FALSE(fs::exists(store.parent_path()));
     EXPECT_FALSE(fs::exists(config / "plugins" / "acme.hello"));
+}
+
+// A keychain that keeps the removal waiting (a locked keyring) holds a
+// worker, never the window: frames are drawn meanwhile, and
+// once it lets go the secrets and the data are gone and the user is told.
+TEST(PluginInstall, RemovingWithItsDataWaitsOnAWorkerForTheKeychain)
+{
+    Road w;
+    w.offer("1.0.0", true);
+    w.app->resolve_pending(0, w.headless.ctx(), w.clock);
+    auto chain = std::make_shared<HeldKeychain>();
+    chain->entries["acme.hello/token"] = "secret";
+    w.app->set_keychain(chain);
+    fs::path const store = w.home.config() / "plugin-data" / "acme.hello" / "store.toml";
+    write_file(store, "version = \"1.0.0\"\nsecrets = [\"token\"]\n");
+    chain->hold();
+    w.app->remove_plugin("acme.hello", false);
+    EXPECT_EQ(w.toast(), "Removed acme.hello; removing its data\u2026");
+    ASSERT_TRUE(wendle_test::eventually([&] { return chain->waiting(); }));
+    for (int i = 0; i < 5; ++i)
+        w.frame();
+    EXPECT_TRUE(chain->waiting()) << "frames are drawn while the keychain waits";
+    EXPECT_TRUE(fs::exists(store)) << "nothing gone yet";
+    chain->release();
+    w.removed();
+    EXPECT_EQ(w.toast(), "Removed acme.hello");
+    EXPECT_TRUE(chain->entries.empty());
+    EXPECT_FALSE(fs::exists(store.parent_path()));
 }
 
 TEST(PluginInstall, AFileFarPastWhatAPackageHoldsIsntRead)
@@ -237,6 +339,7 @@ TEST(PluginInstall, ALinkedPluginLosesOnlyItsLink)
     w.app->load_plugins();
     ASSERT_TRUE(w.app->plugins().find("acme.hello"));
     w.app->remove_plugin("acme.hello", false);
+    w.removed();
     EXPECT_EQ(w.toast(), "Removed acme.hello");
     EXPECT_FALSE(fs::exists(fs::symlink_status(w.home.config() / "plugins" / "acme.hello")));
     EXPECT_TRUE(fs::exists(dev / "plugin.toml")) << "the folder it linked to stays";

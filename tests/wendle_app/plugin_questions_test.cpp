@@ -8,6 +8,7 @@
 
 #include "gui/png.hpp"
 #include "opened.hpp"
+#include "wendle_editor/editor.hpp"
 
 namespace plugin_questions_tests {
 
@@ -155,6 +156,37 @@ TEST(PluginQuestions, EnterNeverGrantsOrRemovesAndEscapeKeepsEverything)
         EXPECT_EQ(!w.app->pending(), c.answered);
         EXPECT_EQ(plugin_calls(w.heard), c.calls);
     }
+}
+
+// The approval may open by itself (a linked plugin's files changed) while
+// the user types into a note: no key aimed at the note answers it, the
+// spaces least of all, and once it's put away the note has the keyboard.
+TEST(PluginQuestions, TheApprovalOpenedWhileTypingIsAnsweredByNoKeyOfTheNote)
+{
+    Window w;
+    wendle_test::write_file(w.notes / "N.md", "body\n");
+    w.open("N.md");
+    w.settle();
+    auto text = [&] { return w.tab("N.md")->editor->document.text().to_string(); };
+    auto typed = [](std::string t) -> input::Event { return input::TextEvent { std::move(t) }; };
+    w.frame({ typed("a"), typed(" ") });
+    ASSERT_EQ(text(), "a body\n") << "the note has the keyboard";
+    w.heard.clear();
+    w.app->set_pending(approve_sample());
+    // The frame it shows in, and those after, bring the keys still typed.
+    w.frame({ typed("b"), key(input::Key::Space), typed(" "), key(input::Key::Enter), typed("c") });
+    std::string const covered = text();
+    for (int i = 0; i < 8; ++i)
+        w.frame({ key(input::Key::Space), typed(" "), typed("d"), key(input::Key::Enter) });
+    ASSERT_TRUE(w.app->pending()) << "no key answered it";
+    EXPECT_TRUE(std::holds_alternative<app::pending::Approve>(*w.app->pending()));
+    EXPECT_EQ(plugin_calls(w.heard), std::vector<std::string> {}) << "nothing granted";
+    EXPECT_EQ(text(), covered) << "nor did the keys reach the note under it";
+    w.frame({ key(input::Key::Escape) });
+    w.frame();
+    ASSERT_FALSE(w.app->pending());
+    w.frame({ typed("z") });
+    EXPECT_EQ(text(), "a zbody\n") << "the note has the keyboard again, its caret where it was";
 }
 
 TEST(PluginQuestions, ButtonsDoWhatTheySay)

@@ -236,8 +236,11 @@ TEST(Questions, EnterTakesTheFirstButtonOnlyWhereItMay)
         w.frame();
     }
 
-    // A primary first button answers at once.
+    // A primary first button answers at once once it shows; an Enter typed
+    // before it was drawn was meant for what it covers.
     w.app->set_pending(app::pending::QuitUnsaved { { "failed" } });
+    w.frame({ key(gui::Key::Enter) });
+    EXPECT_TRUE(w.app->pending()) << "typed in the frame it opened in";
     w.frame({ key(gui::Key::Enter) });
     EXPECT_FALSE(w.app->pending());
     EXPECT_TRUE(w.app->quitting()) << "saved everything this time, so it quits";

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <set>
@@ -142,6 +143,63 @@ namespace docs_tests {
         }
         EXPECT_EQ(missing.str(), "") << "registered but not in the reference:";
         EXPECT_EQ(stale.str(), "") << "in the reference but registered by no grant:";
+    }
+
+    /// The value forms the reference writes in backticks, as `note.text`:
+    /// each with its line.
+    std::vector<std::pair<int, std::string>> dotted(std::filesystem::path const& path)
+    {
+        std::ifstream in(path);
+        EXPECT_TRUE(in) << path;
+        std::vector<std::pair<int, std::string>> out;
+        std::string line;
+        for (int number = 1; std::getline(in, line); ++number) {
+            for (std::size_t open = line.find('`'); open != std::string::npos;) {
+                std::size_t const close = line.find('`', open + 1);
+                if (close == std::string::npos)
+                    break;
+                out.emplace_back(number, line.substr(open + 1, close - open - 1));
+                open = line.find('`', close + 1);
+            }
+        }
+        return out;
+    }
+
+    // A method written as a field ("`note.text` can be read directly")
+    // reads as one in a script and fails there: where the reference
+    // writes a value's member, a method has its parentheses.
+    TEST(PluginReference, WritesAMethodWithItsParentheses)
+    {
+        std::filesystem::path const path = wendle_test::source_path("docs/plugins/reference.md");
+        Registry const code = registered();
+        // The methods of each type by the name a script gives its value:
+        // `note.text()` for `wendle::Note::text`.
+        std::map<std::string, std::set<std::string>> methods;
+        for (std::string const& name : code.items) {
+            std::size_t const last = name.rfind("::");
+            if (last == std::string::npos)
+                continue;
+            std::size_t const before = name.rfind("::", last - 1);
+            std::string const type = name.substr(before == std::string::npos ? 0 : before + 2, last - before - 2);
+            if (type.empty() || !std::isupper(static_cast<unsigned char>(type.front())))
+                continue;
+            std::string value = type;
+            value.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(value.front())));
+            methods[value].insert(name.substr(last + 2));
+        }
+        ASSERT_TRUE(methods["note"].contains("text")) << "the registry read wrong";
+        std::ostringstream fields;
+        for (auto const& [line, code_text] : dotted(path)) {
+            std::size_t const dot = code_text.find('.');
+            if (dot == std::string::npos || code_text.find_first_of("( ") != std::string::npos)
+                continue;
+            std::string const value = code_text.substr(0, dot);
+            std::string const member = code_text.substr(dot + 1);
+            auto const found = methods.find(value);
+            if (found != methods.end() && found->second.contains(member))
+                fields << "\n  " << path.filename().string() << ":" << line << ": `" << code_text << "` is a method";
+        }
+        EXPECT_EQ(fields.str(), "") << "methods written as fields:";
     }
 
     TEST(PluginReference, TellsEveryPermissionInTheReviewDialogsWords)

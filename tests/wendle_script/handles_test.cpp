@@ -627,6 +627,7 @@ TEST_F(Handles, StatusItemsAndFormattingBarButtonsAreCheckedForShapeAndKeysOnly)
         R"(tools::add("bold").set(#{ icon: "b", shortcut: "Ctrl+B" }))",
         R"(tools::add("bold").remove(); 0)",
         R"(status::add("Sync"))",
+        R"(status::add("sync").set(")" + std::string(1000, 'w') + R"("); 0)",
     });
     EXPECT_EQ(cases.outcome(0), "0");
     EXPECT_TRUE(sent().empty()) << "add names an item and shows nothing";
@@ -654,6 +655,8 @@ TEST_F(Handles, StatusItemsAndFormattingBarButtonsAreCheckedForShapeAndKeysOnly)
     EXPECT_EQ(sent(), said(from_script::SetTool { "bold", std::nullopt }));
     EXPECT_EQ(cases.outcome(10), "Panicked: " + refused_key("Sync"));
     EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(cases.outcome(11), "0") << "a text as long as the bound is kept";
+    EXPECT_EQ(sent().size(), 1u);
 }
 
 TEST_F(Handles, EveryZoneAddsAtItsPlaceKey)
@@ -819,6 +822,20 @@ TEST_F(Handles, HostileCallsAreRefusedKeepingAndSendingNothing)
         { R"(zones::add(Zone::NoteMenu, "k", #{ title: "X", card: )" + nested + R"( }, run))", "" },
         { R"(views::panel("p", #{ title: "X", icon: )" + nested + R"( }, render))", "" },
         { R"(status::add("s").set(#{ text: run }))", "" },
+        // The bar has room for a line: a plugin's text past a bound is refused, not kept.
+        { R"(status::add("s").set(")" + std::string(1001, 'w') + R"("))",
+            "Panicked: a status item's text is at most 1000 characters; this one has 1001" },
+        { R"(status::add("s").set(#{ text: ")" + std::string(100'000, 'w') + R"(" }))",
+            "Panicked: a status item's text is at most 1000 characters; this one has 100000" },
+        { R"(status::add("s").set(#{ text: "Synced", hint: ")" +
+                [] {
+                    std::string e;
+                    for (int i = 0; i < 1001; ++i)
+                        e += "\u00e9";
+                    return e;
+                }()
+                + R"(" }))",
+            "Panicked: a status item's hint is at most 1000 characters; this one has 1001" },
         { R"(views::panel("p", #{ title: render }, render))", "" },
     };
     std::vector<std::string> bodies;

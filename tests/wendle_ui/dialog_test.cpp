@@ -98,7 +98,7 @@ TEST(Dialog, KeysAndTheBackdropAnswerAndAreTakenFromThePage)
     };
     std::vector<Case> const cases = {
         { "Enter picks the first", safe, true, 1, { key(gui::Key::Enter) }, 0 },
-        { "Enter on the first frame of a safe default", safe, true, 0, { key(gui::Key::Enter) }, 0 },
+        { "Enter typed in the frame it opens in", safe, true, 0, { key(gui::Key::Enter) }, std::nullopt },
         { "Enter without `enter` does nothing", safe, false, 1, { key(gui::Key::Enter) }, std::nullopt },
         { "a dangerous Enter within the opening is ignored", danger, true, 1, { key(gui::Key::Enter) }, std::nullopt },
         { "a dangerous Enter after the opening", danger, true, 5, { key(gui::Key::Enter) }, 0 },
@@ -182,63 +182,204 @@ TEST(Dialog, AFirstButtonThatCantBeChosenTakesNoClickNorEnter)
     EXPECT_EQ(s.frame(d, { moved(at), pressed(at), released(at) }), 0u) << "once it can be chosen";
 }
 
-// The keyboard starts on the default button, so Enter or Space answers at
-// once; not on a dangerous default, which Enter takes only once the card
-// has opened; and not over a field of the dialog's own that took it.
-TEST(Dialog, OpensWithTheKeyboardOnItsDefaultButtonUnlessDangerousOrAFieldTookIt)
+gui::Id button_id(std::size_t i)
 {
-    gui::Id const first = gui::id::child(gui::id::make("dialog-button"), std::uint64_t { 0 });
-    gui::Id const form = gui::id::make("dialog-form-field");
+    return gui::id::child(gui::id::make("dialog-button"), std::uint64_t { i });
+}
+
+gui::input::Event typed(std::string text)
+{
+    return gui::input::TextEvent { std::move(text) };
+}
+
+// A text field of the page or of a dialog's body: what it is given to type
+// while it holds the keyboard, it takes.
+struct Field {
+    gui::Id id;
+    std::string got;
+
+    void show(gui::Ui& ui, Rect rect)
+    {
+        ui.interact(rect, id, gui::Sense::typing());
+        gui::Context& ctx = ui.ctx();
+        if (!gui::has_focus(ctx, id))
+            return;
+        std::span<gui::input::Event const> const events = ctx.input().events();
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (gui::event_consumed(ctx, i))
+                continue;
+            if (auto const* t = std::get_if<gui::input::TextEvent>(&events[i])) {
+                got += t->text;
+                gui::consume_event(ctx, i);
+            } else if (auto const* k = std::get_if<gui::input::KeyEvent>(&events[i]); k && k->pressed) {
+                got += k->key == gui::Key::Tab ? "<tab>" : k->key == gui::Key::Enter ? "<enter>" : "";
+                gui::consume_event(ctx, i);
+            }
+        }
+    }
+};
+
+// A dialog of buttons only opens with none of them holding the keyboard, so
+// neither Enter (where it never answers) nor Space chooses one; a dialog
+// with fields opens in its first, unless a field of its own asked first.
+TEST(Dialog, OpensWithNoButtonFocusedAndTheKeyboardInItsFirstField)
+{
+    gui::Id const first = gui::id::make("dialog-form-first");
+    gui::Id const second = gui::id::make("dialog-form-second");
+    gui::Id const clickable = gui::id::make("dialog-form-switch");
+    enum class Body { None, Switch, TwoFields, SecondAsks };
     struct Case {
         char const* name;
         ButtonKind kind;
-        bool field;
+        Body body;
         std::optional<gui::Id> focused;
     } const cases[] = {
-        { "a safe default", ButtonKind::Primary, false, first },
-        { "a dangerous default", ButtonKind::Danger, false, std::nullopt },
-        { "a field that took the keyboard", ButtonKind::Primary, true, form },
+        { "buttons only", ButtonKind::Primary, Body::None, std::nullopt },
+        { "a dangerous default", ButtonKind::Danger, Body::None, std::nullopt },
+        { "a switch is no field", ButtonKind::Primary, Body::Switch, std::nullopt },
+        { "two fields: the first", ButtonKind::Primary, Body::TwoFields, first },
+        { "a field that asked for the keyboard keeps it", ButtonKind::Primary, Body::SecondAsks, second },
     };
     for (Case const& c : cases) {
         DialogScreen s;
-        Dialog d = ask({ { "Go", c.kind }, { "Cancel", ButtonKind::Plain } });
+        Dialog d = ask({ { "Allow", c.kind }, { "Not now", ButtonKind::Plain } }, false);
         bool asked = false;
-        if (c.field) {
+        if (c.body != Body::None) {
             d.body = [&](gui::ui::Ui& ui) {
-                ui.interact(ui.allocate_space({ 100, 30 }), form, gui::Sense::click_only());
-                if (!std::exchange(asked, true))
-                    gui::request_focus(ui.ctx(), form);
+                if (c.body == Body::Switch) {
+                    ui.interact(ui.allocate_space({ 100, 30 }), clickable, gui::Sense::click_only());
+                    return;
+                }
+                ui.interact(ui.allocate_space({ 100, 30 }), first, gui::Sense::typing());
+                ui.interact(ui.allocate_space({ 100, 30 }), second, gui::Sense::typing());
+                if (c.body == Body::SecondAsks && !std::exchange(asked, true))
+                    gui::request_focus(ui.ctx(), second);
             };
         }
-        s.frame(d);
-        s.frame(d);
-        s.frame(d);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(s.frame(d), std::nullopt) << c.name;
         EXPECT_EQ(gui::focused_id(s.ctx()), c.focused) << c.name;
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(s.frame(d, { key(gui::Key::Space) }), std::nullopt) << c.name << ": a stray Space";
+            EXPECT_EQ(s.frame(d, { key(gui::Key::Enter) }), std::nullopt) << c.name << ": Enter";
+        }
+        if (c.body != Body::None)
+            continue;
+        // Tabbed to, the first button takes Space; Enter still isn't its answer.
+        EXPECT_EQ(s.frame(d, { key(gui::Key::Tab) }), std::nullopt) << c.name;
+        EXPECT_EQ(gui::focused_id(s.ctx()), button_id(0)) << c.name << ": the first Tab starts in the dialog";
+        EXPECT_EQ(s.frame(d, { key(gui::Key::Enter) }), std::nullopt) << c.name;
+        EXPECT_EQ(s.frame(d, { key(gui::Key::Space) }), 0u) << c.name;
     }
-    // A question asked right after another (whose buttons' ids its own
-    // share) starts on its own default, not where the other was left.
-    {
-        DialogScreen s;
-        Dialog a = ask({ { "Go", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } });
-        Dialog b = ask({ { "Save", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } });
-        b.title = "Save “Plans”?";
-        for (int i = 0; i < 3; ++i)
-            s.frame(a);
-        s.frame(a, { key(gui::Key::Tab) });
-        ASSERT_NE(gui::focused_id(s.ctx()), first);
-        // A frame between the two, with no question shown.
-        s.frames.run({}, [](gui::Context&) {});
-        for (int i = 0; i < 3; ++i)
-            s.frame(b);
-        EXPECT_EQ(gui::focused_id(s.ctx()), first) << "the second question";
-    }
+    // A question asked right after another starts with no button focused,
+    // not where the other was left.
     DialogScreen s;
-    Dialog d = ask({ { "Go", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } }, false);
-    s.frame(d);
-    s.frame(d);
-    EXPECT_EQ(s.frame(d, { key(gui::Key::Enter) }), std::nullopt)
-        << "a dialog Enter never answers isn't answered by Enter on its default button";
-    EXPECT_EQ(s.frame(d, { key(gui::Key::Space) }), 0u) << "Space on the default button answers it";
+    Dialog a = ask({ { "Go", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } });
+    Dialog b = ask({ { "Save", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } });
+    b.title = "Save “Plans”?";
+    for (int i = 0; i < 3; ++i)
+        s.frame(a);
+    s.frame(a, { key(gui::Key::Tab) });
+    ASSERT_EQ(gui::focused_id(s.ctx()), button_id(0));
+    s.frames.run({}, [](gui::Context&) {});
+    for (int i = 0; i < 3; ++i)
+        s.frame(b);
+    EXPECT_EQ(gui::focused_id(s.ctx()), std::nullopt) << "the second question";
+}
+
+// What was typed in the frame a dialog opens in was typed for the page it
+// covers: it reaches nothing of the dialog, neither in that frame nor,
+// carried on, in the next, and the page behind keeps what it took before.
+TEST(Dialog, WhatWasTypedInTheFrameItOpensReachesNothingInIt)
+{
+    for (bool with_field : { false, true }) {
+        DialogScreen s;
+        Field page { gui::id::make("page-note"), {} };
+        Field form { gui::id::make("dialog-field"), {} };
+        bool open = false;
+        // The note takes the first letter typed, then the dialog opens over it.
+        auto note = [&](gui::Context& ctx, bool first_only) {
+            gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("page"), ctx.screen_rect());
+            if (!first_only) {
+                page.show(ui, Rect::from_min_size({ 10, 10 }, { 100, 20 }));
+                return;
+            }
+            ui.interact(Rect::from_min_size({ 10, 10 }, { 100, 20 }), page.id, gui::Sense::typing());
+            if (gui::has_focus(ctx, page.id) && !ctx.input().events().empty()) {
+                page.got += std::get<gui::input::TextEvent>(ctx.input().events()[0]).text;
+                gui::consume_event(ctx, 0);
+            }
+        };
+        Dialog d = ask({ { "Allow", ButtonKind::Primary }, { "Not now", ButtonKind::Plain } }, true);
+        if (with_field)
+            d.body = [&](gui::ui::Ui& ui) { form.show(ui, ui.allocate_space({ 100, 30 })); };
+        std::optional<std::size_t> answer;
+        auto frame = [&](std::vector<gui::input::Event> events, bool first_only = false) {
+            s.frames.run(
+                std::move(events),
+                [&](gui::Context& ctx) {
+                    note(ctx, first_only);
+                    if (open && !answer)
+                        answer = wendle_ui::dialog::show(ctx, s.theme, s.fonts, d);
+                },
+                s.now);
+            s.now += 0.05;
+        };
+        frame({});
+        s.frames.run({}, [&](gui::Context& ctx) {
+            note(ctx, false);
+            gui::request_focus(ctx, page.id);
+        });
+        frame({});
+        ASSERT_TRUE(gui::has_focus(s.ctx(), page.id));
+        open = true;
+        frame({ typed("a"), typed(" "), key(gui::Key::Space), typed("b"), key(gui::Key::Tab), key(gui::Key::Space),
+                  key(gui::Key::Enter) },
+            true);
+        for (int i = 0; i < 4; ++i)
+            frame({});
+        EXPECT_EQ(page.got, "a") << with_field;
+        EXPECT_EQ(form.got, "") << with_field;
+        EXPECT_EQ(answer, std::nullopt) << with_field << ": neither Space nor Enter answered";
+        EXPECT_EQ(gui::focused_id(s.ctx()), with_field ? std::optional(form.id) : std::nullopt) << with_field;
+        if (!with_field)
+            continue;
+        frame({ typed("x") });
+        EXPECT_EQ(form.got, "x") << "typed once it shows, it reaches the field";
+    }
+}
+
+// The control that had the keyboard before a dialog opened has it again
+// when the dialog is answered, also after a question that asked the next.
+TEST(Dialog, TheKeyboardGoesBackWhereItWasWhenItCloses)
+{
+    DialogScreen s;
+    gui::Id const note = gui::id::make("page-note");
+    s.after = [&](gui::Context& ctx) {
+        gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("page"), ctx.screen_rect());
+        ui.interact(Rect::from_min_size({ 10, 10 }, { 100, 20 }), note, gui::Sense::typing());
+    };
+    s.frames.run({}, [&](gui::Context& ctx) {
+        s.after(ctx);
+        gui::request_focus(ctx, note);
+    });
+    s.frames.run({}, s.after);
+    Dialog a = ask({ { "Go", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } });
+    Dialog b = ask({ { "Save", ButtonKind::Primary }, { "Cancel", ButtonKind::Plain } });
+    b.title = "Save “Plans”?";
+    for (int i = 0; i < 3; ++i)
+        s.frame(a);
+    ASSERT_FALSE(gui::has_focus(s.ctx(), note)) << "the dialog took it";
+    s.frame(a, { key(gui::Key::Tab) });
+    EXPECT_EQ(s.frame(a, { key(gui::Key::Space) }), 0u);
+    // The answer asked the next question, shown from the next frame.
+    for (int i = 0; i < 3; ++i)
+        s.frame(b);
+    EXPECT_FALSE(gui::has_focus(s.ctx(), note));
+    EXPECT_EQ(s.frame(b, { key(gui::Key::Escape) }), 1u);
+    s.frames.run({}, s.after);
+    s.frames.run({}, s.after);
+    EXPECT_TRUE(gui::has_focus(s.ctx(), note)) << "back where it was before the first";
 }
 
 TEST(Dialog, TabCyclesThroughItsButtonsOnly)
@@ -260,8 +401,8 @@ TEST(Dialog, TabCyclesThroughItsButtonsOnly)
         s.frame(d, { key(gui::Key::Tab) });
         seen.push_back(gui::focused_id(s.ctx()).value_or(gui::Id {}));
     }
-    // From the default button, where the keyboard starts.
-    EXPECT_EQ(seen, (std::vector<gui::Id> { cancel, ok, cancel, ok, cancel }));
+    // From nothing, in the dialog.
+    EXPECT_EQ(seen, (std::vector<gui::Id> { ok, cancel, ok, cancel, ok }));
 }
 
 TEST(Dialog, APageWidgetLosesItsFocusWhenTheDialogShows)

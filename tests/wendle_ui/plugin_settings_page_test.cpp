@@ -8,15 +8,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "gui/interact.hpp"
 #include "settings_page_screen.hpp"
+#include "support/eventually.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_plugin/manifest.hpp"
 #include "wendle_plugin/secrets.hpp"
@@ -171,8 +175,9 @@ struct Page {
     std::unique_ptr<pp::PluginSettingsPage> page;
     page_test::PageScreen screen;
 
-    explicit Page(
-        std::string const& declared = MANIFEST, std::shared_ptr<wendle_ui::plugin_view::HubCell> hub = nullptr)
+    explicit Page(std::string const& declared = MANIFEST,
+        std::shared_ptr<wendle_ui::plugin_view::HubCell> hub = nullptr,
+        std::shared_ptr<wendle_plugin::secrets::Keychain> through = nullptr)
     {
         auto manifest = wendle_plugin::manifest::Manifest::parse(declared);
         if (!manifest) {
@@ -180,7 +185,7 @@ struct Page {
             std::abort();
         }
         page = std::make_unique<pp::PluginSettingsPage>(
-            "acme.tasks", "Tasks", manifest->settings, store, keychain, std::move(hub));
+            "acme.tasks", "Tasks", manifest->settings, store, through ? through : keychain, std::move(hub));
         screen.body = [this](gui::Ui& ui, page_test::sp::PageContext& context) { page->show(ui, context); };
     }
     gui::Id id(std::string const& key) const
@@ -235,6 +240,79 @@ struct Page {
         screen.run({ gui::input::TextEvent { text } });
         screen.run({ gui_test::key(gui::Key::Enter) });
     }
+    /// Frames until the keychain holds `secret` (none: holds nothing) for the token.
+    bool kept(std::optional<std::string> const& secret)
+    {
+        return wendle_test::eventually(
+            [&] { return keychain->get("acme.tasks/setting.token").value() == secret && !screen.shown("Saving"); },
+            [&] { screen.run(); });
+    }
+};
+
+/// A keychain whose writes wait until the test lets them through, as a
+/// locked keyring holds them. One asked on the thread that holds the gate,
+/// the window's, fails at once rather than never returning.
+class HeldKeychain final : public wendle_plugin::secrets::Keychain {
+public:
+    explicit HeldKeychain(std::shared_ptr<wendle_plugin::secrets::Keychain> inner)
+        : m_inner(std::move(inner))
+    {
+    }
+    wendle_shared::Result<std::optional<std::string>> get(std::string_view account) override
+    {
+        return m_inner->get(account);
+    }
+    wendle_shared::Result<void> set(std::string_view account, std::string_view secret) override
+    {
+        if (!wait())
+            return wendle_shared::fail(wendle_shared::ErrorKind::WouldBlock, "asked on the window's thread");
+        return m_inner->set(account, secret);
+    }
+    wendle_shared::Result<void> remove(std::string_view account) override
+    {
+        if (!wait())
+            return wendle_shared::fail(wendle_shared::ErrorKind::WouldBlock, "asked on the window's thread");
+        return m_inner->remove(account);
+    }
+    void hold()
+    {
+        std::lock_guard lock(m_lock);
+        m_open = false;
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_open = true;
+        }
+        m_opened.notify_all();
+    }
+    std::size_t waiting()
+    {
+        std::lock_guard lock(m_lock);
+        return m_waiting;
+    }
+
+private:
+    bool wait()
+    {
+        if (std::this_thread::get_id() == m_holder) {
+            ADD_FAILURE() << "the keychain was written on the window's thread";
+            return false;
+        }
+        std::unique_lock lock(m_lock);
+        ++m_waiting;
+        m_opened.wait(lock, [&] { return m_open; });
+        --m_waiting;
+        return true;
+    }
+
+    std::shared_ptr<wendle_plugin::secrets::Keychain> m_inner;
+    std::thread::id const m_holder = std::this_thread::get_id();
+    std::mutex m_lock;
+    std::condition_variable m_opened;
+    bool m_open = true;
+    std::size_t m_waiting = 0;
 };
 
 TEST(PluginSettingsPage, BuildsFromDefaultsGroupsAndVisibleIf)
@@ -407,7 +485,7 @@ TEST(PluginSettingsPage, ASecretGoesToTheKeychainOnly)
     EXPECT_EQ(gui::memory_of(p.screen.frames.ctx()).get_copy<bool>(revealed), true);
     p.type_and_enter(p.id("token"), token);
     EXPECT_EQ(gui::memory_of(p.screen.frames.ctx()).get_copy<bool>(revealed), std::nullopt);
-    EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), token);
+    ASSERT_TRUE(p.kept(token));
     EXPECT_EQ(p.bytes().find("en-12345"), std::string::npos);
     EXPECT_EQ(p.settings_read(), "[('sync', True)] ['setting.token']\n");
     EXPECT_TRUE(p.screen.shown("Saved; type to replace it"));
@@ -415,14 +493,54 @@ TEST(PluginSettingsPage, ASecretGoesToTheKeychainOnly)
     for (auto const& t : kit_test::texts_of(out))
         EXPECT_EQ(t.galley->job.text.find("en-12345"), std::string::npos);
 
-    // Reset clears the secret and every other setting in one save, and tells every key.
+    // Reset clears every setting in one save and tells every key; the
+    // secret goes from the keychain after, and its name from the store.
+    std::size_t const before = p.told().size();
     p.click(Page::reset());
     std::vector<sa::PluginSettingChanged> every;
     for (char const* key : { "sync", "every", "token", "sort", "title", "size", "days", "tags", "order", "tint", "glow",
              "look", "shape", "inbox", "archive" })
         every.push_back({ "acme.tasks", key });
-    EXPECT_EQ(p.told(), every);
-    EXPECT_EQ(p.keychain->get("acme.tasks/setting.token").value(), std::nullopt);
+    std::vector<sa::PluginSettingChanged> const told = p.told();
+    ASSERT_GE(told.size(), before + every.size());
+    EXPECT_EQ(std::vector<sa::PluginSettingChanged>(told.begin() + static_cast<std::ptrdiff_t>(before),
+                  told.begin() + static_cast<std::ptrdiff_t>(before + every.size())),
+        every);
+    ASSERT_TRUE(p.kept(std::nullopt));
+    EXPECT_EQ(p.settings_read(), "[] []\n");
+}
+
+// A keychain that keeps the secret waiting (a locked keyring) holds a
+// worker, never the window: the page goes on drawing and taking input, and
+// says what came of it once it comes.
+TEST(PluginSettingsPage, AKeychainThatWaitsHoldsAWorkerNotTheWindow)
+{
+    auto memory = std::make_shared<wendle_plugin::secrets::MemoryKeychain>();
+    auto held = std::make_shared<HeldKeychain>(memory);
+    Page p(MANIFEST, nullptr, held);
+    p.keychain = memory;
+    p.click(p.id("sync"));
+    held->hold();
+    p.type_and_enter(p.id("token"), "tok-1");
+    ASSERT_TRUE(wendle_test::eventually([&] { return held->waiting() == 1; }));
+    EXPECT_TRUE(p.screen.shown("Saving it in the keychain"));
+    // Frames and input go on meanwhile: the switch turns off.
+    p.click(p.id("sync"));
+    EXPECT_EQ(p.settings_read(), "[('sync', False)] []\n") << "a change made while the secret waits";
+    EXPECT_EQ(memory->get("acme.tasks/setting.token").value(), std::nullopt);
+    held->release();
+    ASSERT_TRUE(p.kept("tok-1"));
+    EXPECT_TRUE(p.screen.shown("Saved in the keychain"));
+    EXPECT_EQ(p.settings_read(), "[('sync', False)] ['setting.token']\n");
+
+    // Removed by Reset: the same, the other way.
+    p.click(p.id("sync"));
+    held->hold();
+    p.click(Page::reset());
+    ASSERT_TRUE(wendle_test::eventually([&] { return held->waiting() == 1; }));
+    EXPECT_EQ(p.settings_read(), "[] ['setting.token']\n") << "listed while it is still there";
+    held->release();
+    ASSERT_TRUE(p.kept(std::nullopt));
     EXPECT_EQ(p.settings_read(), "[] []\n");
 }
 

@@ -444,6 +444,7 @@ void WendleApp::pump_scripts(gui::Context& ctx)
     {
         auto watching = wendle_perf::span("pump_scripts: watch plugins");
         PluginsSteps::reload_changed_scripts(*this, m_now);
+        PluginsSteps::collect_removals(*this);
     }
     FrameSteps::open_pending_views(*this);
     {

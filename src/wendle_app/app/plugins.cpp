@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -732,14 +733,6 @@ void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
         return;
     }
     auto lazy = std::dynamic_pointer_cast<keychain::Lazy>(m_keychain);
-    std::optional<std::string> kept;
-    if (!keep_data) {
-        kept = remove_data(m_keychain, *m_config_dir, plugin);
-        if (lazy) {
-            if (std::optional<std::string> problem = lazy->take_problem())
-                flash(*problem, m_now);
-        }
-    }
     if (lazy)
         lazy->forget_plugin(plugin);
     m_plugins.grants.forget(plugin);
@@ -748,7 +741,54 @@ void WendleApp::remove_plugin(std::string const& plugin, bool keep_data)
     wendle_plugin::net::Sites::global().forget(plugin);
     load_plugins();
     load_plugin_looks();
-    flash(kept ? fmt::format("Removed {}, but {}", plugin, *kept) : "Removed " + plugin, m_now);
+    if (keep_data) {
+        flash("Removed " + plugin, m_now);
+        return;
+    }
+    Plugins::DataRemoval removal { plugin };
+    std::shared_ptr<Plugins::DataRemoval::Slot> const slot = removal.slot;
+    m_plugins.removing.push_back(std::move(removal));
+    try {
+        std::thread([slot, keychain = m_keychain, config = *m_config_dir, plugin, repaint = m_repaint] {
+            std::optional<std::string> kept = remove_data(keychain, config, plugin);
+            {
+                std::lock_guard lock(slot->lock);
+                slot->done = std::move(kept);
+            }
+            if (repaint)
+                repaint->request();
+        }).detach();
+    } catch (std::system_error const& e) {
+        std::lock_guard lock(slot->lock);
+        slot->done = std::optional<std::string>(fmt::format("its data is kept: {}", e.what()));
+    }
+    flash(fmt::format("Removed {}; removing its data\u2026", plugin), m_now);
+}
+
+/// Tells what came of the data removals that ended since the last frame.
+void PluginsSteps::collect_removals(WendleApp& app)
+{
+    auto& removing = app.m_plugins.removing;
+    for (auto it = removing.begin(); it != removing.end();) {
+        std::optional<std::optional<std::string>> done;
+        {
+            std::lock_guard lock(it->slot->lock);
+            done = std::move(it->slot->done);
+        }
+        if (!done) {
+            ++it;
+            continue;
+        }
+        std::string const plugin = it->plugin;
+        it = removing.erase(it);
+        if (auto lazy = std::dynamic_pointer_cast<keychain::Lazy>(app.m_keychain)) {
+            if (std::optional<std::string> problem = lazy->take_problem())
+                app.flash(*problem, app.m_now);
+            // What the worker removed, read afresh when asked again.
+            lazy->forget_plugin(plugin);
+        }
+        app.flash(*done ? fmt::format("Removed {}, but {}", plugin, **done) : "Removed " + plugin, app.m_now);
+    }
 }
 
 /// Stops the plugin's script, its sockets, subscriptions and renderers.

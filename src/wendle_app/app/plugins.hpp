@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -202,6 +203,18 @@ struct Plugins {
     /// The plugins that were switched off as they stopped by themselves:
     /// a change to their files tries them again.
     std::set<std::string, std::less<>> stopped_itself;
+    /// A removed plugin's secrets and data going on a worker: the keychain
+    /// may keep it waiting (a locked keyring), never the window. `done` is
+    /// set once (none: all went; else why something stayed), under `lock`.
+    struct DataRemoval {
+        std::string plugin;
+        struct Slot {
+            std::mutex lock;
+            std::optional<std::optional<std::string>> done;
+        };
+        std::shared_ptr<Slot> slot = std::make_shared<Slot>();
+    };
+    std::vector<DataRemoval> removing;
     /// Queues a notice about the plugin's limit `what`, once a run.
     void tell_limit(std::string const& plugin, std::string what, std::string text);
     /// (plugin, id) of the panels, tabs and sections scripts registered.

@@ -28,6 +28,9 @@ struct Steps::PluginsSteps {
     /// the folders of the linked and the running plugins and reloads those
     /// whose files changed and were then left alone for a second.
     static void reload_changed_scripts(WendleApp& app, double now);
+    /// Tells the user what came of each removed plugin's data going, once
+    /// its worker is done.
+    static void collect_removals(WendleApp& app);
     /// Stops the running plugins that hear `plugin`, which was just approved
     /// for more than they were approved to hear, until they are reviewed.
     static void stop_outdated_listeners(WendleApp& app, std::string const& plugin);

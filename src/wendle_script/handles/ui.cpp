@@ -429,16 +429,50 @@ namespace {
     constexpr std::array<std::string_view, 10> TOOL_KEYS { "icon", "text", "hint", "command", "zone", "group", "order",
         "on", "enabled", "color" };
 
-    /// The item a `set` sends, checked for its shape and its keys only: the
-    /// application reads the values.
+    /// The most characters a status item's text and hint hold: the bar has
+    /// room for a line, and its tooltip for a few more.
+    constexpr std::size_t STATUS_TEXT_MOST = 1000;
+
+    std::size_t characters(std::string_view text)
+    {
+        return static_cast<std::size_t>(
+            std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    }
+
+    /// A status item's text or hint past the bound is refused, so the
+    /// plugin hears of it rather than the bar holding it.
+    std::optional<std::string> too_long(Value::Table const& item)
+    {
+        for (std::string_view key : { std::string_view("text"), std::string_view("hint") }) {
+            auto const found = item.find(std::string(key));
+            if (found == item.end())
+                continue;
+            auto const* text = std::get_if<std::string>(&found->second.value);
+            if (!text)
+                continue;
+            std::size_t const n = characters(*text);
+            if (n > STATUS_TEXT_MOST)
+                return fmt::format(
+                    "a status item's {} is at most {} characters; this one has {}", key, STATUS_TEXT_MOST, n);
+        }
+        return std::nullopt;
+    }
+
+    /// The item a `set` sends, checked for its shape, its keys and the
+    /// length of a status item's texts only: the application reads the
+    /// values.
     rune::Result<Value, std::string> item_of(rune::Value const& given, bool status)
     {
         auto plain = values::from_rune_at(given, 0);
         if (!plain)
             return rune::fail(std::move(plain).error());
         std::string_view const noun = status ? "a status item" : "a formatting bar button";
-        if (auto* text = std::get_if<std::string>(&plain->value); text && status)
-            return Value(Value::Table { { "text", std::move(*text) } });
+        if (auto* text = std::get_if<std::string>(&plain->value); text && status) {
+            Value::Table item { { "text", std::move(*text) } };
+            if (std::optional<std::string> refused = too_long(item))
+                return rune::fail(std::move(*refused));
+            return Value(std::move(item));
+        }
         auto const* table = std::get_if<Value::Table>(&plain->value);
         if (!table)
             return rune::fail(std::string(status ? "a status item is text, or an object with its text"
@@ -448,6 +482,10 @@ namespace {
                                       : std::ranges::find(TOOL_KEYS, key) != TOOL_KEYS.end();
             if (!known)
                 return rune::fail(fmt::format("{} has no option \u201c{}\u201d", noun, key));
+        }
+        if (status) {
+            if (std::optional<std::string> refused = too_long(*table))
+                return rune::fail(std::move(*refused));
         }
         return std::move(*plain);
     }

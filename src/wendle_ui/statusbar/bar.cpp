@@ -29,7 +29,14 @@ namespace {
 
     constexpr float TEXT_SIZE = 12.0f;
     constexpr float TEXT_WEIGHT = 500.0f;
-    constexpr float TEXT_WRAP = 420.0f;
+    /// The most an item's text takes of the bar: past it, it is cut with
+    /// "…" and told whole by its tooltip.
+    constexpr float TEXT_ROOM = 420.0f;
+    /// An item's text laid out in the bar is at most so many bytes: what
+    /// lies past them is past any room the bar has, and is never laid out.
+    constexpr std::size_t TEXT_BYTES = 600;
+    /// So much of it its tooltip tells at most.
+    constexpr std::size_t TIP_BYTES = 4000;
     constexpr float MARK = 15.0f;
     constexpr float PIECE_PAD = 18.0f;
     constexpr float HALF_HEIGHT = 11.0f;
@@ -44,9 +51,46 @@ namespace {
     constexpr float CRUMB_ROOM = 24.0f;
     constexpr std::size_t MINUTE_WORDS = 220;
 
+    // A piece is one line of the bar: a text of several lines (a plugin's)
+    // is written with its lines apart by spaces.
+    std::string one_line(std::string_view text)
+    {
+        std::string line(text);
+        std::ranges::replace_if(
+            line, [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+        return line;
+    }
+
+    // The start of `text` of at most `bytes`, cut between characters.
+    std::string_view laid_part(std::string_view text, std::size_t bytes = TEXT_BYTES)
+    {
+        if (text.size() <= bytes)
+            return text;
+        std::size_t end = bytes;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        return text.substr(0, end);
+    }
+
     GalleyRef piece_text(gui::ui::Ui const& ui, widgets::Kit const& kit, std::string_view text)
     {
-        return styled_paragraph(ui, kit.fonts, text, TEXT_SIZE, TEXT_WEIGHT, TEXT_WRAP, gui::galley::PLACEHOLDER_COLOR);
+        std::string_view const part = laid_part(text);
+        GalleyRef laid = part.find_first_of("\n\r\t") == std::string_view::npos
+            ? styled_label(
+                ui, kit.fonts, part, TEXT_SIZE, TEXT_WEIGHT, TEXT_ROOM, gui::galley::PLACEHOLDER_COLOR, false)
+            : styled_label(ui, kit.fonts, one_line(part), TEXT_SIZE, TEXT_WEIGHT, TEXT_ROOM,
+                gui::galley::PLACEHOLDER_COLOR, false);
+        // Cut short of the room, it still lost its end: it shows it.
+        if (part.size() < text.size() && !laid->elided)
+            laid = styled_label(ui, kit.fonts, one_line(part) + "\u2026", TEXT_SIZE, TEXT_WEIGHT, TEXT_ROOM,
+                gui::galley::PLACEHOLDER_COLOR, false);
+        return laid;
+    }
+
+    // Whether the piece's text shows only in part.
+    bool cut(GalleyRef const& laid, std::string_view text)
+    {
+        return laid->elided || laid_part(text).size() < text.size();
     }
 
     float mark_width(Mark const& mark)
@@ -307,6 +351,17 @@ std::pair<bool, float> Bar::item(float right, Piece const& piece) const
         card.side = widgets::CardSide::Above;
         auto [plugin, node] = *piece.card;
         card.show_in(ctx, r.hovered, [&](gui::ui::Ui& body) { plugin_view::draw_card(body, kit, plugin, *node); });
+    } else if (cut(text, piece.text)) {
+        // Cut short, it is told whole by its tooltip, before its hint.
+        widgets::Tip::tip_lazy(r, kit, [&] {
+            std::string_view const told = laid_part(piece.text, TIP_BYTES);
+            std::string whole = one_line(told);
+            if (told.size() < piece.text.size())
+                whole += "\u2026";
+            if (!piece.hint.empty())
+                whole += "\n\n" + std::string(piece.hint);
+            return whole;
+        });
     } else if (!piece.hint.empty()) {
         widgets::Tip::tip(r, kit, piece.hint);
     }

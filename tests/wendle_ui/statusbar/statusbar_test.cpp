@@ -144,6 +144,10 @@ struct StatusScreen : Screen {
         : Screen(true)
     {
     }
+    explicit StatusScreen(float width)
+        : Screen(true, wendle_ui::theme::Theme::dark(), { width, 400 })
+    {
+    }
     std::optional<std::string> frame(Events events = {}, std::optional<double> time = std::nullopt)
     {
         std::optional<std::string> got;
@@ -514,6 +518,87 @@ TEST(StatusBar, PiecesWithoutRoomAreLeftOutRatherThanDrawnOverOthers)
         }
     }
     EXPECT_EQ(shown_before, 0u) << "40 points hold none of it";
+}
+
+// A plugin's item is one line of the bar whatever its text: cut with "…"
+// to the room it has and told whole by its tooltip, or left out for the
+// "+1"; never drawn outside the bar, and never laid out at its full length.
+TEST(StatusBar, AnItemOfAnyLengthIsOneLineInsideTheBar)
+{
+    std::string room_wide;
+    {
+        StatusScreen probe;
+        probe.run([&](Ui& ui) {
+            while (probe.kit.text_width(ui, room_wide, 12.0f, 500.0f) < 420.0f)
+                room_wide += "word ";
+        });
+    }
+    std::string lines;
+    while (lines.size() < 544)
+        lines += "sprint 12: 4 open\n";
+    std::string const huge(100'000, 'w');
+    struct Length {
+        char const* name;
+        std::string text;
+        bool cut;
+    };
+    Length const lengths[] = {
+        { "one character", "1", false },
+        { "420 points", room_wide, true },
+        { "544 characters over lines", lines, true },
+        { "100 KB", huge, true },
+    };
+    for (Side side : { Side::Right, Side::Left }) {
+        for (float width : { 1280.0f, 700.0f, 360.0f }) {
+            for (Length const& length : lengths) {
+                SCOPED_TRACE(std::string(length.name) + (side == Side::Right ? ", right, " : ", left, ")
+                    + std::to_string(width));
+                StatusScreen s(width);
+                s.rect = box(0, 370, width, 26);
+                TabInfo tab;
+                tab.path = "Inbox.md";
+                tab.words = 12;
+                StatusItem it = item("p", 0, side);
+                it.text = length.text;
+                it.hint = "From the sprint plugin";
+                tab.items.push_back(it);
+                s.tab = tab;
+                s.frame();
+                s.frame();
+                bool shown = false;
+                for (gui::shape::TextShape const& t : s.texts()) {
+                    Rect const at = kit_test::text_rect(t);
+                    EXPECT_GE(at.min.y, s.rect.min.y) << t.galley->job.text.substr(0, 20);
+                    EXPECT_LE(at.max.y, s.rect.max.y) << t.galley->job.text.substr(0, 20);
+                    EXPECT_GE(at.min.x, s.rect.min.x);
+                    EXPECT_LE(at.max.x, s.rect.max.x);
+                    EXPECT_EQ(t.galley->rows.size(), 1u);
+                    EXPECT_LE(t.galley->job.text.size(), 1000u) << "laid out at its full length";
+                    if (length.text.starts_with(t.galley->job.text.substr(0, 3))) {
+                        shown = true;
+                        EXPECT_EQ(t.galley->elided || t.galley->job.text.ends_with("\u2026"), length.cut);
+                        EXPECT_LE(at.width(), 420.5f);
+                    }
+                }
+                if (!shown || !length.cut || length.text.size() > 1000)
+                    continue;
+                // Resting on it shows it whole, its lines apart by spaces.
+                std::optional<gui::accessibility::Node> node;
+                for (auto const& n : s.out().accessibility->nodes)
+                    if (n.label.starts_with(length.text.substr(0, 12)))
+                        node = n;
+                ASSERT_TRUE(node);
+                s.frame({ moved(node->bounds.center()) }, 0.0);
+                for (int i = 1; i <= 12; ++i)
+                    s.frame({}, 0.1 * i);
+                std::string whole = length.text;
+                std::ranges::replace(whole, '\n', ' ');
+                EXPECT_TRUE(std::ranges::any_of(s.texts(), [&](gui::shape::TextShape const& t) {
+                    return t.galley->job.text.starts_with(whole) && !t.galley->elided;
+                })) << "the tooltip tells it whole";
+            }
+        }
+    }
 }
 
 TEST(StatusBar, ItemCardShowsInsteadOfTheHint)

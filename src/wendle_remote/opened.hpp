@@ -203,6 +203,11 @@ struct State {
     /// Pages: every hash the mirror file was written with since the state
     /// was last saved (a kill may have come before or after the last write).
     std::map<std::string, std::set<std::string>> written_before;
+    /// Pages: the versions whose text the mirror file was written with in
+    /// this opening, and the last before it, oldest first and a few only:
+    /// an editor read its first text from the file at one of them, and what
+    /// it lacks of the page since is none of its doing.
+    std::map<std::string, std::vector<std::string>> written_versions;
     /// Mirror files of pages held aside that are only behind: the app wrote
     /// them and nobody changed them since, so they hold no edit.
     std::set<std::string> aside_behind;
@@ -283,6 +288,9 @@ public:
     /// Notes in the page's journal, before the mirror file is written, the
     /// hash it is about to hold, and records it as what was written.
     void journal_written(State& held, std::string const& id, std::string_view bytes, std::string const& version);
+    /// Notes that page `id`'s mirror file was written with its text at
+    /// `version` (none when empty).
+    static void written_version(State& held, std::string const& id, std::string const& version);
     /// Whether the mirror file of page `id` holding `bytes` is as this
     /// computer wrote it (the last write, or one a kill may have cut short).
     static bool mirror_ours(State const& held, std::string const& id, std::string_view bytes);
@@ -292,6 +300,12 @@ public:
     /// took in meanwhile, and the file gets the merged text.
     void take_outside_edit(
         State& held, std::string const& id, wendle_fs::path::VPath const& path, std::string_view bytes);
+    /// The older text of page `id` that an editor's first `text` was read
+    /// from, when one of the texts the mirror file was written with tells it
+    /// better than the page's text now: what the editor changed is what
+    /// differs from that one.
+    std::optional<std::string> read_from(
+        State const& held, std::string const& id, page::Page const& page, std::string_view text) const;
     /// Whether the record of page `id` says the mirror file was last
     /// written with `bytes`.
     static bool written_is(State const& held, std::string const& id, std::string_view bytes);

@@ -32,6 +32,9 @@
 #   are kept (she is told), the kept "Gone" is a new node that her later
 #   typing and Ann's next note reach through, the vault is never shown as
 #   deleted, and there are two Meetings, each with its own text in its tab;
+# - Ann makes a note named after its first heading, Bea opens it, Cal moves
+#   it; three times Bea quits, Ann types a word and Bea starts again: Bea
+#   sends nothing and every property line stays whole everywhere;
 # - with both on one note and nobody typing, both save and quit, and the
 #   server's change counter stays where it was.
 # Each step compares the server's bytes (a page's latest version), both
@@ -668,6 +671,64 @@ check $? "Bea's later line went into the kept Gone"
 check $? "Bea's vault is never shown as deleted"
 focus_on "${window[bea]}"
 import -window "${window[bea]}" "${out}_bea_kept.png"
+
+# A note named after its first heading and moved: Ann makes "# Getting
+# Started", Bea opens it and Cal moves it into the folder "Guide". Then,
+# again and again, Bea quits, Ann types a word into it, and Bea starts
+# again: Bea's mirror and tab were only behind, so she sends nothing
+# (the server's change counter stays where Ann's word left it) and every
+# property line, on the server and in both mirrors, stays whole, never her
+# old stamp merged into Ann's new one.
+GUIDE="The first chapter."
+make_note ann "Getting Started" "$GUIDE" && await 600 is_on_server "Getting Started.md"
+check $? "Ann makes Getting Started, named after its heading, and the server has it"
+await 600 test -f "$(note bea "Getting Started.md")"
+check $? "Bea's mirror has Getting Started"
+quick_open bea "Getting Started" "$GUIDE"
+check $? "Bea opens Getting Started"
+guide=$(python3 -c 'import uuid; print(uuid.uuid4().hex)')
+guide_note=$(server_id "Getting Started.md")
+as_cal PUT "nodes/$guide" '{"name": "Guide", "kind": "folder", "size": 0}' &&
+  as_cal PUT "nodes/$guide_note" "{\"name\": \"Getting Started.md\", \"kind\": \"page\", \"size\": 0, \"parent\": \"$guide\"}"
+check $? "Cal moves it into the folder Guide"
+guided="Guide/Getting Started.md"
+for who in ann bea; do
+  await 600 test -f "$(note $who "$guided")"
+  check $? "${who^}'s mirror has $guided"
+done
+# Whether each property line of the note in file $1 is whole and well
+# formed: a stamp is one date and time.
+stamps_whole() {
+  whole_values "$1" && grep -qE '^updated: [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z$' "$1" &&
+    [[ $(grep -c '^updated: ' "$1") == 1 ]]
+}
+for round in 1 2 3; do
+  focus_on "${window[bea]}"
+  xdotool key --window "${window[bea]}" ctrl+q
+  wait "${pid[bea]}"
+  check $? "Bea quits (round $round)"
+  pid[bea]=""
+  word="Annword$round"
+  focus_on "${window[ann]}"
+  xdotool key --window "${window[ann]}" ctrl+End
+  xdotool type --window "${window[ann]}" --delay 20 " $word"
+  xdotool key --window "${window[ann]}" ctrl+s
+  await 600 server_holds "$guided" "$word" && await 600 same_everywhere "$guided" ann
+  check $? "Ann's word $word and her save reach the server"
+  typed_to=$(server_seq)
+  start_wendle bea "${home[bea]}/behind$round.log"
+  await 1200 grep -q "Opened vault $record" "${log[bea]}" && await 600 grep -q "Sync: Up to date" "${log[bea]}"
+  check $? "Bea's wendle opens the vault again, up to date (round $round)"
+  back[bea]="ctrl+End"
+  await 600 holds bea "$word"
+  check $? "Bea's tab shows Ann's word $word"
+  await 600 same_everywhere "$guided" ann bea
+  check $? "the server holds the bytes of both mirrors (round $round)"
+  stamps_whole "$scratch/server.text" && stamps_whole "$(note ann "$guided")" && stamps_whole "$(note bea "$guided")"
+  check $? "every property line is whole on the server and in both mirrors ($(grep '^updated: ' "$scratch/server.text"))"
+  [[ "$(server_seq)" == "$typed_to" ]]
+  check $? "Bea's start sent nothing: the change counter stays at $typed_to ($(server_seq))"
+done
 
 # Two windows on one note stay quiet: once Ann's last edit is everywhere,
 # each saves at once (as its autosave would, come due) and quits, which

@@ -532,6 +532,9 @@ bool Inner::live_round(LiveLoop& loop)
                 page.asked = false;
                 page.joined = false;
             }
+            // The server answers: the sync threads' back-off naps end.
+            ++live_opened;
+            wake.notify_all();
         }
         loop.socket = std::move(std::get<std::unique_ptr<live::Socket>>(made));
         loop.backoff = std::chrono::seconds { 1 };

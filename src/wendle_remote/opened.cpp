@@ -165,11 +165,16 @@ void Inner::persist(bool closing)
     }
 }
 
-void Inner::nap(std::chrono::steady_clock::duration length)
+void Inner::nap(std::chrono::steady_clock::duration length, std::function<bool()> const& over)
 {
     auto const until = std::chrono::steady_clock::now() + length;
     std::unique_lock held(state_lock);
-    wake.wait_until(held, until, [this] { return closed.load(); });
+    wake.wait_until(held, until, [&] { return closed.load() || (over && over()); });
+}
+
+std::function<bool()> Inner::nap_over(std::optional<uint64_t> live_since) const
+{
+    return [this, live_since] { return closed.load() || (live_since && live_opened.load() != *live_since); };
 }
 
 #ifndef NDEBUG

@@ -32,6 +32,8 @@
 #   are kept (she is told), the kept "Gone" is a new node that her later
 #   typing and Ann's next note reach through, the vault is never shown as
 #   deleted, and there are two Meetings, each with its own text in its tab;
+# - Cal renames a note while Bea is cut off: once the relay lets her
+#   through, the rename and her state reach her within seconds;
 # - Ann makes a note named after its first heading, Bea opens it, Cal moves
 #   it; three times Bea quits, Ann types a word and Bea starts again: Bea
 #   sends nothing and every property line stays whole everywhere;
@@ -557,6 +559,9 @@ for who in ann bea; do
 done
 quick_open bea "Packing" "${first_text[Packing]}" && quick_open bea "Gone" "${first_text[Gone]}"
 check $? "Bea opens both"
+make_note ann Board "Pinned for all." && await 600 test -f "$(note bea Board.md)"
+check $? "Ann makes Board, and it reaches Bea's mirror"
+board=$(server_id Board.md)
 
 # The relay cuts Bea: she edits both notes and makes "# Meeting"; Ann deletes
 # Gone and the folder Trip (to Trash) and makes "# Meeting" of her own.
@@ -564,6 +569,8 @@ offline_before=$(grep -c "Sync: Offline" "${log[bea]}")
 kill -USR1 "$relay"
 await 1200 offline_again
 check $? "Bea's vault says it is offline again"
+as_cal PUT "nodes/$board" '{"name": "Noticeboard.md", "kind": "page", "size": 0}'
+check $? "Cal renames Board while Bea is cut off"
 BEA_KEEPS="Bea keeps this offline."
 BEA_PACKS="Bea packs offline."
 ANN_AGENDA="Ann's agenda."
@@ -604,8 +611,18 @@ check $? "Ann moves the folder Trip to Trash, and the server deleted it with Pac
 make_note ann Meeting "$ANN_AGENDA" && await 600 is_on_server Meeting.md
 check $? "Ann makes Meeting, and the server has it"
 
-# The relay lets Bea through; her wendle finds the server by itself.
+# The relay lets Bea through; her wendle finds the server by itself. Her
+# live socket opens again within seconds, and Cal's rename and her state
+# come with it, never when a back-off nap begun while she was cut off
+# (up to a minute) ends.
 kill -USR2 "$relay"
+back_from_cut=$(now)
+renamed_and_up() {
+  [[ -f "$(note bea Noticeboard.md)" && ! -e "$(note bea Board.md)" ]] &&
+    [[ "$(grep -o 'Sync: .*' "${log[bea]}" | tail -n 1)" == "Sync: Up to date" ]]
+}
+await 200 renamed_and_up
+check $? "within 20 s of the relay letting her through, Bea's mirror has Cal's rename and her vault says it is up to date ($(since "$back_from_cut") s)"
 # Nothing Bea wrote is lost: each of her texts is in one note, the same in
 # both mirrors and on the server.
 # The one path in the mirror of $1 whose note holds $2.

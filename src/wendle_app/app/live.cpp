@@ -198,6 +198,8 @@ void LiveSteps::follow_moves(WendleApp& app, wendle_fs::Synced& synced)
         fs::path const old_path = from.to_abs(root);
         fs::path const new_path = to.to_abs(root);
         WendleApp::Mapping const map = [&](fs::path const& path) { return map_moved(path, old_path, new_path); };
+        app.m_vault.index.moved(old_path, new_path);
+        (void)app.m_search.corpus.moved(old_path, new_path);
         auto const followed = RelocateSteps::tabs_follow(app, map);
         for (auto& [id, shared] : app.m_remotes.live) {
             // The page went with the note already: the tab's live state
@@ -227,6 +229,11 @@ void LiveSteps::follow_moves(WendleApp& app, wendle_fs::Synced& synced)
             tell(app, "A tab followed its note", text);
         }
     }
+    // What lists the notes (quick open, the sidebar, links) follows in this
+    // frame, as after a move made here: a background walk comes seconds
+    // later on a busy machine, and meanwhile a name picked from the list
+    // opened the place the note had left, or made a new note there.
+    app.rescan_from(std::nullopt, std::nullopt);
 }
 
 void LiveSteps::tell(WendleApp& app, std::string_view what, std::string const& text)

@@ -308,6 +308,34 @@ TEST(RemoteVault, StatesThatStopSyncingAreToldOncePerChange)
         1u);
 }
 
+// Signed in again, the toast that said "Signed out" leaves the screen by
+// itself (it stays in the notifications panel); one that still holds stays.
+TEST(RemoteVault, AToastOfAStateThatPassedLeavesTheScreen)
+{
+    Live l;
+    l.frame();
+    ASSERT_TRUE(l.app->notices());
+    auto signed_out = [](auto const& list) {
+        return std::ranges::count_if(list, [](auto const& one) { return one.notice.title == "Signed out"; });
+    };
+    l.vault->sync_state = wendle_fs::sync_state::SignedOut { "expired" };
+    l.frame();
+    l.frame();
+    EXPECT_EQ(signed_out(l.app->notices()->shown()), 1);
+    l.vault->sync_state = wendle_fs::sync_state::Offline { "no network" };
+    l.frame();
+    l.frame();
+    EXPECT_EQ(signed_out(l.app->notices()->shown()), 0);
+    EXPECT_EQ(signed_out(l.app->notices()->kept()), 1) << "the panel keeps it";
+    l.vault->sync_state = wendle_fs::sync_state::Deleted {};
+    l.frame();
+    l.vault->sync_state = wendle_fs::sync_state::Deleted {};
+    l.frame();
+    EXPECT_EQ(std::ranges::count_if(l.app->notices()->shown(),
+                  [](auto const& one) { return one.notice.title == "Deleted on the server"; }),
+        1);
+}
+
 TEST(RemoteVault, NoticesRescansAndReadOnlyAccess)
 {
     Live l;

@@ -463,6 +463,9 @@ void Inner::live_dropped(State& held)
     // since its last post, which the service takes once whatever came.
     bool marked = false;
     for (auto& [id, page] : held.live) {
+        // Where the others' carets are is unknown until the next connection
+        // tells: drawn on, they would stand still where they were last told.
+        page.peers.clear();
         if (!page.joined)
             continue;
         page.joined = false;

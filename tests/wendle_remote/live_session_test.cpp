@@ -853,6 +853,12 @@ TEST(LiveLoop, ALostConnectionHandsItsPagesToThePush)
     rig.join("p1", "plan.md");
     ASSERT_TRUE(rig.vault->live_sync(vp("plan.md"), "abc"));
     EXPECT_FALSE(rig.with([&](State& st) { return st.nodes.at("p1").edited; }));
+    std::string const at = rig.with([&](State& st) { return rig.inner().loaded(st, "p1").anchor(1); });
+    rig.comes(fmt::format(R"({{"t":"caret","page":"p1","device":"d1","name":"Ann","color":"#f00",)"
+                          R"("anchor":"{}","head":"{}"}})",
+        wendle_shared::hex::encode(at), wendle_shared::hex::encode(at)));
+    rig.round();
+    ASSERT_EQ(rig.vault->live_sync(vp("plan.md"), std::nullopt)->peers.size(), 1u);
     {
         std::lock_guard held(rig.wire->lock);
         rig.wire->coming.push_back({ live::Incoming::Kind::Closed });
@@ -860,8 +866,28 @@ TEST(LiveLoop, ALostConnectionHandsItsPagesToThePush)
     rig.round();
     EXPECT_FALSE(rig.loop.socket);
     EXPECT_FALSE(rig.live_of("p1").joined);
+    EXPECT_TRUE(rig.vault->live_sync(vp("plan.md"), std::nullopt)->peers.empty())
+        << "cut off, nobody's caret is known to be anywhere";
     // Whether or not its last frame arrived, the push sends it again.
     EXPECT_TRUE(rig.with([&](State& st) { return st.nodes.at("p1").edited; }));
+}
+
+// A note kept as a new node (the server deleted it while it was changed
+// here) is in no room yet: the carets of the room it left aren't drawn.
+TEST(LiveDown, ANoteKeptAsNewShowsNoCaretOfTheRoomItLeft)
+{
+    Rig rig;
+    rig.note("p1", "plan.md", "ab");
+    rig.join("p1", "plan.md");
+    std::string const at = rig.with([&](State& st) { return rig.inner().loaded(st, "p1").anchor(1); });
+    rig.comes(fmt::format(R"({{"t":"caret","page":"p1","device":"d1","name":"Ann","color":"#f00",)"
+                          R"("anchor":"{}","head":"{}"}})",
+        wendle_shared::hex::encode(at), wendle_shared::hex::encode(at)));
+    rig.round();
+    ASSERT_EQ(rig.vault->live_sync(vp("plan.md"), std::nullopt)->peers.size(), 1u);
+    std::string const fresh = rig.with([&](State& st) { return rig.inner().keep_as_new(st, "p1"); });
+    EXPECT_TRUE(rig.live_of(fresh).peers.empty());
+    EXPECT_TRUE(rig.vault->live_sync(vp("plan.md"), std::nullopt)->peers.empty());
 }
 
 TEST(LiveLoop, PingsAfterTwentyQuietSeconds)

@@ -48,7 +48,7 @@
 # OUT-PREFIX_bea_renamed.png, OUT-PREFIX_ann_carets.png,
 # OUT-PREFIX_bea_offline.png, OUT-PREFIX_bea_quitting.png,
 # OUT-PREFIX_{ann,bea}_end.png, OUT-PREFIX_bea_cut_killed.png, OUT-PREFIX_ann_trash_{note,folder}.png,
-# OUT-PREFIX_{ann,bea}_meeting.png and OUT-PREFIX_bea_kept.png.
+# OUT-PREFIX_{ann,bea}_meeting.png, OUT-PREFIX_bea_kept.png and OUT-PREFIX_bea_behind.png.
 # Exits 77 (a skip for CTest) without a display or a program it needs, and
 # fails instead under CI=true.
 set -uo pipefail
@@ -746,6 +746,9 @@ for round in 1 2 3; do
   [[ "$(server_seq)" == "$typed_to" ]]
   check $? "Bea's start sent nothing: the change counter stays at $typed_to ($(server_seq))"
 done
+focus_on "${window[bea]}"
+await_still bea 100
+import -window "${window[bea]}" "${out}_bea_behind.png"
 
 # Two windows on one note stay quiet: once Ann's last edit is everywhere,
 # each saves at once (as its autosave would, come due) and quits, which

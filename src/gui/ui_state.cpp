@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cinttypes>
 #include <cstdio>
+#include <span>
 #include <utility>
 
 #include "gui/context.hpp"
@@ -21,6 +22,15 @@ namespace {
     int button_index(input::PointerButton b)
     {
         return static_cast<int>(b);
+    }
+
+    /// Takes the key press at `index` with the text it typed: the Space that
+    /// clicked a button types no space into where the click sent the focus.
+    void take_press(UiState& ui, std::span<input::Event const> events, std::size_t index)
+    {
+        ui.consume_event(index);
+        if (input::press_typed(events, index))
+            ui.consume_event(index + 1);
     }
 
     // Keys a keyboard user moves the focus with or acts on it by: after one,
@@ -454,12 +464,12 @@ void UiState::process_events(context::Context& ctx)
                 continue;
             if (k->key == input::Key::Tab && !k->modifiers.ctrl && !k->modifiers.alt && !k->modifiers.command) {
                 move_focus(k->modifiers.shift);
-                consume_event(event_index);
+                take_press(*this, in.events(), event_index);
             } else if ((k->key == input::Key::Enter || k->key == input::Key::Space) && !k->repeat
                 && k->modifiers.is_none() && m_focus.focused()) {
                 WidgetRect const* w = previous_widget(*m_focus.focused());
                 if (w && w->sense.click && w->enabled) {
-                    consume_event(event_index);
+                    take_press(*this, in.events(), event_index);
                     // A key never acts on a control the user can't see: it
                     // waits while the control scrolls into sight.
                     if (in_sight(*w, ctx.screen_rect()))

@@ -10,6 +10,7 @@
 #include "wendle_core/time.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/slash.hpp"
+#include "wendle_editor/snippet_place.hpp"
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_editor {
@@ -273,12 +274,7 @@ void Editor::insert_at_caret(std::string_view text, std::optional<std::size_t> c
 void Editor::insert_snippet(std::string_view snippet, bool block)
 {
     auto const [from, to] = primary_span(document);
-    rope::Rope const& text = document.text();
-    std::size_t const line_start = text.line_start(text.line_of(from));
-    bool alone = true;
-    for (std::size_t i = line_start; i < from && alone; ++i)
-        alone = wendle_shared::utf8::is_white_space(text.char_at(i));
-    auto const [expanded, offset] = slash::expand_snippet(snippet, block, alone);
+    auto const [expanded, offset] = slash::snippet_at(document.text(), from, to, snippet, block);
     if (!document.replace_range(from, to, expanded).has_value())
         return;
     document.set_selection(Selection::caret(from + offset));

@@ -298,6 +298,13 @@ void Editor::focus(gui::context::Context& ctx) const
 void Editor::read_input(gui::context::Context& ctx)
 {
     input.take(ctx);
+    // What the toolkit or a widget before the editor took (the Tab that
+    // moved the focus here, an Enter that clicked a button) was handled
+    // there: handed on, it would act a second time on the note.
+    for (std::size_t i = input.events.size(); i-- > 0;) {
+        if (gui::event_consumed(ctx, i))
+            input.events.erase(input.events.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     double const now = input.time;
     std::span<gui::Event const> const events = input.events;
     if (stale_table) {

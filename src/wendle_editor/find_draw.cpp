@@ -66,17 +66,6 @@ namespace {
         return m;
     }
 
-    /// Drops this frame's typed text, so the letter of an option shortcut
-    /// never lands in a field.
-    void swallow_text(gui::Context& ctx)
-    {
-        auto const& events = ctx.input().events();
-        for (std::size_t i = 0; i < events.size(); ++i) {
-            if (std::holds_alternative<gui::input::TextEvent>(events[i]))
-                gui::consume_event(ctx, i);
-        }
-    }
-
     /// Takes the first unconsumed press of Enter or Escape, with what held it.
     std::optional<gui::input::KeyEvent> take_field_key(gui::Context& ctx)
     {
@@ -103,20 +92,18 @@ namespace {
 void Editor::find_keys(gui::Context& ctx, bool replacing)
 {
     fnd::Find& f = *find;
-    bool consumed = false;
+    // Each shortcut takes the text its own press typed, and only that: what
+    // was typed around it in the frame still reaches the field.
     if (gui::consume_key(ctx, command_alt(), gui::Key::C)) {
         f.match_case = !f.match_case;
         f.changed_search();
-        consumed = true;
     }
     if (gui::consume_key(ctx, command_alt(), gui::Key::R)) {
         f.regular_expression = !f.regular_expression;
         f.changed_search();
-        consumed = true;
     }
     bool replace_key = false;
     if (replacing && gui::consume_key(ctx, command_alt(), gui::Key::F)) {
-        consumed = true;
         replace_key = true;
         // The editor ran "replace_in_note" for this very press and decided
         // where the keyboard goes.
@@ -127,8 +114,6 @@ void Editor::find_keys(gui::Context& ctx, bool replacing)
     }
     if (gui::consume_key(ctx, command_only(), gui::Key::F) && !replace_key && !find_kept.command_ran)
         f.focus = fnd::Focus::FindField;
-    if (consumed)
-        swallow_text(ctx);
 }
 
 void Editor::show_find(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)

@@ -8,6 +8,7 @@
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/snippet_place.hpp"
 #include "wendle_shared/utf8.hpp"
 
 namespace wendle_editor {
@@ -129,11 +130,7 @@ void Editor::apply_slash(layout::Layouter const& lay, wendle_ui::commands::Comma
         slash_mark = document.edits();
         run_id(lay, spec.id, specs);
     } else {
-        std::size_t const line_start = text.line_start(text.line_of(start));
-        bool alone = true;
-        for (std::size_t i = line_start; i < start && alone; ++i)
-            alone = wendle_shared::utf8::is_white_space(text.char_at(i));
-        auto const [expanded, offset] = slash::expand_snippet(slash::fill(*spec.snippet), spec.block, alone);
+        auto const [expanded, offset] = slash::snippet_at(text, start, caret, slash::fill(*spec.snippet), spec.block);
         if (!document.replace_range(start, caret, expanded).has_value())
             return;
         document.set_selection(Selection::caret(start + offset));

@@ -72,16 +72,16 @@ namespace {
     // widget focused only Escape does, the rest being the widget's. Escape
     // in a field or list on the page is the page's, putting its list away
     // or leaving the field: closing would lose what was typed.
-    Keys keys_of(gui::Context& ctx, bool taken, std::string_view title)
+    Keys keys_of(gui::Context& ctx, bool taken)
     {
         Keys keys;
         if (taken)
             return keys;
         std::optional<gui::Id> const focus = gui::focused_id(ctx);
         bool const focused = focus.has_value();
-        bool const own = focused
-            && std::ranges::any_of(std::initializer_list<std::string_view> { "close", "next", "done", "back", "skip" },
-                [&](std::string_view button) { return *focus == button_id(title, button); });
+        // Escape closes from any control (a page dot too) but one typing,
+        // which it leaves first.
+        bool const typing = focused && gui::state(ctx).focus().keys_locked();
         auto const& events = ctx.input().events();
         for (std::size_t i = 0; i < events.size(); ++i) {
             auto const* key = std::get_if<gui::input::KeyEvent>(&events[i]);
@@ -90,7 +90,7 @@ namespace {
             bool* flag = nullptr;
             switch (key->key) {
             case gui::Key::Escape:
-                flag = focused && !own ? nullptr : &keys.close;
+                flag = typing ? nullptr : &keys.close;
                 break;
             case gui::Key::ArrowRight:
             case gui::Key::Enter:
@@ -123,7 +123,7 @@ Result Wizard::show(gui::Context& ctx, widgets::Kit const& kit, Plan const& plan
 {
     std::size_t const last_page = plan.pages == 0 ? 0 : plan.pages - 1;
     page = std::min(page, last_page);
-    Keys const keys = keys_of(ctx, !plan.keys, plan.title);
+    Keys const keys = keys_of(ctx, !plan.keys);
 
     gui::Rect const screen = ctx.screen_rect();
     float const s = zoom(screen.size());

@@ -7,10 +7,13 @@
 
 #include <SDL.h>
 
+#include <deque>
+
 #include "gui/platform/sdl.hpp"
 #include "screen.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/keymap.hpp"
+#include "wendle_ui/sidebar/tree.hpp"
 
 namespace frame_input_tests {
 
@@ -249,6 +252,216 @@ TEST(FrameInput, AShortcutsKeyTypesNothingIntoThePaletteOrByAnEditorCommand)
     t.frame();
     EXPECT_EQ(text_of(t, "B.md"), "# B\n# B\n");
     EXPECT_NEAR(t.headless.ctx().zoom_factor(), 1.1f, 1e-4f);
+}
+
+TEST(FrameInput, MovingTheKeyboardIntoTheNoteLeavesItsTextAsItWas)
+{
+    using gui::input::Key;
+    Event const f6 = gui::input::KeyEvent { Key::F6, true, false, {} };
+    gui::input::Modifiers shift;
+    shift.shift = true;
+    Event const tab = gui::input::KeyEvent { Key::Tab, true, false, {} };
+    Event const back_tab = gui::input::KeyEvent { Key::Tab, true, false, shift };
+    struct Way {
+        char const* name;
+        std::vector<Event> first; // each in a frame of its own, from the note
+        std::optional<Event> step; // then pressed, a frame each, until the note has the keyboard
+        bool click = false;
+    };
+    Way const ways[] = {
+        { "F6 to the tab, Tab through the formatting bar", { f6 }, tab },
+        { "F6 to the tab, Shift+Tab round", { f6 }, back_tab },
+        { "F6 round the regions", { f6, f6, f6 }, std::nullopt },
+        { "F6 to the tab, a click in the note", { f6 }, std::nullopt, true },
+    };
+    struct Note {
+        char const* name;
+        char const* text;
+        std::size_t caret;
+        char const* typed; // "x" typed once the note has the keyboard
+    };
+    Note const notes[] = {
+        { "an empty note", "", 0, "x" },
+        { "the caret at a heading", "# Gamma\n", 0, "x# Gamma\n" },
+        { "the caret mid-line", "alpha beta\n", 5, "alphax beta\n" },
+    };
+    for (Way const& way : ways) {
+        for (Note const& note : notes) {
+            SCOPED_TRACE(std::string(way.name) + ", " + note.name);
+            Screen s(Files { { "Note.md", note.text } });
+            s.open("Note.md");
+            s.frame();
+            wendle_editor::Editor& editor = *s.tab("Note.md")->editor;
+            editor.place_selection(note.caret, note.caret);
+            s.frame();
+            gui::Context& ctx = s.headless.ctx();
+            auto in_note = [&] { return gui::has_focus(ctx, gui::Id { editor.id }); };
+            ASSERT_TRUE(in_note());
+            for (Event const& e : way.first)
+                s.frame({ e });
+            if (way.step || way.click) {
+                ASSERT_FALSE(in_note()) << "F6 took the keyboard out of the note";
+            }
+            for (int tries = 0; way.step && !in_note() && tries < 200; ++tries)
+                s.frame({ *way.step });
+            if (way.click) {
+                std::optional<gui::Rect> const body = s.control(gui::Id { editor.id });
+                ASSERT_TRUE(body);
+                s.click(body->center());
+            }
+            s.frame();
+            ASSERT_TRUE(in_note()) << "the keyboard reached the note";
+            EXPECT_EQ(text_of(s, "Note.md"), note.text) << "moving the keyboard there edited nothing";
+            // Long enough for a save of anything typed.
+            s.frame({}, 5.0);
+            (void)wendle_core::later::wait();
+            EXPECT_EQ(wendle_test::read_file(s.notes / "Note.md"), note.text) << "nor did a save write anything";
+            if (way.click)
+                continue; // the click put the caret where it pressed
+            s.frame({ text("x") });
+            EXPECT_EQ(text_of(s, "Note.md"), note.typed) << "typing lands at the caret the note had";
+        }
+    }
+}
+
+/// The strokes that type `text` (letters and spaces), as SDL delivers them.
+std::vector<Stroke> typing(std::string_view text)
+{
+    std::vector<Stroke> strokes;
+    // A deque keeps each text where it is as more are added.
+    static std::deque<std::string> kept;
+    for (char c : text) {
+        kept.emplace_back(1, c);
+        bool const upper = c >= 'A' && c <= 'Z';
+        SDL_Keycode const sym = upper ? SDL_Keycode(c - 'A' + 'a') : SDL_Keycode(c);
+        strokes.push_back({ sym, std::uint16_t(upper ? KMOD_LSHIFT : 0), kept.back().c_str() });
+    }
+    return strokes;
+}
+
+std::vector<Stroke> joined(std::initializer_list<std::vector<Stroke>> parts)
+{
+    std::vector<Stroke> all;
+    for (auto const& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+TEST(FrameInput, KeysTypedAfterQuickOpensEnterAllReachTheOpenedNote)
+{
+    Stroke const quick_open { SDLK_p, KMOD_LCTRL, "" };
+    Stroke const enter { SDLK_RETURN, 0, "" };
+    auto const name = typing("Gamma");
+    auto const after = typing(" and more");
+    struct Case {
+        char const* name;
+        std::vector<std::vector<Stroke>> frames;
+    };
+    std::vector<std::vector<Stroke>> one_a_frame { { quick_open } };
+    for (Stroke const& s : name)
+        one_a_frame.push_back({ s });
+    one_a_frame.push_back({ enter });
+    for (Stroke const& s : after)
+        one_a_frame.push_back({ s });
+    Case const cases[] = {
+        { "all in one frame", { joined({ { quick_open }, name, { enter }, after }) } },
+        { "the name and Enter in one frame, then the rest", { { quick_open }, joined({ name, { enter }, after }) } },
+        { "Enter and what follows in one frame", { { quick_open }, name, joined({ { enter }, after }) } },
+        { "Enter, then what follows", { { quick_open }, name, { enter }, after } },
+        { "a key a frame", one_a_frame },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s(Files { { "A.md", "# A\n" }, { "Gamma.md", "# Gamma\n" } });
+        s.open("A.md");
+        s.frame();
+        for (auto const& strokes : c.frames)
+            s.frame(as_sdl_delivers(strokes));
+        for (int settle = 0; settle < 5; ++settle)
+            s.frame();
+        EXPECT_FALSE(s.app->modals().palette);
+        ASSERT_TRUE(s.tab("Gamma.md")) << "Enter opened the name's note";
+        EXPECT_EQ(text_of(s, "Gamma.md"), " and more# Gamma\n")
+            << "every key after the Enter, at the caret it opens with";
+        EXPECT_EQ(text_of(s, "A.md"), "# A\n");
+    }
+
+    // A note with front matter opens with the caret after its closing marker.
+    Screen s(Files { { "A.md", "# A\n" }, { "Meta.md", "---\ntags: x\n---\n# Meta\n" } });
+    s.open("A.md");
+    s.frame();
+    s.frame(as_sdl_delivers(joined({ { quick_open }, typing("Meta"), { enter }, typing("xy") })));
+    for (int settle = 0; settle < 5; ++settle)
+        s.frame();
+    ASSERT_TRUE(s.tab("Meta.md"));
+    EXPECT_EQ(text_of(s, "Meta.md"), "---\ntags: x\n---\nxy# Meta\n");
+}
+
+TEST(FrameInput, KeysTypedAfterTheSidebarOpensOrTakesTheKeyboardAreNeverDropped)
+{
+    Event const enter = gui::input::KeyEvent { gui::input::Key::Enter, true, false, {} };
+    Event const enter_up = gui::input::KeyEvent { gui::input::Key::Enter, false, false, {} };
+    struct Case {
+        char const* name;
+        char const* note; // the row Enter is pressed on
+        std::vector<std::vector<Event>> frames;
+        char const* after;
+    };
+    Case const cases[] = {
+        { "Enter and a key in one frame", "Beta.md", { { enter, text("Q"), enter_up } }, "Q# Beta\n" },
+        { "Enter, then a key", "Beta.md", { { enter, enter_up }, { text("Q") } }, "Q# Beta\n" },
+        { "Enter, a frame, then a key", "Beta.md", { { enter, enter_up }, {}, { text("Q") } }, "Q# Beta\n" },
+        { "a note with front matter", "Meta.md", { { enter, text("Q"), enter_up } }, "---\ntags: x\n---\nQ# Meta\n" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s(Files {
+            { "Alpha.md", "# Alpha\n" }, { "Beta.md", "# Beta\n" }, { "Meta.md", "---\ntags: x\n---\n# Meta\n" } });
+        s.open("Alpha.md");
+        s.frame();
+        s.frame();
+        // The row has the keyboard as after Tab reached it.
+        gui::Id const row = wendle_ui::sidebar::row_id(s.notes / c.note);
+        ASSERT_TRUE(s.control(row));
+        gui::request_focus(s.headless.ctx(), row);
+        s.frame();
+        ASSERT_TRUE(gui::has_focus(s.headless.ctx(), row));
+        for (auto const& events : c.frames)
+            s.frame(events);
+        for (int settle = 0; settle < 4; ++settle)
+            s.frame();
+        ASSERT_TRUE(s.tab(c.note)) << "Enter opened the note";
+        EXPECT_EQ(s.app->front_tab()->path, s.notes / c.note);
+        EXPECT_EQ(text_of(s, c.note), c.after) << "the key reached the note at the caret it opened with";
+        EXPECT_EQ(text_of(s, "Alpha.md"), "# Alpha\n");
+        wendle_editor::Editor const& editor = *s.tab(c.note)->editor;
+        EXPECT_TRUE(gui::has_focus(s.headless.ctx(), gui::Id { editor.id })) << "the note has the keyboard";
+    }
+
+    // A click on the sidebar's room below its last row: what is typed next
+    // is not dropped.
+    for (bool one_frame : { true, false }) {
+        SCOPED_TRACE(one_frame ? "the click and a key in one frame" : "a key after the click");
+        Screen s(Files { { "Alpha.md", "# Alpha\n" }, { "Beta.md", "# Beta\n" } });
+        s.open("Alpha.md");
+        s.frame();
+        s.frame();
+        std::optional<gui::Rect> const last = s.control(wendle_ui::sidebar::row_id(s.notes / "Beta.md"));
+        ASSERT_TRUE(last);
+        gui::Pos2 const below { last->center().x, last->max.y + 120.0f };
+        using gui::input::PointerButton;
+        s.frame({ gui::input::PointerMovedEvent { below } });
+        s.frame({ gui::input::PointerButtonEvent { below, PointerButton::Primary, true, {} } });
+        if (one_frame) {
+            s.frame({ gui::input::PointerButtonEvent { below, PointerButton::Primary, false, {} }, text("Q") });
+        } else {
+            s.frame({ gui::input::PointerButtonEvent { below, PointerButton::Primary, false, {} } });
+            s.frame({ text("Q") });
+        }
+        for (int settle = 0; settle < 4; ++settle)
+            s.frame();
+        EXPECT_EQ(text_of(s, "Alpha.md"), "Q# Alpha\n") << "the key went on to the note";
+    }
 }
 
 } // namespace frame_input_tests

@@ -16,6 +16,7 @@
 #include "wendle_ui/settings.hpp"
 #include "wendle_ui/theme/theme.hpp"
 #include "wendle_ui/welcome.hpp"
+#include "wendle_ui/wizard.hpp"
 #include "wrapped_fs.hpp"
 
 namespace overlays_tests {
@@ -287,6 +288,96 @@ TEST(WelcomeTour, ByTheKeyboardAlone)
     fresh.frame(press(gui::Key::Escape));
     EXPECT_FALSE(fresh.app->modals().welcome_tour) << "Escape closes it";
     EXPECT_TRUE(fresh.app->settings().welcome_seen);
+}
+
+// Escape closes the topmost layer first, a dialog before the screen under
+// it, one layer a press.
+TEST(Overlays, EscapeClosesTheTopmostLayerFirst)
+{
+    using Open = std::function<bool(app::WendleApp const&)>;
+    Open const settings = [](app::WendleApp const& a) { return a.modals().settings; };
+    Open const palette = [](app::WendleApp const& a) { return a.modals().palette; };
+    Open const question = [](app::WendleApp const& a) { return a.pending().has_value(); };
+    Open const menu = [](app::WendleApp const& a) { return a.modals().menu.has_value(); };
+    auto ask = [](Screen& w) { w.app->sidebar_action(wendle_ui::sidebar::action::Trash { w.notes / "N.md" }); };
+    auto open_menu = [](Screen& w) {
+        std::vector<app::MenuEntry> entries(1);
+        entries[0].kind = wendle_ui::menu::Kind::Item;
+        entries[0].label = "Nothing";
+        entries[0].action = app::menu_action::CloseTab { 0 };
+        w.app->open_menu(std::move(entries), { 500, 300 }, w.clock);
+    };
+    struct Case {
+        char const* name;
+        std::vector<std::function<void(Screen&)>> opened; // bottom first
+        std::vector<Open> layers; // bottom first
+    };
+    Case const cases[] = {
+        { "a question over the settings", { [](Screen& w) { w.app->open_settings(); }, ask }, { settings, question } },
+        { "a question over the palette", { [](Screen& w) { w.app->open_palette(""); }, ask }, { palette, question } },
+        { "a menu over a question", { ask, open_menu }, { question, menu } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen w(Files { { "N.md", "# N\n" } });
+        w.open("N.md");
+        w.frame();
+        for (auto const& open : c.opened) {
+            open(w);
+            w.settled();
+        }
+        for (Open const& layer : c.layers)
+            ASSERT_TRUE(layer(*w.app));
+        for (std::size_t top = c.layers.size(); top-- > 0;) {
+            w.frame({ key(gui::Key::Escape) });
+            w.settled();
+            EXPECT_FALSE(c.layers[top](*w.app)) << "Escape closed layer " << top;
+            for (std::size_t under = 0; under < top; ++under)
+                EXPECT_TRUE(c.layers[under](*w.app)) << "and left layer " << under << " open";
+        }
+        EXPECT_EQ(w.tab("N.md")->editor->document.text().to_string(), "# N\n");
+        EXPECT_TRUE(fs::exists(w.notes / "N.md")) << "no question was answered yes";
+    }
+
+    // From a control that isn't typing (a tour's page dot, a settings
+    // switch), Escape closes as from any other.
+    auto focus_a_control = [](Screen& w) {
+        gui::Context& ctx = w.headless.ctx();
+        for (int tries = 0; tries < 12; ++tries) {
+            w.frame({ key(gui::Key::Tab) });
+            w.frame();
+            if (gui::focused_id(ctx) && !gui::state(ctx).focus().keys_locked())
+                return true;
+        }
+        return false;
+    };
+    NewUser tour;
+    tour.frame();
+    ASSERT_TRUE(tour.app->modals().welcome_tour);
+    gui::Id const dots = gui::id::child(wendle_ui::wizard::button_id("welcome", "dots"), "dot");
+    auto on_a_dot = [&] {
+        std::optional<gui::Id> const focused = gui::focused_id(tour.headless.ctx());
+        for (std::uint64_t i = 0; i < 10 && focused; ++i)
+            if (*focused == gui::id::child(dots, i))
+                return true;
+        return false;
+    };
+    for (int tries = 0; tries < 12 && !on_a_dot(); ++tries) {
+        tour.frame({ key(gui::Key::Tab) });
+        tour.frame();
+    }
+    ASSERT_TRUE(on_a_dot());
+    tour.frame({ key(gui::Key::Escape) });
+    tour.frame();
+    EXPECT_FALSE(tour.app->modals().welcome_tour) << "Escape closed the tour";
+
+    Screen w(Files { { "N.md", "# N\n" } });
+    w.app->open_settings();
+    w.settled();
+    ASSERT_TRUE(focus_a_control(w));
+    w.frame({ key(gui::Key::Escape) });
+    w.frame();
+    EXPECT_FALSE(w.app->modals().settings) << "Escape closed the settings";
 }
 
 // --- The version compare.

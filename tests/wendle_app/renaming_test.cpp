@@ -7,8 +7,10 @@
 #include <algorithm>
 
 #include "opened.hpp"
+#include "screen.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_ui/sidebar/tree.hpp"
 
 namespace renaming_tests {
 
@@ -210,6 +212,38 @@ TEST(Rename, TabFinishesItAndStaysOutOfTheNote)
         ASSERT_TRUE(o.tab("Plan.md"));
         EXPECT_EQ(o.tab("Plan.md")->editor->document.text().to_string(), "# Draft\nBeans") << "no tab typed";
     }
+}
+
+// F2 renames the row the sidebar draws as chosen: opening another note
+// (here from the palette) moves the highlight, and what F2 picks with it.
+TEST(Rename, F2TakesTheRowDrawnAsChosenAfterAnotherNoteOpened)
+{
+    wendle_test::Screen s(Files { { "Alpha.md", "# Alpha\n" }, { "Beta.md", "# Beta\nSee [[Alpha]].\n" } });
+    s.frame();
+    s.frame();
+    ASSERT_TRUE(s.click(wendle_ui::sidebar::row_id(s.notes / "Beta.md")));
+    s.frame();
+    ASSERT_TRUE(s.app->front_tab());
+    ASSERT_EQ(s.app->front_tab()->path, s.notes / "Beta.md");
+    ASSERT_EQ(s.app->sidebar().focused, std::optional(s.notes / "Beta.md"));
+
+    s.app->open_palette("Alpha");
+    s.settled();
+    s.frame({ gui::input::KeyEvent { gui::Key::Enter, true, false, {} } });
+    s.frame();
+    ASSERT_EQ(s.app->front_tab()->path, s.notes / "Alpha.md");
+    s.frame({ gui::input::KeyEvent { gui::Key::F2, true, false, {} } });
+    s.frame();
+    s.frame();
+    ASSERT_TRUE(s.app->sidebar().rename);
+    EXPECT_EQ(s.app->sidebar().rename->path, s.notes / "Alpha.md") << "the row drawn as chosen";
+
+    // Escape leaves the field with nothing renamed.
+    s.frame({ gui::input::KeyEvent { gui::Key::Escape, true, false, {} } });
+    s.frame();
+    EXPECT_FALSE(s.app->sidebar().rename);
+    EXPECT_TRUE(fs::exists(s.notes / "Beta.md"));
+    EXPECT_EQ(read_file(s.notes / "Beta.md"), "# Beta\nSee [[Alpha]].\n");
 }
 
 } // namespace renaming_tests

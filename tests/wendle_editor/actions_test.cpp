@@ -285,6 +285,46 @@ namespace actions_tests {
         }
     }
 
+    TEST(Insertion, ABlockKeepsTheTextAfterTheCaretWholeOnALineBelowIt)
+    {
+        // Every block the commands insert, as the palette runs it.
+        wendle_ui::commands::CommandRegistry const registry = wendle_ui::commands::CommandRegistry::builtin();
+        Screen s;
+        double time = 1.0;
+        std::size_t blocks = 0;
+        for (wendle_ui::commands::CommandSpec const& spec : registry.specs()) {
+            if (!spec.snippet || !spec.block)
+                continue;
+            ++blocks;
+            auto const [inserted, mark] = slash::expand_snippet(slash::fill(*spec.snippet), false, true);
+            std::string const line = "# Object-Oriented Features";
+            struct Place {
+                char const* name;
+                std::size_t caret;
+                std::string want;
+            };
+            Place const places[] = {
+                { "the line's start", 0, inserted + "\n" + line + "\nnext" },
+                { "the line's middle", 9, "# Object-\n" + inserted + "\nOriented Features\nnext" },
+                // Nothing follows: the block only starts a line of its own.
+                { "the line's end", line.size(), line + "\n" + inserted + "\nnext" },
+            };
+            for (Place const& place : places) {
+                SCOPED_TRACE(spec.id + " at " + place.name);
+                std::string const note = line + "\nnext";
+                Editor e = editor_on(note, place.caret);
+                e.queue(action::Snippet { *spec.snippet, spec.block });
+                s.run(e, {}, time += 0.1);
+                EXPECT_EQ(text(e), place.want);
+                std::size_t const block_at = place.caret == 0 ? 0 : place.caret + 1;
+                EXPECT_EQ(ends(e), (std::pair { block_at + mark, block_at + mark })) << "the caret at the block's mark";
+                ASSERT_TRUE(e.document.undo());
+                EXPECT_EQ(text(e), note) << "one undo gives the line back as it was";
+            }
+        }
+        EXPECT_GE(blocks, 10u) << "the built-in blocks were found";
+    }
+
     TEST(Insertion, AfterASlashCommandUndoesWithItsQuery)
     {
         for (bool typed_between : { false, true }) {

@@ -55,6 +55,11 @@ namespace find_bar_tests {
     {
         return gui::input::TextEvent { std::move(text) };
     }
+    /// The text the key press right before it typed.
+    gui::Event typed_by_press(std::string text)
+    {
+        return gui::input::TextEvent { std::move(text), true };
+    }
 
     std::optional<gui::Rect> rect_of(Screen& s, gui::Id id)
     {
@@ -494,16 +499,19 @@ namespace find_bar_tests {
         EXPECT_TRUE(focused(s, widget(e, "field")));
 
         // Ctrl+Alt+C flips match case and its typed letter goes nowhere.
-        s.run(e, { key(gui::Key::C, true, true), typed("c") });
+        s.run(e, { key(gui::Key::C, true, true), typed_by_press("c") });
         EXPECT_TRUE(e.find->match_case);
         EXPECT_EQ(e.find->query, "a");
         EXPECT_TRUE(e.find->jump || e.find->current);
-        s.run(e, { key(gui::Key::R, true, true), typed("r") });
+        // What is typed around a shortcut in its frame still reaches the field.
+        s.run(e, { typed("1"), key(gui::Key::R, true, true), typed_by_press("r"), typed("2") });
         EXPECT_TRUE(e.find->regular_expression);
+        EXPECT_EQ(e.find->query, "a12");
+        s.run(e, { key(gui::Key::Backspace), key(gui::Key::Backspace) });
         EXPECT_EQ(e.find->query, "a");
 
         // Ctrl+Alt+F opens the replace row with the keyboard in it.
-        s.run(e, { key(gui::Key::F, true, true), typed("f") });
+        s.run(e, { key(gui::Key::F, true, true), typed_by_press("f") });
         s.run(e);
         EXPECT_TRUE(e.find->replace_shown);
         EXPECT_TRUE(focused(s, widget(e, "replace")));

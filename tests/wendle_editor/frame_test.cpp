@@ -197,6 +197,78 @@ TEST(EditorFocus, HeldOnlyWhenTheEditorsIdHasIt)
     EXPECT_FALSE(held) << "the find field has it";
 }
 
+TEST(EditorFocus, AKeyThatMovedTheFocusInNeverEditsTheNote)
+{
+    // In the frame's order: a button whose click hands the editor the
+    // keyboard, a control before the editor, the editor, a control after it.
+    gui::Id const button { 0xB1 };
+    gui::Id const before { 0xB2 };
+    gui::Id const after { 0xB3 };
+    struct Way {
+        char const* name;
+        gui::Id from;
+        std::vector<gui::Event> keys;
+    };
+    Way const ways[] = {
+        { "Tab from the control before", before, { key(gui::Key::Tab) } },
+        { "Shift+Tab from the control after", after, { key(gui::Key::Tab, true) } },
+        { "Enter on a button that focuses it", button, { key(gui::Key::Enter) } },
+        { "Space on a button that focuses it", button, { key(gui::Key::Space), gui::input::TextEvent { " ", true } } },
+    };
+    struct Note {
+        char const* name;
+        char const* text;
+        std::size_t caret;
+        char const* typed; // "x" typed once the editor has the keyboard
+    };
+    Note const notes[] = {
+        { "an empty note", "", 0, "x" },
+        { "the caret at a heading", "# Gamma\n", 0, "x# Gamma\n" },
+        { "the caret mid-line", "some words\n", 4, "somex words\n" },
+        // Shift+Tab would take the indent out.
+        { "an indented line", "\tlist item\n", 3, "\tlixst item\n" },
+    };
+    for (Way const& way : ways) {
+        for (Note const& note : notes) {
+            SCOPED_TRACE(std::string(way.name) + ", " + note.name);
+            Editor e = editor_on(note.text, note.caret);
+            Screen s;
+            double time = 0.0;
+            auto frame = [&](std::vector<gui::Event> events, std::optional<gui::Id> focus = {}) {
+                gui::RawInput raw;
+                raw.events = std::move(events);
+                raw.time = time += 0.1;
+                s.headless.run(std::move(raw), [&](gui::Context& ctx) {
+                    if (focus)
+                        gui::request_focus(ctx, *focus);
+                    auto control = [&](gui::Id id, float y) {
+                        return gui::interact(
+                            ctx, Rect::from_min_size({ 10, y }, { 40, 20 }), id, gui::Sense::click_only());
+                    };
+                    if (control(button, 10).clicked())
+                        e.focus(ctx);
+                    (void)control(before, 40);
+                    gui::ui::Ui ui(ctx, gui::LayerId::background(), gui::Id { 1 }, s.rect);
+                    (void)e.show(ui, s.rect, s.env());
+                    (void)control(after, 70);
+                });
+            };
+            frame({});
+            frame({}, way.from);
+            frame({});
+            ASSERT_FALSE(e.focused);
+            // Shift+Tab may stop on the editor's own controls first.
+            for (int tries = 0; tries < 8 && !e.focused; ++tries)
+                frame(way.keys);
+            frame({});
+            ASSERT_TRUE(e.focused) << "the key moved the keyboard to the editor";
+            EXPECT_EQ(e.document.text().to_string(), note.text) << "the key that moved the focus edited nothing";
+            frame({ gui::input::TextEvent { "x" } });
+            EXPECT_EQ(e.document.text().to_string(), note.typed) << "typing lands at the caret the note had";
+        }
+    }
+}
+
 TEST(InputSnapshot, CopiesTheFramesInputAtOnce)
 {
     Editor e = editor_on("some text\n");

@@ -472,6 +472,12 @@ namespace menus_tests {
             EXPECT_FALSE(e.slash_menu) << c.query;
         }
 
+        // Typed at a line's start, a block leaves the line's text whole below it.
+        Editor heading = editor_on("# Pattern Syntax", 0);
+        send(heading, { typed("/"), typed("note"), press(Key::Enter) });
+        EXPECT_EQ(text(heading), "> [!note] \n# Pattern Syntax");
+        EXPECT_EQ(head(heading), 10u);
+
         // A snippet leaving the caret after "[[" opens link completion.
         Editor link = editor_on("x ", 2);
         send(link, { typed("/"), typed("link"), press(Key::Enter) });

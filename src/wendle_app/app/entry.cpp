@@ -68,6 +68,20 @@ namespace {
         return std::nullopt;
     }
 
+    /// Just after the first Enter pressed, when something follows it: an
+    /// Enter may answer the palette and close it, and what was typed after
+    /// it is then for whoever takes the keyboard next, never the field.
+    std::optional<std::size_t> cut_after_enter(std::span<gui::input::Event const> events)
+    {
+        using namespace gui::input;
+        for (std::size_t i = 0; i + 1 < events.size(); ++i) {
+            auto const* key = std::get_if<KeyEvent>(&events[i]);
+            if (key && key->pressed && key->key == Key::Enter)
+                return i + 1;
+        }
+        return std::nullopt;
+    }
+
     /// Moves the events from `cut` on to the front of `later`, ahead of
     /// what waits there already, which came after them.
     void put_first(
@@ -147,8 +161,10 @@ void WendleApp::raw_input_hook(gui::Context& ctx, gui::input::RawInput& raw)
     // first in the next frame, ahead of what the press left there.
     put_first(raw.events, keys::cut_after_typing(m_settings.keymap, m_registries.commands, raw.events),
         m_typing.queued_events);
-    if (m_modals.palette && m_chrome.palette)
+    if (m_modals.palette && m_chrome.palette) {
         put_first(raw.events, cut_before_pick(raw.events), m_typing.queued_events);
+        put_first(raw.events, cut_after_enter(raw.events), m_typing.queued_events);
+    }
     // A shortcut being recorded in the settings takes every key as it is:
     // none may run a command or turn back from a clipboard event first.
     wendle_ui::settings_page::SettingsPage const* const overlay

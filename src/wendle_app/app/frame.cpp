@@ -231,6 +231,10 @@ void WendleApp::draw(gui::Context& ctx)
         (void)refresh_corpus(query);
     }
     step(36);
+    // Escape closes the topmost layer first: the palette and the settings
+    // screen are drawn before what opens over them, which is given the
+    // frame's Escape only once they are drawn.
+    std::vector<gui::input::Event> const escapes = FrameSteps::park_escapes(*this, ctx);
     {
         auto timed = wendle_perf::span("show_palette");
         PaletteSteps::show_palette(*this, ctx);
@@ -241,6 +245,8 @@ void WendleApp::draw(gui::Context& ctx)
         SettingsSteps::show_settings(*this, ctx);
     }
     step(38);
+    for (auto it = escapes.rbegin(); it != escapes.rend(); ++it)
+        ctx.put_event_first(*it);
     show_overlays(ctx);
     step(39);
     {
@@ -675,6 +681,27 @@ void WendleApp::show_sidebar(gui::ui::Ui& ui)
         m_typing.focus_editor = true;
         m_typing.focus_editor_later = false;
     }
+}
+
+std::vector<gui::input::Event> FrameSteps::park_escapes(WendleApp const& app, gui::Context& ctx)
+{
+    std::vector<gui::input::Event> parked;
+    Modals const& m = app.m_modals;
+    if (!m.palette && !m.settings)
+        return parked;
+    // What show_overlays draws over them; a plugin's dialog waits behind them.
+    bool const above = app.m_pending || app.m_asking || m.menu || m.lightbox || m.welcome_tour || m.new_vault
+        || m.rewrite || m.board_export || m.history_compare;
+    if (!above)
+        return parked;
+    for (std::size_t i = ctx.input().events().size(); i-- > 0;) {
+        auto const* key = std::get_if<gui::input::KeyEvent>(&ctx.input().events()[i]);
+        if (!key || key->key != gui::Key::Escape || gui::event_consumed(ctx, i))
+            continue;
+        parked.insert(parked.begin(), ctx.input().events()[i]);
+        ctx.erase_event(i);
+    }
+    return parked;
 }
 
 bool FrameSteps::typed_for_the_note(std::span<gui::input::Event const> events)

@@ -47,6 +47,10 @@ struct Steps::FrameSteps {
     /// Whether the frame's input holds what the sidebar's tree doesn't take
     /// and a note would: typed text, or a key moving the caret far.
     static bool typed_for_the_note(std::span<gui::input::Event const> events);
+    /// Takes the frame's Escape presses out while something is open over
+    /// the palette or the settings screen, for it to get them once they
+    /// are drawn; in their order.
+    static std::vector<gui::input::Event> park_escapes(WendleApp const& app, gui::Context& ctx);
     /// Opens the restored tabs whose kind of view is registered now, each
     /// in its old group and place, at the front only if it was; the session
     /// is saved once when any opened.

@@ -223,10 +223,11 @@ void WendleApp::settings_action(gui::Context& ctx, wendle_ui::settings_page::Act
         [&](auto const& a) {
             using A = std::decay_t<decltype(a)>;
             if constexpr (std::is_same_v<A, sa::Close>) {
-                // Escape in a field leaves the field first; the close button,
-                // which the click itself may have focused, closes.
+                // Escape in a field leaves the field first; from any other
+                // control (a switch, a button) it closes, as the close
+                // button does.
                 std::optional<gui::Id> const focused = a.escape ? gui::focused_id(ctx) : std::nullopt;
-                if (focused) {
+                if (focused && gui::state(ctx).focus().keys_locked()) {
                     gui::surrender_focus(ctx, *focused);
                     ctx.request_repaint();
                     return;

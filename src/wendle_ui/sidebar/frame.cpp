@@ -5,6 +5,7 @@
 
 #include "gui/interact.hpp"
 #include "gui/scroll.hpp"
+#include "wendle_core/vault/resolve.hpp"
 #include "wendle_core/vault/tree.hpp"
 #include "wendle_ui/backdrop.hpp"
 #include "wendle_ui/icon_button.hpp"
@@ -37,6 +38,36 @@ namespace {
         gui::Painter p = ui.painter();
         p.rect_filled(rect, {}, fill);
         p.line_segment({ rect.max.x - 0.5f, rect.min.y }, { rect.max.x - 0.5f, rect.max.y }, { 1.0f, theme.border });
+    }
+
+    /// Opening another note moves the row drawn as chosen: the row the
+    /// keyboard's commands act on (a rename on F2) moves with it, to the
+    /// note's row or the folder row that stands for its folder note.
+    void follow_active(gui::Context& ctx, Sidebar& sidebar, SidebarContext const& context)
+    {
+        using wendle_core::vault::same_path;
+        std::optional<fs::path> const& active = context.active;
+        // The active tab's path when the tree was drawn last.
+        std::optional<fs::path>& seen
+            = gui::memory_of(ctx).get_temp_or_insert<std::optional<fs::path>>(gui::id::make("sb-active-seen"));
+        bool const moved = active.has_value() != seen.has_value() || (active && !same_path(*active, *seen));
+        if (!moved)
+            return;
+        seen = active;
+        if (!active || !sidebar.focused || same_path(*sidebar.focused, *active) || sidebar.rename)
+            return;
+        fs::path const folder = active->parent_path();
+        bool stands_for = false;
+        if (wendle_core::vault::is_folder_note_of(*active, folder.filename().string())) {
+            std::vector<fs::path> const rows = shown(context.roots, nullptr, sidebar, context);
+            auto const row = [&](fs::path const& p) {
+                return std::ranges::any_of(rows, [&](fs::path const& r) { return same_path(r, p); });
+            };
+            stands_for = !row(*active) && row(folder);
+        }
+        sidebar.focused = stands_for ? folder : *active;
+        if (sidebar.picked.size() <= 1)
+            sidebar.picked.clear();
     }
 
     // A press anywhere else in the window lets go of the tree's rows.
@@ -223,6 +254,7 @@ void show(gui::ui::Ui& ui, Rect const& rect, Sidebar& sidebar, SidebarContext co
     gui::Context& ctx = ui.ctx();
     background(ui, rect, context.theme);
     click_outside(ctx, rect, sidebar);
+    follow_active(ctx, sidebar, context);
 
     gui::Response const keys
         = ui.interact(rect.intersect(ui.clip_rect()), keys_id(), gui::Sense::focusable_noninteractive());
@@ -240,6 +272,11 @@ void show(gui::ui::Ui& ui, Rect const& rect, Sidebar& sidebar, SidebarContext co
     }
     // Clicks only: the tree's key target keeps the focus.
     gui::Response const room = ui.interact(area, gui::id::make("sb-room"), gui::Sense { true, false, false });
+    // A press on the room below the rows lands on what takes no focus, which
+    // drops the focus: the tree takes it back, so what is typed next acts in
+    // the tree or goes on to the note rather than reaching nobody.
+    if (room.hovered && ctx.input().button_pressed(gui::PointerButton::Primary))
+        gui::request_focus(ctx, keys_id());
     if (room.secondary_clicked())
         actions.push_back(action::SectionMenu { "notes", ctx.input().pointer.latest_pos.value_or(area.min) });
     list(ui, area, sidebar, context, actions);

@@ -204,7 +204,10 @@ namespace {
                         sidebar.open_folders.insert(node.path);
                     }
                 } else if (target) {
-                    actions.push_back(action::Open { *target, false });
+                    // Enter on the row opens the note as Enter in the tree
+                    // does, to write in: the note takes the keyboard. A
+                    // click opens it for a look and the tree keeps the keys.
+                    actions.push_back(action::Open { *target, r.fake_click });
                 } else if (!r.double_clicked()) {
                     actions.push_back(action::OpenFile { node.path });
                 }

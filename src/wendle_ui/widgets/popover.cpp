@@ -30,14 +30,21 @@ namespace {
         return !rect.contains(*pos) && !(anchor && anchor->contains(*pos));
     }
 
+    /// Whether Escape was pressed, taking it: the popover lies over what
+    /// opened it (a dialog drawn after it among them), which is not to close
+    /// on the same key. A field inside that took it first closes it too.
     bool escape_pressed(gui::Context& ctx)
     {
-        for (auto const& event : ctx.input().events()) {
-            auto const* k = std::get_if<gui::input::KeyEvent>(&event);
-            if (k && k->pressed && k->key == gui::Key::Escape)
-                return true;
+        auto const& events = ctx.input().events();
+        bool pressed = false;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            auto const* k = std::get_if<gui::input::KeyEvent>(&events[i]);
+            if (!k || !k->pressed || k->key != gui::Key::Escape)
+                continue;
+            pressed = true;
+            gui::consume_event(ctx, i);
         }
-        return false;
+        return pressed;
     }
 
 } // namespace

@@ -294,6 +294,9 @@ std::optional<wendle_fs::LiveSync> RemoteFs::live_exchange(
         std::string had = page.text();
         std::string const before = page.version();
         bool changed = false;
+        std::optional<std::string> read_from;
+        if (text && had != *text && !lp.matched && !(had == lp.text && edits && !fresh))
+            read_from = m_inner->read_from(st, *id, page, *text);
         if (text && had != *text) {
             bool made = false;
             if (had == lp.text && edits && !fresh) {
@@ -304,6 +307,15 @@ std::optional<wendle_fs::LiveSync> RemoteFs::live_exchange(
                 for (wendle_fs::LiveEdit const& edit : *edits)
                     ops.push_back(page::Edit { edit.from, edit.to - std::min(edit.from, edit.to), edit.text });
                 made = page.edit(ops).has_value() && page.text() == *text;
+            } else if (read_from) {
+                // The editor's first text was read from the mirror file
+                // when it held an older text of the page: only what the
+                // editor changed since is its own, and nothing it lacks
+                // (a line, a value) of what the page took in meanwhile.
+                if (*read_from == *text)
+                    made = true;
+                else if (auto ops = page::carried(*read_from, *text, had, budget))
+                    made = page.edit(*ops).has_value();
             } else if (had != lp.text) {
                 // The page took more than the editor shows (its mirror file
                 // was behind when the note opened): what the editor changed
@@ -315,12 +327,13 @@ std::optional<wendle_fs::LiveSync> RemoteFs::live_exchange(
                 // before the page (and its mirror file) took others' changes:
                 // what it lacks is none of the editor's doing, and only what
                 // it adds (words typed at once) is taken.
-                if (auto ops = insertions_between(had, *text, budget))
+                // A value it holds is an older one, never typed into.
+                if (auto ops = insertions_between(had, page::values_from(*text, had), budget))
                     made = page.edit(*ops).has_value();
             }
             if (!made)
                 (void)page.set_text(*text, budget);
-            changed = true;
+            changed = page.has_more_than(before);
         }
         if (text)
             lp.text = std::string(*text);
@@ -450,6 +463,9 @@ void Inner::live_dropped(State& held)
     // since its last post, which the service takes once whatever came.
     bool marked = false;
     for (auto& [id, page] : held.live) {
+        // Where the others' carets are is unknown until the next connection
+        // tells: drawn on, they would stand still where they were last told.
+        page.peers.clear();
         if (!page.joined)
             continue;
         page.joined = false;
@@ -519,6 +535,9 @@ bool Inner::live_round(LiveLoop& loop)
                 page.asked = false;
                 page.joined = false;
             }
+            // The server answers: the sync threads' back-off naps end.
+            ++live_opened;
+            wake.notify_all();
         }
         loop.socket = std::move(std::get<std::unique_ptr<live::Socket>>(made));
         loop.backoff = std::chrono::seconds { 1 };

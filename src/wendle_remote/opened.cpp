@@ -165,11 +165,16 @@ void Inner::persist(bool closing)
     }
 }
 
-void Inner::nap(std::chrono::steady_clock::duration length)
+void Inner::nap(std::chrono::steady_clock::duration length, std::function<bool()> const& over)
 {
     auto const until = std::chrono::steady_clock::now() + length;
     std::unique_lock held(state_lock);
-    wake.wait_until(held, until, [this] { return closed.load(); });
+    wake.wait_until(held, until, [&] { return closed.load() || (over && over()); });
+}
+
+std::function<bool()> Inner::nap_over(std::optional<uint64_t> live_since) const
+{
+    return [this, live_since] { return closed.load() || (live_since && live_opened.load() != *live_since); };
 }
 
 #ifndef NDEBUG
@@ -456,12 +461,17 @@ std::string Inner::keep_as_new(State& held, std::string const& id)
         held.pages.insert({ fresh, std::move(page.mapped()) });
     if (auto saved = held.saved_versions.extract(id))
         held.saved_versions.insert({ fresh, std::move(saved.mapped()) });
-    if (auto live = held.live.extract(id))
+    if (auto live = held.live.extract(id)) {
+        // The others' carets were in the room of the node that is gone.
+        live.mapped().peers.clear();
         held.live.insert({ fresh, std::move(live.mapped()) });
+    }
     if (auto journaled = held.journaled.extract(id))
         held.journaled.insert({ fresh, journaled.mapped() });
     if (auto before = held.written_before.extract(id))
         held.written_before.insert({ fresh, std::move(before.mapped()) });
+    if (auto versions = held.written_versions.extract(id))
+        held.written_versions.insert({ fresh, std::move(versions.mapped()) });
     std::error_code ignored;
     fs::rename(page_path(id), page_path(fresh), ignored);
     fs::rename(journal_path(id), journal_path(fresh), ignored);

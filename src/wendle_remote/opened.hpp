@@ -89,15 +89,17 @@ struct Tuning {
     /// first request.
     std::chrono::seconds poll_wait { 25 };
     /// Every nap of the pull thread goes through this when set, instead of
-    /// sleeping (tests record them).
-    std::function<void(std::chrono::steady_clock::duration)> pull_nap;
+    /// sleeping (tests record them), with what ends it early: the vault
+    /// closing, and for a back-off the live socket opening again.
+    std::function<void(std::chrono::steady_clock::duration, std::function<bool()> const&)> pull_nap;
     /// The monotonic clock that dates cached version lists.
     std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
     /// Without it the pull thread only naps until the vault closes, and the
     /// tests apply batches themselves.
     bool pull = true;
-    /// Every nap of the push thread goes through this when set.
-    std::function<void(std::chrono::steady_clock::duration)> push_nap;
+    /// Every nap of the push thread goes through this when set, with what
+    /// ends it early, as for the pull thread.
+    std::function<void(std::chrono::steady_clock::duration, std::function<bool()> const&)> push_nap;
     /// Without it the push thread only naps until the vault closes, and the
     /// tests run passes themselves.
     bool push = true;
@@ -203,6 +205,11 @@ struct State {
     /// Pages: every hash the mirror file was written with since the state
     /// was last saved (a kill may have come before or after the last write).
     std::map<std::string, std::set<std::string>> written_before;
+    /// Pages: the versions whose text the mirror file was written with in
+    /// this opening, and the last before it, oldest first and a few only:
+    /// an editor read its first text from the file at one of them, and what
+    /// it lacks of the page since is none of its doing.
+    std::map<std::string, std::vector<std::string>> written_versions;
     /// Mirror files of pages held aside that are only behind: the app wrote
     /// them and nobody changed them since, so they hold no edit.
     std::set<std::string> aside_behind;
@@ -234,6 +241,11 @@ public:
     std::atomic<bool> closed { false };
     std::atomic<bool> caught_up { false };
     std::atomic<bool> live_running { false };
+    /// How many times the live socket opened: the server answers again, so
+    /// a back-off nap begun before ends (a server that keeps failing is
+    /// asked again no sooner than its back-off says, since then no socket
+    /// opens). Moved with `state_lock` held, `wake` notified.
+    std::atomic<uint64_t> live_opened { 0 };
     Tuning const tuning;
 
     /// Writes the changed page files and state.json, when this is the latest
@@ -241,9 +253,13 @@ public:
     /// sets `closed`). Snapshots and the JSON are made under `state_lock`;
     /// the files are written with only `persist_lock` held.
     void persist(bool closing);
-    /// Sleeps `length`, or until the vault is closed; other wake-ups don't
+    /// Sleeps `length`, or until the vault is closed or `over` holds (looked
+    /// at under the lock as `wake` is notified); other wake-ups don't
     /// shorten it.
-    void nap(std::chrono::steady_clock::duration length);
+    void nap(std::chrono::steady_clock::duration length, std::function<bool()> const& over = {});
+    /// What ends a nap early: the vault closing, and when `live_since` is
+    /// given (for a back-off) the live socket opening after it read that.
+    std::function<bool()> nap_over(std::optional<uint64_t> live_since) const;
     /// Runs the application's change callback, if one is set.
     void wake_up();
     void set_on_change(std::function<void()> callback);
@@ -283,6 +299,9 @@ public:
     /// Notes in the page's journal, before the mirror file is written, the
     /// hash it is about to hold, and records it as what was written.
     void journal_written(State& held, std::string const& id, std::string_view bytes, std::string const& version);
+    /// Notes that page `id`'s mirror file was written with its text at
+    /// `version` (none when empty).
+    static void written_version(State& held, std::string const& id, std::string const& version);
     /// Whether the mirror file of page `id` holding `bytes` is as this
     /// computer wrote it (the last write, or one a kill may have cut short).
     static bool mirror_ours(State const& held, std::string const& id, std::string_view bytes);
@@ -292,6 +311,12 @@ public:
     /// took in meanwhile, and the file gets the merged text.
     void take_outside_edit(
         State& held, std::string const& id, wendle_fs::path::VPath const& path, std::string_view bytes);
+    /// The older text of page `id` that an editor's first `text` was read
+    /// from, when one of the texts the mirror file was written with tells it
+    /// better than the page's text now: what the editor changed is what
+    /// differs from that one.
+    std::optional<std::string> read_from(
+        State const& held, std::string const& id, page::Page const& page, std::string_view text) const;
     /// Whether the record of page `id` says the mirror file was last
     /// written with `bytes`.
     static bool written_is(State const& held, std::string const& id, std::string_view bytes);
@@ -433,8 +458,10 @@ private:
     /// The local item at `path` moved aside as this computer's copy; false
     /// when no name is free or the rename fails.
     bool set_aside(State& held, std::string const& id, std::string const& path);
-    void pull_nap(std::chrono::steady_clock::duration length);
-    void push_nap(std::chrono::steady_clock::duration length);
+    /// A nap of the pull thread; a back-off gives the count of live
+    /// openings read before the request that failed.
+    void pull_nap(std::chrono::steady_clock::duration length, std::optional<uint64_t> live_since = std::nullopt);
+    void push_nap(std::chrono::steady_clock::duration length, std::optional<uint64_t> live_since = std::nullopt);
     client::Result<void> push_page(std::string const& id, Local const& copy);
     client::Result<void> push_file(std::string const& id, Local const& copy);
     client::Result<void> push_deletions();

@@ -7,7 +7,9 @@
 #include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
+#include <set>
 
 namespace wendle_remote::page {
 
@@ -23,6 +25,68 @@ namespace {
     crdt::VersionVector version_or_empty(std::string_view bytes)
     {
         return crdt::decode_version(bytes).value_or(crdt::VersionVector {});
+    }
+
+    /// The line of one single-value property of the front matter, as bytes
+    /// of the text, its line break left out.
+    struct ValueLine {
+        std::string key;
+        size_t from = 0;
+        size_t to = 0;
+    };
+
+    /// The lines of the front matter's single-value properties, in order.
+    std::vector<ValueLine> value_lines(std::string_view text)
+    {
+        namespace properties = wendle_core::markdown::properties;
+        properties::FrontMatter const block = properties::FrontMatter::parse(text);
+        std::vector<ValueLine> out;
+        if (block.range.end == 0)
+            return out;
+        size_t at = text.find('\n') + 1;
+        for (properties::Property const& property : block.properties) {
+            if (!property.raw || text.substr(at, property.raw->size()) != *property.raw)
+                break;
+            std::string_view const line = std::string_view(*property.raw).substr(0, property.raw->size() - 1);
+            if (!property.key.empty() && std::holds_alternative<properties::Text>(property.value)
+                && line.find('\n') == std::string_view::npos)
+                out.push_back({ property.key, at, at + line.size() });
+            at += property.raw->size();
+        }
+        return out;
+    }
+
+    /// The first line of each key, by key.
+    std::map<std::string, std::string_view> lines_by_key(std::string_view text)
+    {
+        std::map<std::string, std::string_view> out;
+        for (ValueLine const& line : value_lines(text))
+            out.emplace(line.key, text.substr(line.from, line.to - line.from));
+        return out;
+    }
+
+    /// `text` with the line of each single-value property that `source`
+    /// also has taken from `source` whole, where `take` (given the key and
+    /// the line in `text`) says so; the first line of a key only.
+    template<typename Take> std::string with_lines_of(std::string_view text, std::string_view source, Take take)
+    {
+        std::map<std::string, std::string_view> const wanted = lines_by_key(source);
+        std::vector<ValueLine> const lines = value_lines(text);
+        std::set<std::string> seen;
+        std::vector<ValueLine const*> replaced;
+        for (ValueLine const& line : lines) {
+            if (!seen.insert(line.key).second)
+                continue;
+            auto const from = wanted.find(line.key);
+            std::string_view const here = text.substr(line.from, line.to - line.from);
+            if (from != wanted.end() && from->second != here && take(line.key, here))
+                replaced.push_back(&line);
+        }
+        std::string out(text);
+        // From the last line up, so the lines above keep their places.
+        for (auto it = replaced.rbegin(); it != replaced.rend(); ++it)
+            out.replace((*it)->from, (*it)->to - (*it)->from, wanted.at((*it)->key));
+        return out;
     }
 
 } // namespace
@@ -172,33 +236,12 @@ bool Page::set_text(std::string_view text, uint64_t diff_budget)
 
 bool Page::keep_whole_values(std::vector<Edit>* effects)
 {
-    namespace properties = wendle_core::markdown::properties;
     std::lock_guard const held(m_inner->lock);
     crdt::Document& document = m_inner->document;
     std::string const text = document.text();
-    properties::FrontMatter const block = properties::FrontMatter::parse(text);
-    if (block.range.end == 0)
+    std::vector<ValueLine> const lines = value_lines(text);
+    if (lines.empty())
         return false;
-    // The lines of single-value properties, as character ranges.
-    struct Line {
-        uint64_t position = 0;
-        uint64_t count = 0;
-        std::string key;
-    };
-    std::vector<Line> lines;
-    size_t at = text.find('\n') + 1;
-    uint64_t chars_before = wendle_shared::utf8::count_chars(std::string_view(text).substr(0, at));
-    for (properties::Property const& property : block.properties) {
-        if (!property.raw || std::string_view(text).substr(at, property.raw->size()) != *property.raw)
-            break;
-        std::string_view const line = std::string_view(*property.raw).substr(0, property.raw->size() - 1);
-        uint64_t const count = wendle_shared::utf8::count_chars(line);
-        if (!property.key.empty() && std::holds_alternative<properties::Text>(property.value)
-            && line.find('\n') == std::string_view::npos)
-            lines.push_back({ chars_before, count, property.key });
-        at += property.raw->size();
-        chars_before += count + 1;
-    }
     std::vector<crdt::TextEdit> seen;
     uint64_t removed = 0;
     // From the last line up: what goes from one leaves the lines above in
@@ -208,7 +251,10 @@ bool Page::keep_whole_values(std::vector<Edit>* effects)
         // line: a key typed into the value is merged as typing is.
         std::string const head = it->key + ":";
         auto const whole = [&](std::string_view part) { return part.starts_with(head); };
-        removed += document.keep_latest_writer(it->position, it->count, whole, &seen);
+        std::string_view const before = std::string_view(text).substr(0, it->from);
+        std::string_view const line = std::string_view(text).substr(it->from, it->to - it->from);
+        removed += document.keep_latest_writer(
+            wendle_shared::utf8::count_chars(before), wendle_shared::utf8::count_chars(line), whole, &seen);
     }
     if (effects) {
         for (crdt::TextEdit& one : seen)
@@ -234,9 +280,22 @@ namespace {
 
 } // namespace
 
-std::optional<std::vector<Edit>> carried(
-    std::string_view base, std::string_view ours, std::string_view theirs, uint64_t budget)
+std::string values_from(std::string_view text, std::string_view source)
 {
+    return with_lines_of(text, source, [](std::string_view, std::string_view) { return true; });
+}
+
+std::optional<std::vector<Edit>> carried(
+    std::string_view base_given, std::string_view ours, std::string_view theirs, uint64_t budget)
+{
+    // A value both changed, each its own way, is ours whole: the base is
+    // taken to hold theirs' line, so ours replaces it as one line instead
+    // of being merged with it character by character.
+    std::map<std::string, std::string_view> const changed = lines_by_key(ours);
+    std::string const base = with_lines_of(base_given, theirs, [&](std::string const& key, std::string_view line) {
+        auto const mine = changed.find(key);
+        return mine != changed.end() && mine->second != line;
+    });
     std::u32string const b = wendle_shared::utf8::code_points(base);
     std::u32string const o = wendle_shared::utf8::code_points(ours);
     std::u32string const t = wendle_shared::utf8::code_points(theirs);

@@ -115,9 +115,16 @@ private:
 /// What `ours` changed in `base`, as edits that bring the same change into
 /// `theirs`, which changed `base` its own way: what ours removed goes where
 /// theirs still holds it, what ours inserted goes to the same place, after
-/// whatever theirs inserted there. Each edit is in the text the one before
+/// whatever theirs inserted there. A single-value property of the front
+/// matter that both changed ends as ours' line whole, never the two values
+/// merged character by character. Each edit is in the text the one before
 /// left. None when telling the texts apart needs more than `budget` work.
 std::optional<std::vector<Edit>> carried(
     std::string_view base, std::string_view ours, std::string_view theirs, uint64_t budget = crdt::DIFF_BUDGET);
+
+/// `text` with the line of each single-value property of its front matter
+/// that `source` has too taken from `source` whole: how a text that may be
+/// older than `source` gives none of its values for newer ones.
+std::string values_from(std::string_view text, std::string_view source);
 
 } // namespace wendle_remote::page

@@ -3,6 +3,8 @@
 // server's, and the page history the application asks for, answered from
 // caches that short-lived threads fill.
 
+#include <algorithm>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -24,6 +26,9 @@ namespace {
     constexpr auto VERSIONS_FRESH = std::chrono::seconds(5);
     /// Cached version texts beyond which the next arrival empties the cache.
     constexpr size_t MOST_TEXTS = 500;
+    /// Versions of each page's mirror writes kept for telling where an
+    /// editor's first text came from.
+    constexpr size_t WRITTEN_VERSIONS_KEPT = 8;
 
     /// A history fetch on a thread of its own, holding the vault; when no
     /// thread can be made, its key goes so that a later call tries again.
@@ -68,6 +73,8 @@ void Inner::journal_written(State& held, std::string const& id, std::string_view
         held.journaled[id] += entry.size();
     held.written_before[id].insert(hash);
     if (auto record = held.nodes.find(id); record != held.nodes.end()) {
+        written_version(held, id, record->second.written_at);
+        written_version(held, id, version);
         record->second.written = std::move(hash);
         record->second.written_at = version;
     }
@@ -94,6 +101,7 @@ void Inner::read_journals(State& held)
                 continue;
             std::string hash = entry.bytes.substr(0, 64);
             held.written_before[id].insert(hash);
+            written_version(held, id, entry.bytes.substr(64));
             if (record != held.nodes.end()) {
                 record->second.written = std::move(hash);
                 record->second.written_at = entry.bytes.substr(64);
@@ -109,6 +117,45 @@ void Inner::drop_page_files(State& held, std::string const& id) const
     fs::remove(journal_path(id), ignored);
     held.journaled.erase(id);
     held.written_before.erase(id);
+    held.written_versions.erase(id);
+}
+
+std::optional<std::string> Inner::read_from(
+    State const& held, std::string const& id, page::Page const& page, std::string_view text) const
+{
+    std::vector<std::string> versions;
+    if (auto kept = held.written_versions.find(id); kept != held.written_versions.end())
+        versions = kept->second;
+    if (auto record = held.nodes.find(id); record != held.nodes.end() && !record->second.written_at.empty())
+        versions.push_back(record->second.written_at);
+    if (versions.empty())
+        return std::nullopt;
+    // Bytes outside the common start and end: what an editor typed since it
+    // read the text is all that differs from the right one.
+    auto const apart = [&](std::string_view other) {
+        size_t const shortest = std::min(other.size(), text.size());
+        size_t start = 0;
+        while (start < shortest && other[start] == text[start])
+            ++start;
+        size_t end = 0;
+        while (end < shortest - start && other[other.size() - 1 - end] == text[text.size() - 1 - end])
+            ++end;
+        return std::max(other.size(), text.size()) - start - end;
+    };
+    size_t best = apart(page.text());
+    std::optional<std::string> from;
+    std::set<std::string_view> tried;
+    // The newest first: an editor most likely read the file last written.
+    for (auto it = versions.rbegin(); it != versions.rend() && best > 0; ++it) {
+        if (!tried.insert(*it).second)
+            continue;
+        std::string older = page.text_at(*it);
+        if (size_t const here = apart(older); here < best) {
+            best = here;
+            from = std::move(older);
+        }
+    }
+    return from;
 }
 
 page::Page& Inner::loaded(State& held, std::string const& id) const
@@ -266,6 +313,18 @@ bool Inner::settle_values(State& held, std::string const& id, page::Page& page, 
     }
     wake.notify_all();
     return true;
+}
+
+void Inner::written_version(State& held, std::string const& id, std::string const& version)
+{
+    if (version.empty())
+        return;
+    std::vector<std::string>& versions = held.written_versions[id];
+    if (!versions.empty() && versions.back() == version)
+        return;
+    versions.push_back(version);
+    if (versions.size() > WRITTEN_VERSIONS_KEPT)
+        versions.erase(versions.begin());
 }
 
 bool Inner::written_is(State const& held, std::string const& id, std::string_view bytes)

@@ -73,12 +73,13 @@ namespace {
 
 } // namespace
 
-void Inner::pull_nap(std::chrono::steady_clock::duration length)
+void Inner::pull_nap(std::chrono::steady_clock::duration length, std::optional<uint64_t> live_since)
 {
+    std::function<bool()> const over = nap_over(live_since);
     if (tuning.pull_nap)
-        tuning.pull_nap(length);
+        tuning.pull_nap(length, over);
     else
-        nap(length);
+        nap(length, over);
 }
 
 void Inner::pull_loop()
@@ -100,11 +101,15 @@ void Inner::pull_loop()
             std::lock_guard held(state_lock);
             since = state.seq;
         }
+        uint64_t const live_since = live_opened;
         auto batch = client->changes(remote.vault, since, first ? std::chrono::seconds(0) : tuning.poll_wait);
         if (!batch) {
             if (stopped_by(batch.error()))
                 continue;
-            pull_nap(error_nap);
+            // Cut short once the live socket opens again: what changed in
+            // the vault meanwhile, and the state shown, come with it rather
+            // than up to a minute later.
+            pull_nap(error_nap, live_since);
             error_nap = std::min(std::min(error_nap, std::chrono::seconds(30)) * 2, LONGEST_ERROR_NAP);
             continue;
         }

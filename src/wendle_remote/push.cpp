@@ -104,12 +104,13 @@ namespace {
 
 } // namespace
 
-void Inner::push_nap(std::chrono::steady_clock::duration length)
+void Inner::push_nap(std::chrono::steady_clock::duration length, std::optional<uint64_t> live_since)
 {
+    std::function<bool()> const over = nap_over(live_since);
     if (tuning.push_nap)
-        tuning.push_nap(length);
+        tuning.push_nap(length, over);
     else
-        nap(length);
+        nap(length, over);
 }
 
 void Inner::push_loop()
@@ -143,6 +144,7 @@ void Inner::push_loop()
             if (dirty)
                 persist(false);
         };
+        uint64_t const live_since = live_opened;
         auto pass = push_once();
         if (pass) {
             if (closed)
@@ -172,7 +174,7 @@ void Inner::push_loop()
         save_when_dirty();
         if (stopped_by(pass.error()))
             continue;
-        push_nap(backoff);
+        push_nap(backoff, live_since);
         backoff = std::min(backoff, std::chrono::seconds(30)) * 2;
     }
 }

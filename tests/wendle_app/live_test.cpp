@@ -15,6 +15,7 @@
 #include "wendle_app/app/pending.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/later.hpp"
+#include "wendle_core/vault/tree.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/config.hpp"
 #include "wendle_ui/sidebar/action.hpp"
@@ -307,6 +308,34 @@ TEST(RemoteVault, StatesThatStopSyncingAreToldOncePerChange)
         1u);
 }
 
+// Signed in again, the toast that said "Signed out" leaves the screen by
+// itself (it stays in the notifications panel); one that still holds stays.
+TEST(RemoteVault, AToastOfAStateThatPassedLeavesTheScreen)
+{
+    Live l;
+    l.frame();
+    ASSERT_TRUE(l.app->notices());
+    auto signed_out = [](auto const& list) {
+        return std::ranges::count_if(list, [](auto const& one) { return one.notice.title == "Signed out"; });
+    };
+    l.vault->sync_state = wendle_fs::sync_state::SignedOut { "expired" };
+    l.frame();
+    l.frame();
+    EXPECT_EQ(signed_out(l.app->notices()->shown()), 1);
+    l.vault->sync_state = wendle_fs::sync_state::Offline { "no network" };
+    l.frame();
+    l.frame();
+    EXPECT_EQ(signed_out(l.app->notices()->shown()), 0);
+    EXPECT_EQ(signed_out(l.app->notices()->kept()), 1) << "the panel keeps it";
+    l.vault->sync_state = wendle_fs::sync_state::Deleted {};
+    l.frame();
+    l.vault->sync_state = wendle_fs::sync_state::Deleted {};
+    l.frame();
+    EXPECT_EQ(std::ranges::count_if(l.app->notices()->shown(),
+                  [](auto const& one) { return one.notice.title == "Deleted on the server"; }),
+        1);
+}
+
 TEST(RemoteVault, NoticesRescansAndReadOnlyAccess)
 {
     Live l;
@@ -548,8 +577,9 @@ TEST(RemoteVault, TheTrashQuestionTellsAFolderOfTheVault)
 }
 
 // A note moved or renamed elsewhere (or its folder) while open here: its tab
-// follows it, live state and all, the user is told once, and the next save
-// writes the note where it is now, never again at its old path.
+// follows it, live state and all, the lists of notes at once, the user is
+// told once, and the next save writes the note where it is now, never again
+// at its old path.
 TEST(RemoteVault, TabsFollowANoteMovedOrRenamedElsewhere)
 {
     struct Case {
@@ -584,6 +614,13 @@ TEST(RemoteVault, TabsFollowANoteMovedOrRenamedElsewhere)
         EXPECT_EQ(l.tab(id).path, l.root / c.now);
         EXPECT_EQ(l.tab(id).name, c.title);
         EXPECT_EQ(l.syncs(), (std::vector<std::string> { "sync " + c.now })) << "its page went along, not again";
+        // Quick open lists the note where it is now, in this frame: no walk
+        // of the vault in the background (none runs here) is waited for.
+        std::vector<fs::path> listed;
+        for (wendle_core::vault::Node const* note : wendle_core::vault::notes(l.app->tree()))
+            listed.push_back(note->path);
+        EXPECT_NE(std::ranges::find(listed, l.root / c.now), listed.end());
+        EXPECT_EQ(std::ranges::find(listed, l.root / c.note), listed.end()) << "nor where it was";
         EXPECT_EQ(l.told("notice “" + c.note + "” was moved elsewhere. Its tab follows it to “" + c.now + "”."), 1u);
         l.frame();
         EXPECT_EQ(std::ranges::count_if(l.heard, [](std::string const& h) { return h.starts_with("notice “"); }), 1)

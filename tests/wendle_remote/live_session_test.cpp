@@ -611,6 +611,67 @@ TEST(LiveSync, AFirstTextOlderThanThePageTakesNothingAway)
     }
 }
 
+// The app restarted: its editor read the note's file as the last run wrote
+// it, and before the tab went live the page took another writer's word and
+// stamp and the file followed. The first text it hands over is only behind
+// in both: nothing of it is an edit, no value of it is merged into the
+// other's, and what was typed at once (a stamp of its own among it) is.
+TEST(LiveSync, AFirstTextReadFromAnOlderMirrorFileIsOnlyBehind)
+{
+    std::string const read = "---\nupdated: 2027-01-01T17:30:05Z\n---\n# Getting Started\n\nAnn writes here.\n";
+    std::string const now = "---\nupdated: 2027-01-01T17:29:45Z\n---\n# Getting Started\n\nAnn writes here today.\n";
+    struct Case {
+        char const* name;
+        std::string editor;
+        std::string page;
+    };
+    std::vector<Case> const cases {
+        { "only behind", read, now },
+        { "behind, and words typed at once",
+            "---\nupdated: 2027-01-01T17:30:05Z\n---\n# Getting Started\n\nAnn writes here.\nBea too.\n",
+            "---\nupdated: 2027-01-01T17:29:45Z\n---\n# Getting Started\n\nAnn writes here today.\nBea too.\n" },
+        { "behind, and typed at once with a stamp of its own",
+            "---\nupdated: 2027-01-01T17:31:12Z\n---\n# Getting Started\n\nAnn writes here.\nBea too.\n",
+            "---\nupdated: 2027-01-01T17:31:12Z\n---\n# Getting Started\n\nAnn writes here today.\nBea too.\n" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.note("p1", "plan.md", read);
+        rig.with([&](State& st) {
+            rig.inner().journal_written(st, "p1", read, rig.inner().loaded(st, "p1").version());
+            return 0;
+        });
+        auto other = wendle_remote::page::Page::from_bytes(
+            rig.with([&](State& st) { return rig.inner().loaded(st, "p1").snapshot().value(); }));
+        ASSERT_TRUE(other);
+        std::string const theirs_from = other->version();
+        other->set_text(now);
+        // Taken in, and the mirror file written with it, as a fetch does.
+        std::string const taken = rig.with([&](State& st) {
+            wendle_remote::page::Page& page = rig.inner().loaded(st, "p1");
+            EXPECT_TRUE(page.import(other->since(theirs_from)).has_value());
+            rig.inner().journal_written(st, "p1", now, page.version());
+            st.nodes.at("p1").edited = false;
+            return page.version();
+        });
+        std::ofstream(rig.place.mirror / "plan.md", std::ios::binary) << now;
+        rig.vault->live_open(vp("plan.md"));
+        std::string editor = c.editor;
+        auto got = rig.vault->live_sync(vp("plan.md"), editor);
+        ASSERT_TRUE(got);
+        editor = applied(editor, got->edits);
+        auto const [page, more, edited] = rig.with([&](State& st) {
+            wendle_remote::page::Page const& page = rig.inner().loaded(st, "p1");
+            return std::tuple { page.text(), page.has_more_than(taken), st.nodes.at("p1").edited };
+        });
+        EXPECT_EQ(page, c.page);
+        EXPECT_EQ(editor, page);
+        EXPECT_EQ(more, c.editor != read) << "only what was typed is an edit";
+        EXPECT_EQ(edited, c.editor != read);
+    }
+}
+
 TEST(LiveSync, PastTheDiffersBudgetTheEditsAreCoarserButRight)
 {
     converge(1, 7);
@@ -792,6 +853,12 @@ TEST(LiveLoop, ALostConnectionHandsItsPagesToThePush)
     rig.join("p1", "plan.md");
     ASSERT_TRUE(rig.vault->live_sync(vp("plan.md"), "abc"));
     EXPECT_FALSE(rig.with([&](State& st) { return st.nodes.at("p1").edited; }));
+    std::string const at = rig.with([&](State& st) { return rig.inner().loaded(st, "p1").anchor(1); });
+    rig.comes(fmt::format(R"({{"t":"caret","page":"p1","device":"d1","name":"Ann","color":"#f00",)"
+                          R"("anchor":"{}","head":"{}"}})",
+        wendle_shared::hex::encode(at), wendle_shared::hex::encode(at)));
+    rig.round();
+    ASSERT_EQ(rig.vault->live_sync(vp("plan.md"), std::nullopt)->peers.size(), 1u);
     {
         std::lock_guard held(rig.wire->lock);
         rig.wire->coming.push_back({ live::Incoming::Kind::Closed });
@@ -799,8 +866,28 @@ TEST(LiveLoop, ALostConnectionHandsItsPagesToThePush)
     rig.round();
     EXPECT_FALSE(rig.loop.socket);
     EXPECT_FALSE(rig.live_of("p1").joined);
+    EXPECT_TRUE(rig.vault->live_sync(vp("plan.md"), std::nullopt)->peers.empty())
+        << "cut off, nobody's caret is known to be anywhere";
     // Whether or not its last frame arrived, the push sends it again.
     EXPECT_TRUE(rig.with([&](State& st) { return st.nodes.at("p1").edited; }));
+}
+
+// A note kept as a new node (the server deleted it while it was changed
+// here) is in no room yet: the carets of the room it left aren't drawn.
+TEST(LiveDown, ANoteKeptAsNewShowsNoCaretOfTheRoomItLeft)
+{
+    Rig rig;
+    rig.note("p1", "plan.md", "ab");
+    rig.join("p1", "plan.md");
+    std::string const at = rig.with([&](State& st) { return rig.inner().loaded(st, "p1").anchor(1); });
+    rig.comes(fmt::format(R"({{"t":"caret","page":"p1","device":"d1","name":"Ann","color":"#f00",)"
+                          R"("anchor":"{}","head":"{}"}})",
+        wendle_shared::hex::encode(at), wendle_shared::hex::encode(at)));
+    rig.round();
+    ASSERT_EQ(rig.vault->live_sync(vp("plan.md"), std::nullopt)->peers.size(), 1u);
+    std::string const fresh = rig.with([&](State& st) { return rig.inner().keep_as_new(st, "p1"); });
+    EXPECT_TRUE(rig.live_of(fresh).peers.empty());
+    EXPECT_TRUE(rig.vault->live_sync(vp("plan.md"), std::nullopt)->peers.empty());
 }
 
 TEST(LiveLoop, PingsAfterTwentyQuietSeconds)

@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <random>
+
+#include <fmt/format.h>
 
 #include "scripted_vault.hpp"
 #include "wendle_fs/io.hpp"
@@ -80,6 +84,12 @@ TEST(MirrorAgreement, OpeningTellsAFileOnlyBehindFromOneChangedOutside)
             "a\nB\nc\nserver\n", "a\nB\nc\nserver\n" },
         { "a state from before the app kept what it wrote: the file counts", std::nullopt, "plan\n", "plan, offline\n",
             true, "plan, offline\n", "plan, offline\n" },
+        { "a stamp written outside while the page took another writer's",
+            "---\nupdated: 2027-01-01T17:30:05Z\n---\nplan\n",
+            "---\nupdated: 2027-01-01T17:29:45Z\n---\nplan\nserver\n",
+            "---\nupdated: 2027-01-01T17:31:12Z\n---\nplan\n", true,
+            "---\nupdated: 2027-01-01T17:31:12Z\n---\nplan\nserver\n",
+            "---\nupdated: 2027-01-01T17:31:12Z\n---\nplan\nserver\n" },
     };
     for (LeftBehind const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -332,6 +342,58 @@ TEST(MergingEdits, WhatOursChangedIsCarriedOntoTheirs)
         page.set_text(c.theirs);
         ASSERT_TRUE(page.edit(*edits));
         EXPECT_EQ(page.text(), c.merged);
+    }
+}
+
+// Against a model of the lines: random notes whose front matter both sides
+// change value by value (each value replaced whole, as a stamp or a field
+// is written) while both add to the body. Every value ends whole, ours
+// where ours changed it and theirs elsewhere, and both bodies' additions
+// stay.
+TEST(MergingEdits, AValueBothChangedIsOursWholeAndTheBodiesMerge)
+{
+    std::mt19937 random(252);
+    // Values alike in most characters, as two stamps minutes apart are.
+    auto value = [&] {
+        std::uniform_int_distribution<int> digit(0, 9);
+        return fmt::format("2027-01-01T1{}:{}{}:{}{}Z", digit(random), digit(random) % 6, digit(random),
+            digit(random) % 6, digit(random));
+    };
+    std::vector<std::string> const keys { "title", "updated", "status" };
+    std::bernoulli_distribution half(0.5);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::map<std::string, std::string> base_values;
+        std::map<std::string, std::string> ours_values;
+        std::map<std::string, std::string> theirs_values;
+        for (std::string const& key : keys) {
+            base_values[key] = value();
+            ours_values[key] = half(random) ? value() : base_values[key];
+            theirs_values[key] = half(random) ? value() : base_values[key];
+        }
+        bool const ours_writes = half(random);
+        bool const theirs_writes = half(random);
+        auto note = [&](std::map<std::string, std::string> const& values, bool ours_body, bool theirs_body) {
+            std::string out = "---\n";
+            for (std::string const& key : keys)
+                out += key + ": " + values.at(key) + "\n";
+            out += "---\nfirst line";
+            out += ours_body ? " and ours" : "";
+            out += "\nsecond line\nlast line";
+            out += theirs_body ? " and theirs" : "";
+            return out + "\n";
+        };
+        std::map<std::string, std::string> expected;
+        for (std::string const& key : keys)
+            expected[key] = ours_values[key] != base_values[key] ? ours_values[key] : theirs_values[key];
+        std::string const theirs = note(theirs_values, false, theirs_writes);
+        auto edits = wendle_remote::page::carried(
+            note(base_values, false, false), note(ours_values, ours_writes, false), theirs);
+        ASSERT_TRUE(edits);
+        Page page;
+        page.set_text(theirs);
+        ASSERT_TRUE(page.edit(*edits));
+        EXPECT_EQ(page.text(), note(expected, ours_writes, theirs_writes));
     }
 }
 

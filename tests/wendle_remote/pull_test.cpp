@@ -17,6 +17,7 @@
 #include "support/eventually.hpp"
 #include "support/remote_server/service.hpp"
 #include "wendle_fs/io.hpp"
+#include "wendle_remote/live.hpp"
 
 namespace pull_tests {
 
@@ -292,7 +293,7 @@ struct Feed {
     bool released = false;
     std::unique_ptr<RemoteFs> vault;
 
-    void start(Saved saved = {})
+    void start(Saved saved = {}, Tuning tuning = {})
     {
         put(place.sync / "state.json", saved.write());
         place.hook([this](RemoteRequest const& request) -> std::optional<RemoteReply> {
@@ -305,12 +306,13 @@ struct Feed {
             replies.erase(replies.begin());
             return reply;
         });
-        Tuning tuning;
-        tuning.pull_nap = [this](std::chrono::steady_clock::duration length) {
+        // A nap's time passes only as the test lets it; what ends it early
+        // does so at once.
+        tuning.pull_nap = [this](std::chrono::steady_clock::duration length, std::function<bool()> const& over) {
             std::unique_lock held(lock);
             naps.push_back(std::chrono::duration_cast<std::chrono::seconds>(length));
             moved.notify_all();
-            moved.wait(held, [this] { return released || naps.size() < limit; });
+            moved.wait(held, [&] { return released || naps.size() < limit || over(); });
         };
         vault = place.open(std::move(tuning));
         ASSERT_TRUE(vault);
@@ -373,6 +375,66 @@ TEST(PullLoop, FirstAskWithoutWaitingThenLongPollsAndBacksOff)
         EXPECT_EQ(asked[i], "since=2&wait=0") << i;
     EXPECT_EQ(asked[8], "since=3&wait=25");
     EXPECT_TRUE(feed.vault->inner()->caught_up);
+}
+
+// Takes whatever is sent and has nothing to read.
+class QuietSocket final : public wendle_remote::live::Socket {
+public:
+    std::optional<std::string> send_text(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> send_binary(std::string_view) override { return std::nullopt; }
+    std::optional<std::string> ping() override { return std::nullopt; }
+    wendle_remote::live::Incoming read() override { return {}; }
+};
+
+// Cut off, the pull thread backs off; the live socket opening again (the
+// server answers) ends the nap at once, so the vault's changes and its
+// state come then, while a server that keeps failing is still asked no
+// sooner than the back-off says.
+TEST(PullLoop, TheLiveSocketOpeningEndsTheBackOffNotTheBackOffItself)
+{
+    Feed feed;
+    feed.replies = { { 200, R"({"seq":1,"nodes":[],"whole":false,"role":"editor"})" }, broken(), broken(),
+        { 200, R"({"seq":2,"nodes":[],"whole":false,"role":"editor"})" } };
+    feed.limit = 1;
+    Tuning tuning;
+    tuning.push = false;
+    tuning.live = false;
+    tuning.live_connect = []() -> std::variant<std::unique_ptr<wendle_remote::live::Socket>, std::string> {
+        return std::make_unique<QuietSocket>();
+    };
+    feed.start({}, std::move(tuning));
+    ASSERT_TRUE(feed.napped(1));
+    Inner& inner = *feed.vault->inner();
+    EXPECT_TRUE(std::holds_alternative<s::Offline>(feed.vault->state()));
+    {
+        std::lock_guard held(inner.state_lock);
+        inner.state.opened["plan.md"] = 1;
+    }
+    LiveLoop loop;
+    ASSERT_TRUE(inner.live_round(loop));
+    ASSERT_TRUE(loop.socket) << "the live socket opens";
+    feed.moved.notify_all();
+    // No nap's time has passed: the one cut short is the only reason the
+    // thread asked again.
+    ASSERT_TRUE(feed.napped(2));
+    using std::chrono::seconds;
+    {
+        std::lock_guard held(feed.lock);
+        EXPECT_EQ(feed.naps, (std::vector<seconds> { seconds(2), seconds(4) })) << "the back-off goes on doubling";
+    }
+    EXPECT_EQ(feed.asked().size(), 3u);
+    // The socket stays open but opens no more: this nap lasts its time.
+    {
+        std::lock_guard held(feed.lock);
+        feed.limit = 3;
+    }
+    feed.moved.notify_all();
+    ASSERT_TRUE(feed.napped(3));
+    EXPECT_EQ(feed.asked().size(), 5u);
+    {
+        std::lock_guard held(feed.lock);
+        EXPECT_EQ(feed.naps.back(), seconds(2)) << "an answer ends the back-off";
+    }
 }
 
 TEST(PullLoop, RefusalsStopSyncing)

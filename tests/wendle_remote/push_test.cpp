@@ -246,16 +246,17 @@ struct Looping {
     {
         Tuning tuning = Pushing::manual();
         tuning.push = true;
-        tuning.push_nap = [this, shared = shared](std::chrono::steady_clock::duration length) {
-            std::unique_lock held(shared->lock);
-            // Once released, the fixture (and `one`) may be going.
-            if (shared->released)
-                return;
-            shared->naps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(length));
-            shared->states.push_back(one->fs->state());
-            shared->moved.notify_all();
-            shared->moved.wait(held, [&] { return shared->released || shared->naps.size() < shared->limit; });
-        };
+        tuning.push_nap
+            = [this, shared = shared](std::chrono::steady_clock::duration length, std::function<bool()> const&) {
+                  std::unique_lock held(shared->lock);
+                  // Once released, the fixture (and `one`) may be going.
+                  if (shared->released)
+                      return;
+                  shared->naps.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(length));
+                  shared->states.push_back(one->fs->state());
+                  shared->moved.notify_all();
+                  shared->moved.wait(held, [&] { return shared->released || shared->naps.size() < shared->limit; });
+              };
         one = std::make_unique<Pushing>(std::move(tuning));
     }
     bool napped(size_t n)

@@ -198,6 +198,8 @@ void LiveSteps::follow_moves(WendleApp& app, wendle_fs::Synced& synced)
         fs::path const old_path = from.to_abs(root);
         fs::path const new_path = to.to_abs(root);
         WendleApp::Mapping const map = [&](fs::path const& path) { return map_moved(path, old_path, new_path); };
+        app.m_vault.index.moved(old_path, new_path);
+        (void)app.m_search.corpus.moved(old_path, new_path);
         auto const followed = RelocateSteps::tabs_follow(app, map);
         for (auto& [id, shared] : app.m_remotes.live) {
             // The page went with the note already: the tab's live state
@@ -227,6 +229,11 @@ void LiveSteps::follow_moves(WendleApp& app, wendle_fs::Synced& synced)
             tell(app, "A tab followed its note", text);
         }
     }
+    // What lists the notes (quick open, the sidebar, links) follows in this
+    // frame, as after a move made here: a background walk comes seconds
+    // later on a busy machine, and meanwhile a name picked from the list
+    // opened the place the note had left, or made a new note there.
+    app.rescan_from(std::nullopt, std::nullopt);
 }
 
 void LiveSteps::tell(WendleApp& app, std::string_view what, std::string const& text)
@@ -316,10 +323,10 @@ void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
             ctx.request_repaint_after(RESCAN_RETRY);
     }
 
-    auto post = [&](Kind kind, std::string title, std::string text, bool stays) {
+    auto post = [&](Kind kind, std::string title, std::string text, bool stays) -> std::optional<std::uint64_t> {
         app.trace("notice " + title + ": " + text);
         if (!app.m_notices)
-            return;
+            return std::nullopt;
         wendle_ui::notices::Notice notice;
         notice.kind = kind;
         if (!title.empty())
@@ -327,11 +334,11 @@ void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
         notice.text = std::move(text);
         if (!stays)
             notice.life = NOTICE_LIFE;
-        (void)app.m_notices->notifier().notify(std::move(notice));
+        return app.m_notices->notifier().notify(std::move(notice));
     };
     for (std::string const& text : notices) {
         WENDLE_INFO("wendle::remote", "Sync notice", { logging::text("text", text) });
-        post(Kind::Info, {}, text, false);
+        (void)post(Kind::Info, {}, text, false);
     }
 
     // Offline, "Saved" is only this computer's side: the status bar says
@@ -345,7 +352,7 @@ void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
         app.m_remotes.offline_waiting.reset();
         if (std::holds_alternative<ss::UpToDate>(state) && app.m_remotes.waited_offline > 0) {
             std::size_t const sent = std::exchange(app.m_remotes.waited_offline, 0);
-            post(Kind::Info, {},
+            (void)post(Kind::Info, {},
                 fmt::format("Back online: {} made while offline {} sent.",
                     sent == 1 ? std::string("the change") : fmt::format("the {} changes", sent),
                     sent == 1 ? "was" : "were"),
@@ -375,8 +382,12 @@ void LiveSteps::follow_remote_vault(WendleApp& app, gui::Context& ctx)
         };
         if (ours && signed_out(app.m_remotes.state_seen) && !signed_out(state))
             app.m_remotes.signed_out_of.reset();
+        // What it said of the state before no longer holds: signed in
+        // again, "Signed out" goes from the screen.
+        if (auto before = std::exchange(app.m_remotes.state_told, std::nullopt); before && app.m_notices)
+            app.m_notices->notifier().send(wendle_ui::notices::request::Dismiss { *before });
         if (auto told = told_of(state, server, vault, ours))
-            post(Kind::Warning, std::move(told->first), std::move(told->second), true);
+            app.m_remotes.state_told = post(Kind::Warning, std::move(told->first), std::move(told->second), true);
         app.m_remotes.state_seen = std::move(state);
     }
 

@@ -143,6 +143,10 @@ struct Remotes {
     /// The host the user signed out of here, until a vault of it is signed
     /// in again: being signed out is then theirs, not the server's doing.
     std::optional<std::string> signed_out_of;
+    /// The toast telling of a state the vault can't sync from (signed out,
+    /// no longer shared, deleted): taken off the screen once the state is
+    /// another, and kept in the notifications panel.
+    std::optional<std::uint64_t> state_told;
 };
 
 } // namespace wendle_app::remote

@@ -32,6 +32,11 @@
 #   are kept (she is told), the kept "Gone" is a new node that her later
 #   typing and Ann's next note reach through, the vault is never shown as
 #   deleted, and there are two Meetings, each with its own text in its tab;
+# - Cal renames a note while Bea is cut off: once the relay lets her
+#   through, the rename and her state reach her within seconds;
+# - Ann makes a note named after its first heading, Bea opens it, Cal moves
+#   it; three times Bea quits, Ann types a word and Bea starts again: Bea
+#   sends nothing and every property line stays whole everywhere;
 # - with both on one note and nobody typing, both save and quit, and the
 #   server's change counter stays where it was.
 # Each step compares the server's bytes (a page's latest version), both
@@ -43,7 +48,7 @@
 # OUT-PREFIX_bea_renamed.png, OUT-PREFIX_ann_carets.png,
 # OUT-PREFIX_bea_offline.png, OUT-PREFIX_bea_quitting.png,
 # OUT-PREFIX_{ann,bea}_end.png, OUT-PREFIX_bea_cut_killed.png, OUT-PREFIX_ann_trash_{note,folder}.png,
-# OUT-PREFIX_{ann,bea}_meeting.png and OUT-PREFIX_bea_kept.png.
+# OUT-PREFIX_{ann,bea}_meeting.png, OUT-PREFIX_bea_kept.png and OUT-PREFIX_bea_behind.png.
 # Exits 77 (a skip for CTest) without a display or a program it needs, and
 # fails instead under CI=true.
 set -uo pipefail
@@ -554,6 +559,9 @@ for who in ann bea; do
 done
 quick_open bea "Packing" "${first_text[Packing]}" && quick_open bea "Gone" "${first_text[Gone]}"
 check $? "Bea opens both"
+make_note ann Board "Pinned for all." && await 600 test -f "$(note bea Board.md)"
+check $? "Ann makes Board, and it reaches Bea's mirror"
+board=$(server_id Board.md)
 
 # The relay cuts Bea: she edits both notes and makes "# Meeting"; Ann deletes
 # Gone and the folder Trip (to Trash) and makes "# Meeting" of her own.
@@ -561,6 +569,8 @@ offline_before=$(grep -c "Sync: Offline" "${log[bea]}")
 kill -USR1 "$relay"
 await 1200 offline_again
 check $? "Bea's vault says it is offline again"
+as_cal PUT "nodes/$board" '{"name": "Noticeboard.md", "kind": "page", "size": 0}'
+check $? "Cal renames Board while Bea is cut off"
 BEA_KEEPS="Bea keeps this offline."
 BEA_PACKS="Bea packs offline."
 ANN_AGENDA="Ann's agenda."
@@ -601,8 +611,18 @@ check $? "Ann moves the folder Trip to Trash, and the server deleted it with Pac
 make_note ann Meeting "$ANN_AGENDA" && await 600 is_on_server Meeting.md
 check $? "Ann makes Meeting, and the server has it"
 
-# The relay lets Bea through; her wendle finds the server by itself.
+# The relay lets Bea through; her wendle finds the server by itself. Her
+# live socket opens again within seconds, and Cal's rename and her state
+# come with it, never when a back-off nap begun while she was cut off
+# (up to a minute) ends.
 kill -USR2 "$relay"
+back_from_cut=$(now)
+renamed_and_up() {
+  [[ -f "$(note bea Noticeboard.md)" && ! -e "$(note bea Board.md)" ]] &&
+    [[ "$(grep -o 'Sync: .*' "${log[bea]}" | tail -n 1)" == "Sync: Up to date" ]]
+}
+await 200 renamed_and_up
+check $? "within 20 s of the relay letting her through, Bea's mirror has Cal's rename and her vault says it is up to date ($(since "$back_from_cut") s)"
 # Nothing Bea wrote is lost: each of her texts is in one note, the same in
 # both mirrors and on the server.
 # The one path in the mirror of $1 whose note holds $2.
@@ -668,6 +688,67 @@ check $? "Bea's later line went into the kept Gone"
 check $? "Bea's vault is never shown as deleted"
 focus_on "${window[bea]}"
 import -window "${window[bea]}" "${out}_bea_kept.png"
+
+# A note named after its first heading and moved: Ann makes "# Getting
+# Started", Bea opens it and Cal moves it into the folder "Guide". Then,
+# again and again, Bea quits, Ann types a word into it, and Bea starts
+# again: Bea's mirror and tab were only behind, so she sends nothing
+# (the server's change counter stays where Ann's word left it) and every
+# property line, on the server and in both mirrors, stays whole, never her
+# old stamp merged into Ann's new one.
+GUIDE="The first chapter."
+make_note ann "Getting Started" "$GUIDE" && await 600 is_on_server "Getting Started.md"
+check $? "Ann makes Getting Started, named after its heading, and the server has it"
+await 600 test -f "$(note bea "Getting Started.md")"
+check $? "Bea's mirror has Getting Started"
+quick_open bea "Getting Started" "$GUIDE"
+check $? "Bea opens Getting Started"
+guide=$(python3 -c 'import uuid; print(uuid.uuid4().hex)')
+guide_note=$(server_id "Getting Started.md")
+as_cal PUT "nodes/$guide" '{"name": "Guide", "kind": "folder", "size": 0}' &&
+  as_cal PUT "nodes/$guide_note" "{\"name\": \"Getting Started.md\", \"kind\": \"page\", \"size\": 0, \"parent\": \"$guide\"}"
+check $? "Cal moves it into the folder Guide"
+guided="Guide/Getting Started.md"
+for who in ann bea; do
+  await 600 test -f "$(note $who "$guided")"
+  check $? "${who^}'s mirror has $guided"
+done
+# Whether each property line of the note in file $1 is whole and well
+# formed: a stamp is one date and time.
+stamps_whole() {
+  whole_values "$1" && grep -qE '^updated: [0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z$' "$1" &&
+    [[ $(grep -c '^updated: ' "$1") == 1 ]]
+}
+for round in 1 2 3; do
+  focus_on "${window[bea]}"
+  xdotool key --window "${window[bea]}" ctrl+q
+  wait "${pid[bea]}"
+  check $? "Bea quits (round $round)"
+  pid[bea]=""
+  word="Annword$round"
+  focus_on "${window[ann]}"
+  xdotool key --window "${window[ann]}" ctrl+End
+  xdotool type --window "${window[ann]}" --delay 20 " $word"
+  xdotool key --window "${window[ann]}" ctrl+s
+  await 600 server_holds "$guided" "$word" && await 600 same_everywhere "$guided" ann
+  check $? "Ann's word $word and her save reach the server"
+  typed_to=$(server_seq)
+  start_wendle bea "${home[bea]}/behind$round.log"
+  await 1200 grep -q "Opened vault $record" "${log[bea]}" && await 600 grep -q "Sync: Up to date" "${log[bea]}"
+  check $? "Bea's wendle opens the vault again, up to date (round $round)"
+  back[bea]="ctrl+End"
+  await 600 holds bea "$word"
+  check $? "Bea's tab shows Ann's word $word"
+  await 600 same_everywhere "$guided" ann bea
+  check $? "the server holds the bytes of both mirrors (round $round)"
+  stamps_whole "$scratch/server.text" && stamps_whole "$(note ann "$guided")" && stamps_whole "$(note bea "$guided")"
+  check $? "every property line is whole on the server and in both mirrors ($(grep '^updated: ' "$scratch/server.text"))"
+  [[ "$(server_seq)" == "$typed_to" ]]
+  check $? "Bea's start sent nothing: the change counter stays at $typed_to ($(server_seq))"
+done
+focus_on "${window[bea]}"
+await_still bea 100
+import -window "${window[bea]}" "${out}_bea_behind.png"
 
 # Two windows on one note stay quiet: once Ann's last edit is everywhere,
 # each saves at once (as its autosave would, come due) and quits, which

@@ -322,13 +322,16 @@ void Editor::keyboard(gui::context::Context& ctx, layout::Layouter const& lay, E
     // Enter and Backspace read line kinds from this frame's parse instead of
     // parsing the note again; the loan ends with the first edit.
     document.lend_lines(parsed_edit == document.edits() ? &lines : nullptr);
+    std::uint64_t const lent_at = document.edits();
     std::span<gui::Event const> const events = input.events;
     for (std::size_t i = 0; i < events.size(); ++i) {
         // What the key a command took typed is the command's, not the note's.
         if (handle_event(lay, ctx, events[i], now, env) && gui::input::press_typed(events, i))
             ++i;
     }
-    document.lend_lines(nullptr);
+    // Keys that changed nothing leave the loan as it was.
+    if (document.edits() != lent_at)
+        document.lend_lines(nullptr);
 }
 
 void Editor::drop_color_left_empty(std::span<Selection const> before, std::uint64_t edits)

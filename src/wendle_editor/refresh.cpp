@@ -128,6 +128,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         std::uint64_t const drawn = diagrams_registry ? diagrams_registry->generation() : 0;
         if (diagram_rev != drawn)
             refresh_diagrams(false, diagrams_registry);
+        document.lend_lines(&lines);
         return;
     }
     auto timed = wendle_perf::span("editor: parse");
@@ -320,6 +321,10 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     refresh_code_blocks(movable, highlighter, in_part ? &replaced : nullptr);
     refresh_diagrams(movable && code_current, diagrams_registry, in_part && code_current ? &replaced : nullptr);
     carry_row_steps(parsed_before, blocks_before, front_matter_before, closed_before);
+    // What the document is asked of its lines (the toolbar's state of a
+    // selection, a command's lines) is read from this parse while it is
+    // current, not from a parse of the whole note of its own.
+    document.lend_lines(&lines);
 
     if (top_line >= line_count()) {
         top_line = line_count() > 0 ? line_count() - 1 : 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "gui/interact.hpp"
@@ -418,8 +419,8 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     layout::Layouter lay = layouter(ctx, env, column);
     // 3. Parse what changed; a change made between frames above the line
     // looked at leaves that line where it was.
-    std::optional<rope::Rope> before;
-    if (parsed_edit && *parsed_edit != document.edits() && !code_lang)
+    std::optional<rope::Rope> before = std::exchange(view_before, std::nullopt);
+    if (!before && parsed_edit && *parsed_edit != document.edits() && !code_lang)
         before = parsed_text;
     refresh_blocks(env.syntaxes, env.highlighter, env.diagrams);
     if (before)

@@ -109,7 +109,26 @@ namespace {
         return out;
     }
 
+    /// Whether lines [from, to) of `text` hold a bracket, which every link
+    /// is written with.
+    bool bracket_on(rope::Rope const& text, std::size_t from, std::size_t to)
+    {
+        to = std::min(to, text.len_lines());
+        if (from >= to)
+            return false;
+        std::string const bytes = text.slice(text.line_start(from), text.line_start(to));
+        return bytes.find_first_of("[]") != std::string::npos;
+    }
+
 } // namespace
+
+void Editor::catch_up(md::syntax::SyntaxRegistry const* syntaxes, highlight::Highlighter* highlighter,
+    wendle_ui::diagrams::Diagrams const* diagrams_registry)
+{
+    if (!view_before && parsed_edit && *parsed_edit != document.edits() && !code_lang)
+        view_before = parsed_text;
+    refresh_blocks(syntaxes, highlighter, diagrams_registry);
+}
 
 void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highlight::Highlighter* highlighter,
     wendle_ui::diagrams::Diagrams const* diagrams_registry)
@@ -187,6 +206,14 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     // folds alone, keeps the spans where they are.
     bool const fold_keys_kept = in_part && fold_lines_match && !lone_carriage_return(text, replaced)
         && (!blocks_quiet || fold_edges_moved) && fold_keys_moved(folds, replaced, parsed_text, text, lines);
+    if (parsed_before) {
+        std::optional<EditedLines> const& made = last_refresh.records;
+        bool const quiet = made
+            && (made->first == made->old_end || !bracket_on(parsed_text, made->first, made->old_end))
+            && (made->first == made->new_end || !bracket_on(text, made->first, made->new_end));
+        if (!quiet)
+            ++links_rev;
+    }
     parsed_text = text;
     parsed_syntaxes = registry.revision;
     parsed_edit = edits;

@@ -207,7 +207,12 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     bool const fold_keys_kept = in_part && fold_lines_match && !lone_carriage_return(text, replaced)
         && (!blocks_quiet || fold_edges_moved) && fold_keys_moved(folds, replaced, parsed_text, text, lines);
     if (parsed_before) {
-        std::optional<EditedLines> const& made = last_refresh.records;
+        // A front matter re-parsed alone holds its links each on one line:
+        // the edited lines are the ones to look at, not the whole block.
+        bool const in_front_matter = in_part && edit && replaced.first == 0 && replaced.new_end > 0
+            && replaced.new_end <= lines.size() && lines[replaced.new_end - 1].kind == md::LineKind::FrontMatter
+            && edit->old_end <= replaced.old_end && edit->new_end <= replaced.new_end;
+        std::optional<EditedLines> const& made = in_front_matter ? edit : last_refresh.records;
         bool const quiet = made
             && (made->first == made->old_end || !bracket_on(parsed_text, made->first, made->old_end))
             && (made->first == made->new_end || !bracket_on(text, made->first, made->new_end));

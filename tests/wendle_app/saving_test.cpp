@@ -695,8 +695,8 @@ TEST(SaveTab, ASaveParsesNoNoteWholeAndIndexesTheTagsAndLinksTheEditorRead)
     EXPECT_EQ(meta()->tags, (std::vector<std::string> { "front", "body" }));
     EXPECT_EQ(meta()->links, (std::vector<std::string> { "First", "Other" }));
 
-    // The autosave after a pause, with a link and a tag typed.
-    append(" See [[Third]] #late");
+    // The autosave after a pause, with a tag typed.
+    append(" Then #late");
     w.app->settings_mut().timestamp_format = "t2";
     EXPECT_LT(parsed_by([&] {
         w.frame({}, 4.0);
@@ -708,16 +708,32 @@ TEST(SaveTab, ASaveParsesNoNoteWholeAndIndexesTheTagsAndLinksTheEditorRead)
     EXPECT_EQ(read_file(path), doc.text().to_string());
     EXPECT_TRUE(read_file(path).starts_with("---\ntags: [front]\nsee: \"[[Other]]\"\nupdated: t2\n---\n"));
     EXPECT_EQ(meta()->tags, (std::vector<std::string> { "front", "body", "late" }));
-    EXPECT_EQ(meta()->links, (std::vector<std::string> { "First", "Other", "Third" }));
+    EXPECT_EQ(meta()->links, (std::vector<std::string> { "First", "Other" }));
 
-    // An edit of a link in the front matter.
-    std::size_t const other = doc.text().to_string().find("Other");
-    ASSERT_TRUE(doc.replace_range(other, other + 5, "Another"));
+    // A property put in the front matter.
+    std::size_t const block_end = doc.text().to_string().find("updated:");
+    ASSERT_TRUE(doc.replace_range(block_end, block_end, "mood: calm\n"));
     w.frame();
     w.app->settings_mut().timestamp_format = "t3";
     EXPECT_LT(parsed_by(ctrl_s), text.size() / 2);
+    EXPECT_EQ(meta()->links, (std::vector<std::string> { "First", "Other" }));
+
+    // Links typed, in the body and in the front matter, are read again.
+    append(" See [[Third]]");
+    std::size_t const other = doc.text().to_string().find("Other");
+    ASSERT_TRUE(doc.replace_range(other, other + 5, "Another"));
+    w.frame();
+    w.app->settings_mut().timestamp_format = "t4";
+    ctrl_s();
     EXPECT_EQ(meta()->links, (std::vector<std::string> { "Another", "First", "Third" }));
     EXPECT_EQ(meta()->tags, (std::vector<std::string> { "front", "body", "late" }));
+    // And the note saved after is read no more.
+    std::size_t const middle = doc.text().to_string().find("Paragraph 1500 ");
+    ASSERT_TRUE(doc.replace_range(middle, middle, "A "));
+    w.frame();
+    w.app->settings_mut().timestamp_format = "t5";
+    EXPECT_LT(parsed_by(ctrl_s), text.size() / 2);
+    EXPECT_EQ(read_file(path), doc.text().to_string());
 }
 
 TEST(SaveACopy, CopiesAndExportsHaveWhatTheTabShows)

@@ -1,6 +1,8 @@
 #include "wendle_core/document/document.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include "../goal.hpp"
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -97,5 +99,30 @@ void history_json_round_trip(benchmark::State& state)
     state.counters["json_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(history_json_round_trip)->Unit(benchmark::kMillisecond);
+
+// A key typed at the end of a 10 MB note with no alignment block, then the
+// formatting bar's question of the caret's alignment, as each frame after an
+// edit asks it. Goal: at most 200 us, far less than reading the lines above
+// the caret again would take.
+void alignment_after_a_key_at_the_end(benchmark::State& state)
+{
+    Document doc(sample_text(10 << 20), [] { return Instant { 0 }; });
+    size_t at = doc.len_chars();
+    doc.set_selection(Selection::caret(at));
+    size_t const line = doc.text().len_lines() - 1;
+    benchmark::DoNotOptimize(doc.alignment_around(line));
+    bench_goal::Fastest fastest;
+    for (auto _ : state) {
+        fastest.time([&] {
+            auto result = doc.commit({ Change { "a", at, at } }, { Selection::caret(at + 1) }, EditKind::Insert);
+            benchmark::DoNotOptimize(result);
+            benchmark::DoNotOptimize(doc.alignment_around(line));
+        });
+        ++at;
+    }
+    state.counters["fastest_us"] = fastest.us();
+    bench_goal::at_most(state, "a key at the end of a 10 MB note and its alignment", fastest.us(), 200.0, " us");
+}
+BENCHMARK(alignment_after_a_key_at_the_end)->Unit(benchmark::kMicrosecond);
 
 } // namespace

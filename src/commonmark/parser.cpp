@@ -905,8 +905,18 @@ uint64_t Parser::scan_steps() const
     return m_state->steps;
 }
 
+namespace {
+    thread_local uint64_t parsed_on_thread = 0;
+}
+
+uint64_t bytes_parsed_on_thread()
+{
+    return parsed_on_thread;
+}
+
 void State::begin(std::string_view input)
 {
+    parsed_on_thread += input.size();
     text = input;
     steps = 0;
     padding_left = std::max<uint32_t>(static_cast<uint32_t>(text.size()), 1u << 16);

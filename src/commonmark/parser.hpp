@@ -209,6 +209,11 @@ private:
     std::unique_ptr<State> m_state;
 };
 
+/// The bytes this thread's parsers have been given so far, texts parsed
+/// twice counted twice: how a caller that must read no long text whole
+/// tells that it didn't.
+uint64_t bytes_parsed_on_thread();
+
 /// Normalises a reference label for matching: Unicode case folding, white
 /// space runs collapsed to one space, leading and trailing white space gone.
 std::string normalize_label(std::string_view label);

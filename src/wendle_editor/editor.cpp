@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <variant>
 
 #include "gui/interact.hpp"
@@ -329,13 +330,16 @@ void Editor::keyboard(gui::context::Context& ctx, layout::Layouter const& lay, E
     // Enter and Backspace read line kinds from this frame's parse instead of
     // parsing the note again; the loan ends with the first edit.
     document.lend_lines(parsed_edit == document.edits() ? &lines : nullptr);
+    std::uint64_t const lent_at = document.edits();
     std::span<gui::Event const> const events = input.events;
     for (std::size_t i = 0; i < events.size(); ++i) {
         // What the key a command took typed is the command's, not the note's.
         if (handle_event(lay, ctx, events[i], now, env) && gui::input::press_typed(events, i))
             ++i;
     }
-    document.lend_lines(nullptr);
+    // Keys that changed nothing leave the loan as it was.
+    if (document.edits() != lent_at)
+        document.lend_lines(nullptr);
 }
 
 void Editor::drop_color_left_empty(std::span<Selection const> before, std::uint64_t edits)
@@ -422,8 +426,8 @@ EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
     layout::Layouter lay = layouter(ctx, env, column);
     // 3. Parse what changed; a change made between frames above the line
     // looked at leaves that line where it was.
-    std::optional<rope::Rope> before;
-    if (parsed_edit && *parsed_edit != document.edits() && !code_lang)
+    std::optional<rope::Rope> before = std::exchange(view_before, std::nullopt);
+    if (!before && parsed_edit && *parsed_edit != document.edits() && !code_lang)
         before = parsed_text;
     refresh_blocks(env.syntaxes, env.highlighter, env.diagrams);
     if (before)

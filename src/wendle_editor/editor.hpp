@@ -326,6 +326,12 @@ public:
     void refresh_blocks(wendle_core::markdown::syntax::SyntaxRegistry const* syntaxes,
         highlight::Highlighter* highlighter = nullptr,
         wendle_ui::diagrams::Diagrams const* diagrams_registry = nullptr);
+    /// The same between frames (a save's stamp in the front matter), so the
+    /// application reads the lines of the text it holds; the next frame
+    /// still keeps the line looked at where it was across the change.
+    void catch_up(wendle_core::markdown::syntax::SyntaxRegistry const* syntaxes,
+        highlight::Highlighter* highlighter = nullptr,
+        wendle_ui::diagrams::Diagrams const* diagrams_registry = nullptr);
 
     // Folds.
 
@@ -601,6 +607,14 @@ public:
     std::uint64_t folds_version = 0;
     /// Advanced whenever the block refresh rebuilds or moves derived lists.
     std::uint64_t blocks_rev = 0;
+    /// Advanced whenever a refresh may have changed the note's links: every
+    /// link is written with brackets, so lines made again that held none
+    /// before and hold none after leave them as they were. The first parse
+    /// of the text as opened changes none.
+    std::uint64_t links_rev = 0;
+    /// The parsed text before a refresh between frames, for the next frame
+    /// to hold the view across.
+    std::optional<rope::Rope> view_before;
     std::shared_ptr<std::vector<layout::DiagramBlock>> diagrams = std::make_shared<std::vector<layout::DiagramBlock>>();
     /// The note's columns blocks, in line order.
     std::vector<wendle_core::markdown::columns::Columns> columns;

@@ -109,7 +109,26 @@ namespace {
         return out;
     }
 
+    /// Whether lines [from, to) of `text` hold a bracket, which every link
+    /// is written with.
+    bool bracket_on(rope::Rope const& text, std::size_t from, std::size_t to)
+    {
+        to = std::min(to, text.len_lines());
+        if (from >= to)
+            return false;
+        std::string const bytes = text.slice(text.line_start(from), text.line_start(to));
+        return bytes.find_first_of("[]") != std::string::npos;
+    }
+
 } // namespace
+
+void Editor::catch_up(md::syntax::SyntaxRegistry const* syntaxes, highlight::Highlighter* highlighter,
+    wendle_ui::diagrams::Diagrams const* diagrams_registry)
+{
+    if (!view_before && parsed_edit && *parsed_edit != document.edits() && !code_lang)
+        view_before = parsed_text;
+    refresh_blocks(syntaxes, highlighter, diagrams_registry);
+}
 
 void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highlight::Highlighter* highlighter,
     wendle_ui::diagrams::Diagrams const* diagrams_registry)
@@ -128,6 +147,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         std::uint64_t const drawn = diagrams_registry ? diagrams_registry->generation() : 0;
         if (diagram_rev != drawn)
             refresh_diagrams(false, diagrams_registry);
+        document.lend_lines(&lines);
         return;
     }
     auto timed = wendle_perf::span("editor: parse");
@@ -186,6 +206,19 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     // folds alone, keeps the spans where they are.
     bool const fold_keys_kept = in_part && fold_lines_match && !lone_carriage_return(text, replaced)
         && (!blocks_quiet || fold_edges_moved) && fold_keys_moved(folds, replaced, parsed_text, text, lines);
+    if (parsed_before) {
+        // A front matter re-parsed alone holds its links each on one line:
+        // the edited lines are the ones to look at, not the whole block.
+        bool const in_front_matter = in_part && edit && replaced.first == 0 && replaced.new_end > 0
+            && replaced.new_end <= lines.size() && lines[replaced.new_end - 1].kind == md::LineKind::FrontMatter
+            && edit->old_end <= replaced.old_end && edit->new_end <= replaced.new_end;
+        std::optional<EditedLines> const& made = in_front_matter ? edit : last_refresh.records;
+        bool const quiet = made
+            && (made->first == made->old_end || !bracket_on(parsed_text, made->first, made->old_end))
+            && (made->first == made->new_end || !bracket_on(text, made->first, made->new_end));
+        if (!quiet)
+            ++links_rev;
+    }
     parsed_text = text;
     parsed_syntaxes = registry.revision;
     parsed_edit = edits;
@@ -320,6 +353,10 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     refresh_code_blocks(movable, highlighter, in_part ? &replaced : nullptr);
     refresh_diagrams(movable && code_current, diagrams_registry, in_part && code_current ? &replaced : nullptr);
     carry_row_steps(parsed_before, blocks_before, front_matter_before, closed_before);
+    // What the document is asked of its lines (the toolbar's state of a
+    // selection, a command's lines) is read from this parse while it is
+    // current, not from a parse of the whole note of its own.
+    document.lend_lines(&lines);
 
     if (top_line >= line_count()) {
         top_line = line_count() > 0 ? line_count() - 1 : 0;

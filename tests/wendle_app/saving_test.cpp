@@ -9,8 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "commonmark/parser.hpp"
 #include "opened.hpp"
 #include "rope/rope.hpp"
+#include "screen.hpp"
 #include "wendle_app/app/note_text.hpp"
 #include "wendle_app/app/outside.hpp"
 #include "wendle_app/app/panels.hpp"
@@ -23,6 +25,7 @@
 #include "wendle_fs/disk.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_ui/schema.hpp"
 #include "wrapped_fs.hpp"
 
 namespace saving_tests {
@@ -640,6 +643,99 @@ TEST(SaveTab, ANewNoteTakesItsHeadingsName)
 
 // What was typed in the last moments isn't on the disk yet: a copy or an
 // export of the note has it all the same.
+/// The bytes the window's thread parsed while `step` ran.
+template<class Step> std::uint64_t parsed_by(Step const& step)
+{
+    std::uint64_t const before = commonmark::bytes_parsed_on_thread();
+    step();
+    return commonmark::bytes_parsed_on_thread() - before;
+}
+
+// A save of a long note reads it whole nowhere on the window's thread: the
+// stamp is re-parsed with the front matter alone, as any edit there, and the
+// index takes the tags and links the editor's lines hold, those of the
+// front matter among them.
+TEST(SaveTab, ASaveParsesNoNoteWholeAndIndexesTheTagsAndLinksTheEditorRead)
+{
+    std::string text = "---\ntags: [front]\nsee: \"[[Other]]\"\n---\n# N\n\nSee [[First]] and #body.\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "\nParagraph " + std::to_string(i) + " of a long note, in words that hold no mark.\n";
+    wendle_test::Screen w(Files { { "N.md", text } });
+    w.app->settings_mut().suggested_properties = { wendle_ui::schema::PropertySpec("updated", "updated") };
+    w.app->settings_mut().timestamp_format = "t1";
+    w.open("N.md");
+    w.frame();
+    w.frame();
+    fs::path const path = w.notes / "N.md";
+    wendle_editor::Editor const& editor = *w.tab("N.md")->editor;
+    wendle_core::document::Document& doc = doc_of(w, "N.md");
+    auto meta = [&] { return w.app->index().meta(path); };
+    ASSERT_NE(meta(), nullptr);
+    auto const ctrl_s = [&] {
+        gui::input::Modifiers m;
+        m.ctrl = true;
+        m.command = true;
+        w.frame({ gui::input::KeyEvent { gui::input::Key::S, true, false, m } });
+        w.frame();
+    };
+    auto const append = [&](std::string_view typed) {
+        ASSERT_TRUE(doc.replace_range(doc.len_chars(), doc.len_chars(), typed));
+        w.frame();
+    };
+
+    // The save command: the stamp's first line goes into the block.
+    append("Typed at the end.");
+    EXPECT_LT(parsed_by(ctrl_s), text.size() / 2);
+    std::string const head = "---\ntags: [front]\nsee: \"[[Other]]\"\nupdated: t1\n---\n";
+    EXPECT_TRUE(read_file(path).starts_with(head));
+    EXPECT_EQ(doc.text().to_string(), read_file(path));
+    EXPECT_EQ(editor.parsed_edit, doc.edits());
+    EXPECT_EQ(editor.front_matter_lines, 5u);
+    EXPECT_FALSE(editor.last_refresh.whole_parse);
+    EXPECT_EQ(meta()->tags, (std::vector<std::string> { "front", "body" }));
+    EXPECT_EQ(meta()->links, (std::vector<std::string> { "First", "Other" }));
+
+    // The autosave after a pause, with a tag typed.
+    append(" Then #late");
+    w.app->settings_mut().timestamp_format = "t2";
+    EXPECT_LT(parsed_by([&] {
+        w.frame({}, 4.0);
+        w.frame();
+    }),
+        text.size() / 2);
+    (void)wendle_core::later::wait();
+    w.frame();
+    EXPECT_EQ(read_file(path), doc.text().to_string());
+    EXPECT_TRUE(read_file(path).starts_with("---\ntags: [front]\nsee: \"[[Other]]\"\nupdated: t2\n---\n"));
+    EXPECT_EQ(meta()->tags, (std::vector<std::string> { "front", "body", "late" }));
+    EXPECT_EQ(meta()->links, (std::vector<std::string> { "First", "Other" }));
+
+    // A property put in the front matter.
+    std::size_t const block_end = doc.text().to_string().find("updated:");
+    ASSERT_TRUE(doc.replace_range(block_end, block_end, "mood: calm\n"));
+    w.frame();
+    w.app->settings_mut().timestamp_format = "t3";
+    EXPECT_LT(parsed_by(ctrl_s), text.size() / 2);
+    EXPECT_EQ(meta()->links, (std::vector<std::string> { "First", "Other" }));
+
+    // Links typed, in the body and in the front matter, are read again.
+    append(" See [[Third]]");
+    std::size_t const other = doc.text().to_string().find("Other");
+    ASSERT_TRUE(doc.replace_range(other, other + 5, "Another"));
+    w.frame();
+    w.app->settings_mut().timestamp_format = "t4";
+    ctrl_s();
+    EXPECT_EQ(meta()->links, (std::vector<std::string> { "Another", "First", "Third" }));
+    EXPECT_EQ(meta()->tags, (std::vector<std::string> { "front", "body", "late" }));
+    // And the note saved after is read no more.
+    std::size_t const middle = doc.text().to_string().find("Paragraph 1500 ");
+    ASSERT_TRUE(doc.replace_range(middle, middle, "A "));
+    w.frame();
+    w.app->settings_mut().timestamp_format = "t5";
+    EXPECT_LT(parsed_by(ctrl_s), text.size() / 2);
+    EXPECT_EQ(read_file(path), doc.text().to_string());
+}
+
 TEST(SaveACopy, CopiesAndExportsHaveWhatTheTabShows)
 {
     struct Case {

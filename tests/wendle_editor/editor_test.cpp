@@ -235,6 +235,40 @@ namespace editor_tests {
         }
     }
 
+    // Between frames the document answers what it is asked of its lines
+    // (the formatting bar's state of a selection across lines, Ctrl+B and a
+    // colour over them, a command's lines) from the editor's parse while it
+    // is current, as a parse of its own would, and parses nothing.
+    TEST(Editor, TheDocumentReadsTheEditorsParseBetweenFrames)
+    {
+        using wendle_core::document::Document;
+        using wendle_core::document::Selection;
+        std::string const text = "**one\ntwo** three\n```\ncode **x**\n```\nfour\n";
+        Editor e = editor_on(text);
+        Screen s;
+        s.run(e, {}, 0.0);
+        Document alone(text);
+        Selection const across = Selection::range(2, text.size() - 2);
+        for (Document* doc : { &e.document, &alone })
+            doc->set_selection(across);
+        EXPECT_EQ(e.document.is_wrapped("**"), alone.is_wrapped("**"));
+        EXPECT_EQ(e.document.is_wrapped("=="), alone.is_wrapped("=="));
+        EXPECT_EQ(e.document.command_lines().size(), alone.command_lines().size());
+        for (Document* doc : { &e.document, &alone })
+            doc->set_text_color("red");
+        EXPECT_EQ(e.document.text().to_string(), alone.text().to_string());
+        EXPECT_EQ(e.document.parse_count(), 0u);
+        // The edit ended the loan: a question before the next frame parses.
+        e.document.set_selection(across);
+        (void)e.document.is_wrapped("*");
+        EXPECT_EQ(e.document.parse_count(), 1u);
+        s.run(e, {}, 0.1);
+        e.document.set_selection(Selection::range(1, e.document.len_chars() - 1));
+        (void)e.document.is_wrapped("~~");
+        e.document.toggle_wrap("**");
+        EXPECT_EQ(e.document.parse_count(), 1u);
+    }
+
     TEST(Editor, OnlyRealInputMovesTheLastEventTime)
     {
         Editor e = editor_on("text");

@@ -301,6 +301,11 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
     tab.follows_heading = false;
     tab.passing = !keep;
     tab.stamp = stamp;
+    // The index read its links from this very file: they are the tab's text's
+    // until an edit changes one.
+    if (wendle_core::vault::NoteMeta const* meta = note && inside ? m_vault.index.meta(path) : nullptr;
+        meta && stamp && meta->stamp == stamp)
+        tab.linked = Tab::Linked { editor.links_rev, meta->stamp };
 
     bool read_only = options.read_only;
     if (!read_only) {

@@ -106,29 +106,29 @@ namespace {
 
 } // namespace
 
-bool SavingSteps::fill_on_save(WendleApp& app, Tab& tab, std::string const& text)
+std::optional<SavingSteps::Stamped> SavingSteps::fill_on_save(WendleApp& app, Tab& tab, std::string const& text)
 {
     wendle_core::document::Document& doc = tab.editor->document;
     // Stamps tell of this computer's own work: edits another writer made
     // (a shared note taking theirs) are stamped by them, or two open
     // windows would answer each other's stamps for ever.
     if (!doc.own_unsaved())
-        return false;
+        return std::nullopt;
     WendleApp::Fills values = app.fills(2, text);
     if (values.empty())
-        return false;
+        return std::nullopt;
     std::string const head = front_matter_head(doc.text());
     using wendle_core::markdown::properties::FrontMatter;
     FrontMatter block = FrontMatter::parse(head);
     if (block.unclosed)
-        return false;
+        return std::nullopt;
     for (auto& [name, value] : values)
         (void)block.set(name, std::move(value)); // `fills` gives names that read back
     std::string const rendered = block.render();
     std::string_view const before
         = std::string_view(head).substr(block.range.start, block.range.end - block.range.start);
     if (rendered == before)
-        return false;
+        return std::nullopt;
     // Only the lines that differ are replaced, each whole: another writer's
     // edit of another property stays, and a value is never merged
     // character by character with someone else's. They are written beside
@@ -146,10 +146,13 @@ bool SavingSteps::fill_on_save(WendleApp& app, Tab& tab, std::string const& text
     while (same_end > 0 && before[before.size() - same_end] != '\n')
         --same_end;
     rope::Rope const& rope = doc.text();
-    std::size_t const from = rope.byte_to_char(block.range.start + same_start);
-    std::size_t const to = rope.byte_to_char(block.range.end - same_end);
-    std::string lines = rendered.substr(same_start, rendered.size() - same_start - same_end);
-    return doc.apply_aside({ wendle_core::document::Change { std::move(lines), from, to } }).has_value();
+    Stamped stamped { block.range.start + same_start, block.range.end - same_end,
+        rendered.substr(same_start, rendered.size() - same_start - same_end) };
+    std::size_t const from = rope.byte_to_char(stamped.from);
+    std::size_t const to = rope.byte_to_char(stamped.to);
+    if (!doc.apply_aside({ wendle_core::document::Change { stamped.lines, from, to } }))
+        return std::nullopt;
+    return stamped;
 }
 
 /// Saves the note tab when it has unsaved edits: written before the call
@@ -182,27 +185,41 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
         flying != m_writing.in_flight.end() && flying->second.edits == doc.edits())
         return std::nullopt;
 
-    std::optional<std::vector<std::string>> tags;
-    if (tab.editor->parsed_edit == doc.edits())
-        tags = tab.editor->tags();
-    // One copy of the text, shared with the writer's jobs: a long note is
-    // copied once per save, not once per use.
     // Typing after a save is a step of its own, whatever the clock says.
     doc.close_undo_step();
-    auto text = std::make_shared<std::string const>(doc.file_text());
-    if (!tab.editor->code_lang && SavingSteps::fill_on_save(*this, tab, *text))
-        text = std::make_shared<std::string const>(doc.file_text());
-    if (tab.editor->parsed_edit != doc.edits())
-        tags.reset();
+    // One copy of the text, shared with the writer's jobs: a long note is
+    // copied once per save, not once per use. The stamp goes into that copy
+    // as it goes into the document.
+    std::string bytes = doc.file_text();
+    if (!tab.editor->code_lang) {
+        if (std::optional<SavingSteps::Stamped> const stamped = SavingSteps::fill_on_save(*this, tab, bytes)) {
+            std::size_t const mark = doc.marked() ? wendle_shared::utf8::BYTE_ORDER_MARK.size() : 0;
+            bytes.replace(mark + stamped->from, stamped->to - stamped->from, stamped->lines);
+            // The editor takes the stamp as it takes any edit of the front
+            // matter, a re-parse of the block alone, so its lines are the
+            // saved text's for the index below and for the next frame.
+            if (tab.editor->parsed_edit)
+                tab.editor->catch_up(&m_registries.syntaxes, m_highlighter.get(), &m_diagrams);
+        }
+    }
+    auto text = std::make_shared<std::string const>(std::move(bytes));
+    SavingSteps::Read read = SavingSteps::read_by_editor(*this, tab);
     std::uint64_t const edits = doc.edits();
     fs::path const path = tab.path;
     std::function<void()> kept = KeptTypingSteps::saving(*this, tab);
 
     std::optional<wendle_fs::VPath> const inside
         = m_fs && m_vault_path ? wendle_fs::VPath::from_abs(m_fs->root(), path) : std::nullopt;
-    if (inside)
-        SavingSteps::keep_undo(
-            *this, *inside, doc.marked() ? std::make_shared<std::string const>(doc.text().to_string()) : text, doc);
+    // The kept undo steps go to the writer after an immediate save's own
+    // write, which waits for what is queued before it: the window doesn't
+    // wait for the steps of a long note to be written out.
+    auto const keep_undo = [&] {
+        if (inside)
+            SavingSteps::keep_undo(
+                *this, *inside, doc.marked() ? std::make_shared<std::string const>(doc.text().to_string()) : text, doc);
+    };
+    if (!immediate)
+        keep_undo();
 
     std::optional<History> history;
     std::string relative;
@@ -236,8 +253,10 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
                 { logging::plain("path", path.string()), logging::plain("error", written.error().message()) });
             trace("toast " + failure);
             flash(failure, time);
+            keep_undo();
             return failure;
         }
+        keep_undo();
         tab.stamp = stamp_in_vault(path);
         doc.set_saved_edits(edits);
         KeptTypingSteps::written(*this, tab, edits);
@@ -254,7 +273,12 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
             std::move(versioned), std::move(kept));
     }
 
-    bool const title_changed = SavingSteps::index_saved(*this, path, *text, std::move(tags));
+    bool const title_changed
+        = SavingSteps::index_saved(*this, path, *text, std::move(read.tags), std::move(read.links));
+    if (read.tags) {
+        wendle_core::vault::NoteMeta const* meta = m_vault.index.meta(path);
+        tab.linked = Tab::Linked { tab.editor->links_rev, meta ? meta->stamp : std::nullopt };
+    }
     SavingSteps::rename_after_heading(*this, index, *text, now, history ? &*history : nullptr);
     if (notice) {
         trace("toast " + *notice);
@@ -331,8 +355,25 @@ std::optional<std::string> SavingSteps::keep_outside_text(
     return kept_beside(tab.name, *place);
 }
 
-bool SavingSteps::index_saved(
-    WendleApp& app, fs::path const& path, std::string_view text, std::optional<std::vector<std::string>> tags)
+SavingSteps::Read SavingSteps::read_by_editor(WendleApp const& app, Tab& tab)
+{
+    wendle_editor::Editor const& editor = *tab.editor;
+    Read read;
+    if (editor.code_lang || editor.parsed_edit != editor.document.edits()) {
+        tab.linked.reset();
+        return read;
+    }
+    read.tags = editor.tags();
+    // The index's links are the ones read at the editor's count of link
+    // changes, unless something else put the note in the index since.
+    wendle_core::vault::NoteMeta const* meta = app.m_vault.index.meta(tab.path);
+    if (meta && tab.linked && tab.linked->links_rev == editor.links_rev && tab.linked->stamp == meta->stamp)
+        read.links = meta->links;
+    return read;
+}
+
+bool SavingSteps::index_saved(WendleApp& app, fs::path const& path, std::string_view text,
+    std::optional<std::vector<std::string>> tags, std::optional<std::vector<std::string>> links)
 {
     if (!app.m_vault_path || !within(path, *app.m_vault_path) || !wendle_core::vault::is_note(path))
         return false;
@@ -341,7 +382,7 @@ bool SavingSteps::index_saved(
     std::vector<std::string> const tags_before = before ? before->tags : std::vector<std::string> {};
     std::optional<std::string> const title_before = app.m_vault.index.title_of(path);
     if (tags)
-        app.m_vault.index.update_with_tags(path, text, std::move(*tags));
+        app.m_vault.index.update_with_tags(path, text, std::move(*tags), std::move(links));
     else
         app.m_vault.index.update(path, text);
     wendle_core::vault::NoteMeta const* after = app.m_vault.index.meta(path);

@@ -118,6 +118,14 @@ struct Tab {
         std::string front;
     };
     std::optional<Tagged> tagged;
+    /// The editor's count of link changes when the index last took the
+    /// note's links from this tab's text, and the index's stamp of the note
+    /// then: while both hold, a save hands the index the links it has.
+    struct Linked {
+        std::uint64_t links_rev = 0;
+        std::optional<wendle_fs::atomic::Stamp> stamp;
+    };
+    std::optional<Linked> linked;
 
     bool dirty() const;
     /// Shows the note for reading only from now on.

@@ -32,28 +32,45 @@ namespace {
 
 } // namespace
 
+std::optional<size_t> AlignFences::nearest(rope::Rope const& text, size_t line)
+{
+    if (line >= NONE)
+        return std::nullopt;
+    if (m_nearest.size() <= line) {
+        // The cursor reads each line in the time of its own bytes, from the
+        // first line not yet known.
+        rope::LineCursor texts(text);
+        size_t at = m_nearest.size();
+        m_nearest.reserve(line + 1);
+        for (; at <= line; ++at) {
+            auto const fence = fence_at(texts, at);
+            bool const decides = fence && (fence->kind == DivFence::Kind::Close || is_alignment(*fence));
+            m_nearest.push_back(decides ? static_cast<uint32_t>(at) : at > 0 ? m_nearest[at - 1] : NONE);
+        }
+    }
+    uint32_t const found = m_nearest[line];
+    return found == NONE ? std::nullopt : std::optional<size_t>(found);
+}
+
+void AlignFences::forget_from(size_t line)
+{
+    if (line < m_nearest.size())
+        m_nearest.resize(line);
+}
+
 std::optional<AlignBlock> Document::alignment_around(size_t line) const
 {
     size_t const lines = m_text.len_lines();
     if (line >= lines)
         return std::nullopt;
-    // Both walks step a line at a time, which the cursor reads in the time
-    // of the line's own bytes.
-    rope::LineCursor texts(m_text);
-    std::optional<AlignBlock> block;
-    for (size_t at = line + 1; at-- > 0;) {
-        auto const fence = fence_at(texts, at);
-        if (!fence)
-            continue;
-        if (fence->kind == DivFence::Kind::Close)
-            return std::nullopt;
-        if (is_alignment(*fence)) {
-            block = AlignBlock { at, 0, static_cast<uint8_t>(fence->align) };
-            break;
-        }
-    }
-    if (!block)
+    std::optional<size_t> const deciding = m_align_fences.nearest(m_text, line);
+    if (!deciding)
         return std::nullopt;
+    rope::LineCursor texts(m_text);
+    auto const fence = fence_at(texts, *deciding);
+    if (!fence || fence->kind == DivFence::Kind::Close)
+        return std::nullopt;
+    std::optional<AlignBlock> block = AlignBlock { *deciding, 0, static_cast<uint8_t>(fence->align) };
     for (size_t at = line; at < lines; ++at) {
         auto const fence = fence_at(texts, at);
         if (fence && fence->kind == DivFence::Kind::Close) {

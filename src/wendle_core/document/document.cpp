@@ -184,6 +184,7 @@ void Document::apply_unchecked(std::vector<Change> const& changes, std::vector<C
         // "\r" changes how that line ends.
         size_t const line = m_text.line_of(changes.front().from);
         m_fences.forget_from(line > 0 ? line - 1 : 0);
+        m_align_fences.forget_from(line > 0 ? line - 1 : 0);
     }
     std::ptrdiff_t shift = 0;
     for (Change const& change : changes) {

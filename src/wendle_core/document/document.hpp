@@ -69,6 +69,23 @@ struct AlignMemo {
 
 using ParseResult = std::shared_ptr<std::vector<markdown::LineInfo> const>;
 
+/// For each line from the first on, the nearest line at or above it whose
+/// fence decides an alignment block (an opening that names an alignment, or
+/// a closing), kept across edits for the lines above the first one edited:
+/// a caret near the end of a long note finds its block without reading the
+/// lines above it again at every edit.
+class AlignFences {
+public:
+    /// The deciding fence nearest above `line`, if any; `line` must be a
+    /// line of `text`.
+    std::optional<size_t> nearest(rope::Rope const& text, size_t line);
+    void forget_from(size_t line);
+
+private:
+    static constexpr uint32_t NONE = std::numeric_limits<uint32_t>::max();
+    std::vector<uint32_t> m_nearest;
+};
+
 /// Which way `move_lines` moves the selected lines.
 enum class LineDirection : uint8_t {
     Up,
@@ -485,6 +502,7 @@ private:
     mutable uint64_t m_parse_count = 0;
     mutable WrapCache m_wrap_cache;
     mutable FenceMemo m_fences;
+    mutable AlignFences m_align_fences;
     AlignMemo m_align_memo;
 };
 

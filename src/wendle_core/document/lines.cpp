@@ -70,11 +70,12 @@ std::vector<size_t> Document::considered_lines() const
 std::vector<ShapedLine> Document::command_lines() const
 {
     std::vector<size_t> const lines = considered_lines();
-    ParseResult const parse = parsed();
+    ParseResult owned;
+    markdown::RecordsView const parse = line_kinds(owned);
     std::vector<ShapedLine> shaped;
     shaped.reserve(lines.size());
     for (size_t line : lines) {
-        if (line < parse->size() && left_alone((*parse)[line]))
+        if (line < parse.size() && left_alone(parse[line]))
             continue;
         shaped.push_back(ShapedLine { line, Shape::of(m_text.line_text(line)) });
     }

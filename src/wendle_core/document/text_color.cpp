@@ -16,9 +16,9 @@ namespace {
 
     using Color = std::optional<std::string_view>;
 
-    markdown::LineInfo const* entry(ParseResult const& parse, size_t line)
+    markdown::LineInfo const* record_at(markdown::RecordsView parse, size_t line)
     {
-        return line < parse->size() ? &(*parse)[line] : nullptr;
+        return line < parse.size() ? &parse[line] : nullptr;
     }
 
     /// A table row with every cell that overlaps a..b (bytes) coloured on its
@@ -64,7 +64,7 @@ namespace {
 
     struct ColorRequest {
         rope::Rope const& text;
-        ParseResult const& parse;
+        markdown::RecordsView parse;
         Color color;
     };
 
@@ -78,7 +78,7 @@ namespace {
             std::string const content = text.line_text(line);
             size_t const a = line == first ? bytes_of_chars(content, s - start) : 0;
             size_t const b = line == last ? bytes_of_chars(content, e - start) : content.size();
-            switch (colored_as(entry(request.parse, line), content)) {
+            switch (colored_as(record_at(request.parse, line), content)) {
             case ColorScope::Skip:
                 out += content;
                 break;
@@ -153,7 +153,8 @@ void Document::set_text_color(std::optional<std::string_view> color)
 {
     if (color && !writable_color(*color))
         return;
-    ParseResult const parse = parsed();
+    ParseResult owned;
+    markdown::RecordsView const parse = line_kinds(owned);
     ColorRequest const request { m_text, parse, color };
     committed(edit_each(EditKind::Other, [&](Document const& doc, Selection const& selection) {
         rope::Rope const& text = doc.text();
@@ -165,7 +166,7 @@ void Document::set_text_color(std::optional<std::string_view> color)
         if (last > first && e == text.line_start(last))
             --last;
         std::string const content = text.line_text(first);
-        ColorScope const scope = colored_as(entry(parse, first), content);
+        ColorScope const scope = colored_as(record_at(parse, first), content);
         bool const across_cells = scope == ColorScope::TableRow && text.slice(s, e).find('|') != std::string::npos;
         if (last > first || across_cells)
             return std::optional(many_lines(request, s, e, first, last));

@@ -214,7 +214,7 @@ namespace {
         return PartEdit { part.line_start + start, part.line_start + end, std::move(text), select_start, select_end };
     }
 
-    markdown::LineInfo const* entry(std::span<markdown::LineInfo const> parse, size_t line)
+    markdown::LineInfo const* entry(markdown::RecordsView parse, size_t line)
     {
         return line < parse.size() ? &parse[line] : nullptr;
     }
@@ -266,8 +266,7 @@ std::optional<PartEdit> Part::toggle(std::string_view marker, bool wrap_it) cons
     return wrap_it ? wrap(*this, marker, chars) : unwrap(*this, marker, chars);
 }
 
-std::vector<Part> mark_parts(
-    rope::Rope const& text, std::span<markdown::LineInfo const> parse, size_t anchor, size_t head)
+std::vector<Part> mark_parts(rope::Rope const& text, markdown::RecordsView parse, size_t anchor, size_t head)
 {
     size_t const low = std::min(anchor, head);
     size_t const high = std::max(anchor, head);
@@ -365,8 +364,8 @@ void Document::toggle_wrap(std::string_view marker)
 {
     if (marker.empty())
         return;
-    ParseResult const parse = parsed();
-    std::span<markdown::LineInfo const> const lines(*parse);
+    ParseResult owned;
+    markdown::RecordsView const lines = line_kinds(owned);
     committed(edit_each(EditKind::Other, [&](Document const& doc, Selection const& selection) {
         std::vector<Part> const parts = mark_parts(doc.text(), lines, selection.anchor, selection.head);
         if (parts.empty())
@@ -388,12 +387,10 @@ bool Document::wrapped_now(std::string_view marker) const
     bool const across_lines = std::any_of(m_selections.begin(), m_selections.end(), [&](Selection const& selection) {
         return m_text.line_of(selection.start()) != m_text.line_of(selection.end());
     });
-    ParseResult parse;
-    std::span<markdown::LineInfo const> lines;
-    if (across_lines) {
-        parse = parsed();
-        lines = *parse;
-    }
+    ParseResult owned;
+    markdown::RecordsView lines;
+    if (across_lines)
+        lines = line_kinds(owned);
     return std::all_of(m_selections.begin(), m_selections.end(), [&](Selection const& selection) {
         return all_wrapped(mark_parts(m_text, lines, selection.anchor, selection.head), marker);
     });

@@ -60,7 +60,6 @@ struct Part {
 /// or empty to judge every line by its text alone; lines the colour markup
 /// skips (code, front matter, rules...) give no part. A selection ending at
 /// a line's start leaves that line out.
-std::vector<Part> mark_parts(
-    rope::Rope const& text, std::span<markdown::LineInfo const> parse, size_t anchor, size_t head);
+std::vector<Part> mark_parts(rope::Rope const& text, markdown::RecordsView parse, size_t anchor, size_t head);
 
 } // namespace wendle_core::document

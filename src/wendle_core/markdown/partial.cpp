@@ -755,6 +755,59 @@ namespace {
         return true;
     }
 
+    /// Whether the line closes a front matter block.
+    bool is_front_matter_close(std::string_view line)
+    {
+        std::string_view const trimmed = utf8::trim_end(line);
+        return trimmed == "---" || trimmed == "...";
+    }
+
+    /// Re-parses the front matter by itself when the edit changed only lines
+    /// between its fences (a property typed, a save's stamp): the body after
+    /// the block is parsed as a note of its own and doesn't depend on what
+    /// the block says, so it reads the same. No line put in may close the
+    /// block, or the body would start elsewhere. False, with `lines`
+    /// untouched, otherwise.
+    bool reparse_front_matter(LineRecords& lines, Text const& old_text, Text const& new_text,
+        syntax::SyntaxRegistry const& registry, EditedLines const& edited, Replaced* replaced)
+    {
+        if (edited.first == 0 || lines.size() < 2 || lines[0].kind != LineKind::FrontMatter)
+            return false;
+        size_t closing = 1;
+        while (closing + 1 < lines.size() && lines[closing + 1].kind == LineKind::FrontMatter)
+            ++closing;
+        LineReader old_line(old_text);
+        LineReader new_line(new_text);
+        // An edit at the end of the block's last property comes as one of
+        // the closing fence too: the same last line on both sides is left
+        // out of it.
+        EditedLines edit = edited;
+        while (edit.old_end > edit.first && edit.new_end > edit.first
+            && old_line(edit.old_end - 1) == new_line(edit.new_end - 1)) {
+            --edit.old_end;
+            --edit.new_end;
+        }
+        if (edit.old_end > closing || !is_front_matter_close(old_line(closing)))
+            return false;
+        for (size_t line = edit.first; line < edit.new_end; ++line) {
+            if (is_front_matter_close(new_line(line)))
+                return false;
+        }
+        size_t const old_stop = closing + 1;
+        size_t const stop = old_stop - edit.old_end + edit.new_end;
+        if (stop > new_text.line_count() || !is_front_matter_close(new_line(stop - 1)))
+            return false;
+        std::vector<LineInfo> records = parse::parse_with(joined_lines(new_line, 0, stop), registry);
+        if (!records_line_up(records, stop, stop < new_text.line_count()))
+            return false;
+        records.resize(stop);
+        if (!std::all_of(records.begin(), records.end(),
+                [](LineInfo const& record) { return record.kind == LineKind::FrontMatter; }))
+            return false;
+        splice_records(lines, 0, old_stop, std::move(records), replaced);
+        return true;
+    }
+
 } // namespace
 
 bool reparse(Text const& old_text, LineRecords& lines, Text const& new_text, syntax::SyntaxRegistry const& registry,
@@ -793,6 +846,8 @@ bool reparse(Text const& old_text, LineRecords& lines, Text const& new_text, syn
     }
 
     if (reparse_fence_body(lines, old_text, new_text, registry, edited, replaced))
+        return true;
+    if (reparse_front_matter(lines, old_text, new_text, registry, edited, replaced))
         return true;
 
     // The window: the edited lines and the text around them, from a line of

@@ -134,10 +134,10 @@ void NoteIndex::update(std::filesystem::path const& path, std::string_view text)
     m_dirty = true;
 }
 
-void NoteIndex::update_with_tags(
-    std::filesystem::path const& path, std::string_view text, std::vector<std::string> tags)
+void NoteIndex::update_with_tags(std::filesystem::path const& path, std::string_view text,
+    std::vector<std::string> tags, std::optional<std::vector<std::string>> links)
 {
-    auto meta = NoteMeta::from_text_with(text, std::move(tags));
+    auto meta = NoteMeta::from_text_with(text, std::move(tags), std::move(links));
     meta.stamp = wendle_fs::atomic::stamp(path);
     put(path, std::move(meta));
     m_dirty = true;

@@ -83,8 +83,10 @@ public:
     /// Stamps the file on disk, reads the text's facts and stores them; sets
     /// dirty. A file that cannot be stamped is stored without a stamp.
     void update(std::filesystem::path const& path, std::string_view text);
-    /// As update, with `tags` in place of the tags written in the text.
-    void update_with_tags(std::filesystem::path const& path, std::string_view text, std::vector<std::string> tags);
+    /// As update, with `tags` in place of the tags written in the text, and
+    /// `links` (targets as written), when given, in place of its links.
+    void update_with_tags(std::filesystem::path const& path, std::string_view text, std::vector<std::string> tags,
+        std::optional<std::vector<std::string>> links = std::nullopt);
     NoteMeta const* meta(std::filesystem::path const& path) const;
     /// The note's facts, made empty first when the index does not hold it.
     NoteMeta& meta_mut(std::filesystem::path const& path);

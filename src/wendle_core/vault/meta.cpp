@@ -8,13 +8,14 @@
 
 namespace wendle_core::vault {
 
-NoteMeta NoteMeta::from_text_with(std::string_view text, std::optional<std::vector<std::string>> tags)
+NoteMeta NoteMeta::from_text_with(
+    std::string_view text, std::optional<std::vector<std::string>> tags, std::optional<std::vector<std::string>> links)
 {
     // The byte-order mark of a file read from the disk would hide the front
     // matter after it.
     text = wendle_shared::utf8::without_mark(text);
     NoteMeta meta;
-    meta.links = syntax::link_targets(text);
+    meta.links = links ? std::move(*links) : syntax::link_targets(text);
     std::ranges::sort(meta.links);
     auto repeated = std::ranges::unique(meta.links);
     meta.links.erase(repeated.begin(), repeated.end());

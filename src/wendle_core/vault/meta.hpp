@@ -43,9 +43,11 @@ struct NoteMeta {
     /// were last read from text.
     bool edited = false;
 
-    /// Reads the facts of a note's text; `tags`, when given, replace the tags
-    /// written in it. No stamp, not edited.
-    static NoteMeta from_text_with(std::string_view text, std::optional<std::vector<std::string>> tags);
+    /// Reads the facts of a note's text; `tags` and `links` (targets as
+    /// written), when given, replace those written in it, which are then not
+    /// read. No stamp, not edited.
+    static NoteMeta from_text_with(std::string_view text, std::optional<std::vector<std::string>> tags,
+        std::optional<std::vector<std::string>> links = std::nullopt);
 
     friend bool operator==(NoteMeta const&, NoteMeta const&) = default;
 };

@@ -74,6 +74,40 @@ TEST(Alignment, BlockAroundALine)
     EXPECT_EQ(marked_document("::: center\nno close").alignment_around(1), std::nullopt);
 }
 
+// What the document keeps of the fences above each line across edits must
+// answer as a document made from the edited text does.
+TEST(Alignment, EditsAnswerAsAFreshTextDoes)
+{
+    struct Case {
+        char const* name;
+        char const* text;
+        size_t from;
+        size_t to;
+        char const* typed;
+    };
+    std::vector<Case> const cases = {
+        { "a fence typed above", "a\nb\n:::\nc\n", 0, 0, "::: center\n" },
+        { "the opening fence taken out", "::: right\na\nb\n:::\nc\n", 0, 10, "" },
+        { "the closing fence taken out", "::: right\na\nb\n:::\nc\n", 14, 18, "" },
+        { "a closing fence typed inside", "::: left\na\nb\nc\n:::\n", 11, 11, ":::\n" },
+        { "text typed at the end", "::: left\na\n:::\nb", 16, 16, "cd\ne" },
+        { "a line break joined to a carriage return", "::: left\ra\r:::\rb", 9, 9, "\n" },
+        { "an alignment changed", "::: left\na\n:::\n", 4, 8, "right" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document edited(c.text);
+        size_t const before = edited.text().len_lines();
+        // Each line asked first, so what is kept reaches past the edit.
+        for (size_t line = 0; line < before; ++line)
+            (void)edited.alignment_around(line);
+        ASSERT_TRUE(edited.replace_range(c.from, c.to, c.typed));
+        Document const fresh(edited.text().to_string());
+        for (size_t line = 0; line < edited.text().len_lines(); ++line)
+            EXPECT_EQ(edited.alignment_around(line), fresh.alignment_around(line)) << "line " << line;
+    }
+}
+
 TEST(Alignment, BlockAroundALineFarFromItsFences)
 {
     // Thousands of short lines put the fences many leaves of the text apart,

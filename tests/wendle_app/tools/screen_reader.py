@@ -28,8 +28,12 @@
 import sys
 import time
 
-import pyatspi
 from gi.repository import GLib
+
+# pyatspi registers listeners as it starts: a reader that only reads goes
+# without it.
+if "--only-read" not in sys.argv:
+    import pyatspi
 
 PATIENT = 120.0
 failures = 0
@@ -233,17 +237,64 @@ def read_note(app):
         % (inserted.detail1 if inserted is not None else -1, now.caretOffset, now.characterCount))
 
 
+class Plain:
+    """A reader's questions over the accessibility bus itself, with no
+    toolkit between: pyatspi registers event listeners of its own as it
+    starts, and this asks without any."""
+
+    ACCESSIBLE = "org.a11y.atspi.Accessible"
+
+    def __init__(self):
+        from gi.repository import Gio
+        self.Gio = Gio
+        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        address = session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+            GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, -1, None).unpack()[0]
+        self.bus = Gio.DBusConnection.new_for_address_sync(address,
+            Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION, None, None)
+
+    def call(self, node, interface, method, args=None, reply=None):
+        return self.bus.call_sync(node[0], node[1], interface, method, args,
+            GLib.VariantType(reply) if reply else None, self.Gio.DBusCallFlags.NONE, int(PATIENT * 1000), None).unpack()
+
+    def prop(self, node, name):
+        return self.call(node, "org.freedesktop.DBus.Properties", "Get",
+            GLib.Variant("(ss)", (self.ACCESSIBLE, name)), "(v)")[0]
+
+    def children(self, node):
+        return self.call(node, self.ACCESSIBLE, "GetChildren", None, "(a(so))")[0]
+
+    def role(self, node):
+        return self.call(node, self.ACCESSIBLE, "GetRoleName", None, "(s)")[0]
+
+
 def only_read(name):
     """Questions asked once each, no listener registered."""
-    app = eventually(lambda: application(name), "the application " + name + " is on the bus")
+    reader = Plain()
+    desktop = ("org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root")
+    app = eventually(lambda: next((a for a in reader.children(desktop) if reader.prop(a, "Name") == name), None),
+        "the application " + name + " is on the bus")
     if app is None:
         return 1
-    say(app.childCount == 1, "a reader that only reads gets the window at its first question")
-    window = app[0] if app.childCount > 0 else None
-    say(window is not None and role_of(window) == "frame" and window.name != "",
-        "its window is a frame named by its title: " + (window.name if window is not None else "none"))
-    found = [n for n in walk(app) if role_of(n) == "push button" and n.name == "Search notes and commands"]
-    say(len(found) == 1, "and reading the tree once finds the palette button")
+    count = reader.prop(app, "ChildCount")
+    say(count == 1, "a reader that only reads gets the window at its first question (%d children)" % count)
+    if count != 1:
+        return 1
+    window = reader.children(app)[0]
+    title = reader.prop(window, "Name")
+    say(reader.role(window) == "frame" and title != "", "its window is a frame named by its title: " + title)
+
+    def find(node, depth=0):
+        if depth > 60:
+            return None
+        if reader.role(node) == "push button" and reader.prop(node, "Name") == "Search notes and commands":
+            return node
+        for child in reader.children(node):
+            found = find(child, depth + 1)
+            if found is not None:
+                return found
+        return None
+    say(find(window) is not None, "and reading the tree once finds the palette button")
     return 1 if failures else 0
 
 

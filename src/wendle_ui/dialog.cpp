@@ -216,6 +216,9 @@ namespace {
                 GalleyRef note = paragraph(ui, *m_d.footnote, 12.0f, ui.available_width(), m_kit.theme.text_faint);
                 auto [rect, r] = ui.allocate_exact_size(note->size(), gui::Sense::hover());
                 ui.painter().galley(rect.min, note, m_kit.theme.text_faint);
+                gui::describe_as(m_ctx, r.id, Role::Label, "", std::nullopt);
+                if (gui::accessibility::Node* node = gui::access_node(m_ctx, r.id))
+                    node->value = *m_d.footnote;
             }
         }
 

@@ -250,11 +250,16 @@ void describe_item(gui::Context& ctx, gui::Id id, Item const& row, bool selected
             if constexpr (std::is_same_v<T, item::Hit>) {
                 // The line that matched and how often, as the row shows them.
                 label = r.name;
-                found = r.detail;
+                auto then = [&](std::string const& more) {
+                    if (!found.empty())
+                        found += found.back() == '.' ? " " : ". ";
+                    found += more;
+                };
+                then(r.detail);
                 if (r.snippet)
-                    found += (found.empty() ? "" : ". ") + *r.snippet;
+                    then(*r.snippet);
                 if (r.matches > 1)
-                    found += (found.empty() ? "" : ". ") + std::to_string(r.matches) + " matches";
+                    then(std::to_string(r.matches) + " matches");
                 detail = found;
             } else if constexpr (std::is_same_v<T, item::Note>) {
                 label = r.name;

@@ -321,6 +321,10 @@ struct Bridge::Impl {
     };
     std::map<guint, Listener> listeners;
     guint next_listener = 1;
+    // Telling readers what changed: a reader's handler asking meanwhile is
+    // answered from the snapshot being told, never a newer one put in its
+    // place under the telling.
+    bool announcing = false;
 
     void run(std::promise<std::optional<std::string>>* started);
     /// None once the bridge is on the bus, else why it isn't.
@@ -352,6 +356,8 @@ struct Bridge::Impl {
         // Questions a frame apart belong to one reading; a tree older than
         // this was built before the reader came back.
         constexpr auto FRESH = std::chrono::milliseconds(500);
+        if (announcing)
+            return;
         bool const listening = listened.load();
         {
             std::unique_lock lock(mutex);
@@ -411,6 +417,7 @@ struct Bridge::Impl {
     }
 
     void apply_pending();
+    void told(std::shared_ptr<Snapshot> const& before, std::shared_ptr<Snapshot> after);
     void announce(Snapshot const* before, Snapshot const& after);
 };
 
@@ -959,7 +966,7 @@ void Bridge::Impl::apply_pending()
             std::shared_ptr<Snapshot> before = std::move(current);
             current = std::make_shared<Snapshot>();
             if (before)
-                announce(before.get(), *current);
+                told(before, current);
             return;
         }
     }
@@ -967,7 +974,14 @@ void Bridge::Impl::apply_pending()
         return;
     std::shared_ptr<Snapshot> before = std::move(current);
     current = indexed(tree, placement);
-    announce(before.get(), *current);
+    told(before, current);
+}
+
+void Bridge::Impl::told(std::shared_ptr<Snapshot> const& before, std::shared_ptr<Snapshot> after)
+{
+    announcing = true;
+    announce(before.get(), *after);
+    announcing = false;
 }
 
 // Tells the listening readers what changed from `before` to `after`:

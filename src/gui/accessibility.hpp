@@ -107,6 +107,25 @@ struct TextSelection {
     constexpr bool operator==(TextSelection const&) const = default;
 };
 
+/// A selection as characters of a node's whole text (its `value`), for a
+/// node that tells its places in run nodes below it but holds more text
+/// than they show (an editor's note, of which only the lines on screen have
+/// runs): a reader counts offsets in the whole text.
+struct TextOffsets {
+    std::size_t anchor = 0;
+    std::size_t focus = 0;
+    constexpr bool operator==(TextOffsets const&) const = default;
+};
+
+/// The numbers a value control moves between, and by how much a step.
+struct ValueRange {
+    double min = 0.0;
+    double max = 0.0;
+    /// 0 when it moves freely.
+    double step = 0.0;
+    constexpr bool operator==(ValueRange const&) const = default;
+};
+
 /// One line (or piece of a line) of a node's text, with where each character
 /// sits, so a screen reader can follow the caret and a magnifier can find it.
 struct TextRun {
@@ -161,6 +180,11 @@ struct Node {
     std::optional<NodeId> next_on_line;
     std::optional<TextDirection> direction;
     std::optional<TextSelection> text_selection;
+    /// The same selection in characters of the whole text, when the runs
+    /// don't hold all of it.
+    std::optional<TextOffsets> text_offsets;
+    /// For a slider or stepper: the range its number (`value`) lies in.
+    std::optional<ValueRange> range;
     /// ACTION_* bits.
     std::uint8_t actions = 0;
     /// The node that the keyboard acts on while this one keeps the focus (the

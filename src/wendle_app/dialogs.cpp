@@ -198,9 +198,12 @@ std::optional<std::optional<fs::path>> show(
     }
     // Enter presses Open or Save, as in every other dialog, unless a button
     // with the focus took it or the path line had it: there Enter goes to the
-    // folder typed. Read before the name field takes the key, so that the name
-    // typed is kept and saved under in the same press.
-    bool const enter = enter_pressed(ctx) && !gui::has_focus(ctx, gui::id::make("folder-picker-line"));
+    // folder typed (and, the line changed in nothing, presses them too). Read
+    // before the name field takes the key, so that the name typed is kept and
+    // saved under in the same press.
+    gui::Id const line = gui::id::make("folder-picker-line");
+    bool const line_enter = enter_pressed(ctx) && gui::has_focus(ctx, line);
+    bool const enter = enter_pressed(ctx) && !line_enter;
     wendle_ui::widgets::Kit const kit { theme, fonts };
     bool const outside = kit.modal(ctx, "folder-picker", CARD, [&](gui::ui::Ui& ui, Rect const& card) {
         Rect const inner = card.shrink(PAD);
@@ -213,15 +216,21 @@ std::optional<std::optional<fs::path>> show(
         Rect const up = Rect::from_min_size({ inner.min.x, line_top }, { 34.0f, ROW });
         std::error_code error;
         bool const has_parent = ask.folder.has_parent_path() && ask.folder.parent_path() != ask.folder;
-        if (kit.button_with(
-                   ui, up, gui::id::make("folder-picker-up"), wendle_ui::icons::Icon::ArrowUp, "", ButtonStyle::Plain)
-                .clicked()
-            && has_parent)
+        bool const go_up = kit.button_with(ui, up, gui::id::make("folder-picker-up"), wendle_ui::icons::Icon::ArrowUp,
+                                  "", ButtonStyle::Plain)
+                               .clicked();
+        gui::name(ui.ctx(), gui::id::make("folder-picker-up"), "Parent folder", "");
+        if (go_up && has_parent)
             ask.go_to(ask.folder.parent_path());
         gui::ui::Ui field
             = ui.child(Rect::from_min_max({ up.max.x + 8.0f, line_top }, { inner.max.x, line_top + ROW }));
+        bool pressed = enter;
         if (auto typed = kit.value_field(field, gui::id::make("folder-picker-line"), ask.line,
                 ask.mode == FolderAsk::Mode::File ? "A folder or a file" : "A folder")) {
+            // Enter ends the edit: the keyboard stays on the line, to type on
+            // from the folder it went to.
+            if (line_enter)
+                gui::request_focus(ui.ctx(), line);
             fs::path const typed_path(*typed);
             if (fs::is_directory(typed_path, error))
                 ask.go_to(typed_path);
@@ -231,6 +240,8 @@ std::optional<std::optional<fs::path>> show(
                 ask.answer = FolderAsk::Picked { typed_path };
             else
                 ask.line = *typed;
+        } else if (line_enter) {
+            pressed = true;
         }
         // Asked for once the field has been drawn with the line, so the
         // edit starts from it.
@@ -277,7 +288,7 @@ std::optional<std::optional<fs::path>> show(
                 .clicked()
             && target)
             ask.answer = FolderAsk::Picked { *target };
-        if (enter && target && !ask.answer)
+        if (pressed && target && !ask.answer)
             ask.answer = FolderAsk::Picked { *target };
         if (ask.mode == FolderAsk::Mode::File && ask.filter) {
             // What it offers, beside the buttons, as a system dialog's filter.

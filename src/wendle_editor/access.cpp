@@ -7,6 +7,7 @@
 
 #include "gui/interact.hpp"
 #include "rope/rope.hpp"
+#include "wendle_core/markdown/line.hpp"
 #include "wendle_shared/unicode.hpp"
 #include "wendle_shared/utf8.hpp"
 
@@ -134,6 +135,8 @@ namespace {
         gui::Galley const& galley = *p.layout->text;
         gui::Pos2 const origin { p.origin.x, p.origin.y + p.layout->shift_y };
         std::size_t const rows = galley.rows.size();
+        bool const heading = p.layout->kind == static_cast<std::uint8_t>(wendle_core::markdown::LineKind::Heading)
+            && p.layout->level > 0;
         for (std::size_t r = 0; r < rows; ++r) {
             gui::galley::Row const& shown = galley.rows[r];
             row.read(galley, shown, r == 0, r + 1 == rows);
@@ -146,6 +149,11 @@ namespace {
                 if (!node)
                     return;
                 fill_run(*node, row, std::min(RUN_CHARS * k, n), std::min(RUN_CHARS * (k + 1), n), rect);
+                // A heading's runs are headings to a reader, who moves by them.
+                if (heading) {
+                    node->role = a11y::Role::Heading;
+                    node->level = p.layout->level;
+                }
                 if (k > 0)
                     node->previous_on_line = node_of(gui::id::child(this_row, std::uint64_t { k - 1 }));
                 if (k + 1 < count)

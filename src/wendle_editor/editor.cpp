@@ -657,6 +657,7 @@ void Editor::answer_accessibility(gui::context::Context& ctx, TextColumn const& 
         return;
     std::vector<Selection> const& selections = document.selections();
     std::optional<access::LineSelection> primary;
+    std::optional<gui::accessibility::TextOffsets> offsets;
     if (!selections.empty()) {
         Selection const& s = selections[std::min(document.primary(), selections.size() - 1)];
         std::size_t const anchor = std::min(s.anchor, text.len_chars());
@@ -665,8 +666,13 @@ void Editor::answer_accessibility(gui::context::Context& ctx, TextColumn const& 
         std::size_t const head_line = text.line_of(head);
         primary = access::LineSelection { anchor_line, anchor - text.line_start(anchor_line), head_line,
             head - text.line_start(head_line) };
+        offsets = gui::accessibility::TextOffsets { anchor, head };
     }
     access::describe(ctx, self, shown, primary);
+    // The runs hold only the lines on screen; the node holds the whole note,
+    // where a reader counts the caret's place.
+    if (gui::accessibility::Node* node = gui::access_node(ctx, self))
+        node->text_offsets = offsets;
 }
 
 } // namespace wendle_editor

@@ -1,6 +1,7 @@
 #include "wendle_ui/dialog.hpp"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "gui/area.hpp"
@@ -21,6 +22,7 @@ namespace {
     using gui::Pos2;
     using gui::Rect;
     using gui::Vec2;
+    using Role = gui::accessibility::Role;
 
     constexpr float INSET = 22.0f;
     constexpr float BUTTON_GAP = 8.0f;
@@ -223,7 +225,12 @@ namespace {
             gui::Painter p = ui.painter();
             Pos2 title_at { tile.max.x + 14.0f, tile.min.y + 1.0f };
             p.galley(title_at, m.title, m_kit.theme.heading);
-            p.galley({ title_at.x, title_at.y + m.title->size().y + 5.0f }, m.text, m_kit.theme.text_muted);
+            Pos2 const text_at { title_at.x, title_at.y + m.title->size().y + 5.0f };
+            p.galley(text_at, m.text, m_kit.theme.text_muted);
+            // What the card asks, for a reader to read out as it is shown.
+            told(Rect::from_min_size(title_at, m.title->size()), "title", Role::Heading, m_d.title);
+            if (!m_d.text.empty())
+                told(Rect::from_min_size(text_at, m.text->size()), "text", Role::Label, m_d.text);
         }
 
         void body(gui::ui::Ui& ui, Measured const& m) const
@@ -237,13 +244,19 @@ namespace {
                 callers_body(ui);
             if (m_d.callout) {
                 ui.add_space(12.0f);
+                float const top = ui.cursor().y;
                 m_kit.callout(ui, *m_d.callout, m_kit.theme.danger);
+                told({ { ui.max_rect().min.x, top }, { ui.max_rect().max.x, ui.cursor().y } }, "callout", Role::Label,
+                    *m_d.callout);
             }
             if (m_d.footnote) {
                 ui.add_space(12.0f);
                 GalleyRef note = paragraph(ui, *m_d.footnote, 12.0f, ui.available_width(), m_kit.theme.text_faint);
                 auto [rect, r] = ui.allocate_exact_size(note->size(), gui::Sense::hover());
                 ui.painter().galley(rect.min, note, m_kit.theme.text_faint);
+                gui::describe_as(m_ctx, r.id, Role::Label, "", std::nullopt);
+                if (gui::accessibility::Node* node = gui::access_node(m_ctx, r.id))
+                    node->value = *m_d.footnote;
             }
         }
 
@@ -288,6 +301,16 @@ namespace {
         }
 
     private:
+        void told(Rect const& rect, std::string_view part, Role role, std::string const& words) const
+        {
+            gui::Id const id = gui::id::child(card_id(), part);
+            gui::describe_as(m_ctx, id, role, role == Role::Label ? "" : words, std::nullopt);
+            if (gui::accessibility::Node* node = gui::access_node(m_ctx, id)) {
+                node->value = words;
+                node->bounds = rect;
+            }
+        }
+
         void rows(gui::ui::Ui& ui, Measured const& m) const
         {
             if (m_d.list_caption) {
@@ -302,6 +325,17 @@ namespace {
                         m_kit.group_line(lines, line);
                 });
             };
+            // Each row read out as it reads on the card: its words, its detail, its pills.
+            Rect const at { ui.cursor(), { ui.max_rect().max.x, ui.cursor().y + m.layout.rows } };
+            for (std::size_t i = 0; i < m_d.rows.size(); ++i) {
+                Row const& row = m_d.rows[i];
+                std::string words = row.label;
+                if (!row.detail.empty())
+                    words += ": " + row.detail;
+                for (widgets::RowPill const& pill : row.pills)
+                    words += (&pill == &row.pills.front() ? ": " : ", ") + std::string(pill.text);
+                told(at, "row-" + std::to_string(i), Role::Label, words);
+            }
             float const allotted = m.layout.rows;
             if (allotted + 0.5f >= m.rows) {
                 draw(ui);
@@ -419,6 +453,7 @@ std::optional<std::size_t> show(
             Rect const frame = Rect::from_min_size(rect.min, size);
             gui::ui::Ui ui(ctx, layer, gui::id::child(card_id(), "content"), frame.expand(32.0f));
             // The card's empty parts take clicks, so they reach nothing beneath.
+            gui::describe_as(ctx, gui::id::child(card_id(), "card"), Role::Group, "", std::nullopt);
             ui.interact(frame, gui::id::child(card_id(), "card"), CLICKS);
             theme.paint_card(painter, frame, 14, theme.bg, 2);
             Rect const inner = frame.shrink(INSET);
@@ -435,6 +470,16 @@ std::optional<std::size_t> show(
             if (std::optional<std::size_t> clicked = card.buttons(ui, inner))
                 answer = clicked;
         });
+    // The card is the dialog a reader hears of, by its title, its text the
+    // description it reads on.
+    if (gui::accessibility::Node* node = gui::access_node(ctx, card_id())) {
+        node->role = Role::Dialog;
+        node->label = dialog.title;
+        node->description = dialog.text;
+        // A problem shown in the card is what the reader most needs to hear.
+        if (dialog.callout)
+            node->description += (node->description.empty() ? "" : " ") + *dialog.callout;
+    }
     gui::set_layer_opacity(ctx, layer, alpha);
     ctx.move_to_top(layer);
     if (answer) {

@@ -243,10 +243,25 @@ void describe_item(gui::Context& ctx, gui::Id id, Item const& row, bool selected
         return;
     std::string label;
     std::string_view detail;
+    std::string found;
     std::visit(
         [&](auto const& r) {
             using T = std::decay_t<decltype(r)>;
-            if constexpr (std::is_same_v<T, item::Note> || std::is_same_v<T, item::Hit>) {
+            if constexpr (std::is_same_v<T, item::Hit>) {
+                // The line that matched and how often, as the row shows them.
+                label = r.name;
+                auto then = [&](std::string const& more) {
+                    if (!found.empty())
+                        found += found.back() == '.' ? " " : ". ";
+                    found += more;
+                };
+                then(r.detail);
+                if (r.snippet)
+                    then(*r.snippet);
+                if (r.matches > 1)
+                    then(std::to_string(r.matches) + " matches");
+                detail = found;
+            } else if constexpr (std::is_same_v<T, item::Note>) {
                 label = r.name;
                 detail = r.detail;
             } else if constexpr (std::is_same_v<T, item::Create>) {

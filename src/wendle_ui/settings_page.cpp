@@ -280,6 +280,8 @@ std::vector<Action> SettingsPage::show(gui::Context& ctx, settings::Settings& se
     widgets::Kit const kit { env.theme, env.fonts };
     bool const outside = kit.modal(ctx, "settings", fitted.size,
         [&](gui::ui::Ui& ui, Rect const& card) { frame(ui, *this, settings, env, fitted, card, actions); });
+    // The card is the settings, whichever page's heading it shows.
+    gui::name(ctx, gui::id::make("settings"), "Settings", "");
     if (outside)
         actions.push_back(action::Close {});
     return actions;
@@ -333,8 +335,23 @@ std::optional<std::size_t> navigation_rows(
             ui.painter().rect_stroke(rect, gui::CornerRadius::same(6.0f), { 1.5f, kit.theme.accent });
         if (r.hovered)
             ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
-        if (r.clicked())
+        if (r.clicked()) {
             clicked = index;
+            // Pressed by a reader, as a pointer press does, it takes the keyboard.
+            if (r.fake_click && !r.has_focus)
+                gui::request_focus(ui.ctx(), r.id);
+        }
+    }
+    if (clicked) {
+        // The page picked shows from this frame on: the rows say so now, and
+        // are drawn so in the next frame, which no other input may bring (a
+        // reader's press is one event).
+        for (std::size_t index : indices) {
+            gui::Id const id = gui::id::child(gui::id::make("settings-nav-row"), index);
+            if (gui::accessibility::Node* node = gui::access_node(ui.ctx(), id))
+                node->selected = index == *clicked;
+        }
+        ui.ctx().request_repaint();
     }
     return clicked;
 }

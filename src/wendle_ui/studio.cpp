@@ -13,6 +13,7 @@
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/file.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/access.hpp"
 #include "wendle_ui/widgets/field.hpp"
 
 namespace wendle_ui::studio {
@@ -133,6 +134,7 @@ namespace {
         painter.hline(x0, x1, row.max.y - 0.5f, gui::Stroke { 1.0f, theme.border });
         gui::Pos2 const swatch { x0 + 14.0f, m };
         painter.circle_stroke(swatch, 10.5f, gui::Stroke { 1.0f, theme.border });
+        widgets::offer_row_name(ui.ctx(), gui::Rect::from_center_size(swatch, { 24.0f, 24.0f }), key, description);
         if (std::optional<Color32> const picked
             = kit.color_picker(ui, gui::id::child(gui::id::make("studio-color"), key), *color, swatch))
             actions.emplace_back(sa::SetColor { std::string(key), with_alpha_of(*color, *picked) });
@@ -146,6 +148,7 @@ namespace {
         painter.galley({ x0 + 36.0f, top + title->size().y + 2.0f }, under, theme.text_faint);
 
         Rect const hex = Rect::from_min_max({ x1 - 118.0f, m - 15.0f }, { x1, m + 15.0f });
+        widgets::offer_row_name(ui.ctx(), hex, fmt::format("{}, as hex", key), description);
         std::optional<std::string> const typed = kit.inside(ui, hex, [&](gui::ui::Ui& area) {
             return kit.value_field(
                 area, gui::id::child(gui::id::make("studio-hex"), key), theme::hex_text(*color), "#rrggbb");

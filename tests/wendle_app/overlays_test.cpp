@@ -549,6 +549,9 @@ TEST(FilePicker, EnterPressesSaveExceptInThePathLine)
     ASSERT_TRUE(w.app->asking()) << "Enter in the path line saves nothing";
     EXPECT_EQ(w.app->asking()->folder, away);
     EXPECT_TRUE(fs::is_empty(away));
+    EXPECT_TRUE(gui::has_focus(w.headless.ctx(), gui::id::make("folder-picker-line")))
+        << "the keyboard stays on the line";
+    // Enter again, the line as it was, is the dialog's.
     enter();
     EXPECT_FALSE(w.app->asking());
     EXPECT_NE(wendle_test::read_file(away / "N.html").find("<html"), std::string::npos)

@@ -103,7 +103,8 @@ std::vector<Node const*> runs_below(gui::accessibility::Tree const& tree, NodeId
     std::vector<Node const*> out;
     for (NodeId child : tree.find(parent)->children) {
         Node const* n = tree.find(child);
-        if (n && n->role == Role::TextRun)
+        // A heading's runs are headings.
+        if (n && (n->role == Role::TextRun || n->role == Role::Heading))
             out.push_back(n);
     }
     return out;
@@ -321,6 +322,54 @@ TEST(EditorAccess, TheNodeIsANoteWithTheWholeText)
     Screen s;
     s.run(e, {}, 0.0);
     EXPECT_FALSE(s.run(e, {}, 0.1).accessibility);
+}
+
+TEST(EditorAccess, TheSelectionIsToldInCharactersOfTheWholeNote)
+{
+    // Characters, not bytes, and counted from the note's start, not the
+    // line's; a caret on a line far off screen has its place all the same.
+    std::string note = "Zoë's line\nçà\n";
+    for (int i = 0; i < 300; ++i)
+        note += "filler line " + std::to_string(i) + "\n";
+    note += "last é";
+    std::size_t const chars = wendle_shared::utf8::count_chars(note);
+    struct Case {
+        char const* name;
+        Selection selection;
+        gui::accessibility::TextOffsets told;
+    };
+    Case const cases[] = {
+        { "a caret on the second line", Selection::caret(12), { 12, 12 } },
+        { "a range from the first line", Selection::range(2, 13), { 2, 13 } },
+        { "backwards", Selection::range(13, 2), { 13, 2 } },
+        { "the end of the note, off screen", Selection::caret(chars), { chars, chars } },
+    };
+    for (Case const& c : cases) {
+        Editor e = editor_on(note);
+        e.document.set_selection(c.selection);
+        Screen s;
+        s.run(e, {}, 0.0, listen);
+        gui::FullOutput const& out = s.run(e, {}, 0.1, listen);
+        Node const* node = out.accessibility->find(NodeId { e.id });
+        ASSERT_NE(node, nullptr) << c.name;
+        EXPECT_EQ(node->text_offsets, c.told) << c.name;
+    }
+}
+
+TEST(EditorAccess, AHeadingsRunsAreHeadingsOfItsLevel)
+{
+    Editor e = editor_on("# Title\n\nSome text\n### Third\n");
+    Screen s;
+    s.run(e, {}, 0.0, listen);
+    gui::FullOutput const& out = s.run(e, {}, 0.1, listen);
+    std::vector<Node const*> const runs = runs_below(*out.accessibility, NodeId { e.id });
+    std::vector<std::pair<Role, std::optional<std::uint32_t>>> told;
+    for (Node const* run : runs)
+        told.emplace_back(run->role, run->level);
+    using Told = std::pair<Role, std::optional<std::uint32_t>>;
+    EXPECT_EQ(told,
+        (std::vector<Told> { { Role::Heading, 1 }, { Role::TextRun, std::nullopt }, { Role::TextRun, std::nullopt },
+            { Role::Heading, 3 }, { Role::TextRun, std::nullopt } }));
 }
 
 TEST(EditorAccess, ASetSelectionRequestSetsOneSelectionClampedToItsLines)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 #include <string>
@@ -446,6 +447,41 @@ TEST(Dialog, AGrowingBodyResizesTheCardOnTheNextFrame)
     s.frame(d);
     s.frame(d);
     EXPECT_FLOAT_EQ(s.card().height(), before + 60) << "moves under half a point are not remembered";
+}
+
+TEST(Dialog, AReaderFindsADialogNamedByItsTitleWithItsWordsToRead)
+{
+    DialogScreen s;
+    gui::set_accessibility(s.frames.ctx(), true);
+    Dialog d = ask({ { "Move to Trash", ButtonKind::Danger }, { "Cancel", ButtonKind::Plain } });
+    d.rows
+        = { { Icon::Builtin::File, "Read your notes", "", false }, { Icon::Builtin::Link, "Reach the web", "", true } };
+    d.callout = "It was edited a moment ago.";
+    s.frame(d);
+    s.frame(d);
+    ASSERT_TRUE(s.last.accessibility);
+    gui::accessibility::Tree const& tree = *s.last.accessibility;
+    gui::accessibility::Node const* card = nullptr;
+    for (gui::accessibility::Node const& n : tree.nodes)
+        if (n.role == gui::accessibility::Role::Dialog)
+            card = &n;
+    ASSERT_NE(card, nullptr) << "the card is a dialog";
+    EXPECT_EQ(card->label, d.title);
+    EXPECT_EQ(card->description, d.text + " " + *d.callout);
+    // Its words are nodes of their own below it, each holding its text.
+    std::vector<std::string> words;
+    std::function<void(gui::accessibility::Node const&)> read = [&](gui::accessibility::Node const& at) {
+        for (gui::accessibility::NodeId child : at.children) {
+            gui::accessibility::Node const* n = tree.find(child);
+            if (!n)
+                continue;
+            if (n->role == gui::accessibility::Role::Label || n->role == gui::accessibility::Role::Heading)
+                words.push_back(n->value);
+            read(*n);
+        }
+    };
+    read(*card);
+    EXPECT_EQ(words, (std::vector<std::string> { d.title, d.text, "Read your notes", "Reach the web", *d.callout }));
 }
 
 TEST(DialogLayout, WidthsAndBodyRoom)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +144,16 @@ struct KeysPage {
     {
         return kit_test::node(run(), gui::id::child(keycap(id), "reset")).bounds.width() > 0.0f;
     }
+    /// The rows laid out in `out`, in the list's order.
+    std::vector<Rect> row_rects(gui::FullOutput const& out)
+    {
+        std::vector<Rect> rects;
+        for (CommandSpec const& spec : commands.specs())
+            if (Rect const r = kit_test::node(out, row(spec.id)).bounds; r.width() > 0.0f)
+                rects.push_back(r);
+        return rects;
+    }
+    gui::Id row(std::string_view id) { return gui::id::child(gui::id::make("keys-row"), id); }
     std::vector<std::string> listed()
     {
         gui::FullOutput const& out = run();
@@ -428,10 +440,15 @@ TEST(KeybindingsPage, ALongListLaysOutOnlyTheRowsInViewWhereTheyWouldStand)
     std::map<std::string, float> const seen = places(t.run());
     ASSERT_FALSE(seen.empty()) << "the list reaches the window";
     EXPECT_LT(seen.size(), 40u) << "only the rows in view";
-    for (auto const& [id, y] : seen) {
+    for (auto const& [id, y] : seen)
         EXPECT_FLOAT_EQ(y, whole.at(id)) << id;
-        EXPECT_GT(y, -44.0f) << id << " lies wholly above the window";
-    }
+    // Besides them, the row next to the window on either side, which the
+    // keyboard goes to from the rows in view.
+    std::vector<Rect> const rows = t.row_rects(t.run());
+    auto const above = std::ranges::count_if(rows, [](Rect const& r) { return r.max.y <= 0.0f; });
+    auto const below = std::ranges::count_if(rows, [](Rect const& r) { return r.min.y >= 1200.0f; });
+    EXPECT_EQ(above, 1) << "the row just above the window";
+    EXPECT_EQ(below, 1) << "the row just below it";
     EXPECT_FLOAT_EQ(t.bottom, whole_bottom) << "the rows out of view keep their room";
 
     // The row being recorded is laid out wherever it is, to hold the keys.
@@ -451,6 +468,38 @@ TEST(KeybindingsPage, ALongListLaysOutOnlyTheRowsInViewWhereTheyWouldStand)
     EXPECT_EQ(t.cap("late.one"), "");
     t.settings.keymap.put(t.commands.specs(), "app.open", ctrl(Key::P));
     EXPECT_EQ(t.cap("app.open"), "Ctrl+P");
+}
+
+TEST(KeybindingsPage, TabGoesOnPastTheRowsInViewAndShiftTabBack)
+{
+    KeysPage t;
+    for (int i = 0; i < 400; ++i)
+        t.commands.register_spec(CommandSpec(fmt::format("many.c{}", i), "Many", fmt::format("Command number {}", i)));
+    t.top = -9000.0f;
+    t.clip = Rect::from_min_size({ 0, 0 }, { 760, 1200 });
+    gui::FullOutput const& out = t.run();
+    // The rows in view, and where the first and last of them are.
+    std::optional<std::size_t> first, last;
+    std::vector<CommandSpec> const& specs = t.commands.specs();
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        Rect const r = kit_test::node(out, t.row(specs[i].id)).bounds;
+        if (r.width() <= 0.0f || r.max.y <= 0.0f || r.min.y >= 1200.0f)
+            continue;
+        if (!first)
+            first = i;
+        last = i;
+    }
+    ASSERT_TRUE(first && last && *first > 0 && *last + 1 < specs.size()) << "the list runs past the window";
+
+    gui::request_focus(t.frames.ctx(), t.keycap(specs[*last].id));
+    t.run();
+    t.run({ gui_test::key(Key::Tab) });
+    EXPECT_TRUE(gui::has_focus(t.frames.ctx(), t.row(specs[*last + 1].id))) << "Tab reaches the row below the window";
+
+    gui::request_focus(t.frames.ctx(), t.row(specs[*first].id));
+    t.run();
+    t.run({ gui_test::key(Key::Tab, true) });
+    EXPECT_TRUE(gui::has_focus(t.frames.ctx(), t.keycap(specs[*first - 1].id))) << "Shift+Tab reaches the row above it";
 }
 
 } // namespace keybindings_page_tests

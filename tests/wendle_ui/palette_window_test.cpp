@@ -314,7 +314,8 @@ TEST(PaletteWindow, RowsTellAssistiveTechnology)
         { "", 1, "budget", "work", 28 },
         { "zzz", 0, "Create zzz", "", 28 },
         { ">", 0, "Alpha", "View", 28 },
-        { "/budget", 0, "budget", "work", 44 },
+        // A search hit tells its matched line, and how often it matched.
+        { "/budget", 0, "budget", "work. The budget is tight, the budget says so. 2 matches", 44 },
     };
     for (Case const& c : cases) {
         Window w(c.query);
@@ -323,7 +324,8 @@ TEST(PaletteWindow, RowsTellAssistiveTechnology)
             w.palette.listed.reset();
         }
         if (c.query[0] == '/') {
-            w.v.corpus.update(at("work/budget.md"), "The budget is tight.\n", wendle_core::search::TakeStamp::No);
+            w.v.corpus.update(
+                at("work/budget.md"), "The budget is tight, the budget says so.\n", wendle_core::search::TakeStamp::No);
             w.palette.search.reset();
         }
         w.frame();

@@ -604,6 +604,23 @@ TEST(SettingsFrame, PickingAPage)
     EXPECT_EQ(h.calls.leave, 1);
 }
 
+TEST(SettingsFrame, AReadersPressOnAPageRowMovesTheListsStateWithThePage)
+{
+    Framed h(1);
+    h.run();
+    // One event, as a reader's press is: no other input comes after it.
+    gui::FullOutput const& pressed = h.run({ gui::accessibility::ActionRequest {
+        gui::accessibility::ActionRequest::Kind::Click, { nav_row(1).value }, std::nullopt } });
+    EXPECT_EQ(h.screen.open, 1u);
+    EXPECT_EQ(kit_test::node(pressed, nav_row(0)).selected, false) << "the page left, in the frame of the press";
+    EXPECT_EQ(kit_test::node(pressed, nav_row(1)).selected, true) << "the page picked";
+    EXPECT_EQ(pressed.repaint_delay, 0.0) << "the list is drawn anew in the next frame";
+    gui::FullOutput const& next = h.run();
+    EXPECT_EQ(kit_test::node(next, nav_row(0)).selected, false);
+    EXPECT_EQ(kit_test::node(next, nav_row(1)).selected, true);
+    EXPECT_TRUE(gui::has_focus(h.s.ctx(), nav_row(1))) << "the row pressed has the keyboard, as after a click";
+}
+
 TEST(SettingsFrame, ButtonsAndTheirNames)
 {
     for (bool zoomed : { false, true }) {

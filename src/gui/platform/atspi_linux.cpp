@@ -44,6 +44,10 @@ namespace {
         std::unordered_map<std::uint64_t, std::size_t> index;
         std::unordered_map<std::uint64_t, std::uint64_t> parent;
         std::unordered_map<std::uint64_t, int> place_in_parent;
+        // What a reader is told has the focus: the focused widget, else the
+        // dialog shown last, which may open with none of its controls
+        // focused and is announced so as it opens.
+        std::optional<std::uint64_t> focus;
 
         access::Node const* find(std::uint64_t id) const
         {
@@ -65,6 +69,14 @@ namespace {
                 s->place_in_parent.emplace(n.children[c].value, static_cast<int>(c));
             }
         }
+        if (s->tree.focus && s->find(s->tree.focus->value)) {
+            s->focus = s->tree.focus->value;
+        } else {
+            for (access::Node const& n : s->tree.nodes) {
+                if (n.role == access::Role::Dialog)
+                    s->focus = n.id.value;
+            }
+        }
         return s;
     }
 
@@ -80,6 +92,8 @@ namespace {
         case access::Role::Document:
         case access::Role::TextRun:
         case access::Role::ComboBox:
+        case access::Role::Label:
+        case access::Role::Heading:
             return Kind::Text;
         case access::Role::Slider:
         case access::Role::SpinButton:
@@ -187,16 +201,61 @@ namespace {
         return std::min(at, text.size());
     }
 
-    // The caret's character index in the node's text.
-    std::optional<std::size_t> caret_of(access::Node const& n)
+    // A place of the node's selection as a character index in its whole
+    // text: the runs kept inside it hold all of its text when they are there.
+    std::size_t offset_of(access::Node const& n, access::TextPosition const& p)
     {
-        if (!n.text_selection)
-            return std::nullopt;
-        access::TextPosition const& p = n.text_selection->focus;
         std::size_t before = 0;
         for (std::size_t r = 0; r < p.run && r < n.text_runs.size(); ++r)
             before += n.text_runs[r].character_lengths.size();
         return before + p.character;
+    }
+
+    // The selection's two ends (anchor, focus) in characters of the whole text.
+    std::optional<access::TextOffsets> selection_of(access::Node const& n)
+    {
+        if (n.text_offsets)
+            return n.text_offsets;
+        // A place in a run node of its own is no offset in this node's text.
+        if (!n.text_selection || n.text_selection->focus.node)
+            return std::nullopt;
+        access::TextPosition const& anchor = n.text_selection->anchor;
+        return access::TextOffsets { anchor.node ? offset_of(n, n.text_selection->focus) : offset_of(n, anchor),
+            offset_of(n, n.text_selection->focus) };
+    }
+
+    // The caret's character index in the node's text.
+    std::optional<std::size_t> caret_of(access::Node const& n)
+    {
+        std::optional<access::TextOffsets> const s = selection_of(n);
+        return s ? std::optional<std::size_t>(s->focus) : std::nullopt;
+    }
+
+    // Where two texts differ, in characters: how many lead and trail alike.
+    struct Difference {
+        std::size_t at = 0;
+        std::size_t removed = 0;
+        std::size_t inserted = 0;
+        std::string_view text;
+    };
+
+    Difference difference(std::string_view was, std::string_view now)
+    {
+        // In bytes first, then back to a character boundary.
+        std::size_t lead = 0;
+        while (lead < was.size() && lead < now.size() && was[lead] == now[lead])
+            ++lead;
+        while (lead > 0 && (static_cast<unsigned char>(now[lead]) & 0xC0) == 0x80)
+            --lead;
+        std::size_t trail = 0;
+        while (trail < was.size() - lead && trail < now.size() - lead
+            && was[was.size() - 1 - trail] == now[now.size() - 1 - trail])
+            ++trail;
+        while (trail > 0 && (static_cast<unsigned char>(now[now.size() - trail]) & 0xC0) == 0x80)
+            --trail;
+        std::string_view const gone = was.substr(lead, was.size() - lead - trail);
+        std::string_view const come = now.substr(lead, now.size() - lead - trail);
+        return { characters(now.substr(0, lead)), characters(gone), characters(come), come };
     }
 
     // One object of the tree as GObject lays it out.
@@ -237,6 +296,12 @@ struct Bridge::Impl {
     bool stopping = false;
     std::vector<access::ActionRequest> requests;
     std::atomic<bool> listened { false };
+    // A question came since the last frame handed a tree over: the next
+    // frame builds one, for a reader that reads without listening.
+    std::atomic<bool> asked { false };
+    // How many frames handed a tree (or none) over, and when the last did.
+    std::uint64_t handed = 0;
+    std::chrono::steady_clock::time_point handed_at;
 
     // The UI thread's own: what it handed over last.
     std::shared_ptr<access::Tree const> published;
@@ -256,6 +321,10 @@ struct Bridge::Impl {
     };
     std::map<guint, Listener> listeners;
     guint next_listener = 1;
+    // Telling readers what changed: a reader's handler asking meanwhile is
+    // answered from the snapshot being told, never a newer one put in its
+    // place under the telling.
+    bool announcing = false;
 
     void run(std::promise<std::optional<std::string>>* started);
     /// None once the bridge is on the bus, else why it isn't.
@@ -278,20 +347,35 @@ struct Bridge::Impl {
         return current ? current->find(id) : nullptr;
     }
 
-    // The first question of a screen reader comes before any frame built a
-    // tree for it: it waits (a little) for the frame it wakes.
+    // A reader that listens has every frame's tree as it changes. One that
+    // only reads is answered from a tree a frame built since it began to
+    // ask: its question asks the next frame for one, and waits for it (a
+    // little) when the tree at hand is older than a burst of questions.
     void ensure_snapshot()
     {
-        if (current)
+        // Questions a frame apart belong to one reading; a tree older than
+        // this was built before the reader came back.
+        constexpr auto FRESH = std::chrono::milliseconds(500);
+        if (announcing)
             return;
+        bool const listening = listened.load();
         {
             std::unique_lock lock(mutex);
-            if (!pending && !refused && !stopping) {
+            if (stopping)
+                return;
+            bool const have = current || pending || refused;
+            bool const fresh
+                = have && (listening || (handed > 0 && std::chrono::steady_clock::now() - handed_at < FRESH));
+            bool const ask_frame = !listening && !asked.exchange(true);
+            if (ask_frame || (!fresh && !have)) {
                 lock.unlock();
                 if (wake)
                     wake();
                 lock.lock();
-                arrived.wait_for(lock, std::chrono::seconds(2), [&] { return pending || refused || stopping; });
+            }
+            if (!fresh) {
+                std::uint64_t const seen = handed;
+                arrived.wait_for(lock, std::chrono::seconds(2), [&] { return handed != seen || stopping; });
             }
         }
         apply_pending();
@@ -333,6 +417,7 @@ struct Bridge::Impl {
     }
 
     void apply_pending();
+    void told(std::shared_ptr<Snapshot> const& before, std::shared_ptr<Snapshot> after);
     void announce(Snapshot const* before, Snapshot const& after);
 };
 
@@ -356,8 +441,9 @@ namespace {
         access::Node const* n = node_of(object);
         if (!n)
             return "";
-        // A label's words are its value; the name is what a reader says first.
-        if (n->label.empty() && n->role == access::Role::Label)
+        // A label's (and a heading's) words are its value; the name is what
+        // a reader says first.
+        if (n->label.empty() && (n->role == access::Role::Label || n->role == access::Role::Heading))
             return n->value.c_str();
         return n->label.c_str();
     }
@@ -428,10 +514,12 @@ namespace {
         }
         if (n->focusable)
             atk_state_set_add_state(set, ATK_STATE_FOCUSABLE);
-        if (o->bridge->current->tree.focus && o->bridge->current->tree.focus->value == o->id)
+        if (o->bridge->current->focus == o->id)
             atk_state_set_add_state(set, ATK_STATE_FOCUSED);
         if (n->role == access::Role::Window)
             atk_state_set_add_state(set, ATK_STATE_ACTIVE);
+        if (n->role == access::Role::Dialog)
+            atk_state_set_add_state(set, ATK_STATE_MODAL);
         if (checkable(n->role)) {
             atk_state_set_add_state(set, ATK_STATE_CHECKABLE);
             if (n->selected.value_or(false))
@@ -555,6 +643,25 @@ namespace {
         return at < all.size() ? wendle_shared::utf8::decode(all, at).code_point : 0;
     }
 
+    gint node_selection_count(AtkText* text)
+    {
+        access::Node const* n = node_of(ATK_OBJECT(text));
+        std::optional<access::TextOffsets> const s = n ? selection_of(*n) : std::nullopt;
+        return s && s->anchor != s->focus ? 1 : 0;
+    }
+
+    gchar* node_selection(AtkText* text, gint i, gint* start, gint* end)
+    {
+        *start = *end = 0;
+        access::Node const* n = node_of(ATK_OBJECT(text));
+        std::optional<access::TextOffsets> const s = n ? selection_of(*n) : std::nullopt;
+        if (i != 0 || !s || s->anchor == s->focus)
+            return nullptr;
+        *start = static_cast<gint>(std::min(s->anchor, s->focus));
+        *end = static_cast<gint>(std::max(s->anchor, s->focus));
+        return node_text(text, *start, *end);
+    }
+
     void text_init(gpointer table, gpointer)
     {
         auto* iface = static_cast<AtkTextIface*>(table);
@@ -562,6 +669,8 @@ namespace {
         iface->get_character_count = node_character_count;
         iface->get_caret_offset = node_caret;
         iface->get_character_at_offset = node_character_at;
+        iface->get_n_selections = node_selection_count;
+        iface->get_selection = node_selection;
     }
 
     // --- AtkValue: a number shown as text ("12 pt", "0.5").
@@ -589,11 +698,60 @@ namespace {
         g_value_set_double(out, n ? number_of(*n) : 0.0);
     }
 
+    // The range a reader is told: the node's own, else one that holds its
+    // value (a progress with no ends of its own).
+    access::ValueRange range_of(access::Node const& n)
+    {
+        if (n.range)
+            return *n.range;
+        double const v = number_of(n);
+        return { std::min(0.0, v), std::max(0.0, v), 0.0 };
+    }
+
+    AtkRange* node_range(AtkValue* value)
+    {
+        access::Node const* n = node_of(ATK_OBJECT(value));
+        if (!n)
+            return nullptr;
+        access::ValueRange const r = range_of(*n);
+        return atk_range_new(r.min, r.max, nullptr);
+    }
+
+    gdouble node_increment(AtkValue* value)
+    {
+        access::Node const* n = node_of(ATK_OBJECT(value));
+        return n ? range_of(*n).step : 0.0;
+    }
+
+    void node_bound(AtkValue* value, GValue* out, bool low)
+    {
+        access::Node const* n = node_of(ATK_OBJECT(value));
+        access::ValueRange const r = n ? range_of(*n) : access::ValueRange {};
+        g_value_init(out, G_TYPE_DOUBLE);
+        g_value_set_double(out, low ? r.min : r.max);
+    }
+
+    void node_minimum(AtkValue* value, GValue* out)
+    {
+        node_bound(value, out, true);
+    }
+
+    void node_maximum(AtkValue* value, GValue* out)
+    {
+        node_bound(value, out, false);
+    }
+
     void value_init(gpointer table, gpointer)
     {
         auto* iface = static_cast<AtkValueIface*>(table);
         iface->get_value_and_text = node_value_and_text;
         iface->get_current_value = node_current_value;
+        iface->get_range = node_range;
+        iface->get_increment = node_increment;
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        iface->get_minimum_value = node_minimum;
+        iface->get_maximum_value = node_maximum;
+        G_GNUC_END_IGNORE_DEPRECATIONS
     }
 
     void node_class_init(gpointer klass, gpointer)
@@ -804,12 +962,11 @@ void Bridge::Impl::apply_pending()
         placement = pending_placement;
         if (!tree && refused) {
             refused = false;
-            if (current) {
-                auto empty = std::make_shared<Snapshot>();
-                std::shared_ptr<Snapshot> before = std::move(current);
-                current = empty;
-                announce(before.get(), *current);
-            }
+            // An empty window is the answer, not a tree still to come.
+            std::shared_ptr<Snapshot> before = std::move(current);
+            current = std::make_shared<Snapshot>();
+            if (before)
+                told(before, current);
             return;
         }
     }
@@ -817,7 +974,14 @@ void Bridge::Impl::apply_pending()
         return;
     std::shared_ptr<Snapshot> before = std::move(current);
     current = indexed(tree, placement);
-    announce(before.get(), *current);
+    told(before, current);
+}
+
+void Bridge::Impl::told(std::shared_ptr<Snapshot> const& before, std::shared_ptr<Snapshot> after)
+{
+    announcing = true;
+    announce(before.get(), *after);
+    announcing = false;
 }
 
 // Tells the listening readers what changed from `before` to `after`:
@@ -849,18 +1013,32 @@ void Bridge::Impl::announce(Snapshot const* before, Snapshot const& after)
             g_object_notify(G_OBJECT(object), "accessible-description");
         if (old->value != n.value) {
             if (ATK_IS_TEXT(object)) {
-                // The whole text is told as replaced: readers that follow
-                // typing read the difference themselves.
-                auto const gone = static_cast<gint>(characters(old->value));
-                auto const come = static_cast<gint>(characters(n.value));
-                g_signal_emit_by_name(object, "text-remove", 0, gone, old->value.c_str());
-                g_signal_emit_by_name(object, "text-insert", 0, come, n.value.c_str());
+                // Only what changed, where it changed, so a reader speaks
+                // the letter typed rather than the whole text again.
+                Difference const d = difference(old->value, n.value);
+                if (d.removed > 0) {
+                    std::string_view const was = old->value;
+                    std::size_t const from = byte_of(was, d.at);
+                    std::string const gone(was.substr(from, byte_of(was, d.at + d.removed) - from));
+                    g_signal_emit_by_name(
+                        object, "text-remove", static_cast<gint>(d.at), static_cast<gint>(d.removed), gone.c_str());
+                }
+                if (d.inserted > 0) {
+                    std::string const come(d.text);
+                    g_signal_emit_by_name(
+                        object, "text-insert", static_cast<gint>(d.at), static_cast<gint>(d.inserted), come.c_str());
+                }
             }
             g_object_notify(G_OBJECT(object), "accessible-value");
             if (ATK_IS_VALUE(object)) {
                 gdouble number = number_of(n);
                 g_signal_emit_by_name(object, "value-changed", number, n.value.c_str());
             }
+        }
+        if (ATK_IS_TEXT(object)) {
+            std::optional<std::size_t> const caret = caret_of(n);
+            if (caret && caret != caret_of(*old))
+                g_signal_emit_by_name(object, "text-caret-moved", static_cast<gint>(*caret));
         }
         if (old->disabled != n.disabled) {
             atk_object_notify_state_change(object, ATK_STATE_ENABLED, !n.disabled);
@@ -887,14 +1065,14 @@ void Bridge::Impl::announce(Snapshot const* before, Snapshot const& after)
             }
         }
     }
-    std::optional<access::NodeId> const was = before ? before->tree.focus : std::nullopt;
-    if (was != after.tree.focus) {
+    std::optional<std::uint64_t> const was = before ? before->focus : std::nullopt;
+    if (was != after.focus) {
         if (was) {
-            if (auto it = objects.find(was->value); it != objects.end())
+            if (auto it = objects.find(*was); it != objects.end())
                 atk_object_notify_state_change(it->second, ATK_STATE_FOCUSED, FALSE);
         }
-        if (after.tree.focus) {
-            if (AtkObject* now = object_of(after.tree.focus->value))
+        if (after.focus) {
+            if (AtkObject* now = object_of(*after.focus))
                 atk_object_notify_state_change(now, ATK_STATE_FOCUSED, TRUE);
         }
     }
@@ -1037,7 +1215,7 @@ Bridge::~Bridge()
 
 bool Bridge::reading() const
 {
-    return m_impl->listened.load();
+    return m_impl->listened.load() || m_impl->asked.load();
 }
 
 void Bridge::publish(accessibility::Tree const& tree, Placement placement)
@@ -1045,13 +1223,25 @@ void Bridge::publish(accessibility::Tree const& tree, Placement placement)
     Impl& b = *m_impl;
     if (!b.running)
         return;
-    if (b.published && *b.published == tree && b.published_placement == placement)
+    if (b.published && *b.published == tree && b.published_placement == placement) {
+        // The reader that asked has its answer in the tree at hand.
+        {
+            std::lock_guard lock(b.mutex);
+            b.asked = false;
+            ++b.handed;
+            b.handed_at = std::chrono::steady_clock::now();
+        }
+        b.arrived.notify_all();
         return;
+    }
     b.published = std::make_shared<access::Tree const>(tree);
     b.published_placement = placement;
     bool schedule = false;
     {
         std::lock_guard lock(b.mutex);
+        b.asked = false;
+        ++b.handed;
+        b.handed_at = std::chrono::steady_clock::now();
         b.pending = b.published;
         b.pending_placement = placement;
         b.refused = false;
@@ -1065,17 +1255,20 @@ void Bridge::publish(accessibility::Tree const& tree, Placement placement)
 void Bridge::publish_nothing()
 {
     Impl& b = *m_impl;
-    if (!b.running || (!b.published && !b.listened))
+    if (!b.running)
         return;
     bool schedule = false;
     {
         std::lock_guard lock(b.mutex);
-        if (b.refused && !b.published)
-            return;
-        b.published.reset();
-        b.pending.reset();
-        b.refused = true;
-        schedule = !std::exchange(b.apply_scheduled, true);
+        b.asked = false;
+        ++b.handed;
+        b.handed_at = std::chrono::steady_clock::now();
+        if (!b.refused || b.published) {
+            b.published.reset();
+            b.pending.reset();
+            b.refused = true;
+            schedule = !std::exchange(b.apply_scheduled, true);
+        }
     }
     b.arrived.notify_all();
     if (schedule)

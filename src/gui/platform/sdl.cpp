@@ -700,10 +700,16 @@ namespace {
         if (!m_bridge)
             return;
         if (!m_out.accessibility) {
-            if (m_bridge->reading())
+            // As the frame began: a question asked since is for the next frame.
+            if (m_raw.viewport.screen_reader)
                 m_bridge->publish_nothing();
             return;
         }
+        // The window is named as its title bar names it.
+        std::vector<accessibility::Node>& nodes = m_out.accessibility->nodes;
+        if (!nodes.empty() && nodes.front().label.empty())
+            if (char const* title = SDL_GetWindowTitle(m_w.window))
+                nodes.front().label = title;
         int x = 0, y = 0;
         SDL_GetWindowPosition(m_w.window, &x, &y);
         float const units_per_point = scale.window_pixels > 0.0f ? scale.ppp / scale.window_pixels : 1.0f;

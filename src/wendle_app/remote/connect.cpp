@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -192,11 +195,14 @@ namespace {
     struct Drawn {
         widgets::Kit kit;
         gui::Id id;
+        /// The fields drawn this frame, in order.
+        mutable std::vector<gui::Id> fields {};
 
         void field(gui::ui::Ui& ui, std::string_view key, std::string& text, std::string hint, bool secret,
             std::optional<gui::Id> focus_form = std::nullopt) const
         {
             gui::Id const field_id = gui::id::child(id, key);
+            fields.push_back(field_id);
             if (focus_form)
                 focus_once(ui.ctx(), *focus_form, field_id);
             widgets::Field shown(kit, field_id, text);
@@ -400,6 +406,18 @@ std::optional<int> show(gui::context::Context& ctx, Connect& c, wendle_ui::theme
         dialog.body = [&](gui::ui::Ui& ui) { open = pick_body(ui, c, kit, host); };
     }
     auto answer = wendle_ui::dialog::show(ctx, theme, fonts, dialog);
+    // A problem shown, after the busy part took the button the keyboard was
+    // on, leaves the keyboard in the form to put it right: on its first
+    // field, unless it is in one of them.
+    gui::Id const told = gui::id::child(id, "problem");
+    std::optional<std::string>& seen = gui::memory_of(ctx).get_temp_or_insert<std::optional<std::string>>(told, {});
+    if (!c.busy && c.problem != seen) {
+        seen = c.problem;
+        std::optional<gui::Id> const focused = gui::focused_id(ctx);
+        if (c.problem && !drawn.fields.empty()
+            && (!focused || std::ranges::find(drawn.fields, *focused) == drawn.fields.end()))
+            gui::request_focus(ctx, drawn.fields.front());
+    }
     // Enter on a vault's row opens that vault, as the default button would.
     if (open && !c.vaults.empty())
         return codes.front();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -73,22 +74,28 @@ namespace {
 
     // How many of the next `count` rows, `step` apart, lie wholly outside
     // the clip from the cursor on: those above it, else all when the cursor
-    // is already below it or nothing is shown.
-    std::size_t rows_out_of_sight(gui::ui::Ui& ui, std::size_t count, float step)
+    // is already below it or nothing is shown. The row next to the clip on
+    // either side is laid out all the same, the first below it once
+    // (`spare_below` says it was): Tab and Shift+Tab reach it from the row
+    // in sight, and the page scrolls to it, so the keyboard walks every row.
+    std::size_t rows_out_of_sight(gui::ui::Ui& ui, std::size_t count, float step, bool& spare_below)
     {
         if (!ui.is_visible() || ui.ctx().will_discard())
             return count;
         Rect const clip = ui.clip_rect();
         float const top = ui.cursor().y;
-        if (top > clip.max.y)
-            return count;
+        if (top > clip.max.y) {
+            if (std::exchange(spare_below, true))
+                return count;
+            return 0;
+        }
         // Row j ends at top + j * step + KEYS_ROW: the rows ending above
         // the clip come first.
         float const short_of = clip.min.y - top - KEYS_ROW;
         if (short_of <= 0.0f)
             return 0;
-        float const above = std::ceil(short_of / step);
-        return std::min(count, static_cast<std::size_t>(above));
+        auto const above = static_cast<std::size_t>(std::ceil(short_of / step));
+        return std::min(count, above - 1);
     }
 
     CommandRegistry const& registry_in(SettingsEnv const& env)
@@ -310,6 +317,7 @@ void Keybindings::keybindings(
     std::optional<std::string> toggled;
     std::optional<std::string> reset;
     float const step = KEYS_ROW + ui.item_spacing().y;
+    bool spare_below = false;
     for (auto const& [first, members] : m_listing.groups) {
         ui.add_space(10.0f);
         if (!kit.out_of_sight(ui, 28.0f)) {
@@ -322,7 +330,7 @@ void Keybindings::keybindings(
         for (std::size_t at = 0; at < members.size();) {
             // The rows wholly out of view take their room in one piece; the
             // row being recorded is always laid out, as it holds the keys.
-            std::size_t hidden = rows_out_of_sight(ui, members.size() - at, step);
+            std::size_t hidden = rows_out_of_sight(ui, members.size() - at, step, spare_below);
             for (std::size_t k = 0; k < hidden; ++k)
                 if (m_capturing == specs[members[at + k]].id) {
                     hidden = k;

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "gui/interact.hpp"
 #include "wendle_fs/text.hpp"
@@ -128,13 +130,33 @@ namespace {
         return context.vault && context.fs ? context.fs->as_synced() : nullptr;
     }
 
-    // A list row of the popover: its action on a click (the toolkit rings
-    // it while the keyboard is on it).
-    bool action_row(gui::ui::Ui& ui, widgets::Kit const& kit, icons::Icon icon, std::string_view label)
+    // A list row of the popover (the toolkit rings it while the keyboard is on it).
+    gui::Response action_row(gui::ui::Ui& ui, widgets::Kit const& kit, icons::Icon icon, std::string_view label)
     {
         widgets::Row row(kit, label);
         row.lead = widgets::Lead::of(icon);
-        return row.show_with_trailing(ui).response.clicked();
+        return row.show_with_trailing(ui).response;
+    }
+
+    // Down and Up move the keyboard from row to row of the popover, as in a
+    // dropdown: from none to the first (or the last), and no further than
+    // either end.
+    void arrows(gui::Context& ctx, std::vector<gui::Id> const& rows)
+    {
+        if (rows.empty())
+            return;
+        bool const down = gui::consume_key(ctx, {}, gui::Key::ArrowDown);
+        bool const up = !down && gui::consume_key(ctx, {}, gui::Key::ArrowUp);
+        if (!down && !up)
+            return;
+        std::optional<gui::Id> const focused = gui::focused_id(ctx);
+        auto const at = focused ? std::ranges::find(rows, *focused) : rows.end();
+        std::size_t next = down ? 0 : rows.size() - 1;
+        if (at != rows.end()) {
+            auto const i = static_cast<std::size_t>(at - rows.begin());
+            next = down ? std::min(i + 1, rows.size() - 1) : (i > 0 ? i - 1 : 0);
+        }
+        gui::request_focus(ctx, rows[next]);
     }
 
 } // namespace
@@ -325,32 +347,40 @@ void vault_popover(
         actions.push_back(std::move(action));
         close = true;
     };
+    std::vector<gui::Id> rows;
+    auto clicked = [&](gui::Response const& r) {
+        if (r.sense.focusable && r.enabled)
+            rows.push_back(r.id);
+        return r.clicked();
+    };
+    auto listed = [&](icons::Icon icon, std::string_view label) { return clicked(action_row(ui, kit, icon, label)); };
     if (context.vault)
         (void)vault_row(ui, context, *context.vault, current_detail(context), true);
     if (!recent.empty()) {
         kit.caption_inset(ui, "RECENT", 10.0f);
         for (fs::path const& path : recent) {
-            if (vault_row(ui, context, path, vault_place(path), false).clicked())
+            if (clicked(vault_row(ui, context, path, vault_place(path), false)))
                 choose(action::SwitchVault { path });
         }
     }
     kit.rule(ui, 6.0f);
     kit.caption_inset(ui, "OPEN", 10.0f);
-    if (action_row(ui, kit, icons::Icon::FolderOpen, "Folder of notes\u2026"))
+    if (listed(icons::Icon::FolderOpen, "Folder of notes\u2026"))
         choose(action::ChangeVault {});
-    if (action_row(ui, kit, icons::Icon::Lock, "Encrypted vault\u2026"))
+    if (listed(icons::Icon::Lock, "Encrypted vault\u2026"))
         choose(action::OpenEncryptedVault {});
-    if (action_row(ui, kit, icons::Icon::Cloud, "On a server\u2026"))
+    if (listed(icons::Icon::Cloud, "On a server\u2026"))
         choose(action::ConnectServer {});
     kit.rule(ui, 6.0f);
-    if (action_row(ui, kit, icons::Icon::Vault, "New vault\u2026"))
+    if (listed(icons::Icon::Vault, "New vault\u2026"))
         choose(action::NewVault {});
     wendle_fs::Synced* const sync = synced(context);
-    if (sync && action_row(ui, kit, icons::Icon::Cloud, "Sign out of " + sync->server()))
+    if (sync && listed(icons::Icon::Cloud, "Sign out of " + sync->server()))
         choose(action::SignOut {});
     bool const on_disk = context.vault && context.fs && context.fs->shared() && !sync;
-    if (on_disk && action_row(ui, kit, icons::Icon::Reveal, REVEAL_LABEL))
+    if (on_disk && listed(icons::Icon::Reveal, REVEAL_LABEL))
         choose(action::RevealVault {});
+    arrows(ui.ctx(), rows);
 }
 
 } // namespace wendle_ui::sidebar

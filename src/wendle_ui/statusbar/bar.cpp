@@ -325,9 +325,10 @@ std::pair<bool, float> Bar::item(float right, Piece const& piece) const
     Rect const rect({ right - w, center - HALF_HEIGHT }, { right, center + HALF_HEIGHT });
 
     gui::Response r = ui.interact(rect, piece.id, piece.clickable ? gui::Sense::click_only() : gui::Sense::hover());
-    widgets::describe(r, piece.clickable ? Role::Button : Role::Label, std::nullopt, piece.text);
+    std::string_view const told = piece.spoken.empty() ? piece.text : piece.spoken;
+    widgets::describe(r, piece.clickable ? Role::Button : Role::Label, std::nullopt, told);
     if (!piece.hint.empty())
-        gui::name(ctx, piece.id, piece.text, piece.hint);
+        gui::name(ctx, piece.id, told, piece.hint);
 
     gui::Painter p = ui.painter();
     if (r.hovered)
@@ -414,6 +415,7 @@ std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const
         p.mark = Icon::Bell;
         p.text = said.badge.of(key, [&] { return words::badge(badge.count); });
         p.hint = said.badge_hint.of(key, [&] { return words::badge_hint(badge.count); });
+        p.spoken = "Notifications";
         p.color = badge.color;
         p.id = ui.make_id("status-notices");
         p.clickable = true;

@@ -34,6 +34,9 @@ struct Piece {
     Mark mark = Blank {};
     std::string_view text;
     std::string_view hint;
+    /// What a reader is told it is, when its text alone says nothing (a
+    /// count); empty: its text.
+    std::string_view spoken;
     gui::Id id;
     /// A plugin's card (its plugin id, empty when none, and the card) shown
     /// on resting instead of the hint.

@@ -11,6 +11,7 @@
 #include "gui/mesh.hpp"
 #include "wendle_ui/theme/color.hpp"
 #include "wendle_ui/theme/theme.hpp"
+#include "wendle_ui/widgets/access.hpp"
 #include "wendle_ui/widgets/kit.hpp"
 #include "wendle_ui/widgets/paint.hpp"
 #include "wendle_ui/widgets/popover.hpp"
@@ -135,6 +136,18 @@ std::optional<Color32> Kit::color_picker(gui::ui::Ui& ui, gui::Id id, std::optio
     gui::Context& ctx = ui.ctx();
     Rect swatch = Rect::from_center_size(centre, { 24, 24 });
     gui::Response r = Tip::tip(ui.interact(swatch, id, gui::Sense::click_only()), *this, "Custom color");
+    // Under its row's name when its row offers one (the row's words its
+    // description), else its tip's; with its colour.
+    if (gui::accessibility::Node* node = gui::access_node(ctx, id)) {
+        node->label.clear();
+        node->description.clear();
+        named_by_row(r);
+        node = gui::access_node(ctx, id);
+        if (node->label.empty())
+            node->label = "Custom color";
+        if (value)
+            node->value = theme::hex_text(*value);
+    }
     gui::Id picking = gui::id::child(id, "picking");
     gui::Memory& memory = gui::memory_of(ctx);
     std::optional<Hsv> state = memory.get_copy<Hsv>(picking);

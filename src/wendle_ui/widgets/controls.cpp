@@ -78,6 +78,11 @@ namespace {
         return std::floor(tenfold) == tenfold ? 1 : 2;
     }
 
+    gui::accessibility::ValueRange told_range(Range const& range, float step)
+    {
+        return { range.lo, range.hi, usable_step(step) ? static_cast<double>(step) : 0.0 };
+    }
+
     Rect centred(Rect const& rect, float w, float h)
     {
         return Rect::from_center_size(rect.center(), { w, h });
@@ -164,9 +169,12 @@ bool Kit::slider(gui::ui::Ui& ui, Rect const& rect, gui::Id id, float& value, fl
             changed = true;
         }
     }
-    gui::describe(r, Role::Slider, std::nullopt, "");
-    if (gui::accessibility::Node* node = gui::access_node(ui.ctx(), id))
+    describe(r, Role::Slider, std::nullopt, "");
+    if (gui::accessibility::Node* node = gui::access_node(ui.ctx(), id)) {
         node->value = number_text(value);
+        if (range.usable)
+            node->range = told_range(range, step);
+    }
 
     float fraction = 0.0f;
     if (range.usable && range.hi > range.lo)
@@ -189,6 +197,23 @@ bool Kit::stepper(gui::ui::Ui& ui, Rect const& rect, gui::Id id, float& value, f
     Rect track = centred(rect, 132.0f, 30.0f);
     gui::Painter p = ui.painter();
     p.rect_filled(track, CornerRadius::same(9.0f), theme.hover);
+    // The stepper itself is what a reader hears of, under its row's name
+    // with its number, before its two buttons.
+    if (gui::accessibility_listening(ui.ctx())) {
+        gui::describe_as(ui.ctx(), id, Role::SpinButton, "", std::nullopt);
+        gui::Response told;
+        told.ctx = &ui.ctx();
+        told.id = id;
+        told.rect = track;
+        named_by_row(told);
+        if (gui::accessibility::Node* node = gui::access_node(ui.ctx(), id)) {
+            node->bounds = track;
+            node->value = number_text(range.usable ? static_cast<float>(within(range, value)) : value);
+            node->value.append(suffix);
+            if (range.usable)
+                node->range = told_range(range, step);
+        }
+    }
 
     bool changed = false;
     auto button = [&](char const* salt, float cx, icons::Icon icon, char const* label, double delta) {

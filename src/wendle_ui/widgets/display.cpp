@@ -82,6 +82,12 @@ void Kit::heading(
 {
     GalleyRef top = styled_label(ui, fonts, title, 18.0f, 660.0f, width, theme.heading, false);
     paint_at(ui, top, pos, theme.heading);
+    gui::Id const told = gui::id::child(gui::id::child(ui.id(), "heading"), title);
+    gui::describe_as(ui.ctx(), told, gui::accessibility::Role::Heading, title, std::nullopt);
+    if (gui::accessibility::Node* node = gui::access_node(ui.ctx(), told)) {
+        node->value = std::string(title);
+        node->bounds = Rect::from_min_size(pos, top->size());
+    }
     if (!sub)
         return;
     GalleyRef line = styled_label(ui, fonts, *sub, 12.5f, 450.0f, width, theme.text_faint, false);

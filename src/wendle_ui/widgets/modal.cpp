@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "gui/area.hpp"
 #include "gui/interact.hpp"
@@ -72,6 +73,7 @@ bool Kit::modal(
             ui.set_clip_rect(card.expand(32.0f));
             // The card's empty parts swallow clicks, so they neither reach the
             // scrim nor anything else.
+            gui::describe_as(ctx, gui::id::child(card_id, "card"), gui::accessibility::Role::Group, "", std::nullopt);
             ui.interact(card, gui::id::child(card_id, "card"), CLICKS);
             // The card's shadow reaches below it further than the content
             // may: clipped nearer, it ended in a hard edge on a light scrim.
@@ -82,6 +84,18 @@ bool Kit::modal(
             theme.paint_card(p, card, 14, theme.bg, MODAL_ELEVATION);
             content(ui, card);
         });
+    // A reader hears of the card as a dialog, named by its heading.
+    if (gui::accessibility::Node* node = gui::access_node(ctx, card_id)) {
+        node->role = gui::accessibility::Role::Dialog;
+        for (gui::accessibility::NodeId const child : std::vector(node->children)) {
+            gui::accessibility::Node const* part = gui::access_node(ctx, gui::Id { child.value });
+            if (part && part->role == gui::accessibility::Role::Heading) {
+                std::string const title = part->label;
+                gui::access_node(ctx, card_id)->label = title;
+                break;
+            }
+        }
+    }
     // Tab walks the card and what opens over it, never what the scrim covers.
     gui::trap_focus(ctx, { gui::Order::Foreground, card_id });
     return outside;
@@ -90,7 +104,9 @@ bool Kit::modal(
 bool Kit::modal_close(gui::ui::Ui& ui, Rect const& inner, gui::Id id) const
 {
     Rect rect = Rect::from_center_size({ inner.max.x - 12.0f, inner.min.y + 14.0f }, { 28.0f, 28.0f });
-    return icon_button(ui, theme, rect, id, icons::Icon::Close).clicked();
+    bool const clicked = icon_button(ui, theme, rect, id, icons::Icon::Close).clicked();
+    gui::name(ui.ctx(), id, "Close", "");
+    return clicked;
 }
 
 Rect Kit::modal_row(gui::ui::Ui& ui, Rect const& inner, std::string_view label, float top, float control_width) const

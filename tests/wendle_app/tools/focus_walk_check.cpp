@@ -9,8 +9,10 @@
 // the dialog took it; Shift+Tab walks the same stops back. In the main
 // window, F6 goes from the note to its tab strip, the sidebar and back; on a
 // settings page, a dropdown opened with Space is walked with the arrows and
-// picked from with Enter, and Page Down and End scroll the page.
-//   wendle_app_checks focus_walk OUT_PREFIX --vault FIXTURE
+// picked from with Enter, and Page Down and End scroll the page. Tab reaches
+// every command of the Keybindings page, the vault menu's rows move by the
+// arrows, and once a dialog closes the keyboard is where it was before.
+//   wendle_app_checks focus_walk OUT_PREFIX --theme dark|light --vault FIXTURE
 // Leaves OUT_PREFIX_<surface>.png (the surface at its last stop, its ring)
 // to look at. Takes a display of its own (Xvfb). Exits 77 (a skip for CTest)
 // without a display, 1 when a check fails.
@@ -42,9 +44,10 @@ namespace fs = std::filesystem;
 namespace pending = wendle_app::app::pending;
 using Role = gui::accessibility::Role;
 constexpr char const* OWN_DISPLAY = "WENDLE_FOCUS_WALK_CHECK_OWN_DISPLAY";
-// More stops than any surface has: a walk that doesn't come round by then
-// is lost.
+// More stops than any surface has, past the Keybindings page's two or three
+// a command: a walk that doesn't come round by then is lost.
 constexpr int MOST_STOPS = 220;
+constexpr int STOPS_A_COMMAND = 3;
 
 // One surface of the table: how it is opened and what its walk holds to.
 struct Surface {
@@ -109,7 +112,14 @@ std::vector<Surface> dialogs(fs::path const& notes)
     return out;
 }
 
-enum class Stage { Opening, Showing, Walking, Back, Closing, Regions, Dropdown, Paging, Done };
+enum class Stage { Opening, Showing, Walking, Back, Closing, Regions, Dropdown, Paging, VaultMenu, Done };
+
+// The control the keyboard is on in the main window before a dialog opens:
+// the sidebar's vault button.
+gui::Id vault_button()
+{
+    return gui::id::make("sb-vault");
+}
 
 class Driver final : public Staged<Stage> {
 public:
@@ -269,7 +279,21 @@ private:
             return;
         }
         case Stage::Showing: {
+            // A dialog is asked while the keyboard is on a control of the
+            // window, where it is to be once the dialog has closed.
+            if (!m_opened && surface().kind == Surface::Kind::Dialog && !m_primed) {
+                gui::request_focus(ctx, vault_button());
+                m_primed = true;
+                ctx.request_repaint();
+                return;
+            }
             if (!m_opened) {
+                if (surface().kind == Surface::Kind::Dialog) {
+                    m_before = gui::focused_id(ctx);
+                    check(m_before == vault_button(),
+                        surface().name + ": before it opens, the keyboard is on the vault button");
+                }
+                m_primed = false;
                 if (surface().open)
                     surface().open(*m_app, ctx);
                 m_opened = true;
@@ -319,6 +343,8 @@ private:
             m_focus = now;
             if (now && m_first && *now == *m_first) {
                 report(ctx, "Tab came round after " + std::to_string(m_stops) + " stops, each in sight and ringed");
+                if (surface().name == "settings_keybindings")
+                    every_command_reached();
                 screenshot(ctx, surface().name);
                 // Back the same way, a few stops.
                 m_back_left = std::min(m_stops, 6);
@@ -330,7 +356,7 @@ private:
                 m_first = now;
             ++m_stops;
             look_at_stop(ctx);
-            if (m_stops > MOST_STOPS) {
+            if (m_stops > most_stops()) {
                 report(ctx, "Tab never came round");
                 next(Stage::Closing);
                 return;
@@ -373,6 +399,17 @@ private:
                     return;
                 }
                 m_escaped = false;
+                // A frame or two for the window to take the keyboard back.
+                if (++m_closed_frames < 4) {
+                    ctx.request_repaint();
+                    return;
+                }
+                m_closed_frames = 0;
+                std::optional<gui::Id> const now = gui::focused_id(ctx);
+                check(m_before && now == m_before,
+                    surface().name + ": once it closes, the keyboard is back on "
+                        + (m_before ? name_of(ctx, *m_before) : "nothing") + " (it is on "
+                        + (now ? name_of(ctx, *now) : "nothing") + ")");
             }
             next_surface(ctx);
             return;
@@ -384,6 +421,9 @@ private:
             return;
         case Stage::Paging:
             paging(ctx);
+            return;
+        case Stage::VaultMenu:
+            vault_menu(ctx);
             return;
         case Stage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
@@ -542,9 +582,83 @@ private:
             return;
         default:
             check(at && m_rest && at->min.y > m_rest->min.y + 100.0f, "Home scrolls back to the page's top");
+            m_part = 0;
+            m_app->modals_mut().settings = false;
+            next(Stage::VaultMenu);
+            return;
+        }
+    }
+
+    // The label of the control the keyboard is on; empty for none.
+    std::string focused_label(gui::Context& ctx) const
+    {
+        std::optional<gui::Id> const f = gui::focused_id(ctx);
+        gui::accessibility::Node const* node = f ? gui::access_node(ctx, *f) : nullptr;
+        return node ? node->label : std::string();
+    }
+
+    // The vault menu by keys: Space on the vault button opens it, Down
+    // goes to its first row and the next, Up back, Escape closes it.
+    void vault_menu(gui::Context& ctx)
+    {
+        if (!ready(ctx))
+            return;
+        std::string const first = "Folder of notes\u2026", second = "Encrypted vault\u2026";
+        switch (m_part) {
+        case 0:
+            if (waiting_for(drawn_at(ctx, vault_button()).has_value()))
+                return;
+            gui::request_focus(ctx, vault_button());
+            pressed();
+            ++m_part;
+            return;
+        case 1:
+            check(gui::focused_id(ctx) == vault_button(), "the vault button takes the keyboard");
+            press(SDLK_SPACE, SDL_SCANCODE_SPACE);
+            return;
+        case 2:
+            press(SDLK_DOWN, SDL_SCANCODE_DOWN);
+            return;
+        case 3:
+            check(focused_label(ctx) == first,
+                "Down in the vault menu goes to its first row (on: \"" + focused_label(ctx) + "\")");
+            press(SDLK_DOWN, SDL_SCANCODE_DOWN);
+            return;
+        case 4:
+            check(focused_label(ctx) == second, "Down again goes to the next row (on: \"" + focused_label(ctx) + "\")");
+            screenshot(ctx, "vault_menu");
+            press(SDLK_UP, SDL_SCANCODE_UP);
+            return;
+        case 5:
+            check(focused_label(ctx) == first, "Up goes back a row (on: \"" + focused_label(ctx) + "\")");
+            press(SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+            return;
+        default:
+            check(gui::focused_id(ctx) == vault_button(), "Escape closes the menu, the keyboard on its button again");
             next(Stage::Done);
             return;
         }
+    }
+
+    int most_stops() const
+    {
+        return MOST_STOPS + STOPS_A_COMMAND * static_cast<int>(m_app->registries().commands.specs().size());
+    }
+
+    // Every command's row had the keyboard once, its last included.
+    void every_command_reached()
+    {
+        std::vector<wendle_ui::commands::CommandSpec> const& specs = m_app->registries().commands.specs();
+        std::vector<std::string> missed;
+        for (wendle_ui::commands::CommandSpec const& spec : specs)
+            if (!m_seen.contains(gui::id::child(gui::id::make("keys-row"), spec.id).value))
+                missed.push_back(spec.title);
+        std::string listed;
+        for (std::size_t i = 0; i < missed.size() && i < 5; ++i)
+            listed += (i ? ", " : ": ") + missed[i];
+        check(!specs.empty() && missed.empty(),
+            "Tab reaches every one of the Keybindings page's " + std::to_string(specs.size()) + " commands ("
+                + std::to_string(missed.size()) + " missed" + listed + ")");
     }
 
     void give_up(gui::Context& ctx, std::string const& what)
@@ -563,6 +677,9 @@ private:
     std::size_t m_at = 0;
     bool m_opened = false;
     bool m_escaped = false;
+    bool m_primed = false;
+    int m_closed_frames = 0;
+    std::optional<gui::Id> m_before;
     int m_shown_frames = 0;
     int m_frames_since = 0;
     int m_stops = 0;
@@ -585,7 +702,7 @@ private:
 
 int run_check(Arguments const& args)
 {
-    Home const home(args.get("--vault"), "mode\tdark\nwelcome_seen\ttrue\n");
+    Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\n");
     Stepped::Setup const setup {
         .notes = home.notes,
         .out = args.get("OUT_PREFIX"),
@@ -599,7 +716,7 @@ int run_check(Arguments const& args)
 int wendle_check::focus_walk_main(int argc, char** argv)
 {
     return check_main(argc, argv,
-        { .usage = "wendle_app_checks focus_walk OUT_PREFIX --vault FIXTURE",
+        { .usage = "wendle_app_checks focus_walk OUT_PREFIX --theme dark|light --vault FIXTURE",
             .own_display = focus_walk_checks::OWN_DISPLAY,
             .needs = {} },
         focus_walk_checks::run_check);

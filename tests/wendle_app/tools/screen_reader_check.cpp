@@ -3,16 +3,23 @@
 // tools/screen_reader_check.sh starts with the bus launcher:
 // - with nobody reading, the General page's Screen reader row says none has
 //   asked and the window builds no accessibility tree;
+// - a reader that only reads, registering no listener, gets the window's
+//   tree at its first question;
 // - tools/screen_reader.py, a pyatspi client as a screen reader is, finds
 //   the application by name, the palette button, the Screen reader switch
 //   under its row's label with its row's words saying a reader listens, the
 //   Greeting field with its text; hears the focus move after a Tab the
 //   check presses for it, the field's new value after a letter typed into
 //   the field it focused itself, and a switch it clicked turning checked;
+//   reads every settings page's sliders and steppers (as many as the tree
+//   has), the dialogs the check asks for it (moving a note to the Trash, a
+//   plugin's approval, the folder dialog, Connect to a server with a
+//   problem) and a note's headings and caret as it moves and is typed at;
 // - once it has left the bus, the row says none has asked again and the
 //   tree is no longer built.
 //   wendle_app_checks screen_reader OUT_PREFIX --client SCRIPT --vault FIXTURE
-// Leaves OUT_PREFIX_read.png (the page while the reader reads). Takes a
+// Leaves OUT_PREFIX_read.png (the page while the reader reads),
+// OUT_PREFIX_dialog_KIND.png (each dialog read) and OUT_PREFIX_note.png. Takes a
 // display of its own (Xvfb). Exits 77 (a skip for CTest) without a display,
 // 1 when a check fails.
 
@@ -31,6 +38,8 @@
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/remote/connect.hpp"
+#include "wendle_editor/editor.hpp"
 #include "window_checks.hpp"
 
 namespace screen_reader_checks {
@@ -41,7 +50,7 @@ namespace fs = std::filesystem;
 constexpr char const* OWN_DISPLAY = "WENDLE_SCREEN_READER_CHECK_OWN_DISPLAY";
 constexpr char const* GREETING = "Ada";
 
-enum class Stage { Opening, Unread, Reading, Left, Done };
+enum class Stage { Opening, Unread, OnlyReading, Reading, Left, Done };
 
 // What the frames painted and built, as the toolkit handed them out.
 struct Painted final : gui::context::Plugin {
@@ -57,10 +66,18 @@ struct Painted final : gui::context::Plugin {
             }
         }
         built = out.accessibility.has_value();
+        if (built) {
+            value_controls = 0;
+            for (gui::accessibility::Node const& n : out.accessibility->nodes)
+                value_controls
+                    += n.role == gui::accessibility::Role::Slider || n.role == gui::accessibility::Role::SpinButton;
+        }
     }
     bool none = false;
     bool one = false;
     bool built = false;
+    // The sliders and steppers of the last tree built.
+    int value_controls = 0;
 };
 
 // The client's lines as they come, read on a thread of its own.
@@ -127,6 +144,15 @@ gui::Id switch_of(std::string_view label)
     return gui::id::child(gui::id::make("switch-row"), label);
 }
 
+// A word for the shell, in single quotes.
+std::string shell_word(std::string_view word)
+{
+    std::string out = "'";
+    for (char c : word)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 class Driver final : public Staged<Stage> {
 public:
     Driver(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup, std::string client)
@@ -151,6 +177,34 @@ private:
         ctx.send_viewport_cmd(gui::output::command::Close {});
     }
 
+    // What the dialogs the reader asks for hold.
+    void ask(std::string_view kind)
+    {
+        namespace pending = wendle_app::app::pending;
+        m_app->modals_mut().settings = false;
+        m_asked = std::string(kind);
+        if (kind == "trash") {
+            m_app->set_pending(pending::Trash { m_notes / "Welcome.md" });
+        } else if (kind == "approve") {
+            wendle_app::app::Approval approval;
+            approval.title = "Let “Tasks” run?";
+            approval.line = "It's a plugin you installed. It asks for:";
+            approval.heading = "WHAT IT MAY DO";
+            approval.items = { { "Read your notes", {}, wendle_ui::icons::Icon::Builtin::File, false },
+                { "Reach the web", { "api.example.com" }, wendle_ui::icons::Icon::Builtin::Link, true } };
+            m_app->set_pending(pending::Approve { "acme.tasks", approval });
+        } else if (kind == "folder") {
+            m_app->change_vault();
+        } else if (kind == "connect") {
+            wendle_app::remote::Connect c;
+            c.typed = "nowhere.invalid";
+            c.problem = "Couldn't reach the server: nowhere.invalid has no address.";
+            m_app->set_pending(pending::Connect { c });
+        } else {
+            std::printf("reader asks for an unknown dialog: %.*s\n", static_cast<int>(kind.size()), kind.data());
+        }
+    }
+
     // What the client says: its checks, and what it asks of the window.
     void hear_client(gui::Context& ctx)
     {
@@ -167,6 +221,29 @@ private:
                 push_key(m_window_id, SDLK_TAB, SDL_SCANCODE_TAB);
             } else if (*l == "type s") {
                 push_key(m_window_id, SDLK_s, SDL_SCANCODE_S, 's');
+            } else if (l->starts_with("open page ")) {
+                m_app->open_page(l->substr(10));
+            } else if (l->starts_with("counted ")) {
+                std::string const page = l->substr(8, l->rfind(' ') - 8);
+                int const told = std::stoi(l->substr(l->rfind(' ') + 1));
+                check(told == m_painted->value_controls,
+                    "the reader read all " + std::to_string(m_painted->value_controls)
+                        + " sliders and steppers of the tree on the " + page + " page (it read " + std::to_string(told)
+                        + ")");
+            } else if (l->starts_with("ask ")) {
+                ask(l->substr(4));
+            } else if (*l == "close dialog") {
+                screenshot(ctx, "dialog_" + m_asked);
+                push_key(m_window_id, SDLK_ESCAPE, SDL_SCANCODE_ESCAPE);
+            } else if (*l == "open note") {
+                m_app->modals_mut().settings = false;
+                m_app->open_looking(m_notes / "Welcome.md");
+                m_focus_note = true;
+            } else if (*l == "press ctrl+End") {
+                push_key(m_window_id, SDLK_END, SDL_SCANCODE_END, 0, KMOD_LCTRL);
+            } else if (*l == "type x") {
+                push_key(m_window_id, SDLK_x, SDL_SCANCODE_X, 'x');
+                m_note_shot = true;
             } else {
                 std::printf("reader says: %s\n", l->c_str());
             }
@@ -195,16 +272,47 @@ private:
             check(
                 !m_painted->built && !gui::accessibility_listening(ctx), "and the window builds no accessibility tree");
             m_client = std::make_unique<Client>(
-                "/usr/bin/python3 '" + m_client_command + "' wendle " + GREETING + " 2>&1", ctx.repaint_signal());
-            next(Stage::Reading);
+                "/usr/bin/python3 " + shell_word(m_client_command) + " --only-read wendle 2>&1", ctx.repaint_signal());
+            next(Stage::OnlyReading);
+            return;
+        case Stage::OnlyReading:
+            hear_client(ctx);
+            if (std::optional<int> const code = m_client->ended()) {
+                check(*code == 0,
+                    "the reader that only reads read what it looked for (exit code " + std::to_string(*code) + ")");
+                m_client.reset();
+                std::string pages;
+                for (auto const& page : m_app->settings_screen().page->pages)
+                    pages += " " + shell_word(std::string(page->id()) + "=" + std::string(page->title()));
+                m_client = std::make_unique<Client>(
+                    "/usr/bin/python3 " + shell_word(m_client_command) + " wendle " + GREETING + pages + " 2>&1",
+                    ctx.repaint_signal());
+                next(Stage::Reading);
+                return;
+            }
+            if (!waiting_for(false))
+                give_up(ctx, "the reader that only reads never finished");
             return;
         case Stage::Reading:
             hear_client(ctx);
+            if (m_focus_note) {
+                wendle_app::app::Tab const* front = m_app->front_tab();
+                if (front && front->editor) {
+                    gui::request_focus(ctx, gui::Id { front->editor->id });
+                    m_focus_note = false;
+                }
+            }
+            if (m_note_shot && !m_shot_note) {
+                screenshot(ctx, "note");
+                m_shot_note = true;
+            }
             if (m_painted->one)
                 m_heard_one = true;
             if (std::optional<int> const code = m_client->ended()) {
                 check(*code == 0, "the reader read everything it looked for (exit code " + std::to_string(*code) + ")");
                 check(m_heard_one, "while it read, the row said one is listening");
+                // The row in sight again, which the note the reader read last hid.
+                m_app->open_page("general");
                 next(Stage::Left);
                 return;
             }
@@ -231,6 +339,10 @@ private:
     bool m_heard_one = false;
     bool m_shot = false;
     bool m_focused = false;
+    bool m_focus_note = false;
+    bool m_note_shot = false;
+    bool m_shot_note = false;
+    std::string m_asked;
 };
 
 int run_check(Arguments const& args)

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "sidebar_screen.hpp"
 #include "support/temp_dir.hpp"
@@ -399,6 +402,39 @@ TEST(VaultSwitcher, ByKeyboardAlone)
     EXPECT_FALSE(s.sidebar.vault_open);
     s.run();
     EXPECT_TRUE(gui::has_focus(s.frames.ctx(), button));
+}
+
+TEST(VaultSwitcher, TheArrowsMoveFromRowToRowAndStopAtTheEnds)
+{
+    using gui::Key;
+    struct Case {
+        char const* name;
+        std::vector<Key> keys;
+        // The recent vault Enter switches to; none: the first Open row's.
+        std::optional<std::string> vault;
+    };
+    Case const cases[] = {
+        { "Down from none: the first row", { Key::ArrowDown }, "Work" },
+        { "Down again: the next", { Key::ArrowDown, Key::ArrowDown }, "Home" },
+        { "past the recent vaults", { Key::ArrowDown, Key::ArrowDown, Key::ArrowDown }, std::nullopt },
+        { "Up goes back", { Key::ArrowDown, Key::ArrowDown, Key::ArrowDown, Key::ArrowUp }, "Home" },
+        { "nothing above the first", { Key::ArrowDown, Key::ArrowUp, Key::ArrowUp }, "Work" },
+    };
+    for (Case const& c : cases) {
+        Switcher w;
+        Screen& s = w.s;
+        s.run();
+        gui::request_focus(s.frames.ctx(), gui::id::make("sb-vault"));
+        s.run();
+        s.key(Key::Enter);
+        ASSERT_TRUE(s.sidebar.vault_open) << c.name;
+        for (Key k : c.keys)
+            EXPECT_TRUE(s.key(k).empty()) << c.name;
+        EXPECT_TRUE(s.sidebar.vault_open) << c.name << ": the arrows choose nothing";
+        Action const wanted
+            = c.vault ? Action { action::SwitchVault { w.dir / *c.vault } } : Action { action::ChangeVault {} };
+        EXPECT_EQ(s.key(Key::Enter), (Actions { wanted })) << c.name;
+    }
 }
 
 } // namespace switcher_tests

@@ -214,12 +214,13 @@ TEST(StatusBar, NoteFactsRightToLeft)
         last = x;
     }
     EXPECT_EQ(s.find("221 words")->description, "About 2 minutes to read");
-    EXPECT_EQ(s.find("3")->role, Role::Button);
-    EXPECT_EQ(s.find("3")->description, "3 notices waiting");
+    // The badge is told by what it counts, the count in its description.
+    EXPECT_EQ(s.find("Notifications")->role, Role::Button);
+    EXPECT_EQ(s.find("Notifications")->description, "3 notices waiting");
     EXPECT_EQ(s.find("Edited")->role, Role::Label);
     EXPECT_TRUE(s.filled_under("Edited", s.theme.accent_soft));
     EXPECT_EQ(s.text("Edited")->fallback_color, s.theme.accent);
-    EXPECT_EQ(s.click(s.find("3")->bounds.center()), "toggle_notices");
+    EXPECT_EQ(s.click(s.find("Notifications")->bounds.center()), "toggle_notices");
 
     // Breadcrumb: three parts, only the last in the strong colour.
     // Breadcrumb, once the caret's pieces leave it room: three parts, only

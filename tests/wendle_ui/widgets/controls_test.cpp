@@ -269,30 +269,41 @@ TEST(Checkbox, PaintedFromOutlineToTick)
 
 // --- Names.
 
-TEST(ValueControls, StepperButtonsTakeTheRowsNameTheSliderDoesNot)
+TEST(ValueControls, StepperAndSliderTakeTheRowsNameAndTellTheirValueAndRange)
 {
     Screen s(true);
     Id const stepper = gui::id::make("stepper"), slider = gui::id::make("slider"), sw = gui::id::make("switch");
-    float a = 1, b = 0.5f;
+    float a = 3, b = 0.5f;
     bool on = true;
     auto body = [&](Ui& ui) {
-        wendle_ui::widgets::offer_row_name(ui.ctx(), box(300, 0, 200, 40), "Line width", "");
-        s.kit.stepper(ui, box(300, 0, 200, 40), stepper, a, 0, 10, 1, "");
+        wendle_ui::widgets::offer_row_name(ui.ctx(), box(300, 0, 200, 40), "Line width", "How wide a line runs.");
+        s.kit.stepper(ui, box(300, 0, 200, 40), stepper, a, 0, 10, 1, " px");
         wendle_ui::widgets::offer_row_name(ui.ctx(), box(300, 50, 200, 40), "Zoom", "");
-        s.kit.slider(ui, box(300, 50, 200, 40), slider, b, 0, 1, 0.1f);
+        s.kit.slider(ui, box(300, 50, 200, 40), slider, b, 0.3f, 1, 0.05f);
         wendle_ui::widgets::offer_row_name(ui.ctx(), box(300, 100, 200, 40), "Spell check", "");
         s.kit.switch_(ui, box(300, 100, 200, 40), sw, on);
     };
     s.run(body);
     auto const& out = s.run(body);
-    auto const& less = node(out, gui::id::child(stepper, "less"));
-    EXPECT_EQ(less.label, "Less");
-    EXPECT_EQ(less.description, "Line width");
+    using Range = gui::accessibility::ValueRange;
+    auto const& spin = node(out, stepper);
+    EXPECT_EQ(spin.role, gui::accessibility::Role::SpinButton);
+    EXPECT_EQ(spin.label, "Line width");
+    EXPECT_EQ(spin.description, "How wide a line runs.");
+    EXPECT_EQ(spin.value, "3 px");
+    EXPECT_EQ(spin.range, (Range { 0, 10, 1 }));
+    // The buttons keep their own words, the row's went to the stepper.
+    EXPECT_EQ(node(out, gui::id::child(stepper, "less")).label, "Less");
+    EXPECT_EQ(node(out, gui::id::child(stepper, "less")).description, "");
     EXPECT_EQ(node(out, gui::id::child(stepper, "more")).label, "More");
     auto const& bar = node(out, slider);
     EXPECT_EQ(bar.role, gui::accessibility::Role::Slider);
-    EXPECT_EQ(bar.label, "");
+    EXPECT_EQ(bar.label, "Zoom");
     EXPECT_EQ(bar.value, "0.5");
+    ASSERT_TRUE(bar.range);
+    EXPECT_FLOAT_EQ(static_cast<float>(bar.range->min), 0.3f);
+    EXPECT_EQ(bar.range->max, 1.0);
+    EXPECT_FLOAT_EQ(static_cast<float>(bar.range->step), 0.05f);
     auto const& toggle = node(out, sw);
     EXPECT_EQ(toggle.label, "Spell check");
     EXPECT_EQ(toggle.selected, true);

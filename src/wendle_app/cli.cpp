@@ -469,7 +469,7 @@ namespace {
         for (std::string const& one : ids)
             listed += (listed.empty() ? "" : ", ") + one;
         return "there's no settings page “" + *preview.text + "”; the pages are " + listed
-            + ", and plugin:ID for a plugin's own";
+            + ", and plugins/ID for a plugin's own";
     }
 
     std::string no_screen(std::string_view word)

@@ -72,6 +72,11 @@ TextColumn text_column(
         c.width = std::max(rect.max.x - c.margin / 2.0f - c.strip - c.left, 120.0f);
     } else {
         c.width = std::max(std::min(rect.width() - 2.0f * c.margin - c.strip, line_width), least);
+        // A pane narrower than the least column (a large zoom, a small
+        // window) gives up its margins first; the column never runs past
+        // the pane, so the text wraps at the pane's width, never cut.
+        float const edge = card ? 1.0f : 8.0f;
+        c.width = std::max(std::min(c.width, rect.width() - c.strip - 2.0f * edge), 1.0f);
         c.left = std::round(rect.center().x - c.width / 2.0f);
     }
     if (minimap && !card) {

@@ -130,13 +130,13 @@ namespace {
             rights.writes = { profile + "/" };
             // The browser's sandbox can't run as root; anyone else keeps it.
             rights.args = { program.value_or("/nonexistent/chromium"), profile, ::geteuid() == 0 ? "0" : "1" };
-            helpers::Launch launch = helpers::node_launch("mermaid.js", rights);
+            helpers::Launch launch = helpers::node_launch("mermaid.js", "Diagrams", rights);
             launch.check = [found = program.has_value()]() -> std::optional<std::string> {
-                if (std::optional<std::string> why = helpers::missing("mermaid.js"))
+                if (std::optional<std::string> why = helpers::missing("mermaid.js", "Diagrams"))
                     return why;
                 if (!found)
                     return "Diagrams need Chromium, and it isn't installed";
-                return helpers::node_unavailable("node");
+                return helpers::node_unavailable("node", "Diagrams");
             };
             made->helper = std::make_unique<helpers::Helper>(std::move(launch), std::chrono::milliseconds(10000));
             MADE = made;

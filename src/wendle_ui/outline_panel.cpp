@@ -79,7 +79,20 @@ namespace {
         // rows beside it, more would be drawn over them (a narrow panel, a
         // large zoom), so such a heading takes one line cut with "…" and its
         // tooltip tells it whole.
-        if (label->rows.size() > MOST_LINES)
+        // A word wider than the room would be broken inside itself
+        // ("Struct" over "s"): such a heading too takes one line cut with "…".
+        auto broken_word = [&] {
+            if (label->rows.size() < 2)
+                return false;
+            for (std::size_t at = 0; at < text.size();) {
+                std::size_t const end = std::min(text.find(' ', at), text.size());
+                if (end > at && kit.text_width(ui, text.substr(at, end - at), face.size, face.weight) > room)
+                    return true;
+                at = end + 1;
+            }
+            return false;
+        };
+        if (label->rows.size() > MOST_LINES || broken_word())
             label = styled_label(ui, kit.fonts, text, face.size, face.weight, room, ink, false);
         if (label->char_count() > 0)
             p.galley({ lit.min.x + 10.0f, lit.center().y - label->size().y / 2.0f }, label, ink);

@@ -428,6 +428,16 @@ std::vector<Item> items(std::string_view query, Sources const& sources, Haystack
             if (!sum)
                 continue;
             std::int32_t s = 4 * *sum - length_penalty(hay.size());
+            // The folder goes first in the haystack, so the leftmost match
+            // takes letters from it ("common" for "chmod"), and a longer
+            // folder costs length: the name found wholly in itself scores
+            // as it would at the vault's top, and the better of the two
+            // counts. Otherwise "gchmod" in a short folder beats "chmod".
+            if (entry.name_from > entry.from) {
+                std::span<char32_t const> const own = text.subspan(entry.name_from, entry.to - entry.name_from);
+                if (std::optional<std::int32_t> alone = earnings(own, wanted))
+                    s = std::max(s, 4 * *alone - length_penalty(own.size()));
+            }
             if (contains(text.subspan(entry.name_from, entry.name_to - entry.name_from), part))
                 s += 40;
             best.offer(s, entry.node);

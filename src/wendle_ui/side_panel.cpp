@@ -56,6 +56,8 @@ namespace {
     constexpr float CHEVRON_CENTRE = 14.0f;
     constexpr float CLOSE_CENTRE = 24.0f;
     constexpr float CLOSE_SIDE = 24.0f;
+    /// The least room the title is written in, cut with "…".
+    constexpr float TITLE_LEAST = 24.0f;
 
     // The picker's outer width: its content and a 6-point margin each side.
     constexpr float PICKER_OUTER = PICKER_WIDTH + 12.0f;
@@ -173,12 +175,21 @@ Framed frame(gui::ui::Ui& ui, Rect const& panel, PanelEntry const& shown, bool p
         { panel.min.x + 0.5f, panel.min.y }, { panel.min.x + 0.5f, panel.max.y }, gui::Stroke { 1.0f, theme.border });
 
     float middle = panel.min.y + HEADER_HEIGHT / 2.0f;
+    Rect close_rect = Rect::from_center_size({ panel.max.x - CLOSE_CENTRE, middle }, { CLOSE_SIDE, CLOSE_SIDE });
     float title_room = std::max(panel.width() - 110.0f, 0.0f);
+    // Too narrow for a few letters, the title is left to the switcher's
+    // name; narrower still, the chevron goes, then the icon: never under
+    // the close button.
+    bool const titled = title_room >= TITLE_LEAST;
     GalleyRef title = styled_label(ui, kit.fonts, shown.title, 13.0f, 600.0f, title_room, theme.heading, false);
-    float title_width = std::min(title->size().x, title_room);
+    float title_width = titled ? std::min(title->size().x, title_room) : 0.0f;
+    float const switch_room = std::max(close_rect.min.x - 4.0f - (panel.min.x + SWITCH_LEFT), 0.0f);
+    float const switch_width = std::min(title_width + 60.0f, switch_room);
+    bool const chevron = switch_width >= 60.0f;
+    bool const icon = switch_width >= 32.0f;
 
     Rect switcher = Rect::from_min_size(
-        { panel.min.x + SWITCH_LEFT, middle - SWITCH_HEIGHT / 2.0f }, { title_width + 60.0f, SWITCH_HEIGHT });
+        { panel.min.x + SWITCH_LEFT, middle - SWITCH_HEIGHT / 2.0f }, { switch_width, SWITCH_HEIGHT });
     gui::Response sw = ui.interact(switcher, gui::id::make("side-panel-switch"), gui::Sense::click_only());
     widgets::describe(sw, gui::accessibility::Role::Button, std::nullopt, shown.title);
     bool lit = sw.hovered || picker_open;
@@ -189,16 +200,18 @@ Framed frame(gui::ui::Ui& ui, Rect const& panel, PanelEntry const& shown, bool p
     if (sw.hovered)
         ui.ctx().set_cursor_icon(gui::CursorIcon::PointingHand);
 
-    widgets::paint_icon(theme, p, shown.icon,
-        Rect::from_center_size({ switcher.min.x + ICON_CENTRE, middle }, { 16.0f, 16.0f }), theme.accent);
-    p.galley({ switcher.min.x + TITLE_LEFT, middle - title->size().y / 2.0f }, title, theme.heading);
-    widgets::paint_icon(theme, p, icons::Icon::ChevronDown,
-        Rect::from_center_size({ switcher.max.x - CHEVRON_CENTRE, middle }, { 10.0f, 10.0f }),
-        lit ? theme.text : theme.text_faint);
+    if (icon)
+        widgets::paint_icon(theme, p, shown.icon,
+            Rect::from_center_size({ switcher.min.x + ICON_CENTRE, middle }, { 16.0f, 16.0f }), theme.accent);
+    if (titled)
+        p.galley({ switcher.min.x + TITLE_LEFT, middle - title->size().y / 2.0f }, title, theme.heading);
+    if (chevron)
+        widgets::paint_icon(theme, p, icons::Icon::ChevronDown,
+            Rect::from_center_size({ switcher.max.x - CHEVRON_CENTRE, middle }, { 10.0f, 10.0f }),
+            lit ? theme.text : theme.text_faint);
     if (!picker_open)
         widgets::Tip::tip(sw, kit, "Switch panel");
 
-    Rect close_rect = Rect::from_center_size({ panel.max.x - CLOSE_CENTRE, middle }, { CLOSE_SIDE, CLOSE_SIDE });
     gui::Response close = icon_button(ui, theme, close_rect, gui::id::make("side-panel-close"), icons::Icon::Close);
     widgets::Tip::tip(close, kit, "Close");
 

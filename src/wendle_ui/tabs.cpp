@@ -24,6 +24,13 @@ namespace {
     constexpr float SLOT_HEIGHT = 30.0f;
     /// How far above and below the strip a dragged tab still reorders.
     constexpr float BAND = 16.0f;
+    /// The least width a tab shows its close button in, beside its icon.
+    constexpr float CLOSE_LEAST = 56.0f;
+    /// The least room its title is written in, cut with "…".
+    constexpr float TITLE_LEAST = 18.0f;
+    /// The least width a tab is shown at; narrower, a strip shows its tabs
+    /// only in the list of the "+N" button.
+    constexpr float TAB_LEAST = 36.0f;
 
     gui::Id strip_id(std::string_view name, std::uint64_t group)
     {
@@ -93,7 +100,9 @@ namespace {
         float const cy = r.center().y;
         widgets::paint_icon(
             kit.theme, p, tab.icon, gui::Rect::from_center_size({ r.min.x + 18.0f, cy }, { 16.0f, 16.0f }), look.icon);
-        if (tab.title.empty())
+        // A tab too narrow for a few letters beside its icon and its close
+        // button shows the icon alone, the title in its tip.
+        if (tab.title.empty() || r.width() - 60.0f < TITLE_LEAST)
             return;
         GalleyRef title = styled_label(
             ui, kit.fonts, tab.title, 13.0f, active ? 560.0f : 480.0f, r.width() - 60.0f, look.title, tab.preview);
@@ -152,7 +161,9 @@ namespace {
 
         gui::Rect const spot = gui::Rect::from_center_size({ home.max.x - 15.0f, home.center().y }, { 20.0f, 20.0f });
         bool const in_spot = pointer && spot.contains(*pointer) && r.contains_pointer;
-        bool const close_shown = !banded && (in_spot || ((active || r.hovered || dragged) && !tab.dirty));
+        // Only a tab with room for it beside its icon has a close button.
+        bool const roomy = home.width() >= CLOSE_LEAST;
+        bool const close_shown = roomy && !banded && (in_spot || ((active || r.hovered || dragged) && !tab.dirty));
         if (close_shown) {
             gui::Response close = icon_button(ui, kit.theme, spot, gui::id::child(id, "close"), icons::Icon::Close);
             widgets::describe(close, Role::Button, std::nullopt, "Close");
@@ -222,13 +233,15 @@ namespace {
     }
 
     /// The "+N" button after the last shown slot; gives its rectangle.
-    gui::Rect more_button(gui::ui::Ui& ui, widgets::Kit const& kit, float left, float top, std::size_t hidden,
-        Group const& group, std::vector<Action>& out)
+    gui::Rect more_button(gui::ui::Ui& ui, widgets::Kit const& kit, float left, float top, float right,
+        std::size_t hidden, Group const& group, std::vector<Action>& out)
     {
         theme::Theme const& theme = kit.theme;
         std::string const text = "+" + std::to_string(hidden);
-        GalleyRef probe = styled_label(ui, kit.fonts, text, 13.0f, 560.0f, 40.0f, theme.heading, false);
-        float const width = std::min(probe->size().x + 32.0f, 58.0f);
+        // Measured unbounded: the count is never cut, the button is as wide
+        // as it and its chevron need, and no wider than the strip leaves.
+        float const text_width = kit.text_width(ui, text, 13.0f, 560.0f);
+        float const width = std::max(std::min(text_width + 32.0f, right - left), 0.0f);
         gui::Rect const r = gui::Rect::from_min_size({ left, top }, { width, SLOT_HEIGHT });
         gui::Response resp = ui.interact(r, strip_id("tabs-more", group.key), gui::Sense::click_only());
         widgets::describe(resp, Role::Button, std::nullopt, "Every tab here");
@@ -239,11 +252,18 @@ namespace {
         p.rect_filled(r, gui::CornerRadius::same(6), hot ? theme.hover : theme::scaled(theme.hover, 0.5f));
         p.rect_stroke(r, gui::CornerRadius::same(6), { 1.0f, theme.border }, gui::StrokeKind::Inside);
         gui::Color32 const ink = hot ? theme.heading : theme.text_muted;
-        GalleyRef label = styled_label(ui, kit.fonts, text, 13.0f, 560.0f, 40.0f, ink, false);
         float const cy = r.center().y;
-        p.galley({ r.min.x + 9.0f, cy - label->size().y / 2.0f }, label, ink);
-        widgets::paint_icon(theme, p, icons::Icon::ChevronDown,
-            gui::Rect::from_center_size({ r.max.x - 11.0f, cy }, { 10.0f, 10.0f }), ink);
+        // Too narrow for the count and the chevron side by side: the
+        // chevron alone, in the middle.
+        if (width >= text_width + 32.0f) {
+            GalleyRef label = styled_label(ui, kit.fonts, text, 13.0f, 560.0f, text_width + 1.0f, ink, false);
+            p.galley({ r.min.x + 9.0f, cy - label->size().y / 2.0f }, label, ink);
+            widgets::paint_icon(theme, p, icons::Icon::ChevronDown,
+                gui::Rect::from_center_size({ r.max.x - 11.0f, cy }, { 10.0f, 10.0f }), ink);
+        } else {
+            widgets::paint_icon(
+                theme, p, icons::Icon::ChevronDown, gui::Rect::from_center_size(r.center(), { 10.0f, 10.0f }), ink);
+        }
         gui::Pos2 const point { r.min.x, r.max.y + 6.0f };
         if (resp.clicked())
             out.emplace_back(action::ToggleList { point });
@@ -295,6 +315,9 @@ std::vector<Action> show(
             ctx, group.key, tabs.size(), f.shown, group.active, active_id, pointer && rect.contains(*pointer));
     }
 
+    // A strip too narrow for one tab keeps them all in its list.
+    if (f.overflow && f.width < TAB_LEAST)
+        f.shown = 0;
     float const top = rect.center().y - SLOT_HEIGHT / 2.0f;
     rects.assign(f.shown, gui::Rect {});
     float x = rect.min.x + STRIP_INSET;
@@ -311,7 +334,7 @@ std::vector<Action> show(
     take_drop(ui, strip, tabs, slots, kit.theme, out);
 
     if (f.shown < tabs.size())
-        x = more_button(ui, kit, x, top, tabs.size() - f.shown, group, out).max.x + TAB_GAP;
+        x = more_button(ui, kit, x, top, rect.max.x, tabs.size() - f.shown, group, out).max.x + TAB_GAP;
     gui::Rect const plus = gui::Rect::from_min_size({ x, top }, { SLOT_HEIGHT, SLOT_HEIGHT });
     if (plus.max.x <= rect.max.x) {
         gui::Response r = icon_button(ui, kit.theme, plus, strip_id("tabs-new", group.key), icons::Icon::Plus);

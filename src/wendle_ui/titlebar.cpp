@@ -272,11 +272,18 @@ std::vector<Action> show(gui::ui::Ui& ui, gui::Rect const& rect, Bar const& bar,
         bar.right.size());
     // First, so that every button made after it on top takes its own clicks.
     window_drag_area(ui, l.drag, ui.make_id("titlebar-drag"));
-    sidebar_button(ui, kit, bar, l.sidebar, out);
-    if (l.panels)
+    // A bar too narrow for them all (a large zoom, a small window) leaves
+    // out what would be drawn past its end or over the sidebar's button.
+    bool const sidebar_fits = l.sidebar.max.x <= rect.max.x;
+    auto fits = [&](gui::Rect const& r) { return r.min.x >= (sidebar_fits ? l.sidebar.max.x : rect.min.x) + 2.0f; };
+    if (sidebar_fits)
+        sidebar_button(ui, kit, bar, l.sidebar, out);
+    if (l.panels && fits(*l.panels))
         panels_button(ui, kit, bar, *l.panels, out);
     for (std::size_t i = bar.pinned.size(); i-- > 0;) {
         gui::Rect const& r = l.pinned[i];
+        if (!fits(r))
+            continue;
         gui::Response resp = tool_button(ui, kit, r, gui::id::child(ui.make_id("titlebar-tool"), i), bar.pinned[i]);
         if (resp.clicked())
             out.emplace_back(action::Tool { i });

@@ -186,11 +186,11 @@ namespace {
                 "XDG_DATA_HOME=" + workspace,
                 "XDG_CACHE_HOME=" + workspace,
             };
-            helpers::Launch launch = helpers::node_launch("typst.js", rights);
+            helpers::Launch launch = helpers::node_launch("typst.js", "Typst blocks", rights);
             // Without its library the loader would start the helper all the
             // same, with the date and the network in reach: never so.
             launch.check = [check = std::move(launch.check)]() -> std::optional<std::string> {
-                if (std::optional<std::string> why = helpers::missing("sealed-world.so"))
+                if (std::optional<std::string> why = helpers::missing("sealed-world.so", "Typst blocks"))
                     return why;
                 return check();
             };

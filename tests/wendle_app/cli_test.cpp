@@ -240,7 +240,7 @@ TEST(Cli, ThePreviewGrammarRefusesWhatAScreenDoesNotTake)
         // A page no one has: the pages there are, named.
         { { "settings", "nosuchpage" },
             { "wendle preview: there's no settings page \u201cnosuchpage\u201d; the pages are general, ", "editor",
-                "daily-notes", "plugins", "logs", ", and plugin:ID for a plugin's own\n" } },
+                "daily-notes", "plugins", "logs", ", and plugins/ID for a plugin's own\n" } },
         { { "settings", "Plugins/acme.x" }, { "\u201cPlugins/acme.x\u201d" } },
     };
     for (Case const& c : cases) {

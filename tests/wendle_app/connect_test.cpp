@@ -284,6 +284,25 @@ TEST(Connect, StepsFollowTheServersAnswers)
     }
 }
 
+TEST(Connect, AnAddressTypedWithoutItsSchemeIsToldWhatToType)
+{
+    Connecting t;
+    t.app->connect();
+    ASSERT_TRUE(t.state());
+    std::string const& address = t.server->address;
+    ASSERT_TRUE(address.starts_with("http://")) << "the loopback server speaks plain http";
+    std::string const bare = address.substr(7);
+    t.state()->typed = bare;
+    t.app->resolve_pending(0, t.headless.ctx(), 0.0);
+    t.work();
+    ASSERT_TRUE(t.state());
+    EXPECT_EQ(t.state()->step, Step::Where);
+    ASSERT_TRUE(t.state()->problem);
+    EXPECT_TRUE(t.state()->problem->starts_with("Couldn't reach the server: ")) << *t.state()->problem;
+    EXPECT_TRUE(t.state()->problem->ends_with(". A server without TLS is reached with http:// in front: " + address))
+        << *t.state()->problem;
+}
+
 TEST(Connect, WhoStepChecksThenSignsInOrJoins)
 {
     proto::Field const email { "Email", "you@example.com", "email", std::nullopt, std::nullopt, std::nullopt };

@@ -3,7 +3,9 @@
 // each changes something the check can see (the window's picture, a file of
 // the home, the clipboard, a program started for it, the window closing) or
 // says why it can't under its own name; none does nothing in silence. The
-// list is the palette's own, so a command added later is run here too.
+// list is the palette's own, so a command added later is run here too. A
+// command that has words of its own for what it did, or for why it can't,
+// says them as well, whatever else it changed.
 
 #include <gtest/gtest.h>
 
@@ -232,6 +234,39 @@ struct Window : wendle_test::Opened {
     }
 };
 
+// What a command says, with what in front; a command missing here may say
+// anything, so long as it says it.
+struct Told {
+    std::string_view id;
+    std::vector<Front> fronts;
+    std::string_view words;
+};
+
+std::vector<Told> const TOLD = [] {
+    std::vector<Front> const all { Front::Nothing, Front::Note, Front::Board, Front::Drawing };
+    std::vector<Front> const no_note { Front::Nothing, Front::Board, Front::Drawing };
+    std::vector<Front> const no_board { Front::Nothing, Front::Note, Front::Drawing };
+    std::vector<Told> rows {
+        { "vault.reload", all, "Reloaded the vault" },
+        { "note.empty_deleted", all, "Nothing's been deleted lately" },
+        { "tabs.reopen_closed", all, "No closed tabs to reopen" },
+        { "template.insert", no_note, "Open a note to put a template in" },
+        { "note.copy_path", { Front::Note }, "Copied path" },
+        { "note.copy_markdown", { Front::Note }, "Copied its markdown" },
+        { "note.copy_plain_markdown", { Front::Note }, "Copied as plain markdown" },
+        { "note.link_titles", { Front::Note }, "There are no bare web addresses in this note" },
+        { "note.favourite", { Front::Note }, "\u201cWelcome\u201d is in your favourites" },
+    };
+    for (std::string_view id : { "note.duplicate", "note.copy_path", "note.copy_markdown", "note.copy_plain_markdown",
+             "note.export_page", "note.export_markdown", "note.print", "note.reveal", "note.show_in_sidebar",
+             "note.favourite", "tabs.close_others", "note.link_titles" })
+        rows.push_back({ id, no_note, "Open a note first" });
+    for (std::string_view id : { "board.tool.select", "board.tool.hand", "board.tool.text", "board.tool.group",
+             "board.tool.arrow", "board.export" })
+        rows.push_back({ id, no_board, "Open a board first" });
+    return rows;
+}();
+
 class EveryCommand : public testing::TestWithParam<Front> { };
 
 TEST_P(EveryCommand, ChangesSomethingOrSaysWhyNotUnderItsName)
@@ -239,6 +274,10 @@ TEST_P(EveryCommand, ChangesSomethingOrSaysWhyNotUnderItsName)
     Front const front = GetParam();
     std::vector<wendle_ui::commands::PaletteCommand> const commands = Window(front).app->palette_commands();
     ASSERT_GT(commands.size(), 100u) << "the palette lists the application's own commands";
+    for (Told const& told : TOLD) {
+        EXPECT_TRUE(std::ranges::any_of(commands, [&](auto const& command) { return command.id == told.id; }))
+            << told.id << " is listed";
+    }
     {
         // The check sees no change where nothing was chosen.
         Window idle(front);
@@ -250,6 +289,7 @@ TEST_P(EveryCommand, ChangesSomethingOrSaysWhyNotUnderItsName)
     }
     std::vector<std::string> silent;
     std::vector<std::string> unnamed;
+    std::vector<std::string> untold;
     for (wendle_ui::commands::PaletteCommand const& command : commands) {
         SCOPED_TRACE(command.id);
         Window w(front);
@@ -263,6 +303,14 @@ TEST_P(EveryCommand, ChangesSomethingOrSaysWhyNotUnderItsName)
         std::vector<std::string> said = w.said();
         std::erase_if(
             said, [&](std::string const& line) { return std::ranges::find(said_before, line) != said_before.end(); });
+        for (Told const& told : TOLD) {
+            if (told.id != command.id || std::ranges::find(told.fronts, front) == told.fronts.end())
+                continue;
+            if (std::ranges::none_of(
+                    said, [&](std::string const& line) { return line.find(told.words) != std::string::npos; }))
+                untold.push_back(command.id + ": " + std::string(told.words)
+                    + " (said: " + (said.empty() ? std::string("nothing") : said.front()) + ")");
+        }
         if (after != before)
             continue;
         // Only words: they must say which command can't act, and why.
@@ -276,6 +324,7 @@ TEST_P(EveryCommand, ChangesSomethingOrSaysWhyNotUnderItsName)
         << "with " << name_of(front) << ", these did nothing and said nothing";
     EXPECT_EQ(unnamed, std::vector<std::string> {})
         << "with " << name_of(front) << ", these changed nothing and said so without their name";
+    EXPECT_EQ(untold, std::vector<std::string> {}) << "with " << name_of(front) << ", these didn't say their words";
 }
 
 INSTANTIATE_TEST_SUITE_P(Fronts, EveryCommand,

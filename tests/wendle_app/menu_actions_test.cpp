@@ -434,6 +434,18 @@ TEST(MenuActions, NoticeButtonsRunOpenAndReveal)
     EXPECT_EQ(m.app->chrome().recent_commands.front(), "toggle_preview");
 }
 
+TEST(MenuActions, AHandOffNoAppTakesIsToldOnlyAsAFailure)
+{
+    Menus m(Files { { "N.md", "# N\n" }, { "F/a.md", "a" } });
+    m.app->stand_ins().open_url = [](std::string const&) { return false; };
+    m.open("N.md");
+    m.pick(ma::Page { ma::Page::What::Print, m.notes / "N.md" });
+    EXPECT_EQ(m.toast(), "No app on this computer opens \u201cN.html\u201d");
+    m.app->flash("", 0.0);
+    m.pick(item(Op::OpenOutside, m.notes / "F/a.md"));
+    EXPECT_EQ(m.toast(), "No app on this computer opens \u201ca.md\u201d");
+}
+
 TEST(MenuActions, TheOnlyTabAndNoNoteTab)
 {
     Menus m(Files { { "N.md", "# N\n" } });

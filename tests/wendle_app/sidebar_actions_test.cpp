@@ -6,11 +6,16 @@
 
 #include <fmt/format.h>
 
+#include "gui/interact.hpp"
 #include "opened.hpp"
+#include "support/source_root.hpp"
 #include "wendle_app/app/sidebar_menus.hpp"
 #include "wendle_core/hidden.hpp"
 #include "wendle_core/order.hpp"
 #include "wendle_core/vault/tree.hpp"
+#include "wendle_ui/anim/clock.hpp"
+#include "wendle_ui/settings.hpp"
+#include "wendle_ui/sidebar/sidebar.hpp"
 
 namespace sidebar_actions_tests {
 
@@ -565,3 +570,100 @@ TEST(SidebarMenus, TheAppsItemMenuReadsTheVault)
 }
 
 } // namespace sidebar_actions_tests
+
+// The sidebar's rows clicked with the pointer in whole frames of the window:
+// what each click opens or picks, as the README tells a new user.
+namespace sidebar_clicks_tests {
+
+namespace fs = std::filesystem;
+namespace input = gui::input;
+using wendle_test::Files;
+using wendle_test::Opened;
+
+struct Clicks : Opened {
+    double clock = 1.0;
+
+    explicit Clicks(Files const& files)
+        : Opened(files)
+    {
+        app->settings_mut().caret_blink = false;
+        app->settings_mut().motion = wendle_ui::settings::Motion::Off;
+        wendle_ui::anim::SETTING.store(static_cast<std::uint8_t>(wendle_ui::settings::Motion::Off));
+        gui::set_accessibility(headless.ctx(), true);
+        frame();
+        frame();
+    }
+
+    void frame(std::vector<input::Event> events = {}, input::Modifiers modifiers = {}, double step = 0.02)
+    {
+        input::RawInput raw;
+        raw.events = std::move(events);
+        raw.modifiers = modifiers;
+        clock += step;
+        raw.time = clock;
+        app->raw_input_hook(headless.ctx(), raw);
+        headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
+    }
+    // Where the sidebar's row named `label` is on screen; none when it isn't.
+    std::optional<gui::Rect> row(std::string_view label) const
+    {
+        for (auto const& node : headless.output().accessibility->nodes) {
+            if (node.role == gui::accessibility::Role::TreeItem && node.label == label)
+                return node.bounds;
+        }
+        return std::nullopt;
+    }
+    void click(gui::Pos2 at, input::Modifiers modifiers = {}, int times = 1)
+    {
+        frame({ input::PointerMovedEvent { at } }, modifiers);
+        for (int i = 0; i < times; ++i) {
+            frame({ input::PointerButtonEvent { at, input::PointerButton::Primary, true, modifiers } }, modifiers);
+            frame({ input::PointerButtonEvent { at, input::PointerButton::Primary, false, modifiers } }, modifiers);
+        }
+        for (int i = 0; i < 4; ++i)
+            frame({}, {});
+    }
+};
+
+input::Modifiers ctrl()
+{
+    input::Modifiers m;
+    m.ctrl = m.command = true;
+    return m;
+}
+
+TEST(SidebarClicks, EachClickDoesWhatTheReadmeSays)
+{
+    Clicks c(Files { { "Seeds.md", "seeds\n" }, { "Beds.md", "beds\n" }, { "Roots.md", "roots\n" } });
+    std::string const readme = wendle_test::read_file(wendle_test::source_path("README.md"));
+    auto says = [&](std::string_view words) {
+        std::string flat = readme;
+        std::ranges::replace(flat, '\n', ' ');
+        return flat.find(words) != std::string::npos;
+    };
+
+    ASSERT_TRUE(c.row("Seeds"));
+    c.click(c.row("Seeds")->center());
+    ASSERT_EQ(c.app->tab_paths(), std::vector<fs::path> { c.notes / "Seeds.md" });
+    EXPECT_TRUE(c.app->front_tab()->passing);
+    EXPECT_TRUE(says("A click in the sidebar opens a note for a look"));
+
+    // Ctrl+click picks rows and opens nothing.
+    c.click(c.row("Beds")->center(), ctrl());
+    c.click(c.row("Roots")->center(), ctrl());
+    EXPECT_EQ(c.app->tab_paths(), std::vector<fs::path> { c.notes / "Seeds.md" });
+    EXPECT_EQ(c.app->sidebar().picked.size(), 3u) << "the row in focus, then both clicked";
+    EXPECT_TRUE(c.app->sidebar().picked.contains(c.notes / "Roots.md"));
+    EXPECT_TRUE(says("Ctrl+click adds a row to the sidebar's picked set or takes it out"));
+    EXPECT_FALSE(says("Ctrl+click opens it in a tab of its own"));
+
+    // A double click opens a tab of its own, and starts renaming.
+    c.click(c.row("Beds")->center(), {}, 2);
+    ASSERT_TRUE(c.app->front_tab());
+    EXPECT_EQ(c.app->front_tab()->path, c.notes / "Beds.md");
+    EXPECT_FALSE(c.app->front_tab()->passing);
+    EXPECT_TRUE(c.app->sidebar().rename);
+    EXPECT_TRUE(says("a double click (or Enter on the row the keyboard is on) opens it in a tab of its own"));
+}
+
+} // namespace sidebar_clicks_tests

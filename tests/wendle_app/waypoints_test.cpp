@@ -124,6 +124,13 @@ TEST(Waypoints, InsertingOneIntoTheActiveNote)
     EXPECT_EQ(w.front_text(), "%% Begin Waypoint %%\n- **[[Deeper]]**\n\t- [[c]]\n%% End Waypoint %%\na\n")
         << "its own folder listed, itself left out";
     EXPECT_TRUE(w.app->focus_editor_asked());
+
+    // A note shown only to read takes no list, and says why.
+    w.app->open_looking(w.vault / "Sub" / "Deeper" / "c.md", true);
+    w.app->front_tab_mut()->set_read_only(std::nullopt);
+    w.app->insert_waypoint();
+    EXPECT_EQ(w.front_text(), "c\n");
+    EXPECT_EQ(w.toast(), "This is only to read");
 }
 
 TEST(Waypoints, ARefreshChangesOnlyWhatChanged)

@@ -60,6 +60,7 @@ namespace editor_tests {
         Case const cases[] = {
             { "desktop", 1280, 16, false, std::nullopt, 270, 740, 40, 12, 16 },
             { "narrow window keeps 120", 150, 16, false, std::nullopt, 15, 120, 40, 12, 16 },
+            { "a pane narrower still: the column within it", 100, 16, false, std::nullopt, 14, 72, 40, 12, 16 },
             { "card at 16 pt", 300, 16, true, std::nullopt, 14, 272, 14, 0, 10 },
             { "tiny card keeps 1", 20, 16, true, std::nullopt, 10, 1, 14, 0, 10 },
             { "code, 5 lines: three digits", 1280, 16, false, 5, 51, 1280 - 20 - 12 - 51, 40, 12, 16 },

@@ -142,6 +142,42 @@ TEST(PaletteNotes, HaystackBonusAndTies)
     EXPECT_EQ(row.path, "/v/ab/zz.md");
 }
 
+TEST(PaletteNotes, TheExactNameLeadsAcrossLanguageFolders)
+{
+    // A manual's pages: each command under every language's platform
+    // folder, the near names in shorter folders than the exact ones. The
+    // folder in front of the name mustn't lend the match its letters
+    // ("common" for "chmod", "pages" for "grep") nor cost the exact name
+    // its place by its length.
+    Vault v;
+    std::vector<std::string> const languages { "pages", "pages.de", "pages.fr", "pages.es", "pages.it", "pages.ja",
+        "pages.ko", "pages.nl", "pages.pl", "pages.pt_BR", "pages.ru", "pages.zh" };
+    for (std::string const& language : languages) {
+        std::vector<palette_test::Node> platforms;
+        platforms.push_back(folder(at(language + "/common"),
+            { note(at(language + "/common/chmod.md")), note(at(language + "/common/grep.md")),
+                note(at(language + "/common/tar.md")), note(at(language + "/common/bzgrep.md")) }));
+        platforms.push_back(folder(at(language + "/osx"),
+            { note(at(language + "/osx/gchmod.md")), note(at(language + "/osx/ggrep.md")),
+                note(at(language + "/osx/tart.md")) }));
+        platforms.push_back(folder(at(language + "/linux"),
+            { note(at(language + "/linux/egrep.md")), note(at(language + "/linux/fgrep.md")) }));
+        v.tree.push_back(folder(at(language), std::move(platforms)));
+    }
+    for (char const* name : { "chmod", "grep", "tar" }) {
+        std::vector<std::string> const rows = names(items(name, v.sources()));
+        ASSERT_EQ(rows.size(), 10u) << name << ": the ten best, no Create row";
+        EXPECT_EQ(rows, std::vector<std::string>(10, name)) << name;
+    }
+    // The folder still finds what the name alone doesn't.
+    std::vector<Item> const german = items("de osx gchmod", v.sources());
+    ASSERT_FALSE(german.empty());
+    auto const* first = std::get_if<item::Note>(&german.front());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->name, "gchmod");
+    EXPECT_EQ(first->detail, "pages.de/osx");
+}
+
 TEST(PaletteNotes, RowsCarryTwoTagsAndTheColour)
 {
     Vault v;

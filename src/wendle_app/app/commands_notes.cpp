@@ -104,7 +104,7 @@ struct NoteCommands {
             if (!app.on_disk(tab->path))
                 app.cant(ONE_FILE, now);
             else if (command == Command::CopyPath)
-                ctx.copy_text(tab->path.string());
+                app.menu_action(ctx, menu_action::CopyPath { tab->id }, now);
             else
                 app.reveal(tab->path);
         }

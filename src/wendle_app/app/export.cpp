@@ -129,11 +129,10 @@ void WendleApp::export_page(fs::path const& path, bool print)
             m_now);
         return;
     }
-    ExportSteps::open_outside(*this, *written);
-    flash("Opened in your browser, to print", m_now);
+    ExportSteps::open_outside(*this, *written, "Opened in your browser, to print");
 }
 
-void ExportSteps::open_outside(WendleApp& app, fs::path const& path)
+void ExportSteps::open_outside(WendleApp& app, fs::path const& path, std::string told)
 {
     app.trace("open outside " + wendle_fs::text::lossy(path.filename()));
     fs::path whole = path;
@@ -143,23 +142,30 @@ void ExportSteps::open_outside(WendleApp& app, fs::path const& path)
                 whole = std::move(*real);
         }
     }
-    if (app.m_stand_ins.open_url) {
-        (void)app.m_stand_ins.open_url(file_uri(whole));
-        return;
-    }
     // A file no app here takes (a sound, on a desktop without a player)
-    // says so, not nothing.
+    // says so, not nothing; what was done is told only once the other
+    // program has taken the file.
     std::string const name = wendle_fs::text::lossy(path.filename().native());
     std::string const none = fmt::format("No app on this computer opens \u201c{}\u201d", name);
+    if (app.m_stand_ins.open_url) {
+        bool const opened = app.m_stand_ins.open_url(file_uri(whole));
+        if (!opened)
+            app.flash(none, app.m_now);
+        else if (!told.empty())
+            app.flash(std::move(told), app.m_now);
+        return;
+    }
     std::optional<wendle_ui::notices::Notifier> notifier;
     if (app.m_notices)
         notifier = app.m_notices->notifier();
-    bool const started = open_path(whole, [notifier, none](bool opened) mutable {
-        if (opened || !notifier)
+    // The hand-off ends on the reaping thread, which reaches the window
+    // only through its notices.
+    bool const started = open_path(whole, [notifier, none, told](bool opened) mutable {
+        if (!notifier || (opened && told.empty()))
             return;
         wendle_ui::notices::Notice notice;
-        notice.text = none;
-        notice.kind = wendle_ui::notices::Kind::Warning;
+        notice.text = opened ? told : none;
+        notice.kind = opened ? wendle_ui::notices::Kind::Success : wendle_ui::notices::Kind::Warning;
         notice.life = std::chrono::seconds(5);
         (void)notifier->notify(std::move(notice));
     });

@@ -11,8 +11,9 @@
 namespace wendle_app::app {
 
 struct Steps::ExportSteps {
-    /// Opens the file with this computer's program for its kind.
-    static void open_outside(WendleApp& app, std::filesystem::path const& path);
+    /// Opens the file with this computer's program for its kind; `told` is
+    /// said once that program has it, else that none could open it.
+    static void open_outside(WendleApp& app, std::filesystem::path const& path, std::string told = {});
     /// Asks where `bytes` go, offering `name`; once written the notice says `told`.
     static void save_as(WendleApp& app, std::string title, std::string name, std::string bytes, std::string told,
         std::optional<std::filesystem::path> source = std::nullopt);

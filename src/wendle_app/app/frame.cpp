@@ -54,6 +54,10 @@ namespace {
     constexpr float TITLE_BAR = 32.0f;
     constexpr float STRIP_ROW = 34.0f;
     constexpr float STATUS_BAR = 30.0f;
+    /// The least width the notes keep beside the sidebar and a side panel.
+    constexpr float LEAST_MIDDLE = 240.0f;
+    /// The least height the notes keep above the status bar.
+    constexpr float LEAST_NOTE = 40.0f;
     constexpr float MOST_DECODE_THREADS = 8.0f;
 
     // Copies `now` into `kept` only when it differs.
@@ -80,15 +84,22 @@ WendleApp::Areas WendleApp::areas(Rect const& r, float sidebar_width, std::optio
     Areas a;
     a.title_bar = Rect::from_min_max(r.min, { r.max.x, r.min.y + TITLE_BAR });
     float const top = a.title_bar.max.y;
-    float const side = std::max(0.0f, std::min(sidebar_width, 0.6f * r.width()));
+    float side = std::max(0.0f, std::min(sidebar_width, 0.6f * r.width()));
+    float panel = panel_width ? std::max(0.0f, std::min(*panel_width, 0.5f * (r.width() - side))) : 0.0f;
+    // A window too small for the note beside them (a large zoom, a small
+    // window) folds the side panel away first, then the sidebar: they come
+    // back as it grows, and are never drawn over each other.
+    if (r.width() - side - panel < LEAST_MIDDLE)
+        panel = 0.0f;
+    if (r.width() - side < LEAST_MIDDLE)
+        side = 0.0f;
     a.sidebar = Rect::from_min_max({ r.min.x, top }, { r.min.x + side, r.max.y });
-    float const room = r.max.x - a.sidebar.max.x;
-    float const panel = panel_width ? std::max(0.0f, std::min(*panel_width, 0.5f * room)) : 0.0f;
     a.side_panel = Rect::from_min_max({ r.max.x - panel, top }, r.max);
     float const left = a.sidebar.max.x;
     float const right = a.side_panel.min.x;
     a.strip_row = Rect::from_min_max({ left, top }, { right, top + STRIP_ROW });
-    float const status = any_tab ? STATUS_BAR : 0.0f;
+    // The status bar goes before it would overlap the tab strip.
+    float const status = any_tab && r.height() >= TITLE_BAR + STRIP_ROW + STATUS_BAR + LEAST_NOTE ? STATUS_BAR : 0.0f;
     a.status_bar = Rect::from_min_max({ left, r.max.y - status }, { right, r.max.y });
     a.middle
         = Rect::from_min_max({ left, a.strip_row.max.y }, { right, std::max(a.strip_row.max.y, r.max.y - status) });
@@ -198,7 +209,8 @@ void WendleApp::draw(gui::Context& ctx)
         show_titlebar(ui);
     }
     step(29);
-    if (m_sidebar.shown) {
+    // Shown, but folded away while the window has no room for it.
+    if (m_sidebar.shown && m_frame.areas.sidebar.width() > 0.0f) {
         auto timed = wendle_perf::span("show_sidebar");
         show_sidebar(ui);
     }

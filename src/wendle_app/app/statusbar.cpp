@@ -158,7 +158,7 @@ void StatusbarSteps::show_status(WendleApp& app, gui::ui::Ui& ui)
     // in the next frame.
     if (panel_was_open && !app.m_chrome.notices_panel_was_open)
         ui.ctx().request_repaint();
-    if (app.m_sidebar.shown
+    if (app.m_sidebar.shown && app.m_frame.areas.sidebar.width() > 0.0f
         && wendle_ui::sidebar::resize_handle(ui, app.m_frame.areas.sidebar, app.m_sidebar, app.m_theme))
         app.save_session();
 }

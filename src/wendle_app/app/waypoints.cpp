@@ -82,6 +82,10 @@ void WendleApp::insert_waypoint()
         cant("Open a note first", m_now);
         return;
     }
+    if (tab->read_only) {
+        cant("This is only to read", m_now);
+        return;
+    }
     if (!within(tab->path, *m_vault_path))
         return;
     wendle_core::document::Document& doc = tab->editor->document;

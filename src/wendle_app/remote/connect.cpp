@@ -89,8 +89,17 @@ std::optional<std::string> Connect::problem_with(
 Done find(Client& client)
 {
     auto info = client.info();
-    if (!info)
-        return done::Found { info.error().message() };
+    if (!info) {
+        std::string text = info.error().message();
+        // An address typed without its scheme is tried as https://; a server
+        // that speaks plain http answers that with a reset, in the transfer
+        // library's words, which don't say what to type instead.
+        std::string_view const address = client.address();
+        if (info.error().kind == wendle_remote::client::Error::Kind::Unreachable && address.starts_with("https://"))
+            text
+                += fmt::format(". A server without TLS is reached with http:// in front: http://{}", address.substr(8));
+        return done::Found { std::move(text) };
+    }
     return done::Found { std::pair { client.address(), std::move(*info) }, client.signed_in() };
 }
 

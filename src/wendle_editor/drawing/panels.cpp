@@ -184,10 +184,37 @@ bool DrawingView::styling() const
 
 Rect DrawingView::canvas_rect(Rect const& rect) const
 {
-    if (!styling())
+    if (!docked)
         return rect;
     float const edge = std::min(panel_rect(rect, false).max.x + 12.0f, rect.max.x);
     return Rect::from_min_max({ edge, rect.min.y }, rect.max);
+}
+
+void DrawingView::dock(Rect const& rect)
+{
+    bool const wanted = styling();
+    if (gesture || wanted == docked)
+        return;
+    docked = wanted;
+    // Undocked, the drawing stays where it was shown.
+    if (!wanted) {
+        pan.x += shifted;
+        shifted = 0.0f;
+        return;
+    }
+    shifted = 0.0f;
+    std::optional<wendle_core::excalidraw::Box> const box = drawing.bounds();
+    if (!box || !std::ranges::all_of(*box, [](float v) { return std::isfinite(v); }))
+        return;
+    // What the column would cover of the drawing on screen moves out beside
+    // it, strokes and all; the rest stays where it was.
+    constexpr float CLEAR = 8.0f;
+    float const column = std::max(std::min(panel_rect(rect, false).max.x + 12.0f, rect.max.x) - rect.min.x, 0.0f);
+    float const left = rect.min.x + pan.x + (*box)[0] * zoom;
+    float const right = rect.min.x + pan.x + (*box)[2] * zoom;
+    float const edge = rect.min.x + column + CLEAR;
+    if (right > rect.min.x && left < edge)
+        shifted = std::min(edge - std::max(left, rect.min.x), column + CLEAR);
 }
 
 void DrawingView::paint_dock(
@@ -205,7 +232,7 @@ void DrawingView::panel(gui::ui::Ui& ui, Rect const& rect, wendle_ui::theme::The
     wendle_ui::fonts::FontSet const& fonts, DrawingOutput& out)
 {
     Element const* first = first_selected();
-    if (!first && !draws(tool))
+    if (!docked)
         return;
     Style const shown = first ? style_of(*first) : style;
     bool const text_mode = first ? first->kind.tag() == Kind::Text : tool == Tool::Text;

@@ -144,35 +144,39 @@ DrawingOutput DrawingView::show_with(gui::ui::Ui& ui, Rect const& rect, wendle_u
     DrawingOutput out;
     m_text_family = fonts.family(false, 400.0f).family;
 
+    dock(rect);
+    // The drawing is shown in the canvas beside the panel's column, moved
+    // out from under it: all it shows is in the canvas and takes the pointer.
+    Rect const canvas = canvas_rect(rect);
     if (!fitted)
         fit(rect);
-    // Drawn where it always is, but only the canvas beside the panel's
-    // column takes the pointer: a press under the panel never draws.
-    Rect const canvas = canvas_rect(rect);
+    Rect const sheet_at = rect.translate({ docked ? shifted : 0.0f, 0.0f });
     gui::Response const response
         = gui::interact(ctx, area.clip_rect().intersect(canvas), m_id, gui::Sense::click_and_drag());
     gui::describe(response, gui::accessibility::Role::Group, std::nullopt, "Drawing");
-    zoom_and_scroll(area, rect, response);
+    gui::ui::Ui sheet = area.child(canvas);
+    sheet.set_clip_rect(area.clip_rect().intersect(canvas));
+    zoom_and_scroll(sheet, sheet_at, response);
     if ((response.clicked() && !response.fake_click) || response.drag_started())
         focus(ctx);
     keys(area, out);
     if (response.drag_started())
-        begin(area, rect);
+        begin(sheet, sheet_at);
     if (gesture && response.dragged())
-        drag(area, rect);
+        drag(sheet, sheet_at);
     if (response.drag_stopped())
-        stop(area, rect, out);
+        stop(sheet, sheet_at, out);
     if (response.clicked() && !response.fake_click)
-        click(area, rect, out);
+        click(sheet, sheet_at, out);
     if (response.double_clicked() && !response.fake_click)
-        double_click(area, rect, out);
-    cursor(area, rect, response);
+        double_click(sheet, sheet_at, out);
+    cursor(sheet, sheet_at, response);
 
-    paint_background(area, rect, theme);
-    paint_elements(area, rect, theme, fonts);
-    paint_selection(area, rect, theme);
-    paint_marquee(area, rect, theme);
-    text_field(area, rect, fonts, theme.is_dark, out);
+    paint_background(sheet, canvas, theme);
+    paint_elements(sheet, sheet_at, theme, fonts);
+    paint_selection(sheet, sheet_at, theme);
+    paint_marquee(sheet, sheet_at, theme);
+    text_field(sheet, sheet_at, fonts, theme.is_dark, out);
     // The hint in the middle of the canvas, under anything laid over it.
     paint_hint(area, canvas, theme, fonts);
     paint_dock(area, rect, canvas, theme);

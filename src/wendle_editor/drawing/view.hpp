@@ -237,9 +237,9 @@ public:
 
     gui::Id id() const { return m_id; }
 
-    /// Where the drawing takes the pointer in a view at `rect`: all of it,
-    /// or, while the style panel shows, the part beside the panel's column,
-    /// which the panel has to itself.
+    /// Where the drawing is shown and takes the pointer in a view at `rect`:
+    /// all of it, or, while the style panel shows, the part beside the
+    /// panel's column, which the panel has to itself.
     Rect canvas_rect(Rect const& rect) const;
 
     /// One frame of the view in `rect` (screen points).
@@ -326,6 +326,12 @@ public:
     /// Screen points per drawing unit.
     float zoom = 1.0f;
     bool fitted = false;
+    /// Whether the style panel's column stands beside the canvas; it comes
+    /// and goes between gestures only, never under one.
+    bool docked = false;
+    /// How far right the drawing is shown while docked, so that what the
+    /// column would cover stands beside it; `pan` leaves it out.
+    float shifted = 0.0f;
     bool stamps_open = false;
     Tool tool = Tool::Select;
 
@@ -364,6 +370,10 @@ private:
     /// Whether the style panel shows: something is selected or a drawing
     /// tool is picked.
     bool styling() const;
+    /// Docks the style panel's column or takes it away as `styling` says,
+    /// between gestures; the drawing stays where it was on screen but for
+    /// what the column would cover, which moves beside it.
+    void dock(Rect const& rect);
     /// The column beside the canvas the style panel stands in.
     void paint_dock(gui::ui::Ui& ui, Rect const& rect, Rect const& canvas, wendle_ui::theme::Theme const& theme);
     /// Gives the selected elements the style, one undo step.

@@ -1,5 +1,6 @@
 #include "wendle_ui/helpers/tools.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
@@ -63,27 +64,58 @@ std::span<std::string_view const> files_read()
     return FILES;
 }
 
-std::optional<std::string> missing(std::string const& script)
+std::optional<std::string> missing(std::string const& script, std::string_view blocks)
 {
+    return missing(script, blocks, wendle_shared::data_folder::here());
+}
+
+std::optional<std::string> missing(
+    std::string const& script, std::string_view blocks, std::optional<std::filesystem::path> const& data)
+{
+    // What each helper loads beside itself: a script whose modules are gone
+    // starts, fails to load them and dies, which would read as a block the
+    // renderer can't draw.
+    static constexpr std::string_view MERMAID_MODULES[] = {
+        "renderers/node_modules/mermaid/dist/mermaid.min.js",
+        "renderers/node_modules/puppeteer-core/lib/cjs/puppeteer/puppeteer-core.js",
+    };
+    static constexpr std::string_view MATH_MODULES[] = { "renderers/node_modules/mathjax-full/js/mathjax.js" };
+    static constexpr std::string_view TYPST_MODULES[] = {
+        SEALED_WORLD,
+        "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler/index.js",
+        "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler-linux-x64-gnu/"
+        "typst-ts-node-compiler.linux-x64-gnu.node",
+    };
+    std::span<std::string_view const> modules;
+    if (script == "mermaid.js")
+        modules = MERMAID_MODULES;
+    else if (script == "math.js")
+        modules = MATH_MODULES;
+    else if (script == "typst.js")
+        modules = TYPST_MODULES;
     std::error_code error;
-    if (!tools_folder().empty() && std::filesystem::is_regular_file(tools_folder() + "/" + script, error))
+    auto there = [&](std::filesystem::path const& relative) {
+        return std::filesystem::is_regular_file(*data / relative, error);
+    };
+    if (data && there(std::filesystem::path("renderers") / script)
+        && std::all_of(modules.begin(), modules.end(), [&](std::string_view file) { return there(file); }))
         return std::nullopt;
-    std::optional<std::filesystem::path> const& data = wendle_shared::data_folder::here();
     std::filesystem::path where = data ? *data : std::filesystem::path("../share/wendle");
     if (!data) {
         std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
         if (!error)
             where = (self.parent_path() / where).lexically_normal();
     }
-    return "Rendered blocks need wendle's renderers, and they aren't installed beside it ("
+    return std::string(blocks) + " need wendle's renderers, and they aren't installed beside it ("
         + (where / "renderers").string() + ")";
 }
 
-std::optional<std::string> node_unavailable(std::string const& program)
+std::optional<std::string> node_unavailable(std::string const& program, std::string_view blocks)
 {
     std::optional<std::string> const version = first_line(Launch { program, { "--version" }, {}, {} }, Helper::STARTUP);
     if (!version)
-        return "Typesetting needs Node.js " + std::to_string(NODE_MAJOR) + " or later, and it isn't installed";
+        return std::string(blocks) + " need Node.js " + std::to_string(NODE_MAJOR)
+            + " or later, and it isn't installed";
     // "v20.11.1"
     std::string_view text = *version;
     if (!text.starts_with('v'))
@@ -95,11 +127,11 @@ std::optional<std::string> node_unavailable(std::string const& program)
         return std::nullopt;
     if (major >= NODE_MAJOR)
         return std::nullopt;
-    return "Typesetting needs Node.js " + std::to_string(NODE_MAJOR) + " or later, for its permission model; this is "
-        + *version;
+    return std::string(blocks) + " need Node.js " + std::to_string(NODE_MAJOR)
+        + " or later, for its permission model; this is " + *version;
 }
 
-Launch node_launch(std::string const& script, Rights const& rights)
+Launch node_launch(std::string const& script, std::string_view blocks, Rights const& rights)
 {
     std::vector<std::string> args {
         "--experimental-permission",
@@ -118,10 +150,10 @@ Launch node_launch(std::string const& script, Rights const& rights)
     args.push_back(modules_folder());
     args.insert(args.end(), rights.args.begin(), rights.args.end());
     return Launch { "node", std::move(args),
-        [script] {
-            if (std::optional<std::string> why = missing(script))
+        [script, blocks = std::string(blocks)] {
+            if (std::optional<std::string> why = missing(script, blocks))
                 return why;
-            return node_unavailable("node");
+            return node_unavailable("node", blocks);
         },
         rights.env };
 }
@@ -141,7 +173,7 @@ Helper& math_helper()
 {
     // Never destroyed: a detached render worker may still be asking when the
     // process ends; the helper sees its stdin close and exits.
-    static Helper* const helper = new Helper(node_launch("math.js"), std::chrono::milliseconds(2000));
+    static Helper* const helper = new Helper(node_launch("math.js", "Formulas"), std::chrono::milliseconds(2000));
     return *helper;
 }
 

@@ -2,6 +2,7 @@
 // Where the renderer helpers and their modules are: in the running program's
 // data folder (wendle_shared::data_folder), never taken from a note.
 
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,18 +27,22 @@ std::string const& sealed_world();
 /// Every file of the data folder the renderers read (beside the rest of the
 /// modules' files), relative to it: what an install must hold.
 std::span<std::string_view const> files_read();
-/// Why helper `script` can't start: it (or another file the helper needs) isn't
-/// in the tools folder. None when it is there.
-std::optional<std::string> missing(std::string const& script);
+/// Why helper `script` can't start, told as what `blocks` ("Diagrams",
+/// "Formulas") need: it, or a module it loads, isn't in the data folder.
+/// None when all are there.
+std::optional<std::string> missing(std::string const& script, std::string_view blocks);
+/// The same in the data folder `data` (none: there is no data folder).
+std::optional<std::string> missing(
+    std::string const& script, std::string_view blocks, std::optional<std::filesystem::path> const& data);
 
 /// The oldest Node.js major version with the permission model the helpers
 /// are started under.
 inline constexpr int NODE_MAJOR = 20;
 
-/// Why `program` (Node.js) can't run the helpers: it isn't installed, or its
-/// `--version` names a release older than NODE_MAJOR. None when it can, or
-/// when its version can't be read (starting it then says more).
-std::optional<std::string> node_unavailable(std::string const& program);
+/// Why `program` (Node.js) can't run the helpers of `blocks`: it isn't
+/// installed, or its `--version` names a release older than NODE_MAJOR. None
+/// when it can, or when its version can't be read (starting it then says more).
+std::optional<std::string> node_unavailable(std::string const& program, std::string_view blocks);
 
 /// What a helper may do beyond reading the tools and modules folders.
 struct Rights {
@@ -57,9 +62,9 @@ struct Rights {
 
 /// How a helper script of the tools folder is started: Node with its
 /// permission model, reading only the two folders, with no child processes,
-/// workers or add-ons unless `rights` says so. Its check is `missing(script)`,
-/// then `node_unavailable("node")`.
-Launch node_launch(std::string const& script, Rights const& rights = {});
+/// workers or add-ons unless `rights` says so. Its check is
+/// `missing(script, blocks)`, then `node_unavailable("node", blocks)`.
+Launch node_launch(std::string const& script, std::string_view blocks, Rights const& rights = {});
 
 /// A new folder of this user's only (mode 0700) in the temporary folder,
 /// named `prefix` and a random tail; none when it can't be made.

@@ -187,6 +187,68 @@ TEST(DrawingPanel, DocksInAColumnBesideTheCanvas)
     EXPECT_EQ(pen.view.drawing.elements.size(), 1u) << "right beside the column the canvas draws";
 }
 
+// The column comes with the panel: what it would cover of the drawing moves
+// out beside it, whole, and the rest stays where it was; a gesture under way
+// never sees the canvas move.
+TEST(DrawingPanel, ItsColumnMovesTheDrawingBesideItNeverOverIt)
+{
+    Element red = element(Kind::Rectangle, "r", 20, 300, 100, 60);
+    red.stroke_color = "#e03131";
+    red.roughness = 0;
+    Drawing d;
+    d.elements.push_back(red);
+    Panel pen(std::move(d));
+    gui::Color32 const ink = wendle_editor::drawing::color_of("#e03131", false);
+    auto shown = [&] {
+        gui::Rect where = gui::Rect::nothing();
+        for (wendle_editor::testing::Painted const& p : pen.shapes()) {
+            bool const inked = std::visit(
+                [&](auto const& shape) {
+                    using S = std::decay_t<decltype(shape)>;
+                    if constexpr (
+                        std::is_same_v<S,
+                            gui::shape::
+                                PathShape> || std::is_same_v<S, gui::shape::RectShape> || std::is_same_v<S, gui::shape::LineSegmentShape>)
+                        return shape.stroke.color == ink;
+                    else
+                        return false;
+                },
+                p.shape.value);
+            if (inked)
+                where = where.union_with(p.shape.visual_bounding_rect().intersect(p.clip));
+        }
+        return where;
+    };
+    gui::Rect const before = shown();
+    ASSERT_FALSE(before.is_empty()) << "the rectangle shows at the left";
+
+    pen.click(pen.tool_button(2));
+    ASSERT_EQ(pen.view.tool, Tool::Rectangle);
+    pen.frame();
+    gui::Rect const canvas = pen.view.canvas_rect(pen.rect);
+    ASSERT_GT(canvas.min.x, before.min.x) << "the column would cover it";
+    gui::Rect const after = shown();
+    EXPECT_GE(after.min.x, canvas.min.x) << "beside the column, not under it";
+    EXPECT_NEAR(after.width(), before.width(), 1.0f) << "whole";
+    // The canvas draws where the pointer is, in the same place as it shows.
+    pen.drag({ 500, 200 }, { 600, 260 });
+    ASSERT_EQ(pen.view.drawing.elements.size(), 2u);
+    // Its stroke reaches past its box by as much as it did before.
+    float const box_left = after.min.x + (20.0f - before.min.x);
+    EXPECT_NEAR(pen.at(1).x - pen.at(0).x, 500.0f - box_left, 0.5f);
+
+    // Picked up and moved: the panel docks after the drop, not under it.
+    Panel still(drawing_of(R"({"type":"excalidraw","elements":[]})"));
+    still.view.drawing.elements.push_back(element(Kind::Rectangle, "m", 300, 300, 100, 60));
+    still.view.tool = Tool::Select;
+    still.frame();
+    still.drag({ 350, 330 }, { 400, 330 });
+    ASSERT_EQ(still.view.selected, std::vector<std::string> { "m" });
+    EXPECT_FLOAT_EQ(still.at(0).x, 350.0f) << "moved by the pointer's way alone";
+    still.frame();
+    EXPECT_GT(still.view.canvas_rect(still.rect).min.x, still.rect.min.x) << "docked once it was dropped";
+}
+
 // The panel's choices are written whole in its narrow controls, set smaller
 // where a word is long, never cut.
 TEST(DrawingPanel, ItsChoicesAreWrittenWhole)

@@ -16,6 +16,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -164,16 +165,17 @@ TEST(Helper, NodeWithoutThePermissionModelIsNamed)
     for (Case const c : { Case { "v18.19.1", false }, Case { "v8.0.0", false }, Case { "v20.0.0", true },
              Case { "v22.12.0", true }, Case { "not a version", true } }) {
         wendle_test::TempDir dir;
-        std::optional<std::string> const why = wendle_ui::helpers::node_unavailable(fake_node(dir, c.version));
+        std::optional<std::string> const why
+            = wendle_ui::helpers::node_unavailable(fake_node(dir, c.version), "Formulas");
         if (c.fine) {
             EXPECT_EQ(why, std::nullopt) << c.version;
             continue;
         }
         EXPECT_EQ(
-            why, std::string("Typesetting needs Node.js 20 or later, for its permission model; this is ") + c.version);
+            why, std::string("Formulas need Node.js 20 or later, for its permission model; this is ") + c.version);
     }
-    EXPECT_EQ(wendle_ui::helpers::node_unavailable("/nonexistent/node"),
-        "Typesetting needs Node.js 20 or later, and it isn't installed");
+    EXPECT_EQ(wendle_ui::helpers::node_unavailable("/nonexistent/node", "Diagrams"),
+        "Diagrams need Node.js 20 or later, and it isn't installed");
 }
 
 TEST(Helper, AnOldNodeIsNeverStartedAndSaysWhy)
@@ -183,14 +185,55 @@ TEST(Helper, AnOldNodeIsNeverStartedAndSaysWhy)
     // The helpers find Node on PATH, as the application does.
     std::string const path = std::getenv("PATH") ? std::getenv("PATH") : "";
     ::setenv("PATH", (node.parent_path().string() + ":" + path).c_str(), 1);
-    Helper helper(wendle_ui::helpers::node_launch("math.js"), 1s);
+    Helper helper(wendle_ui::helpers::node_launch("math.js", "Formulas"), 1s);
     EXPECT_FALSE(helper.start());
     EXPECT_EQ(helper.ask({ { "tex", "x" } }), std::nullopt);
     ::setenv("PATH", path.c_str(), 1);
     EXPECT_EQ(helper.pid(), 0);
-    EXPECT_EQ(
-        helper.unavailable(), "Typesetting needs Node.js 20 or later, for its permission model; this is v18.19.1");
+    EXPECT_EQ(helper.unavailable(), "Formulas need Node.js 20 or later, for its permission model; this is v18.19.1");
     EXPECT_EQ(dir.read("calls"), "--version\n") << "asked its version once, never started with the helper's flags";
+}
+
+TEST(Helper, ARendererWithoutItsModulesIsNamedAsMissing)
+{
+    // Each helper with what it loads beside it: with one file gone, its
+    // blocks say their renderer isn't there, in their own words.
+    struct Case {
+        char const* script;
+        char const* blocks;
+        std::vector<char const*> files;
+    };
+    Case const cases[] = {
+        { "mermaid.js", "Diagrams",
+            { "renderers/mermaid.js", "renderers/node_modules/mermaid/dist/mermaid.min.js",
+                "renderers/node_modules/puppeteer-core/lib/cjs/puppeteer/puppeteer-core.js" } },
+        { "math.js", "Formulas", { "renderers/math.js", "renderers/node_modules/mathjax-full/js/mathjax.js" } },
+        { "typst.js", "Typst blocks",
+            { "renderers/typst.js", "renderers/sealed-world.so",
+                "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler/index.js",
+                "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler-linux-x64-gnu/"
+                "typst-ts-node-compiler.linux-x64-gnu.node" } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.script);
+        for (std::size_t gone = 0; gone <= c.files.size(); ++gone) {
+            wendle_test::TempDir data;
+            for (std::size_t i = 0; i < c.files.size(); ++i) {
+                if (i != gone)
+                    (void)data.write(c.files[i], "x");
+            }
+            std::optional<std::string> const why = wendle_ui::helpers::missing(c.script, c.blocks, data.path());
+            if (gone == c.files.size()) {
+                EXPECT_EQ(why, std::nullopt) << "all there";
+                continue;
+            }
+            EXPECT_EQ(why,
+                std::string(c.blocks) + " need wendle's renderers, and they aren't installed beside it ("
+                    + (data.path() / "renderers").string() + ")")
+                << c.files[gone] << " gone";
+        }
+        EXPECT_NE(wendle_ui::helpers::missing(c.script, c.blocks, std::nullopt), std::nullopt) << "no data folder";
+    }
 }
 
 } // namespace helper_tests

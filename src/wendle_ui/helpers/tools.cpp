@@ -26,6 +26,21 @@ namespace {
         return error ? path.string() : real.string();
     }
 
+    /// The data folder, or where it should be when there is none: beside
+    /// the program, as an installed copy has it.
+    std::filesystem::path data_or_expected()
+    {
+        std::optional<std::filesystem::path> const& data = wendle_shared::data_folder::here();
+        if (data)
+            return *data;
+        std::filesystem::path where = "../share/wendle";
+        std::error_code error;
+        std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error)
+            where = (self.parent_path() / where).lexically_normal();
+        return where;
+    }
+
 } // namespace
 
 std::string const& tools_folder()
@@ -46,21 +61,57 @@ std::string const& sealed_world()
     return file;
 }
 
-std::span<std::string_view const> files_read()
+std::span<Renderer const> renderers()
 {
-    static constexpr std::string_view FILES[] = {
+    static constexpr std::string_view MATH[] = {
         "renderers/math.js",
-        "renderers/typst.js",
-        "renderers/mermaid.js",
-        SEALED_WORLD,
         "renderers/node_modules/mathjax-full/js/mathjax.js",
+    };
+    static constexpr std::string_view TYPST[] = {
+        "renderers/typst.js",
+        SEALED_WORLD,
         "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler/index.js",
         "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler-linux-x64-gnu/"
         "typst-ts-node-compiler.linux-x64-gnu.node",
+    };
+    static constexpr std::string_view MERMAID[] = {
+        "renderers/mermaid.js",
         "renderers/node_modules/mermaid/dist/mermaid.min.js",
         "renderers/node_modules/puppeteer-core/lib/cjs/puppeteer/puppeteer-core.js",
     };
-    return FILES;
+    static constexpr Renderer RENDERERS[] = {
+        { "Formulas", MATH },
+        { "Typst blocks", TYPST },
+        { "Mermaid diagrams", MERMAID },
+    };
+    return RENDERERS;
+}
+
+std::span<std::string_view const> files_read()
+{
+    static std::vector<std::string_view> const files = [] {
+        std::vector<std::string_view> all;
+        for (Renderer const& renderer : renderers())
+            all.insert(all.end(), renderer.files.begin(), renderer.files.end());
+        return all;
+    }();
+    return files;
+}
+
+std::vector<MissingRenderer> missing_renderers()
+{
+    std::filesystem::path const data = data_or_expected();
+    std::vector<MissingRenderer> found;
+    for (Renderer const& renderer : renderers()) {
+        for (std::string_view const file : renderer.files) {
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(data / file, error)) {
+                found.push_back({ renderer.draws, data / file });
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 std::optional<std::string> missing(std::string const& script)
@@ -68,13 +119,7 @@ std::optional<std::string> missing(std::string const& script)
     std::error_code error;
     if (!tools_folder().empty() && std::filesystem::is_regular_file(tools_folder() + "/" + script, error))
         return std::nullopt;
-    std::optional<std::filesystem::path> const& data = wendle_shared::data_folder::here();
-    std::filesystem::path where = data ? *data : std::filesystem::path("../share/wendle");
-    if (!data) {
-        std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (!error)
-            where = (self.parent_path() / where).lexically_normal();
-    }
+    std::filesystem::path const where = data_or_expected();
     return "Rendered blocks need wendle's renderers, and they aren't installed beside it ("
         + (where / "renderers").string() + ")";
 }

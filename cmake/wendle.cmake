@@ -157,7 +157,7 @@ function(wendle_tests component)
   # process the binary sets itself (tests/support/test_main.cpp), as it does
   # for a developer who starts it by hand.
   add_test(NAME ${target}.whole COMMAND sh -c
-    "exec env -i PATH=\"$PATH\" HOME=\"$HOME\" DISPLAY=\"$DISPLAY\" \${XAUTHORITY:+XAUTHORITY=\"$XAUTHORITY\"} \"$0\" --gtest_brief=1"
+    "exec env -i PATH=\"$PATH\" HOME=\"$HOME\" \${DISPLAY:+DISPLAY=\"$DISPLAY\"} \${XAUTHORITY:+XAUTHORITY=\"$XAUTHORITY\"} \"$0\" --gtest_brief=1"
     $<TARGET_FILE:${target}>)
   set_tests_properties(${target}.whole PROPERTIES COST 10000 TIMEOUT 2400)
 endfunction()

@@ -137,7 +137,7 @@ function(wendle_tests component)
   endif()
   set(target ${component}_tests)
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${component} wendle_test_support ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_link_libraries(${target} PRIVATE ${component} wendle_test_support ${ARG_LIBS} GTest::gmock wendle_test_main)
   # Batched like the components: each test file keeps its helpers and tests in
   # a namespace named after the file (settings_test.cpp: settings_tests), so
   # that files of one batch don't meet each other's names and using-lines.
@@ -152,13 +152,14 @@ function(wendle_tests component)
   # test that passes only in a process of its own leans on state another
   # test leaves, and would hide a fault in that state. Started early (the
   # cost) and given the time a whole binary takes on a small busy machine.
-  # Leaks are each test's own process's to find: run whole, the binary ends
-  # with pool and worker threads still running, and what they hold in their
-  # thread-local state (a connection handle each) reads to the leak checker
-  # as lost.
-  add_test(NAME ${target}.whole COMMAND ${target} --gtest_brief=1)
-  set_tests_properties(${target}.whole PROPERTIES COST 10000 TIMEOUT 2400
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0:halt_on_error=1")
+  # It runs with only the path, the home folder and the display (with its X
+  # authority) of the runner's environment: what its tests need of the
+  # process the binary sets itself (tests/support/test_main.cpp), as it does
+  # for a developer who starts it by hand.
+  add_test(NAME ${target}.whole COMMAND sh -c
+    "exec env -i PATH=\"$PATH\" HOME=\"$HOME\" \${DISPLAY:+DISPLAY=\"$DISPLAY\"} \${XAUTHORITY:+XAUTHORITY=\"$XAUTHORITY\"} \"$0\" --gtest_brief=1"
+    $<TARGET_FILE:${target}>)
+  set_tests_properties(${target}.whole PROPERTIES COST 10000 TIMEOUT 2400)
 endfunction()
 
 # wendle_bench(NAME SOURCES file... [LIBS target...])

@@ -693,6 +693,9 @@ namespace {
         Parsed const& p = grammar.parsed();
         if (p.version) {
             out << "wendle " << VERSION << '\n';
+            // An install made without the renderers' modules says so here,
+            // where whoever installed it looks first.
+            blocks::say_missing_renderers(out);
             return 0;
         }
         if (p.draw_blocks)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -325,8 +326,9 @@ TEST(PluginSpelling, APluginsWordsAndDictionaryCountAndGoWithIt)
     Folders folders;
     fs::path const tools = folders.write(
         "ann.tools", head("ann.tools", "Tools") + "[spelling]\nwords = [\"wendlish\"]\ndictionaries = [\"en.aff\"]\n");
-    fs::copy_file("/usr/share/hunspell/en_US.aff", tools / "en.aff");
-    fs::copy_file("/usr/share/hunspell/en_US.dic", tools / "en.dic");
+    // The plugin's own small dictionary, never one the machine has installed.
+    std::ofstream(tools / "en.aff", std::ios::binary) << "SET UTF-8\nTRY esianrtolcdugmphbyfvkwzq\n";
+    std::ofstream(tools / "en.dic", std::ios::binary) << "2\nhouse\nmouse\n";
     folders.write("bo.kit", head("bo.kit", "Kit") + "[[icons]]\nname = \"x\"\nfile = \"x.svg\"\n");
     folders.config.write("plugins/bo.kit/x.svg", svg_of(200));
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/skips.hpp"
+#include "small_english.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_spell/hunspell.hpp"
 
@@ -58,16 +58,16 @@ TEST(Hunspell, FilesInOtherCharacterSetsCheckRight)
     }
 }
 
-TEST(Hunspell, InstalledEnglishLoadsChecksSuggestsAndLearns)
+TEST(Hunspell, EnglishLoadsChecksSuggestsAndLearns)
 {
-    fs::path const aff = "/usr/share/hunspell/en_US.aff";
-    if (!fs::exists(aff))
-        WENDLE_MISSING("hunspell-en-us", "scripts/setup");
-    auto loaded = hunspell::load("en_US", aff);
+    TempDir dir;
+    fs::path const folder = small_english::write(dir);
+    auto loaded = hunspell::load("en_US", folder / "en_US.aff");
     ASSERT_TRUE(loaded) << loaded.error().message();
     hunspell::Hunspell& en = **loaded;
-    EXPECT_EQ(en.source(), "/usr/share/hunspell");
-    EXPECT_EQ(en.check({ "hello", "wrold", "don't" }), (std::vector<bool> { true, false, true }));
+    EXPECT_EQ(en.source(), folder.string());
+    EXPECT_EQ(en.check({ "hello", "wrold", "don't", "don\u2019t", "worlds", "worldz" }),
+        (std::vector<bool> { true, false, true, true, true, false }));
     std::vector<std::string> const guesses = en.suggest("wrold");
     EXPECT_NE(std::ranges::find(guesses, "world"), guesses.end());
     EXPECT_TRUE(en.suggest(std::string(hunspell::MOST_SUGGESTED_BYTES + 1, 'q')).empty());

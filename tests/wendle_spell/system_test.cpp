@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/skips.hpp"
+#include "small_english.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_spell/system.hpp"
 #include "wendle_spell/system_linux.hpp"
@@ -223,15 +223,16 @@ TEST(LinuxChecker, FirstFolderWinsAndTheEnvironmentPicks)
     EXPECT_EQ(std::get<std::string>(none), sys::NO_DICTIONARIES);
 }
 
-TEST(LinuxChecker, InstalledEnglishChecksAndSuggests)
+TEST(LinuxChecker, EnglishChecksAndSuggests)
 {
-    if (!fs::exists("/usr/share/hunspell/en_US.dic"))
-        WENDLE_MISSING("hunspell-en-us", "scripts/setup");
-    auto made = sys::make_from({ "/usr/share/hunspell" }, "de_DE", std::nullopt);
+    TempDir dir;
+    fs::path const folder = small_english::write(dir);
+    // A German environment with no German dictionary: the English one.
+    auto made = sys::make_from({ folder }, "de_DE", std::nullopt);
     ASSERT_TRUE(std::holds_alternative<std::unique_ptr<wendle_spell::Dictionary>>(made));
     auto& english = *std::get<std::unique_ptr<wendle_spell::Dictionary>>(made);
     EXPECT_EQ(english.language(), "en_US");
-    EXPECT_EQ(english.source(), "/usr/share/hunspell");
+    EXPECT_EQ(english.source(), folder.string());
     EXPECT_EQ(english.check({ "hello", "wrold" }), (std::vector<bool> { true, false }));
     Strings const guesses = english.suggest("wrold");
     EXPECT_NE(std::ranges::find(guesses, "world"), guesses.end());

@@ -137,4 +137,10 @@ int list_data_files(std::ostream& out)
     return 0;
 }
 
+void say_missing_renderers(std::ostream& out)
+{
+    for (wendle_ui::helpers::MissingRenderer const& missing : wendle_ui::helpers::missing_renderers())
+        out << missing.draws << " can't be drawn: " << missing.file.string() << " is missing\n";
+}
+
 } // namespace wendle_app::cli::blocks

@@ -36,4 +36,9 @@ int draw(std::filesystem::path const& note, std::ostream& out, std::ostream& err
 /// folder; then 0.
 int list_data_files(std::ostream& out);
 
+/// A line on `out` for each block renderer that can't draw because a file it
+/// reads is missing (an install made without the renderers' modules): what it
+/// draws and the file. Nothing when every renderer has its files.
+void say_missing_renderers(std::ostream& out);
+
 } // namespace wendle_app::cli::blocks

@@ -27,6 +27,24 @@ namespace {
         return error ? path.string() : real.string();
     }
 
+    /// Where an installed copy's data folder is: beside the program.
+    std::filesystem::path beside_program()
+    {
+        std::filesystem::path where = "../share/wendle";
+        std::error_code error;
+        std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (!error)
+            where = (self.parent_path() / where).lexically_normal();
+        return where;
+    }
+
+    /// The data folder, or where it should be when there is none.
+    std::filesystem::path data_or_expected()
+    {
+        std::optional<std::filesystem::path> const& data = wendle_shared::data_folder::here();
+        return data ? *data : beside_program();
+    }
+
 } // namespace
 
 std::string const& tools_folder()
@@ -47,21 +65,57 @@ std::string const& sealed_world()
     return file;
 }
 
-std::span<std::string_view const> files_read()
+std::span<Renderer const> renderers()
 {
-    static constexpr std::string_view FILES[] = {
+    static constexpr std::string_view MATH[] = {
         "renderers/math.js",
-        "renderers/typst.js",
-        "renderers/mermaid.js",
-        SEALED_WORLD,
         "renderers/node_modules/mathjax-full/js/mathjax.js",
+    };
+    static constexpr std::string_view TYPST[] = {
+        "renderers/typst.js",
+        SEALED_WORLD,
         "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler/index.js",
         "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler-linux-x64-gnu/"
         "typst-ts-node-compiler.linux-x64-gnu.node",
+    };
+    static constexpr std::string_view MERMAID[] = {
+        "renderers/mermaid.js",
         "renderers/node_modules/mermaid/dist/mermaid.min.js",
         "renderers/node_modules/puppeteer-core/lib/cjs/puppeteer/puppeteer-core.js",
     };
-    return FILES;
+    static constexpr Renderer RENDERERS[] = {
+        { "Formulas", MATH },
+        { "Typst blocks", TYPST },
+        { "Mermaid diagrams", MERMAID },
+    };
+    return RENDERERS;
+}
+
+std::span<std::string_view const> files_read()
+{
+    static std::vector<std::string_view> const files = [] {
+        std::vector<std::string_view> all;
+        for (Renderer const& renderer : renderers())
+            all.insert(all.end(), renderer.files.begin(), renderer.files.end());
+        return all;
+    }();
+    return files;
+}
+
+std::vector<MissingRenderer> missing_renderers()
+{
+    std::filesystem::path const data = data_or_expected();
+    std::vector<MissingRenderer> found;
+    for (Renderer const& renderer : renderers()) {
+        for (std::string_view const file : renderer.files) {
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(data / file, error)) {
+                found.push_back({ renderer.draws, data / file });
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 std::optional<std::string> missing(std::string const& script, std::string_view blocks)
@@ -72,40 +126,23 @@ std::optional<std::string> missing(std::string const& script, std::string_view b
 std::optional<std::string> missing(
     std::string const& script, std::string_view blocks, std::optional<std::filesystem::path> const& data)
 {
-    // What each helper loads beside itself: a script whose modules are gone
-    // starts, fails to load them and dies, which would read as a block the
-    // renderer can't draw.
-    static constexpr std::string_view MERMAID_MODULES[] = {
-        "renderers/node_modules/mermaid/dist/mermaid.min.js",
-        "renderers/node_modules/puppeteer-core/lib/cjs/puppeteer/puppeteer-core.js",
-    };
-    static constexpr std::string_view MATH_MODULES[] = { "renderers/node_modules/mathjax-full/js/mathjax.js" };
-    static constexpr std::string_view TYPST_MODULES[] = {
-        SEALED_WORLD,
-        "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler/index.js",
-        "renderers/node_modules/@myriaddreamin/typst-ts-node-compiler-linux-x64-gnu/"
-        "typst-ts-node-compiler.linux-x64-gnu.node",
-    };
-    std::span<std::string_view const> modules;
-    if (script == "mermaid.js")
-        modules = MERMAID_MODULES;
-    else if (script == "math.js")
-        modules = MATH_MODULES;
-    else if (script == "typst.js")
-        modules = TYPST_MODULES;
+    // A helper loads its modules beside itself: a script whose modules are
+    // gone starts, fails to load them and dies, which would read as a block
+    // the renderer can't draw. So every file of the renderer that reads the
+    // script must be there.
+    std::string const own = "renderers/" + script;
+    std::span<std::string_view const> files;
+    for (Renderer const& renderer : renderers())
+        if (std::find(renderer.files.begin(), renderer.files.end(), own) != renderer.files.end())
+            files = renderer.files;
     std::error_code error;
     auto there = [&](std::filesystem::path const& relative) {
         return std::filesystem::is_regular_file(*data / relative, error);
     };
-    if (data && there(std::filesystem::path("renderers") / script)
-        && std::all_of(modules.begin(), modules.end(), [&](std::string_view file) { return there(file); }))
+    if (data && there(own)
+        && std::all_of(files.begin(), files.end(), [&](std::string_view file) { return there(file); }))
         return std::nullopt;
-    std::filesystem::path where = data ? *data : std::filesystem::path("../share/wendle");
-    if (!data) {
-        std::filesystem::path const self = std::filesystem::read_symlink("/proc/self/exe", error);
-        if (!error)
-            where = (self.parent_path() / where).lexically_normal();
-    }
+    std::filesystem::path const where = data ? *data : beside_program();
     return std::string(blocks) + " need wendle's renderers, and they aren't installed beside it ("
         + (where / "renderers").string() + ")";
 }

@@ -27,6 +27,26 @@ std::string const& sealed_world();
 /// Every file of the data folder the renderers read (beside the rest of the
 /// modules' files), relative to it: what an install must hold.
 std::span<std::string_view const> files_read();
+
+/// A block renderer and the files of the data folder it reads.
+struct Renderer {
+    /// What it draws, as a user names it: "Formulas".
+    std::string_view draws;
+    std::span<std::string_view const> files;
+};
+std::span<Renderer const> renderers();
+
+/// A renderer that can't draw because a file it reads isn't there.
+struct MissingRenderer {
+    std::string_view draws;
+    /// The first of its files that is missing, where it should be.
+    std::filesystem::path file;
+};
+/// The renderers a file of which is missing from the data folder (or all
+/// when there is no data folder): what an install made without the
+/// renderers' modules lacks.
+std::vector<MissingRenderer> missing_renderers();
+
 /// Why helper `script` can't start, told as what `blocks` ("Diagrams",
 /// "Formulas") need: it, or a module it loads, isn't in the data folder.
 /// None when all are there.

@@ -1,15 +1,18 @@
 // Spell checking in wendle's real window as a user meets it, with clicks the
-// window system synthesizes (xdotool): once this computer's dictionary has
+// window system synthesizes (xdotool): once the user's own dictionary has
 // loaded, the misspelt words of a note are underlined (not the one in code),
 // a right-click on one offers the dictionary's spellings, picking one
 // replaces the word, and "Add to dictionary" keeps a word in words.txt and
 // takes its underline away.
 //   wendle_app_checks spelling OUT-PREFIX --theme dark|light --lang LANG
-// LANG is the environment's language; with only the en_US dictionary
-// installed, any language checks in en_US. Leaves OUT-PREFIX_marked.png,
+// LANG is the environment's language. The dictionary is a small en_US one the
+// check writes into the user's own folder (~/.local/share/hunspell), which is
+// searched first: one asked for by a language no dictionary has
+// (qaa_ZZ, a code kept for local use) checks in it too, whatever dictionaries
+// the machine has. Leaves OUT-PREFIX_marked.png,
 // OUT-PREFIX_menu.png and OUT-PREFIX_learnt.png to look at. Takes a display
-// of its own (Xvfb). Exits 77 (a skip for CTest) without a display,
-// xdotool or the dictionary, 1 when a check fails.
+// of its own (Xvfb). Exits 77 (a skip for CTest) without a display or
+// xdotool, 1 when a check fails.
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +38,13 @@ constexpr char const* OWN_DISPLAY = "WENDLE_SPELLING_CHECK_OWN_DISPLAY";
 
 constexpr std::string_view NOTE = "Thsi is wrong and we recieve `recieve` it\n";
 using Ranges = std::vector<std::pair<std::size_t, std::size_t>>;
+
+/// The user's own dictionary folder, searched before the machine's.
+fs::path own_dictionaries()
+{
+    char const* home = std::getenv("HOME");
+    return fs::path(home ? home : "") / ".local/share/hunspell";
+}
 
 enum class Stage { Opening, Marked, Menu, Picked, Second, Learn, Learnt, Done };
 
@@ -147,9 +157,9 @@ private:
                 = m_app->speller() ? m_app->speller()->status() : wendle_editor::spelling::Status {};
             check(status.kind == wendle_editor::spelling::Status::Kind::InUse
                     && wendle_spell::language_name(status.language) == "English (US)"
-                    && status.source == "/usr/share/hunspell",
-                "this computer's English (US) dictionary (/usr/share/hunspell) checks, not " + status.language + " "
-                    + status.source + status.error);
+                    && status.source == m_dictionaries.string(),
+                "the user's own English (US) dictionary (" + m_dictionaries.string() + ") checks, not "
+                    + status.language + " " + status.source + status.error);
             screenshot(ctx, "marked");
             check(right_click(ctx, "Thsi"), "\"Thsi\" is on screen");
             next(Stage::Menu);
@@ -204,21 +214,21 @@ private:
     }
 
     bool m_caret_moved = false;
+    fs::path const m_dictionaries = own_dictionaries();
 };
 
 int run_check(Arguments const& args)
 {
-    if (!fs::exists("/usr/share/hunspell/en_US.dic")) {
-        std::puts("SKIP: the en_US dictionary isn't installed (hunspell-en-us)");
-        return SKIP;
-    }
-    // Only the language asked for, and only the dictionaries installed for
-    // everyone: a tester's own would change what is checked.
+    // Only the language asked for, and the user's own folder of the home
+    // made for the check (not a tester's) searched first.
     setenv("LANG", args.get("--lang").c_str(), 1);
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
     unsetenv("XDG_DATA_HOME");
     Home const home(std::nullopt, "welcome_seen\ttrue\nmode\t" + args.get("--theme") + "\n");
+    fs::create_directories(own_dictionaries());
+    std::ofstream(own_dictionaries() / "en_US.aff", std::ios::binary) << "SET UTF-8\nTRY esianrtolcdugmphbyfvkwzq\n";
+    std::ofstream(own_dictionaries() / "en_US.dic", std::ios::binary) << "7\nthis\nis\nwrong\nand\nwe\nreceive\nit\n";
     fs::create_directories(home.notes);
     std::ofstream(home.notes / "Spelling.md", std::ios::binary) << NOTE;
     return run_checks(

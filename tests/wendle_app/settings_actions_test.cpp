@@ -307,6 +307,8 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
                 gui::Id const field = gui::id::make("some field");
                 gui::request_focus(w.headless.ctx(), field);
                 ASSERT_EQ(gui::focused_id(w.headless.ctx()), field);
+                // A field being typed in keeps Tab, Enter and Space its own.
+                gui::lock_keys(w.headless.ctx(), field);
                 w.act(sa::Close { .escape = true });
                 EXPECT_FALSE(gui::focused_id(w.headless.ctx()));
                 EXPECT_TRUE(w.app->modals().settings);

@@ -205,13 +205,8 @@ TEST(SettingsScreen, TabStaysInItAndEscapeClosesIt)
             EXPECT_EQ(reached.size(), s.app->settings_screen().page->pages.size() + 2)
                 << "the list's rows, zoom and close, round and round";
         }
-        // A control with the focus gives it up first; then the page closes.
-        if (tabs > 0) {
-            s.frame({ escape });
-            s.frame();
-            ASSERT_TRUE(s.app->modals().settings);
-            EXPECT_FALSE(gui::focused_id(s.headless.ctx()));
-        }
+        // From a row or a button (no field being typed in) the page closes
+        // at once, as it does with nothing focused.
         s.frame({ escape });
         s.frame();
         EXPECT_FALSE(s.app->modals().settings);

@@ -300,8 +300,8 @@ private:
                 m_shown_frames = 0;
                 return;
             }
-            // A few frames for what opened to settle: a dialog gives its
-            // default button the keyboard in its second.
+            // A few frames for what opened to settle: a dialog with a field
+            // gives it the keyboard in its second.
             if (++m_shown_frames < 4) {
                 ctx.request_repaint();
                 return;
@@ -311,14 +311,10 @@ private:
                 gui::Id const first = gui::id::child(gui::id::make("dialog-button"), std::uint64_t { 0 });
                 gui::accessibility::Node const* button = gui::access_node(ctx, first);
                 bool const field = focused && keeps_keys(ctx, *focused);
-                bool const danger = m_danger.contains(surface().name);
-                if (danger)
-                    check(!focused,
-                        surface().name
-                            + " opens with the keyboard on none of its buttons, its default "
-                              "being dangerous");
-                else if (!field && button && !button->disabled)
-                    check(focused == first, surface().name + " opens with the keyboard on its default button");
+                // A key typed as it opens must answer nothing: a dialog of
+                // buttons gives none of them the keyboard.
+                if (!field && button)
+                    check(!focused, surface().name + " opens with the keyboard on none of its buttons");
             }
             if (surface().kind == Surface::Kind::Window) {
                 wendle_app::app::Tab const* front = m_app->front_tab();
@@ -670,10 +666,6 @@ private:
 
     Uint32 const m_window_id;
     std::vector<Surface> m_surfaces;
-    // The questions whose default is dangerous: the keyboard starts on none
-    // of their buttons.
-    std::set<std::string> m_danger { "trash", "trash_many", "delete_now", "forget", "unlinked", "open_outside",
-        "remove" };
     std::size_t m_at = 0;
     bool m_opened = false;
     bool m_escaped = false;

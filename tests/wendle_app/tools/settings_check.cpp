@@ -139,7 +139,7 @@ private:
             if (waiting_for(gui::has_focus(ctx, gui::id::make("settings-close"))))
                 return;
             check(gui::has_focus(ctx, gui::id::make("settings-close")), "and on to the close button");
-            m_hands.run({ "key Escape", "sleep 0.3", at(CORNER), "sleep 0.2", "mousedown 1", "sleep 0.1",
+            m_hands.run({ at(CORNER), "sleep 0.2", "mousedown 1", "sleep 0.1",
                 at({ CORNER.x + 10.0f, CORNER.y + 10.0f }), "sleep 0.1", at({ 1060.0f, 710.0f }), "sleep 0.1",
                 at(DRAGGED_TO), "sleep 0.3", "mouseup 1", "sleep 0.8" });
             next(Stage::Dragging);
@@ -148,13 +148,14 @@ private:
             bool const larger = m_app->settings().settings_size == LARGER;
             if (waiting_for(larger))
                 return;
-            check(overlay() != nullptr, "Escape on a focused control only takes the focus away");
             check(larger, "dragging the corner makes the card 920 by 680");
             screenshot(ctx, "larger");
             next(Stage::Dragged);
             return;
         }
         case Stage::Dragged:
+            // Escape closes the settings from a button as from nothing
+            // focused: only a field being typed in is left first.
             m_hands.run({ "key Escape", "sleep 0.5" });
             next(Stage::Done);
             return;

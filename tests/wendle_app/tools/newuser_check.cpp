@@ -32,7 +32,7 @@ constexpr char const* OWN_DISPLAY = "WENDLE_NEWUSER_CHECK_OWN_DISPLAY";
 // Enough to cross the title bar's and the sidebar's buttons.
 constexpr int MAX_TABS = 60;
 
-enum class Stage { Opening, Greeted, Skipped, Tabbing, Picked, Asked, Answered, Done };
+enum class Stage { Opening, Greeted, Skipped, Tabbing, Picked, Clicked, Asked, Answered, Done };
 
 class Driver final : public Staged<Stage> {
 public:
@@ -90,11 +90,29 @@ private:
             return;
         }
         case Stage::Picked: {
+            wendle_app::app::Tab const* tab = m_app->front_tab();
+            bool const writing = m_app->sidebar().focused == note() && tab && tab->path == note() && tab->editor
+                && tab->editor->focused;
+            if (waiting_for(writing))
+                return;
+            check(writing, "Enter on the row opens the note to write in, and the note takes the keyboard");
+            std::optional<gui::Rect> const row = drawn_at(ctx, wendle_ui::sidebar::row_id(note()));
+            check(row.has_value(), "the note's row is drawn");
+            if (!row) {
+                next(Stage::Done);
+                return;
+            }
+            // A click on the row gives the keyboard back to the tree.
+            m_hands.run({ focus(), at(row->center()), "sleep 0.3", "click 1", "sleep 0.3" });
+            next(Stage::Clicked);
+            return;
+        }
+        case Stage::Clicked: {
             bool const picked
                 = m_app->sidebar().focused == note() && gui::has_focus(ctx, wendle_ui::sidebar::keys_id());
-            if (waiting_for(picked))
+            if (waiting_for(picked && !m_hands.busy()))
                 return;
-            check(picked, "Enter on the row picks the note, and the sidebar keeps the keyboard");
+            check(picked, "a click on the row picks the note, and the sidebar keeps the keyboard");
             m_hands.run({ "key Delete", "sleep 0.3" });
             next(Stage::Asked);
             return;
@@ -139,6 +157,7 @@ int run_check(Arguments const& args)
     return run_checks(driven_by<Driver>(Stepped::Setup {
                           .notes = home.notes,
                           .out = args.get("OUT-PREFIX"),
+                          .accessible = true,
                       }),
         TOP_LEFT);
 }

@@ -19,8 +19,8 @@
 #include "gui/context.hpp"
 #include "gui/interact.hpp"
 #include "wendle_app/app.hpp"
-#include "wendle_editor/editor.hpp"
 #include "wendle_core/trash.hpp"
+#include "wendle_editor/editor.hpp"
 #include "wendle_ui/sidebar/tree.hpp"
 #include "window_checks.hpp"
 

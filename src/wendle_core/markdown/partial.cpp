@@ -699,6 +699,13 @@ namespace {
         return out;
     }
 
+    /// Whether the line closes a front matter block.
+    bool is_front_matter_close(std::string_view line)
+    {
+        std::string_view const trimmed = utf8::trim_end(line);
+        return trimmed == "---" || trimmed == "...";
+    }
+
     /// Re-parses the fenced code block whose inside lines alone the edit
     /// changed, from its opening fence to its closing one, by itself. An
     /// opening fence right at the margin, outside any quote or alignment
@@ -729,6 +736,14 @@ namespace {
             if (!fence_body(lines[line]))
                 return false;
         }
+        // A front matter left open at the top is closed by the first such
+        // line anywhere below, a line of code too.
+        if (lines[0].kind != LineKind::FrontMatter && is_fence_line(old_line(0))) {
+            for (size_t line = first; line < edit.new_end; ++line) {
+                if (is_front_matter_close(new_line(line)))
+                    return false;
+            }
+        }
         size_t open = first - 1;
         while (open > 0 && fence_body(lines[open]))
             --open;
@@ -753,13 +768,6 @@ namespace {
             return false;
         splice_records(lines, open, old_stop, std::move(records), replaced);
         return true;
-    }
-
-    /// Whether the line closes a front matter block.
-    bool is_front_matter_close(std::string_view line)
-    {
-        std::string_view const trimmed = utf8::trim_end(line);
-        return trimmed == "---" || trimmed == "...";
     }
 
     /// Re-parses the front matter by itself when the edit changed only lines

@@ -431,6 +431,14 @@ INSTANTIATE_TEST_SUITE_P(Partial, Reparse,
         ReparseCase { "listing_in_an_alignment_block", "::: center\n```\nx\n```\n:::\n",
             "::: center\n```\nxy\n```\n:::\n", false, false },
         ReparseCase { "closes_open_front_matter", "---\na: 1\n\ntext\n", "---\na: 1\n\n---\n", false, false },
+        // A fence line of a front matter typed into a listing closes a
+        // front matter left open at the top, far above the listing.
+        ReparseCase { "listing_line_closes_open_front_matter", "---\na\n```\nx\n```\n",
+            "---\na\n```\n---\ntitle: x\n---\n```\n", false, false },
+        ReparseCase {
+            "listing_dots_close_open_front_matter", "---\na\n```\nx\n```\n", "---\na\n```\n...\n```\n", false, false },
+        ReparseCase {
+            "listing_below_open_front_matter", "---\na\n```\nx\n```\n", "---\na\n```\nxy\n```\n", true, true, 2, 5 },
         // Between the fences of a front matter the block alone is the
         // window: the body below reads the same whatever it says.
         ReparseCase { "letter_in_a_property", "---\ntitle: a\nupdated: 1\n---\n# H\n\ntext\n",

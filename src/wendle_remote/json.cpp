@@ -123,7 +123,7 @@ namespace {
             }
             Value& parent = m_stack.back();
             if (parent.type == Value::Type::Object)
-                parent.members.emplace_back(std::move(m_keys.back()), std::move(value));
+                parent.members.push_back(Member { std::move(m_keys.back()), std::move(value) });
             else
                 parent.items.push_back(std::move(value));
             return true;
@@ -149,7 +149,7 @@ namespace {
             bool const ok = put(std::move(done));
             // A container is reported where it began.
             Value& placed = m_stack.empty()                  ? *m_root
-                : m_stack.back().type == Value::Type::Object ? m_stack.back().members.back().second
+                : m_stack.back().type == Value::Type::Object ? m_stack.back().members.back().value
                                                              : m_stack.back().items.back();
             placed.at = at;
             return ok;

@@ -15,6 +15,8 @@
 
 namespace wendle_remote::json {
 
+struct Member;
+
 struct Value {
     enum class Type : uint8_t { Null, Bool, Unsigned, Negative, Float, String, Array, Object };
     Type type = Type::Null;
@@ -25,10 +27,18 @@ struct Value {
     /// A string's text, or a float's spelling.
     std::string text;
     std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;
+    /// An object's members in the order written, a repeated key each time.
+    std::vector<Member> members;
     /// How far the reader had got when it met the value: where a refusal
     /// about it is reported.
     size_t at = 0;
+};
+
+/// A struct of its own, not a pair: a standard container may hold a type
+/// that is still incomplete, a pair may not.
+struct Member {
+    std::string key;
+    Value value;
 };
 
 /// The tree of `body`, or the reader's description of a syntax error with its

@@ -5,13 +5,17 @@
 # start has every character the log said was kept in the note, in a small
 # note and in a 10 MB one; a note another program changed meanwhile keeps
 # that change, and the typing is kept beside it; a note of another folder,
-# opened into the vault's window, gets its typing back the same way.
-#   kill_typing_check.sh WENDLE FIXTURE-VAULT [SHOTS-FOLDER]
+# opened into the vault's window, gets its typing back the same way, beside a
+# folder vault and beside an encrypted one, whose seal it is never put under;
+# a note inside an encrypted vault's file isn't opened into another vault's
+# window, so nothing of it is written out of its seal.
+#   kill_typing_check.sh WENDLE FIXTURE-VAULT [SHOTS-FOLDER [SEALED-VAULT-MAKER]]
 # Exits 77 (a skip for CTest) without a display, xdotool or openbox.
 set -uo pipefail
 source "${BASH_SOURCE[0]%/*}/window_checks.sh"
 window_check_setup KILL_TYPING_CHECK_OWN_DISPLAY "$@"
 shots=${3:-}
+sealed_maker=${4:-}
 # The keeper says what it wrote at the debug level.
 printf 'mode\tdark\nlog_detail\tdebug\nwelcome_seen\ttrue\n' >"$home/.config/wendle/settings"
 typist=""
@@ -155,4 +159,91 @@ wait "$pid"
 pid=""
 [[ -z "$(ls -A "$home/.config/wendle/typing" 2>/dev/null)" ]]
 check $? "Gamma: its journal is gone once the typing is put back"
+
+# The same beside an encrypted vault: the note of another folder is a plain
+# file, so its journal is as plain, in the user's own typing folder; none is
+# sealed beside the vault under the vault's key.
+if [[ -n "$sealed_maker" ]]; then
+  sealed="$home/Sealed.wvault"
+  passphrase="lantern cobalt"
+  printf '%s\n' "$passphrase" | "$sealed_maker" "$sealed"
+  check $? "an encrypted vault is made to open"
+
+  # Starts wendle with the arguments given and types the passphrase into
+  # the unlock dialog it opens with; the vault is open after.
+  start_sealed() {
+    HOME="$home" XDG_CONFIG_HOME="" WENDLE_LOG=1 "$wendle" "$@" >"$home/out.log" 2>&1 &
+    pid=$!
+    window=$(window_of "$pid")
+    for _ in $(seq 1 1200); do
+      grep -q "to first frame" "$home/out.log" && break
+      sleep 0.1
+    done
+    focus_on "$window"
+    sleep 0.5
+    xdotool type --window "$window" --delay 40 "$passphrase"
+    xdotool key --window "$window" Return
+    holds "$home/out.log" 1200 "Opened vault Sealed.wvault"
+  }
+
+  # Hands the note $1 to the running wendle, as a second start does, and
+  # clicks into its text, the caret at its end, once its tab is in front.
+  hand_over() {
+    HOME="$home" XDG_CONFIG_HOME="" WENDLE_LOG=1 "$wendle" "$1" >>"$home/handed.log" 2>&1
+    holds "$home/out.log" 1200 "Asked to open $1" || return 1
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    xdotool mousemove --window "$window" $((WIDTH * 2 / 3)) $((HEIGHT / 2)) click 1
+    sleep 0.5
+    xdotool key --window "$window" ctrl+End
+  }
+
+  start_sealed "$sealed"
+  check $? "Sealed: the encrypted vault opens with its passphrase"
+  delta="$home/Elsewhere/Delta.md"
+  printf '# Delta\n\nA note of another folder, beside an encrypted vault.\n' >"$delta"
+  begun=$(wc -m <"$delta")
+  hand_over "$delta"
+  check $? "Sealed: the note of another folder opens as a tab of the encrypted vault's window"
+  type_and_kill "$begun" delta
+  grep -qF -- "$kept" "$delta"
+  [[ $? != 0 ]]
+  check $? "Sealed: the file didn't have the typing yet when the process was killed"
+  [[ -n "$(ls -A "$home/.config/wendle/typing" 2>/dev/null)" ]]
+  check $? "Sealed: the other folder's note has its journal in the user's own typing folder"
+  grep -qF -- "$delta" "$home"/.config/wendle/typing/* 2>/dev/null
+  check $? "Sealed: that journal names its note in the clear, as plain as the note is"
+  [[ -z "$(ls -A "$home/.Sealed.wvault.typing" 2>/dev/null)" ]]
+  check $? "Sealed: nothing of it is sealed beside the encrypted vault"
+  start_sealed
+  check $? "Sealed: the restart opens the encrypted vault again"
+  holds "$delta" 1200 "$kept"
+  check $? "Sealed: after the restart the note of the other folder holds every char kept (${#kept})"
+  shot "kill_typing_other_folder_beside_sealed_put_back"
+  [[ -z "$(ls -A "$home/.config/wendle/typing" 2>/dev/null)" ]]
+  check $? "Sealed: its journal is gone once the typing is put back"
+  xdotool key --window "$window" alt+F4
+  wait "$pid"
+  pid=""
+
+  # A note inside the encrypted vault's file asked for from the folder
+  # vault's window: the vault's notes are read only once it is unlocked, so
+  # it isn't opened there, and no journal of it is written anywhere.
+  sealed_before=$(sha256sum <"$sealed")
+  start_on "$home/Notes"
+  holds "$home/out.log" 1200 "Opened vault Notes"
+  check $? "Sealed: the folder vault is open in the window again"
+  HOME="$home" XDG_CONFIG_HOME="" WENDLE_LOG=1 "$wendle" "$sealed/Secret.md" >>"$home/handed.log" 2>&1
+  holds "$home/out.log" 1200 "Couldn't open $sealed/Secret.md"
+  check $? "Sealed: a note inside the encrypted vault isn't opened into the folder vault's window"
+  sleep 1
+  shot "kill_typing_sealed_note_not_opened_elsewhere"
+  xdotool key --window "$window" alt+F4
+  wait "$pid"
+  pid=""
+  [[ -z "$(ls -A "$home/.config/wendle/typing" 2>/dev/null)" && -z "$(ls -A "$home/Notes/.wendle/typing" 2>/dev/null)" ]]
+  check $? "Sealed: no journal of it is written out of its seal"
+  [[ "$(sha256sum <"$sealed")" == "$sealed_before" ]]
+  check $? "Sealed: the encrypted vault's file is left as it was"
+fi
 exit $((failures > 0))

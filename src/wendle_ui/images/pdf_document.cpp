@@ -19,6 +19,9 @@ namespace {
 
     // A PDF side this small (in points) is no page at all.
     constexpr double TINY = 1.0 / 4096.0;
+    // Nor one this long (some 35 km), which only a damaged box gives: past a
+    // float's range it would be infinite, and the page's shape with it.
+    constexpr double HUGE_SIDE = 1.0e8;
     constexpr PageSize A4 { 595.2756f, 841.8898f };
     constexpr std::uint32_t LONGEST_SIDE = 65'535;
 
@@ -78,7 +81,7 @@ PageSize page_size(Box const& media, Box const& crop, int rotation)
     double const width = std::min(media[2], crop[2]) - std::max(media[0], crop[0]);
     double const height = std::min(media[3], crop[3]) - std::max(media[1], crop[1]);
     // Written so that a NaN falls to A4 as well.
-    if (!(width > TINY) || !(height > TINY))
+    if (!(width > TINY) || !(height > TINY) || !(width < HUGE_SIDE) || !(height < HUGE_SIDE))
         return A4;
     PageSize size { static_cast<float>(std::max(width, 1.0)), static_cast<float>(std::max(height, 1.0)) };
     if (rotation == 90 || rotation == 270)

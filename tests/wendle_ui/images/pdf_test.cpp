@@ -401,6 +401,13 @@ TEST(PdfPages, PageSizesAreTheCropWithinTheMediaBoxTurnedAsQpdfReadsThem)
     // Boxes that barely overlap give A4; a side under a point is one point.
     EXPECT_EQ(page_size({ 0, 0, 100, 100 }, { 50, 0, 50.0001, 100 }, 0), PageSize(595.2756f, 841.8898f));
     EXPECT_EQ(page_size({ 0, 0, 100, 100 }, { 0, 0, 0.5, 100 }, 270), PageSize(100.0f, 1.0f));
+    // A side no paper has, from a damaged box (one past a float's range
+    // among them), gives A4 too; a banner of the largest size a file may
+    // ask for stays as it is.
+    Box const beyond_floats { 0, 792, 612, 5.5e127 };
+    EXPECT_EQ(page_size(beyond_floats, beyond_floats, 0), PageSize(595.2756f, 841.8898f));
+    EXPECT_EQ(page_size({ 0, 0, 1e30, 792 }, { 0, 0, 1e30, 792 }, 90), PageSize(595.2756f, 841.8898f));
+    EXPECT_EQ(page_size({ 0, 0, 14400, 200 }, { 0, 0, 14400, 200 }, 0), PageSize(14400.0f, 200.0f));
 }
 
 TEST(PdfPages, PixelsMatchAnIndependentRenderer)

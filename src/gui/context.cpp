@@ -296,6 +296,12 @@ void Context::send_viewport_cmd(output::ViewportCommand command)
     m_commands.push_back(std::move(command));
 }
 
+void Context::keep_ime_on()
+{
+    if (!m_platform.ime)
+        m_platform.ime = m_last_ime.value_or(output::ImeOutput { m_input.screen_rect, m_input.screen_rect });
+}
+
 void Context::end_pass(output::FullOutput& out)
 {
     for (auto& plugin : m_plugins)
@@ -340,6 +346,8 @@ void Context::end_pass(output::FullOutput& out)
     if (m_platform.copied_text)
         out.platform_output.copied_text = std::move(m_platform.copied_text);
     out.platform_output.ime = m_platform.ime;
+    if (m_platform.ime)
+        m_last_ime = m_platform.ime;
     m_platform.clear();
     for (auto& command : m_commands)
         out.viewport_commands.push_back(std::move(command));

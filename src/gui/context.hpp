@@ -176,6 +176,11 @@ public:
     /// Tells the platform where text is being composed; call every frame while
     /// a text field has focus (not calling it turns the input method off).
     void set_ime_output(output::ImeOutput ime) { m_platform.ime = ime; }
+    /// Keeps the input method on through a frame in which no text field
+    /// asked for it, where it last was (or over the window): the keyboard is
+    /// on its way to a field drawn in a later frame. Turned off meanwhile,
+    /// the platform would give the keys pressed until then no text.
+    void keep_ime_on();
 
     // --- Textures.
     TextureManager& tex_manager() { return *m_textures; }
@@ -258,6 +263,7 @@ private:
     std::vector<LayerShapes> m_graphics;
     std::vector<layer::LayerId> m_layer_order;
     output::PlatformOutput m_platform;
+    std::optional<output::ImeOutput> m_last_ime; // where a text field last asked for it
     std::vector<output::ViewportCommand> m_commands;
     std::vector<input::Event> m_carried; // kept from the last frame, for the next
     double m_repaint_delay = output::NO_REPAINT;

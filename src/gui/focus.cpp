@@ -17,6 +17,7 @@ void Focus::set(std::optional<Id> id, std::uint64_t pass)
     m_focused = id;
     ++m_changes;
     m_keys_locked = false;
+    m_leaves = Leaves::No;
     m_missed_frames = 0;
     m_seen = true; // the new widget gets a frame to appear
 }

@@ -7,10 +7,12 @@
 #include <optional>
 #include <span>
 
+#include "gui/input.hpp"
 #include "gui/layer.hpp"
 
 namespace gui::focus {
 
+using input::Key;
 using layer::Id;
 
 class Focus {
@@ -36,6 +38,21 @@ public:
             m_keys_locked = true;
     }
     bool keys_locked() const { return m_keys_locked; }
+    /// While set for the focused widget, it gives the keyboard up on Escape
+    /// and Tab, and on Enter unless it types Enter (a field of many lines).
+    /// Reset whenever the focus changes.
+    void leaves_by_keys(Id id, bool on_enter)
+    {
+        if (has(id))
+            m_leaves = on_enter ? Leaves::OnEnterToo : Leaves::OnEscapeOrTab;
+    }
+    /// Whether the focused widget may give the keyboard up on this press.
+    bool leaves_on(Key key) const
+    {
+        if (m_leaves == Leaves::No)
+            return false;
+        return key == Key::Escape || key == Key::Tab || (key == Key::Enter && m_leaves == Leaves::OnEnterToo);
+    }
     /// How many times the focus has moved so far.
     std::uint64_t changes() const { return m_changes; }
 
@@ -71,6 +88,8 @@ private:
     std::uint64_t m_changes = 0;
     bool m_seen = false;
     bool m_keys_locked = false;
+    enum class Leaves : std::uint8_t { No, OnEscapeOrTab, OnEnterToo };
+    Leaves m_leaves = Leaves::No;
 };
 
 } // namespace gui::focus

@@ -120,6 +120,14 @@ inline void lock_keys(Context& ctx, Id id)
 {
     state(ctx).focus().lock_keys(id);
 }
+/// Tells that the focused widget `id` gives the keyboard up on Escape and
+/// Tab, and on Enter with `on_enter` (a field of one line): what is typed
+/// after such a press waits for the next frame, for where the focus goes,
+/// and nothing sees it in the frame of the press. Call it with `lock_keys`.
+inline void leaves_by_keys(Context& ctx, Id id, bool on_enter)
+{
+    state(ctx).focus().leaves_by_keys(id, on_enter);
+}
 
 // --- Events taken by a widget.
 

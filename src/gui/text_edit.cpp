@@ -479,6 +479,7 @@ Output TextEdit::show(ui::Ui& ui, Rect rect)
         float x = std::round(caret.min.x * ctx.pixels_per_point()) / ctx.pixels_per_point();
         painter.vline(x, caret.min.y, caret.max.y, visuals.text_cursor_stroke);
         lock_keys(ctx, m_id);
+        leaves_by_keys(ctx, m_id, !m_multiline);
         ctx.set_ime_output({ rect, caret });
     }
     if (r.hovered && r.enabled)

@@ -407,6 +407,13 @@ void UiState::move_focus(bool backwards)
     m_focus.move(m_trapped_order, backwards, m_pass);
 }
 
+bool UiState::hold_after(context::Context& ctx, std::size_t index)
+{
+    std::size_t const shown = ctx.input().events().size();
+    ctx.keep_events_after_focus_move(index);
+    return ctx.input().events().size() < shown;
+}
+
 void UiState::process_events(context::Context& ctx)
 {
     auto const& in = ctx.input();
@@ -469,8 +476,13 @@ void UiState::process_events(context::Context& ctx)
                 continue;
             if (moves_focus_by_keyboard(k->key))
                 m_focus_visible = true;
-            if (m_focus.keys_locked() || focused_takes_keys())
+            if (m_focus.keys_locked() || focused_takes_keys()) {
+                // The widget's own key, which may send the focus elsewhere:
+                // what follows waits for where it went, unseen until then.
+                if (m_focus.leaves_on(k->key) && hold_after(ctx, event_index + 1))
+                    break;
                 continue;
+            }
             if (k->key == input::Key::Tab && !k->modifiers.ctrl && !k->modifiers.alt && !k->modifiers.command) {
                 move_focus(k->modifiers.shift);
                 take_press(*this, in.events(), event_index);
@@ -513,6 +525,9 @@ void UiState::process_events(context::Context& ctx)
             // A drag continues outside the window; presses stay too.
         }
     }
+    // Moved before any widget read the frame's keys: where the focus went
+    // reads them in this frame, and nothing waits for the next.
+    m_focus_changes_seen = m_focus.changes();
 }
 
 void UiState::begin_pass(context::Context& ctx, bool first)

@@ -290,6 +290,9 @@ private:
     bool in_sight(WidgetRect const& w, Rect screen) const;
     void reveal_focused(Rect rect);
     void process_events(context::Context& ctx);
+    /// Keeps the events from `index` on for the next frame, before any
+    /// widget reads them, when only the keyboard's follow; whether it did.
+    bool hold_after(context::Context& ctx, std::size_t index);
     void add_click(Id id, int button, std::optional<Pos2> pos, std::optional<LayerId> layer, double now);
     Pos2 to_layer(Pos2 screen, LayerId layer) const;
 

@@ -4,6 +4,7 @@
 
 #include <source_location>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "gui/headless.hpp"
@@ -424,6 +425,80 @@ TEST(FocusedKeys, WhatIsTypedAfterTheFocusMovesInOneFrameReachesWhereItWent)
         EXPECT_EQ(first, c.first) << c.name;
         EXPECT_EQ(second, c.second) << c.name;
         EXPECT_EQ(after, c.frames_after) << c.name;
+    }
+}
+
+// What waits for the next frame after a key that moved the focus is seen
+// by nobody in the frame of that key: a widget drawn before the one the key
+// was for, reading the keys it doesn't take (an Escape that closes it), reads
+// each once, as the field where the focus went gets what was typed.
+TEST(FocusedKeys, WhatWaitsForTheNextFrameIsReadOnceByEveryWidget)
+{
+    auto text = [](char const* typed) { return gui::Event(gui::input::TextEvent { typed }); };
+    auto key = [](gui::Key k, bool shift = false) {
+        gui::Modifiers m;
+        m.shift = shift;
+        return gui::Event(gui::input::KeyEvent { k, true, false, m });
+    };
+    struct Case {
+        char const* name;
+        std::vector<gui::Event> typed;
+        std::vector<std::string> entries;
+        std::string first;
+        std::string second;
+    };
+    Case const cases[] = {
+        { "Enter, then Escape", { text("good"), key(gui::Key::Enter), key(gui::Key::Escape), text("x") }, { "good" },
+            "", "" },
+        { "Tab, then Escape", { text("a"), key(gui::Key::Tab), key(gui::Key::Escape) }, {}, "a", "" },
+        { "Tab, text and Escape", { key(gui::Key::Tab), text("b"), key(gui::Key::Escape) }, {}, "", "b" },
+        { "Escape after a button's Space", { key(gui::Key::Tab, true), key(gui::Key::Space), key(gui::Key::Escape) },
+            {}, "", "" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui_test::Frames frames;
+        gui::Id const one = gui::id::make("entry");
+        gui::Id const two = gui::id::make("second entry");
+        std::string first;
+        std::string second;
+        std::vector<std::string> entries;
+        int escapes = 0;
+        int clicks = 0;
+        auto ui = [&](Context& ctx) {
+            gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("screen"), ctx.screen_rect());
+            // Drawn first, it reads Escape whoever has the keyboard.
+            if (ctx.input().key_pressed(gui::Key::Escape))
+                ++escapes;
+            gui::TextFormat format;
+            format.font_id.size = 14.0f;
+            if (gui::interact(ctx, gui::Rect::from_min_size({ 10, 10 }, { 60, 24 }), gui::id::make("go"),
+                    gui::Sense::click_only())
+                    .clicked())
+                ++clicks;
+            gui::text_edit::Output const out = gui::text_edit::TextEdit(first, one)
+                                                   .format(format)
+                                                   .show(ui, gui::Rect::from_min_size({ 10, 40 }, { 200, 24 }));
+            if (out.exit == gui::text_edit::Exit::Enter) {
+                entries.push_back(std::exchange(first, {}));
+                gui::request_focus(ctx, one);
+            }
+            (void)gui::text_edit::TextEdit(second, two)
+                .format(format)
+                .show(ui, gui::Rect::from_min_size({ 10, 80 }, { 200, 24 }));
+        };
+        double const now = 1.0;
+        frames.run({}, ui, now);
+        gui::request_focus(frames.ctx(), one);
+        frames.run({}, ui, now);
+        double wait = frames.run(c.typed, ui, now).repaint_delay;
+        for (int after = 0; wait == 0.0 && after < 8; ++after)
+            wait = frames.run({}, ui, now).repaint_delay;
+        EXPECT_EQ(escapes, 1) << "every widget reads the Escape once";
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.second);
+        EXPECT_EQ(clicks, std::string_view(c.name).starts_with("Escape after") ? 1 : 0);
     }
 }
 

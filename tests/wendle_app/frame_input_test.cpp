@@ -163,7 +163,9 @@ struct Stroke {
     char const* typed;
 };
 
-std::vector<Event> as_sdl_delivers(std::vector<Stroke> const& strokes)
+/// With `text_input` off (the input method turned off by the frame before
+/// they were read), SDL gives the keys no text.
+std::vector<Event> as_sdl_delivers(std::vector<Stroke> const& strokes, bool text_input = true)
 {
     gui::platform::sdl::EventTranslator translator;
     gui::input::RawInput raw;
@@ -173,7 +175,7 @@ std::vector<Event> as_sdl_delivers(std::vector<Stroke> const& strokes)
         down.key.keysym.sym = s.sym;
         down.key.keysym.mod = s.mod;
         translator.translate(down, raw);
-        if (*s.typed) {
+        if (*s.typed && text_input) {
             SDL_Event text {};
             text.type = SDL_TEXTINPUT;
             std::snprintf(text.text.text, sizeof text.text.text, "%s", s.typed);
@@ -395,6 +397,99 @@ TEST(FrameInput, KeysTypedAfterQuickOpensEnterAllReachTheOpenedNote)
         s.frame();
     ASSERT_TRUE(s.tab("Meta.md"));
     EXPECT_EQ(text_of(s, "Meta.md"), "---\ntags: x\n---\nxy# Meta\n");
+}
+
+/// The window as SDL feeds it: the keys typed while a frame runs are read
+/// after it, with their text only while that frame left the input method on.
+struct Window {
+    Screen& screen;
+    bool text_input = false;
+    void frame(std::vector<Stroke> const& strokes = {})
+    {
+        text_input = screen.frame(as_sdl_delivers(strokes, text_input)).platform_output.ime.has_value();
+    }
+};
+
+TEST(FrameInput, KeysTypedWhereTheyAreForTheNoteOrThePaletteKeepTheirText)
+{
+    Stroke const quick_open { SDLK_p, KMOD_LCTRL, "" };
+    Stroke const enter { SDLK_RETURN, 0, "" };
+    struct Case {
+        char const* name;
+        bool from_the_row; // Enter on Gamma's row in the sidebar, not in the palette
+        std::vector<std::vector<Stroke>> frames;
+    };
+    Case const cases[] = {
+        { "quick open, then the keys", false, { { quick_open }, typing("Gamma"), { enter }, typing("QUICK ") } },
+        { "quick open, a key a frame", false,
+            { { quick_open }, typing("Gamma"), { enter }, typing("Q"), typing("U"), typing("ICK ") } },
+        { "the name's first key right after the palette's", false,
+            { { quick_open }, typing("G"), typing("amma"), { enter }, typing("QUICK ") } },
+        { "Enter on the note's row", true, { { enter }, typing("QUICK ") } },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen s(Files { { "Alpha.md", "# Alpha\n" }, { "Gamma.md", "# Gamma\n" } });
+        s.open("Alpha.md");
+        s.frame();
+        Window window { s };
+        window.frame();
+        ASSERT_TRUE(window.text_input) << "the note's editor has the input method on";
+        if (c.from_the_row) {
+            gui::Id const row = wendle_ui::sidebar::row_id(s.notes / "Gamma.md");
+            ASSERT_TRUE(s.control(row));
+            gui::request_focus(s.headless.ctx(), row);
+            window.frame();
+        }
+        for (auto const& strokes : c.frames)
+            window.frame(strokes);
+        for (int settle = 0; settle < 4; ++settle)
+            window.frame();
+        EXPECT_FALSE(s.app->modals().palette);
+        ASSERT_TRUE(s.tab("Gamma.md")) << "Enter opened the note";
+        EXPECT_EQ(text_of(s, "Gamma.md"), "QUICK # Gamma\n") << "every key typed on, with its text, at the caret";
+        EXPECT_EQ(text_of(s, "Alpha.md"), "# Alpha\n");
+    }
+
+    // With the tree holding the keyboard (a press below its rows), what is
+    // typed is the note's, and so is the palette's when typed on at once
+    // after its key, read with it before the palette is drawn.
+    struct InTheTree {
+        char const* name;
+        std::vector<std::vector<Stroke>> frames;
+        char const* note;
+        char const* query; // none: the palette stays shut
+    };
+    InTheTree const tree_cases[] = {
+        { "typed in the tree", { typing("Q"), typing("Z") }, "QZ# Alpha\n", nullptr },
+        { "the palette's key and a name", { joined({ { quick_open }, typing("Gamma") }) }, "# Alpha\n", "Gamma" },
+        { "the palette's key, then a name", { { quick_open }, typing("Gamma") }, "# Alpha\n", "Gamma" },
+    };
+    for (InTheTree const& c : tree_cases) {
+        SCOPED_TRACE(c.name);
+        Screen s(Files { { "Alpha.md", "# Alpha\n" }, { "Gamma.md", "# Gamma\n" } });
+        s.open("Alpha.md");
+        s.frame();
+        Window window { s };
+        window.frame();
+        std::optional<gui::Rect> const last = s.control(wendle_ui::sidebar::row_id(s.notes / "Gamma.md"));
+        ASSERT_TRUE(last);
+        gui::Pos2 const below { last->center().x, last->max.y + 120.0f };
+        using gui::input::PointerButton;
+        s.frame({ gui::input::PointerMovedEvent { below } });
+        s.frame({ gui::input::PointerButtonEvent { below, PointerButton::Primary, true, {} } });
+        window.text_input = s.frame({ gui::input::PointerButtonEvent { below, PointerButton::Primary, false, {} } })
+                                .platform_output.ime.has_value();
+        ASSERT_TRUE(gui::has_focus(s.headless.ctx(), wendle_ui::sidebar::keys_id()));
+        for (auto const& strokes : c.frames)
+            window.frame(strokes);
+        window.frame();
+        EXPECT_EQ(text_of(s, "Alpha.md"), c.note);
+        if (c.query) {
+            ASSERT_TRUE(s.app->modals().palette && s.app->chrome().palette);
+            EXPECT_EQ(s.app->chrome().palette->query, c.query);
+        }
+    }
 }
 
 TEST(FrameInput, KeysTypedAfterTheSidebarOpensOrTakesTheKeyboardAreNeverDropped)

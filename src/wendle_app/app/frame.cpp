@@ -275,7 +275,24 @@ void WendleApp::draw(gui::Context& ctx)
         ctx.request_repaint();
     if (FrameSteps::drawn(*this) != drawn_from)
         ctx.request_repaint();
+    // The window gives keys pressed while the input method is off no text:
+    // typed on after an Enter that opened a note, in the tree, or with the
+    // palette's key, they would reach the note or the field as bare presses.
+    if (FrameSteps::keys_on_their_way(*this, ctx))
+        ctx.keep_ime_on();
     end_frame(ctx);
+}
+
+bool FrameSteps::keys_on_their_way(WendleApp const& app, gui::Context& ctx)
+{
+    if (app.m_modals.palette)
+        return app.m_chrome.palette && !app.m_chrome.palette->focused;
+    Tab const* tab = app.front_tab();
+    if (!tab || !tab->editor || tab->read_only || !app.keys_free() || app.m_modals.settings)
+        return false;
+    // The tree hands what is typed while it holds the keyboard to the note.
+    return app.m_typing.focus_editor || app.m_typing.focus_editor_later
+        || gui::has_focus(ctx, wendle_ui::sidebar::keys_id());
 }
 
 FrameSteps::Drawn FrameSteps::drawn(WendleApp const& app)

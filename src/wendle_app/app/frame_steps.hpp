@@ -47,6 +47,11 @@ struct Steps::FrameSteps {
     /// Whether the frame's input holds what the sidebar's tree doesn't take
     /// and a note would: typed text, or a key moving the caret far.
     static bool typed_for_the_note(std::span<gui::input::Event const> events);
+    /// Whether what is typed now is for a place that takes typed text in a
+    /// later frame: the note asked to take the keyboard next or shown beside
+    /// the tree holding it, or the palette's field before it is first drawn
+    /// with it.
+    static bool keys_on_their_way(WendleApp const& app, gui::Context& ctx);
     /// Takes the frame's Escape presses out while something is open over
     /// the palette or the settings screen, for it to get them once they
     /// are drawn; in their order.

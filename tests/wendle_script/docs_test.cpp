@@ -202,6 +202,41 @@ namespace docs_tests {
         EXPECT_EQ(fields.str(), "") << "methods written as fields:";
     }
 
+    // An author picks an icon by its name: the reference lists every one
+    // the icon set has, in its order, and no other.
+    TEST(PluginReference, ListsEveryIconName)
+    {
+        std::vector<std::string> const icons {
+#define WENDLE_NAMES_ICON
+#define X(variant, id) id,
+#include "wendle_script/names/names.def"
+        };
+        ASSERT_GT(icons.size(), 100u) << "the icon list read wrong";
+        std::filesystem::path const path = wendle_test::source_path("docs/plugins/reference.md");
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << path;
+        std::vector<std::string> listed;
+        bool inside = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("#")) {
+                inside = line == "### Icon names";
+                continue;
+            }
+            // The listing is the section's paragraph after its first, the
+            // one whose lines hold nothing but names.
+            if (!inside || !line.starts_with("`"))
+                continue;
+            for (std::size_t open = line.find('`'); open != std::string::npos;) {
+                std::size_t const close = line.find('`', open + 1);
+                if (close == std::string::npos)
+                    break;
+                listed.push_back(line.substr(open + 1, close - open - 1));
+                open = line.find('`', close + 1);
+            }
+        }
+        EXPECT_EQ(listed, icons);
+    }
+
     TEST(PluginReference, TellsEveryPermissionInTheReviewDialogsWords)
     {
         std::filesystem::path const path = wendle_test::source_path("docs/plugins/manifest.md");

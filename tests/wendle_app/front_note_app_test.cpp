@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -52,10 +53,16 @@ struct Front : wendle_test::Screen {
     std::vector<Line> lines;
     /// How far the frame clock moves a frame while the test waits for a script.
     double step = 0.01;
+    /// The log's own clock, a second on at each line, so that its rate limit
+    /// never leaves out the line a test waits for: the window writes a line
+    /// of its own for every edit a script makes, and on the real clock a
+    /// script's many edits would use up its share and drop its last word.
+    std::chrono::steady_clock::time_point log_now {};
 
     explicit Front(Files const& files)
         : Screen(files)
     {
+        app->plugins_mut().log_clock = [this] { return log_now += std::chrono::seconds(1); };
         app->plugins_mut().log_sink = [this](std::string_view plugin, std::int64_t level, std::string_view text) {
             lines.push_back({ std::string(plugin), level, std::string(text) });
         };
@@ -271,6 +278,35 @@ TEST(FrontNoteScripts, AnInsertAtTwoCaretsIsOneUndoStepAndSaysSoAtDebugLevel)
     // Start and end in either order: the characters between.
     EXPECT_EQ(f.run(PEN, "replace"), "replace: ab t");
     EXPECT_EQ(f.logged(PEN, 3, "Typed into the note in front"), 2u);
+}
+
+constexpr char const* MANY_EDITS_SCRIPT = R"(
+use wendle::commands;
+use wendle::editor;
+use wendle::log;
+
+pub fn load() {
+    commands::add("many", #{ title: "Many" }, many);
+    log::info("loaded");
+}
+
+fn many(command) {
+    for _ in 0..1000 {
+        editor::insert("x");
+    }
+    let text = editor::text().unwrap();
+    log::info(`many: ${text.len()}`);
+}
+)";
+
+TEST(FrontNoteScripts, ACommandOfAThousandEditsFinishesAndTheNoteHoldsThemAll)
+{
+    Front f(Files { { "Projects/Plan.md", "" } });
+    ASSERT_TRUE(f.start(PEN, MANY_EDITS_SCRIPT, EDITOR_PERMISSIONS));
+    f.app->open_looking(f.notes / "Projects/Plan.md", true);
+    f.frame();
+    EXPECT_EQ(f.run(PEN, "many"), "many: 1000");
+    EXPECT_EQ(f.text(), std::string(1000, 'x'));
 }
 
 TEST(FrontNoteScripts, ASnippetLeavesTheCaretAtItsMarkAndTwoBracketsOpenTheLinkMenu)

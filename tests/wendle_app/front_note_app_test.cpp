@@ -34,6 +34,12 @@
 #include "wendle_script/net.hpp"
 #include "wendle_script/script.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's count of the bytes held, declared here: the compiler
+// ships no header of it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace front_note_app_tests {
 
 namespace fs = std::filesystem;
@@ -287,7 +293,15 @@ use wendle::log;
 
 pub fn load() {
     commands::add("many", #{ title: "Many" }, many);
+    commands::add("lots", #{ title: "Lots" }, lots);
     log::info("loaded");
+}
+
+fn lots(command) {
+    for _ in 0..2000 {
+        editor::insert("a word ");
+    }
+    log::info("lots: done");
 }
 
 fn many(command) {
@@ -307,6 +321,47 @@ TEST(FrontNoteScripts, ACommandOfAThousandEditsFinishesAndTheNoteHoldsThemAll)
     f.frame();
     EXPECT_EQ(f.run(PEN, "many"), "many: 1000");
     EXPECT_EQ(f.text(), std::string(1000, 'x'));
+}
+
+/// The bytes the program holds now; none where the allocator can't say.
+std::optional<std::size_t> live_bytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return std::nullopt;
+#endif
+}
+
+TEST(FrontNoteScripts, WhatAPluginsEditsTookIsGivenBackWhenTheTabClosesAndThePluginStops)
+{
+    Front f(Files { { "Projects/Plan.md", "" } });
+    f.frame();
+    f.frame();
+    std::optional<std::size_t> const before = live_bytes();
+    if (!before)
+        GTEST_SKIP() << "the allocator doesn't count live bytes in this build";
+
+    ASSERT_TRUE(f.start(PEN, MANY_EDITS_SCRIPT, EDITOR_PERMISSIONS));
+    f.app->open_looking(f.notes / "Projects/Plan.md", true);
+    f.frame();
+    ASSERT_EQ(f.run(PEN, "lots"), "lots: done");
+    ASSERT_EQ(f.text().size(), 2000u * 7u);
+    for (int i = 0; i < 3; ++i)
+        f.frame();
+
+    f.app->close(0, f.clock);
+    f.app->stop_plugin(PEN);
+    ASSERT_TRUE(wendle_test::eventually(
+        [&] { return !f.app->plugins().scripts->running.contains(PEN); }, [&] { f.frame({}, f.step); }));
+    for (int i = 0; i < 3; ++i)
+        f.frame();
+    f.lines.clear();
+    f.lines.shrink_to_fit();
+
+    std::size_t const after = *live_bytes();
+    constexpr std::size_t ROOM = 5u << 20u;
+    EXPECT_LE(after, *before + ROOM) << "held after: " << (after - std::min(after, *before)) / 1024 << " KiB";
 }
 
 TEST(FrontNoteScripts, ASnippetLeavesTheCaretAtItsMarkAndTwoBracketsOpenTheLinkMenu)

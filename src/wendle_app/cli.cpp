@@ -11,6 +11,7 @@
 #include "wendle_app/cli/blocks.hpp"
 #include "wendle_app/cli/plugin.hpp"
 #include "wendle_app/cli/previews.hpp"
+#include "wendle_shared/data_folder.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/app_mark.hpp"
 #include "wendle_ui/settings_page.hpp"
@@ -29,7 +30,17 @@ namespace {
                                           "frame timings, slow frames in the log (or WENDLE_DEV=1)";
     constexpr std::string_view PLUGIN_AFTER_HELP
         = "The signing key is kept in wendle's config folder (signing.key, readable only by you), or given in "
-          "WENDLE_SIGNING_KEY. See docs/plugins/packer.md.";
+          "WENDLE_SIGNING_KEY. See ";
+
+    /// The packer's page where this copy's plugin docs are, which an author
+    /// running an installed program can open.
+    std::string plugin_after_help()
+    {
+        std::optional<std::filesystem::path> const& docs = wendle_shared::data_folder::plugin_docs();
+        if (docs)
+            return std::string(PLUGIN_AFTER_HELP) + (*docs / "packer.md").string() + ".";
+        return std::string(PLUGIN_AFTER_HELP) + "packer.md in the plugin docs (docs/plugins of wendle's source).";
+    }
     constexpr std::string_view PLUGIN_SCREEN = "that screen is a plugin's: name it with --plugin DIR";
     constexpr std::string_view ICON_DIR = "assets/icon";
 
@@ -238,7 +249,7 @@ namespace {
             declare_plugin(*m_plugin, m_plugin_args, [this](CLI::App& command) { add_dev(command); });
             m_plugin->get_subcommand("signers")->require_subcommand(0, 1);
             // After its subcommands, which would inherit it.
-            m_plugin->footer(std::string(PLUGIN_AFTER_HELP));
+            m_plugin->footer(plugin_after_help());
             m_icon = m_app.add_subcommand(
                 "icon", "Write wendle's icon as a release build takes it: an .icns, an .ico and PNGs");
             m_icon->add_option("DIR", m_p.icon_dir, "Where to write them")->check(NON_EMPTY)->capture_default_str();

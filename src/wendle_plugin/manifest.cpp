@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -226,13 +228,74 @@ namespace {
         }
     }
 
+    /// The line a key is written on, counted from 1: the one whose key, a
+    /// table's header or a dotted key's part, is `key`, bare or quoted. None
+    /// when no line or more than one is: a line that may be the wrong one
+    /// would send the author looking in the wrong place.
+    std::optional<std::size_t> line_of_key(std::string_view text, std::string_view key)
+    {
+        auto const names = [&](std::string_view rest) {
+            for (std::string_view quote : { "", "\"", "'" }) {
+                std::string const written = std::string(quote) + std::string(key) + std::string(quote);
+                if (!rest.starts_with(written))
+                    continue;
+                std::string_view after = rest.substr(written.size());
+                after.remove_prefix(std::min(after.find_first_not_of(" \t"), after.size()));
+                if (after.starts_with('=') || after.starts_with('.') || after.starts_with(']'))
+                    return true;
+            }
+            return false;
+        };
+        std::optional<std::size_t> found;
+        std::size_t number = 1;
+        for (std::size_t start = 0; start <= text.size(); ++number) {
+            std::size_t const end = std::min(text.find('\n', start), text.size());
+            std::string_view line = text.substr(start, end - start);
+            line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+            while (line.starts_with('['))
+                line.remove_prefix(1);
+            // Each part of a dotted key or header, and the first key of an
+            // inline table.
+            for (std::size_t at = 0; at < line.size(); ++at) {
+                bool const starts = at == 0 || line[at - 1] == '.' || line[at - 1] == '{' || line[at - 1] == ','
+                    || line[at - 1] == ' ';
+                if (starts && names(line.substr(at))) {
+                    if (found)
+                        return std::nullopt;
+                    found = number;
+                    break;
+                }
+                if (line[at] == '#')
+                    break;
+            }
+            start = end + 1;
+        }
+        return found;
+    }
+
+    /// An unknown key's refusal with the line it is on, for an author to
+    /// find a misspelt key in a long manifest.
+    std::string with_line(std::string message, std::string_view text)
+    {
+        constexpr std::string_view UNKNOWN = "unknown field `";
+        if (!message.starts_with(UNKNOWN))
+            return message;
+        std::size_t const close = message.find('`', UNKNOWN.size());
+        if (close == std::string::npos)
+            return message;
+        std::string_view const key = std::string_view(message).substr(UNKNOWN.size(), close - UNKNOWN.size());
+        if (std::optional<std::size_t> const line = line_of_key(text, key))
+            return "line " + std::to_string(*line) + ": " + message;
+        return message;
+    }
+
 } // namespace
 
 tl::expected<Manifest, std::vector<std::string>> Manifest::parse(std::string_view text)
 {
     auto read = Raw::read(text);
     if (!read)
-        return tl::unexpected(std::vector<std::string> { read.error().message() });
+        return tl::unexpected(std::vector<std::string> { with_line(read.error().message(), text) });
     Raw raw = std::move(*read);
     Problems problems;
     bool const script = raw.main.has_value();

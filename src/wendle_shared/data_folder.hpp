@@ -28,4 +28,13 @@ std::optional<std::filesystem::path> of(std::filesystem::path const& program, Fa
 /// INSTALLED_ONLY is set. Worked out once.
 std::optional<std::filesystem::path> const& here();
 
+/// The plugin docs (guide, reference, worked examples) of a program at
+/// `program`, found as its data folder is: "../share/doc/wendle/plugins" from
+/// its folder, or a build folder's own "share/doc/wendle/plugins". None when
+/// they aren't there.
+std::optional<std::filesystem::path> plugin_docs_of(std::filesystem::path const& program, Fallback fallback);
+
+/// The running program's plugin docs, as here() finds its data folder.
+std::optional<std::filesystem::path> const& plugin_docs();
+
 } // namespace wendle_shared::data_folder

@@ -117,6 +117,17 @@ bool is_typing(Shortcut const& shortcut)
     return !function_key && !modifier_key && !command_key;
 }
 
+bool same_press(Shortcut const& a, Shortcut const& b)
+{
+    if (a.key != b.key || a.alt != b.alt || a.shift != b.shift)
+        return false;
+#if defined(__APPLE__)
+    return a.cmd == b.cmd && a.ctrl == b.ctrl;
+#else
+    return (a.cmd || a.ctrl) == (b.cmd || b.ctrl);
+#endif
+}
+
 bool matches(Shortcut const& shortcut, gui::input::KeyEvent const& event)
 {
     if (event.key != shortcut.key)

@@ -62,6 +62,11 @@ std::string display(Shortcut const& shortcut);
 /// Ctrl and Alt (Shift doesn't matter) on a key that types or moves the caret.
 bool is_typing(Shortcut const& shortcut);
 
+/// Whether one press fires both: the same key and modifiers, with Cmd and
+/// Ctrl one key where there is no command key (Linux), as `matches` takes
+/// them. A shortcut another holds this way is that one's, whatever its words.
+bool same_press(Shortcut const& a, Shortcut const& b);
+
 /// Whether a key event is a press of the shortcut. The toolkit sets its
 /// command flag from Ctrl where there is no command key, so the Ctrl key
 /// meets a shortcut's Cmd or Ctrl flag alike; Alt and Shift must be equal.

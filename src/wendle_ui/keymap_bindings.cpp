@@ -47,7 +47,7 @@ std::optional<std::string_view> Keymap::holder(
     std::vector<CommandSpec> const& specs, std::string_view asking, Shortcut const& shortcut) const
 {
     for (auto const& [id, bound] : m_entries) {
-        if (id != asking && bound && *bound == shortcut)
+        if (id != asking && bound && same_press(*bound, shortcut))
             return std::string_view(id);
     }
     auto asking_at = index_of(specs, asking);
@@ -57,7 +57,7 @@ std::optional<std::string_view> Keymap::holder(
         auto const& spec = specs[i];
         if (spec.id == asking || (spec.owner && i > *asking_at))
             continue;
-        if (!spec.shortcut || *spec.shortcut != shortcut || m_entries.contains(spec.id))
+        if (!spec.shortcut || !same_press(*spec.shortcut, shortcut) || m_entries.contains(spec.id))
             continue;
         return std::string_view(spec.id);
     }

@@ -2,7 +2,8 @@
 # installed_copy.sh CMAKE BUILD SOURCE [sanitized|plain]: installs the build into a prefix of its
 # own (no second build) and runs that copy with the build-tree fallback
 # refused, from a folder outside both trees: every data file the program says
-# it reads is in the install tree, and a note's formula, Typst block and
+# it reads is in the install tree, the plugin docs are there and named by the
+# help, and a note's formula, Typst block and
 # Mermaid flowchart each draw a picture.
 set -u
 cmake=$1 build=$2 source=$3 kind=${4:-plain}
@@ -55,6 +56,16 @@ while IFS= read -r file; do
   [ -e "$work/prefix/share/wendle/$file" ] || { echo "not installed: share/wendle/$file" >&2; missing=1; }
 done <<<"$listed"
 [ "$missing" = 0 ] || fail "data files the program reads are missing from the install tree"
+
+# The plugin docs ship with their examples, and the help names them where the
+# installed copy has them.
+docs=$work/prefix/share/doc/wendle/plugins
+for page in README.md reference.md manifest.md packer.md examples/palette-command/plugin.toml; do
+  [ -f "$docs/$page" ] || fail "not installed: share/doc/wendle/plugins/$page"
+done
+run plugin --help >"$work/plugin-help.txt" 2>&1 || fail "wendle plugin --help failed"
+grep -qF "See $docs/packer.md." "$work/plugin-help.txt" \
+  || { cat "$work/plugin-help.txt" >&2; fail "the plugin help doesn't name the installed docs ($docs)"; }
 
 cat >"$work/run/note.md" <<'NOTE'
 # Rendered blocks

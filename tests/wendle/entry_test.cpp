@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -151,9 +152,15 @@ TEST(Process, AnswersTheCommandLineOnTheRightStream)
     for (char const* hidden : { "--preview", "--record", "--after-update" })
         EXPECT_EQ(help.find(hidden), std::string::npos) << hidden;
     std::string const plugin = run_wendle(home, "plugin").err;
-    EXPECT_NE(plugin.find("The signing key is kept in wendle's config folder (signing.key, readable only by you), or "
-                          "given in WENDLE_SIGNING_KEY. See docs/plugins/packer.md."),
-        std::string::npos);
+    // The packer's page is named where it is, a file the author can open.
+    std::string const lead = "The signing key is kept in wendle's config folder (signing.key, readable only by you), "
+                             "or given in WENDLE_SIGNING_KEY. See ";
+    std::size_t const at = plugin.find(lead);
+    ASSERT_NE(at, std::string::npos) << plugin;
+    std::size_t const from = at + lead.size();
+    std::string const named = plugin.substr(from, plugin.find(".md.", from) + 3 - from);
+    EXPECT_TRUE(named.ends_with("/share/doc/wendle/plugins/packer.md")) << named;
+    EXPECT_TRUE(std::filesystem::is_regular_file(named)) << named;
 }
 
 // The size in a PNG file's header, as python3 reads it.

@@ -19,6 +19,8 @@
 #include "support/source_root.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/keychain_file.hpp"
+#include "wendle_plugin/grants.hpp"
+#include "wendle_plugin/installed.hpp"
 
 namespace plugin_tests {
 
@@ -496,6 +498,67 @@ TEST(PluginProcess, SignersInstallsAndAHandOver)
     Exit const again = run_wendle(home, "plugin uninstall you.word-goal");
     EXPECT_EQ(again.code, 1);
     EXPECT_EQ(again.err, "wendle plugin uninstall: you.word-goal isn't installed\n");
+}
+
+// With a window open on the config folder, the install says what that window
+// does with the new version: one running the plugin reloads it (under the
+// grant it has, when the new version asks for more), one that isn't running
+// it leaves it to be turned on.
+TEST(PluginProcess, InstallWithTheWindowOpenSaysWhatTheWindowDoes)
+{
+    wendle_test::TempDir home;
+    fs::path const config = home / ".config/wendle";
+    fs::path const folder = home / "you.other";
+    fs::path const installed = config / "plugins/you.other";
+    fs::path const grants_file = config / "plugins/grants.toml";
+    ASSERT_EQ(run_wendle(home, "plugin new you.other").code, 0);
+    auto pack = [&](std::string const& version) {
+        set_version(folder, version);
+        Exit const packed = run_wendle(home, "plugin pack --unsigned you.other");
+        EXPECT_EQ(packed.code, 0) << packed.err;
+        return "plugin install you.other-" + version + ".wendle-plugin";
+    };
+    auto grants = [&](auto change) {
+        wendle_plugin::grants::Grants kept = wendle_plugin::grants::Grants::load(grants_file);
+        change(kept);
+        ASSERT_TRUE(wendle_plugin::grants::save(grants_file, kept));
+    };
+    auto approve = [&](wendle_plugin::grants::Grants& kept) {
+        std::vector<std::string> missing;
+        wendle_plugin::installed::Checked manifest = wendle_plugin::installed::read_folder(installed, missing);
+        ASSERT_TRUE(manifest);
+        kept.approve(*manifest);
+    };
+    std::string const first = pack("0.1.0");
+    ASSERT_EQ(run_wendle(home, first).code, 0);
+
+    int const lock = ::open((config / "instance.lock").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    std::string const lead = "Installed Other ";
+    std::string const in = " (unsigned) in " + installed.string() + ". ";
+    std::string const turn_on = "wendle is open: turn it on under Settings, Plugins.\n";
+    // Never approved: the window doesn't run it.
+    EXPECT_EQ(run_wendle(home, first).out, lead + "0.1.0" + in + turn_on);
+    // Approved and on: the window reloads it, nothing to turn on.
+    grants(approve);
+    EXPECT_EQ(run_wendle(home, first).out,
+        lead + "0.1.0" + in + "wendle is open and reloads it as this version: nothing needs turning on.\n");
+    // A version asking for more runs under what was allowed before.
+    std::string manifest = read(folder / "plugin.toml");
+    manifest.replace(manifest.find("[\"notes.read\"]"), 14, "[\"notes.read\", \"notes.write\"]");
+    std::ofstream(folder / "plugin.toml", std::ios::binary) << manifest;
+    EXPECT_EQ(run_wendle(home, pack("0.2.0")).out,
+        lead + "0.2.0" + in
+            + "wendle is open and reloads it as this version with what you allowed before; review what it asks "
+              "for more under Settings, Plugins.\n");
+    // Switched off: left off.
+    grants([&](wendle_plugin::grants::Grants& kept) {
+        approve(kept);
+        kept.set_enabled("you.other", false);
+    });
+    EXPECT_EQ(run_wendle(home, pack("0.3.0")).out, lead + "0.3.0" + in + turn_on);
+    ::close(lock);
 }
 
 TEST(PluginProcess, InstallRefusesWhatItCantTrustOrRead)

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 
 #include "home.hpp"
 #include "support/source_root.hpp"
+#include "wendle_shared/data_folder.hpp"
 
 // Launches and previews are written with designated fields, leaving the rest at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -393,8 +395,14 @@ TEST(Cli, HelpsAreAskedForThreeWays)
     EXPECT_EQ(std::get<int>(plugin.start), 2);
     EXPECT_EQ(plugin.out, "");
     EXPECT_NE(plugin.err.find("Make, check, pack and install plugins"), std::string::npos);
+    // The packer's page where this copy's docs are: the build folder's, as
+    // its data folder is.
+    std::optional<std::filesystem::path> const& docs = wendle_shared::data_folder::plugin_docs();
+    ASSERT_TRUE(docs);
+    EXPECT_TRUE(std::filesystem::is_regular_file(*docs / "packer.md"));
     EXPECT_NE(plugin.err.find("The signing key is kept in wendle's config folder (signing.key, readable only by you), "
-                              "or given in WENDLE_SIGNING_KEY. See docs/plugins/packer.md."),
+                              "or given in WENDLE_SIGNING_KEY. See "
+                  + (*docs / "packer.md").string() + "."),
         std::string::npos);
     Ran plugin_help = run({ "plugin", "-h" });
     EXPECT_EQ(std::get<int>(plugin_help.start), 0);

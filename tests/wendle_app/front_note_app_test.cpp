@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,12 @@
 #include "wendle_script/net.hpp"
 #include "wendle_script/script.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's count of the bytes held, declared here: the compiler
+// ships no header of it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace front_note_app_tests {
 
 namespace fs = std::filesystem;
@@ -52,10 +59,16 @@ struct Front : wendle_test::Screen {
     std::vector<Line> lines;
     /// How far the frame clock moves a frame while the test waits for a script.
     double step = 0.01;
+    /// The log's own clock, a second on at each line, so that its rate limit
+    /// never leaves out the line a test waits for: the window writes a line
+    /// of its own for every edit a script makes, and on the real clock a
+    /// script's many edits would use up its share and drop its last word.
+    std::chrono::steady_clock::time_point log_now {};
 
     explicit Front(Files const& files)
         : Screen(files)
     {
+        app->plugins_mut().log_clock = [this] { return log_now += std::chrono::seconds(1); };
         app->plugins_mut().log_sink = [this](std::string_view plugin, std::int64_t level, std::string_view text) {
             lines.push_back({ std::string(plugin), level, std::string(text) });
         };
@@ -271,6 +284,84 @@ TEST(FrontNoteScripts, AnInsertAtTwoCaretsIsOneUndoStepAndSaysSoAtDebugLevel)
     // Start and end in either order: the characters between.
     EXPECT_EQ(f.run(PEN, "replace"), "replace: ab t");
     EXPECT_EQ(f.logged(PEN, 3, "Typed into the note in front"), 2u);
+}
+
+constexpr char const* MANY_EDITS_SCRIPT = R"(
+use wendle::commands;
+use wendle::editor;
+use wendle::log;
+
+pub fn load() {
+    commands::add("many", #{ title: "Many" }, many);
+    commands::add("lots", #{ title: "Lots" }, lots);
+    log::info("loaded");
+}
+
+fn lots(command) {
+    for _ in 0..2000 {
+        editor::insert("a word ");
+    }
+    log::info("lots: done");
+}
+
+fn many(command) {
+    for _ in 0..1000 {
+        editor::insert("x");
+    }
+    let text = editor::text().unwrap();
+    log::info(`many: ${text.len()}`);
+}
+)";
+
+TEST(FrontNoteScripts, ACommandOfAThousandEditsFinishesAndTheNoteHoldsThemAll)
+{
+    Front f(Files { { "Projects/Plan.md", "" } });
+    ASSERT_TRUE(f.start(PEN, MANY_EDITS_SCRIPT, EDITOR_PERMISSIONS));
+    f.app->open_looking(f.notes / "Projects/Plan.md", true);
+    f.frame();
+    EXPECT_EQ(f.run(PEN, "many"), "many: 1000");
+    EXPECT_EQ(f.text(), std::string(1000, 'x'));
+}
+
+/// The bytes the program holds now; none where the allocator can't say.
+std::optional<std::size_t> live_bytes()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return std::nullopt;
+#endif
+}
+
+TEST(FrontNoteScripts, WhatAPluginsEditsTookIsGivenBackWhenTheTabClosesAndThePluginStops)
+{
+    Front f(Files { { "Projects/Plan.md", "" } });
+    f.frame();
+    f.frame();
+    std::optional<std::size_t> const before = live_bytes();
+    if (!before)
+        GTEST_SKIP() << "the allocator doesn't count live bytes in this build";
+
+    ASSERT_TRUE(f.start(PEN, MANY_EDITS_SCRIPT, EDITOR_PERMISSIONS));
+    f.app->open_looking(f.notes / "Projects/Plan.md", true);
+    f.frame();
+    ASSERT_EQ(f.run(PEN, "lots"), "lots: done");
+    ASSERT_EQ(f.text().size(), 2000u * 7u);
+    for (int i = 0; i < 3; ++i)
+        f.frame();
+
+    f.app->close(0, f.clock);
+    f.app->stop_plugin(PEN);
+    ASSERT_TRUE(wendle_test::eventually(
+        [&] { return !f.app->plugins().scripts->running.contains(PEN); }, [&] { f.frame({}, f.step); }));
+    for (int i = 0; i < 3; ++i)
+        f.frame();
+    f.lines.clear();
+    f.lines.shrink_to_fit();
+
+    std::size_t const after = *live_bytes();
+    constexpr std::size_t ROOM = 5u << 20u;
+    EXPECT_LE(after, *before + ROOM) << "held after: " << (after - std::min(after, *before)) / 1024 << " KiB";
 }
 
 TEST(FrontNoteScripts, ASnippetLeavesTheCaretAtItsMarkAndTwoBracketsOpenTheLinkMenu)

@@ -71,10 +71,37 @@ TEST(ManifestChecks, AReadingFailureIsTheOnlyProblem)
     EXPECT_EQ(problems_of(""), Problems { "missing field `id`" });
     // Faults the checks would find are not looked for.
     EXPECT_EQ(problems_of("id = \"Bad\"\nname = \"\"\npermission = []"),
-        Problems { "unknown field `permission`, expected one of `id`, `name`, `version`, `author`, `license`, "
+        Problems { "line 3: unknown field `permission`, expected one of `id`, `name`, `version`, `author`, `license`, "
                    "`description`, `repository`, `main`, `permissions`, `net`, `ipc`, `plugins`, `contributes`, "
                    "`settings`, `syntax`, `colors`, `icons`, `sounds`, `languages`, `stamps`, `opens`, `math`, "
                    "`spelling`, `wendle`, `accounts`, `previews`, `readme`" });
+}
+
+// A misspelt key is found by its line, wherever it is written; where the key
+// is on more than one line no line is named, rather than a wrong one.
+TEST(ManifestChecks, AnUnknownKeyIsToldWithItsLine)
+{
+    std::string const head = "id = \"acme.tools\"\nname = \"Tools\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\n"
+                             "license = \"MIT\"\nmain = \"main.rn\"\n";
+    struct Case {
+        char const* name;
+        std::string tail;
+        char const* starts;
+    };
+    Case const cases[] = {
+        { "a top-level key", "\n# the permissions\npermisions = [\"notes.read\"]\n",
+            "line 9: unknown field `permisions`" },
+        { "a quoted key", "'permisions' = []\n", "line 7: unknown field `permisions`" },
+        { "a dotted key", "net.hosst = []\n", "line 7: unknown field `hosst`" },
+        { "a table's header", "[[comands]]\nid = \"x\"\n", "line 7: unknown field `comands`" },
+        { "a key of a table", "[net]\nhosts = []\nsocket = []\n", "line 9: unknown field `socket`" },
+        { "on two lines", "[net]\nwhat = 1\n[ipc]\nwhat = 2\n", "unknown field `what`" },
+    };
+    for (Case const& c : cases) {
+        auto const problems = problems_of(head + c.tail);
+        ASSERT_EQ(problems.size(), 1u) << c.name;
+        EXPECT_TRUE(problems[0].starts_with(c.starts)) << c.name << ": " << problems[0];
+    }
 }
 
 TEST(ManifestChecks, TextsOfEachCheck)

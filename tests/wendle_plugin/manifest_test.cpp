@@ -61,7 +61,7 @@ TEST(PluginManifest, RefusesWhatIsWrongWithEveryFault)
         { "name = \"A\"", { "missing field `id`" } },
         { "id = \"a.b\"\nname = 5", { "invalid type: integer `5`, expected a string" } },
         { "id = \"a.b\"\nname = \"A\"\nversion = \"1.0.0\"\nauthor = \"Acme\"\nlicense = \"MIT\"\nwhat = 1",
-            { "unknown field `what`, expected one of `id`, `name`, `version`, "
+            { "line 6: unknown field `what`, expected one of `id`, `name`, `version`, "
               "`author`, `license`, `description`, `repository`, `main`, "
               "`permissions`, `net`, `ipc`, `plugins`, `contributes`, `settings`, "
               "`syntax`, `colors`, `icons`, `sounds`, `languages`, `stamps`, "

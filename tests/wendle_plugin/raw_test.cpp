@@ -99,10 +99,13 @@ TEST(PluginRawManifest, AbsentKeysTakeTheirDefaults)
 }
 
 // Each file under manifests/ beside reads/ fails to read with exactly this
-// message, which Manifest::parse gives as its only problem.
+// message, which Manifest::parse gives as its only problem: an unknown key's
+// with the line it is on when one line alone holds it (`name` of stamps-name
+// is on two).
 struct Refusal {
     char const* file;
     char const* message;
+    int line = 0;
 };
 
 constexpr char TOP_KEYS[] = "`id`, `name`, `version`, `author`, `license`, `description`, `repository`, `main`, "
@@ -114,8 +117,8 @@ constexpr char ACCOUNT_KEYS[] = "`id`, `name`, `authorize_url`, `token_url`, `cl
 std::vector<Refusal> const REFUSALS = {
     { "empty", "missing field `id`" },
     { "no-name-no-license", "missing field `name`" },
-    { "capital-id", "unknown field `ID`, expected one of " },
-    { "zeta-alpha", "unknown field `alpha`, expected one of " },
+    { "capital-id", "unknown field `ID`, expected one of ", 6 },
+    { "zeta-alpha", "unknown field `alpha`, expected one of ", 2 },
     { "version-number", "invalid type: integer `1`, expected a string" },
     { "wendle-number", "invalid type: integer `1`, expected a string" },
     { "permissions-string", "invalid type: string \"ui\", expected a sequence" },
@@ -127,25 +130,25 @@ std::vector<Refusal> const REFUSALS = {
     { "params-number", "invalid type: integer `1`, expected a string" },
     { "params-array", "invalid type: sequence, expected a map" },
     { "no-token-url", "missing field `token_url`" },
-    { "client-secret", "unknown field `client_secret`, expected one of " },
+    { "client-secret", "unknown field `client_secret`, expected one of ", 12 },
     { "accounts-table", "invalid type: map, expected a sequence" },
     { "net-date", "invalid type: date `1979-05-27`, expected struct RawNet" },
     { "themes-string", "invalid type: string \"a.toml\", expected a sequence" },
     { "contributes-icons-array", "invalid type: sequence, expected a string" },
-    { "Themes", "unknown field `Themes`, expected one of `themes`, `icons`, `blocks`" },
+    { "Themes", "unknown field `Themes`, expected one of `themes`, `icons`, `blocks`", 7 },
     { "blocks-number", "invalid type: integer `2`, expected a string" },
     { "opens-no-view", "missing field `view`" },
     { "read-only-string", "invalid type: string \"true\", expected a boolean" },
-    { "opens-zeta", "unknown field `zeta`, expected one of `kinds`, `extensions`, `view`, `label`, `read_only`" },
+    { "opens-zeta", "unknown field `zeta`, expected one of `kinds`, `extensions`, `view`, `label`, `read_only`", 7 },
     { "opens-kinds-zeta", "invalid type: string \"code\", expected a sequence" },
     { "third-opens", "invalid type: integer `7`, expected a string" },
     { "previews-summary", "missing field `name`" },
     { "contributes-string", "invalid type: string \"x\", expected struct Contributes" },
     { "tint-string", "invalid type: string \"no\", expected a boolean" },
-    { "icon-size", "unknown field `size`, expected one of `name`, `file`, `tint`" },
+    { "icon-size", "unknown field `size`, expected one of `name`, `file`, `tint`", 8 },
     { "sounds-file-volume", "invalid type: integer `5`, expected a string" },
     { "stamps-name", "unknown field `name`, expected one of `file`" },
-    { "accounts-before-author", "unknown field `secret`, expected one of " },
+    { "accounts-before-author", "unknown field `secret`, expected one of ", 8 },
     { "sound-no-name", "missing field `file`" },
     { "sound-empty", "missing field `name`" },
 };
@@ -177,7 +180,9 @@ TEST(PluginRawManifest, EachFaultyManifestGivesItsOneMessage)
         EXPECT_EQ(raw.error().message(), full_message(refusal)) << refusal.file;
         auto checked = manifest::Manifest::parse(text);
         ASSERT_FALSE(checked) << refusal.file;
-        EXPECT_EQ(checked.error(), std::vector<std::string> { full_message(refusal) }) << refusal.file;
+        std::string const told = refusal.line ? "line " + std::to_string(refusal.line) + ": " + full_message(refusal)
+                                              : full_message(refusal);
+        EXPECT_EQ(checked.error(), std::vector<std::string> { told }) << refusal.file;
     }
     EXPECT_EQ(files, listed) << "every file is listed with its message, and every listed file is there";
 }

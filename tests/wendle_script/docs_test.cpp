@@ -38,7 +38,21 @@ namespace docs_tests {
         std::set<std::string> items;
         /// The variants of the name types, as `wendle::Zone::NoteMenu`.
         std::set<std::string> variants;
+        /// The fields a type's values are read by (`happening.kind`), by the
+        /// name a script gives such a value: `happening` for `Happening`.
+        std::map<std::string, std::set<std::string>> fields;
     };
+
+    /// The name a script gives a value of the type `full`: `note` for
+    /// `wendle::Note`.
+    std::string value_name(std::string const& full)
+    {
+        std::size_t const last = full.rfind("::");
+        std::string value = last == std::string::npos ? full : full.substr(last + 2);
+        if (!value.empty())
+            value.front() = static_cast<char>(std::tolower(static_cast<unsigned char>(value.front())));
+        return value;
+    }
 
     /// Everything some grant registers: what no permission gives, what
     /// each one gives alone, and what they give together (a function may
@@ -63,6 +77,9 @@ namespace docs_tests {
                 rune::ModuleMeta const meta = module.meta();
                 for (auto const& type : meta.types) {
                     out.items.insert(without_root(type.full_name));
+                    std::set<std::string>& read = out.fields[value_name(without_root(type.full_name))];
+                    read.insert(type.fields.begin(), type.fields.end());
+                    read.insert(type.getters.begin(), type.getters.end());
                     for (std::string const& variant : type.variants)
                         out.variants.insert(without_root(type.full_name) + "::" + variant);
                 }
@@ -167,7 +184,8 @@ namespace docs_tests {
 
     // A method written as a field ("`note.text` can be read directly")
     // reads as one in a script and fails there: where the reference
-    // writes a value's member, a method has its parentheses.
+    // writes a value's member, a method has its parentheses, and a field
+    // has none.
     TEST(PluginReference, WritesAMethodWithItsParentheses)
     {
         std::filesystem::path const path = wendle_test::source_path("docs/plugins/reference.md");
@@ -191,7 +209,19 @@ namespace docs_tests {
         std::ostringstream fields;
         for (auto const& [line, code_text] : dotted(path)) {
             std::size_t const dot = code_text.find('.');
-            if (dot == std::string::npos || code_text.find_first_of("( ") != std::string::npos)
+            if (dot == std::string::npos)
+                continue;
+            // And a field written as a method: `happening.kind()` reads no field.
+            if (std::size_t const open = code_text.find('('); open != std::string::npos && open > dot) {
+                std::string const value = code_text.substr(0, dot);
+                std::string const member = code_text.substr(dot + 1, open - dot - 1);
+                auto const read = code.fields.find(value);
+                bool const method = methods.contains(value) && methods[value].contains(member);
+                if (read != code.fields.end() && read->second.contains(member) && !method)
+                    fields << "\n  " << path.filename().string() << ":" << line << ": `" << code_text << "` is a field";
+                continue;
+            }
+            if (code_text.find_first_of("( ") != std::string::npos)
                 continue;
             std::string const value = code_text.substr(0, dot);
             std::string const member = code_text.substr(dot + 1);
@@ -199,7 +229,42 @@ namespace docs_tests {
             if (found != methods.end() && found->second.contains(member))
                 fields << "\n  " << path.filename().string() << ":" << line << ": `" << code_text << "` is a method";
         }
-        EXPECT_EQ(fields.str(), "") << "methods written as fields:";
+        EXPECT_EQ(fields.str(), "") << "methods written as fields, or fields as methods:";
+    }
+
+    // An author picks an icon by its name: the reference lists every one
+    // the icon set has, in its order, and no other.
+    TEST(PluginReference, ListsEveryIconName)
+    {
+        std::vector<std::string> const icons {
+#define WENDLE_NAMES_ICON
+#define X(variant, id) id,
+#include "wendle_script/names/names.def"
+        };
+        ASSERT_GT(icons.size(), 100u) << "the icon list read wrong";
+        std::filesystem::path const path = wendle_test::source_path("docs/plugins/reference.md");
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << path;
+        std::vector<std::string> listed;
+        bool inside = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("#")) {
+                inside = line == "### Icon names";
+                continue;
+            }
+            // The listing is the section's paragraph after its first, the
+            // one whose lines hold nothing but names.
+            if (!inside || !line.starts_with("`"))
+                continue;
+            for (std::size_t open = line.find('`'); open != std::string::npos;) {
+                std::size_t const close = line.find('`', open + 1);
+                if (close == std::string::npos)
+                    break;
+                listed.push_back(line.substr(open + 1, close - open - 1));
+                open = line.find('`', close + 1);
+            }
+        }
+        EXPECT_EQ(listed, icons);
     }
 
     TEST(PluginReference, TellsEveryPermissionInTheReviewDialogsWords)

@@ -57,4 +57,46 @@ TEST(DataFolder, BesideTheProgramOrInItsBuildFolderUnlessRefused)
     }
 }
 
+// The plugin docs are found as the data is, by the folder's name as laid out
+// (the build's is a link to the source's, which a message must not name).
+TEST(DataFolder, PluginDocsBesideTheDataOfAnInstalledCopyOrABuildFolder)
+{
+    wendle_test::TempDir dir;
+    dir.write("prefix/bin/wendle", "");
+    dir.write("prefix/share/doc/wendle/plugins/packer.md", "");
+    dir.write("bare/bin/wendle", "");
+    dir.write("bare/share/wendle/renderers/math.js", "");
+    dir.write("source/docs/plugins/packer.md", "");
+    dir.write("build/CMakeCache.txt", "");
+    dir.write("build/wendle", "");
+    dir.write("build/tests/wendle_app_tests", "");
+    fs::create_directories(dir / "build/share/doc/wendle");
+    fs::create_directory_symlink(dir / "source/docs/plugins", dir / "build/share/doc/wendle/plugins");
+
+    struct Case {
+        char const* name;
+        char const* program;
+        Fallback fallback;
+        std::optional<std::string> found;
+    };
+    Case const cases[] = {
+        { "an installed copy", "prefix/bin/wendle", Fallback::Refused, "prefix/share/doc/wendle/plugins" },
+        { "a prefix with data but no docs", "bare/bin/wendle", Fallback::Allowed, std::nullopt },
+        { "the program of a build folder", "build/wendle", Fallback::Allowed, "build/share/doc/wendle/plugins" },
+        { "a test binary", "build/tests/wendle_app_tests", Fallback::Allowed, "build/share/doc/wendle/plugins" },
+        { "a test binary, refused", "build/tests/wendle_app_tests", Fallback::Refused, std::nullopt },
+    };
+    fs::path const root = fs::canonical(dir.path());
+    for (Case const& c : cases) {
+        std::optional<fs::path> const found = wendle_shared::data_folder::plugin_docs_of(root / c.program, c.fallback);
+        if (!c.found) {
+            EXPECT_EQ(found, std::nullopt) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(found) << c.name;
+        EXPECT_EQ(*found, root / *c.found) << c.name;
+        EXPECT_TRUE(fs::is_regular_file(*found / "packer.md")) << c.name;
+    }
+}
+
 } // namespace data_folder_tests

@@ -288,6 +288,32 @@ TEST(Keymap, ClashesOverUserEntriesAndDefaults)
     EXPECT_EQ(keymap.holder(registry.specs(), "gone", sc("Cmd+Shift+T")), std::nullopt) << "only entries for strangers";
 }
 
+// A plugin's Ctrl+Alt+W is the press of the built-in Cmd+Alt+W (Close
+// split) where Cmd and Ctrl are one key: the built-in takes the press, so the
+// plugin's command holds no shortcut to show beside it. One no built-in holds
+// is the plugin's.
+TEST(Keymap, APluginShortcutThatIsABuiltInsPressInOtherWordsIsTheBuiltIns)
+{
+    auto registry = CommandRegistry::builtin();
+    Keymap const keymap;
+    ASSERT_EQ(keymap.get(registry, "close_split"), sc("Cmd+Alt+W"));
+    registry.register_spec(CommandSpec("w.count", "W", "Count words").from_plugin("w").with_shortcut(sc("Ctrl+Alt+W")));
+    registry.register_spec(
+        CommandSpec("w.other", "W", "Count others").from_plugin("w").with_shortcut(sc("Ctrl+Alt+Shift+W")));
+    KeyEvent const ctrl_alt_w { input::Key::W, true, false, input::Modifiers { true, true, false, false, true } };
+    CommandSpec const* ran = keymap.command_for(registry.specs(), ctrl_alt_w, std::nullopt);
+    ASSERT_NE(ran, nullptr);
+#if defined(__APPLE__)
+    EXPECT_EQ(keymap.get(registry, "w.count"), sc("Ctrl+Alt+W")) << "Ctrl is a key of its own on a Mac";
+#else
+    EXPECT_EQ(ran->id, "close_split");
+    EXPECT_EQ(keymap.get(registry, "w.count"), std::nullopt);
+    EXPECT_EQ(
+        keymap.holder(registry.specs(), "w.count", sc("Ctrl+Alt+W")), std::optional<std::string_view>("close_split"));
+#endif
+    EXPECT_EQ(keymap.get(registry, "w.other"), sc("Ctrl+Alt+Shift+W"));
+}
+
 TEST(Keymap, TakeRemovesAppPressesInOrder)
 {
     auto registry = CommandRegistry::builtin();

@@ -18,6 +18,7 @@
 #include "wendle_plugin/package.hpp"
 #include "wendle_plugin/package/pack.hpp"
 #include "wendle_script/compile.hpp"
+#include "wendle_shared/data_folder.hpp"
 #include "wendle_shared/hex.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/config.hpp"
@@ -165,9 +166,11 @@ namespace {
 
     std::string readme_text(std::string const& title)
     {
-        return "# " + title
-            + "\n\nA wendle plugin. See wendle's docs/plugins for the API.\n\n    wendle plugin check\n    wendle "
-              "plugin dev\n    wendle plugin pack\n";
+        std::optional<fs::path> const& docs = wendle_shared::data_folder::plugin_docs();
+        std::string const where = docs ? "wendle's plugin docs (" + docs->string() + ")"
+                                       : "wendle's plugin docs (docs/plugins of its source)";
+        return "# " + title + "\n\nA wendle plugin. See " + where
+            + " for the API.\n\n    wendle plugin check\n    wendle plugin dev\n    wendle plugin pack\n";
     }
 
     fs::path folder_or_here(std::optional<fs::path> const& folder)

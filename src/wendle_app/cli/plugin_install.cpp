@@ -87,6 +87,24 @@ namespace {
         return std::move(*manifest);
     }
 
+    // What a window open on `config` does with the version just installed: one
+    // running the plugin sees its files change and starts it again as this
+    // version, under the grant it has (what the new version asks for more
+    // waits for a review); one that isn't running it leaves it off.
+    std::string open_window_takes(
+        fs::path const& config, Grants const& grants, wendle_plugin::manifest::Manifest const& manifest)
+    {
+        if (!wendle_app::instance::running(config))
+            return " Open wendle to turn it on.\n";
+        std::string const& id = manifest.id.text();
+        if (!manifest.main || !grants.is_enabled(id))
+            return " wendle is open: turn it on under Settings, Plugins.\n";
+        if (grants.request(manifest))
+            return " wendle is open and reloads it as this version with what you allowed before; review what it "
+                   "asks for more under Settings, Plugins.\n";
+        return " wendle is open and reloads it as this version: nothing needs turning on.\n";
+    }
+
     constexpr std::string_view NOT_A_KEY = "that isn't a key (64 hex digits), or the fingerprint of one of its signers";
 
 } // namespace
@@ -121,11 +139,7 @@ tl::expected<void, std::string> install(PluginCommand::Install const& command, s
     out << "Installed " << package->manifest.name << ' ' << package->manifest.version.text() << " ("
         << (package->signer ? "signed; its key is " + wendle_plugin::package::fingerprint(*package->signer)
                             : std::string("unsigned"))
-        << ") in " << folder->string()
-        << '.'
-        // A running window finds it at once and asks about it there.
-        << (wendle_app::instance::running(kept->config) ? " wendle is open: turn it on under Settings, Plugins.\n"
-                                                        : " Open wendle to turn it on.\n");
+        << ") in " << folder->string() << '.' << open_window_takes(kept->config, kept->grants, package->manifest);
     return {};
 }
 

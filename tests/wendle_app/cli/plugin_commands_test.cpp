@@ -19,6 +19,7 @@
 #include "support/temp_dir.hpp"
 #include "wendle_plugin/package.hpp"
 #include "wendle_plugin/signers.hpp"
+#include "wendle_shared/data_folder.hpp"
 
 namespace plugin_commands_tests {
 
@@ -183,6 +184,17 @@ TEST(WritePrivate, ReplacesWholeForItsOwnerAloneAndNeverThroughALink)
     EXPECT_EQ(entries, 4u); // signing.key, elsewhere and the two links
 }
 
+// A template with this copy's plugin docs named as the golden files name
+// them, which are the same on every machine.
+std::string as_golden(std::string text)
+{
+    std::optional<fs::path> const& docs = wendle_shared::data_folder::plugin_docs();
+    if (docs)
+        for (std::size_t at = 0; (at = text.find(docs->string(), at)) != std::string::npos;)
+            text.replace(at, docs->string().size(), "{plugin docs}");
+    return text;
+}
+
 // WENDLE_REBASELINE=1 writes the golden files again.
 TEST(NewPlugin, WritesTheThreeTemplatesByteForByte)
 {
@@ -202,10 +214,10 @@ TEST(NewPlugin, WritesTheThreeTemplatesByteForByte)
         SCOPED_TRACE(name);
         if (std::getenv("WENDLE_REBASELINE")) {
             fs::create_directories(golden);
-            std::ofstream(golden / name, std::ios::binary) << read(folder / name);
+            std::ofstream(golden / name, std::ios::binary) << as_golden(read(folder / name));
             continue;
         }
-        EXPECT_EQ(read(folder / name), read(golden / name));
+        EXPECT_EQ(as_golden(read(folder / name)), read(golden / name));
     }
     if (std::getenv("WENDLE_REBASELINE"))
         WENDLE_CANNOT(Rebaselined);

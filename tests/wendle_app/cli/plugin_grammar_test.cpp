@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "support/skips.hpp"
 #include "support/source_root.hpp"
+#include "wendle_shared/data_folder.hpp"
 
 namespace plugin_grammar_tests {
 
@@ -175,6 +177,11 @@ TEST(PluginGrammar, TheHelpsAreTheGoldenOnes)
             line += " " + std::string(w);
         text += line + "\n" + p.out + "\n";
     }
+    // Where this copy's plugin docs are differs from machine to machine.
+    std::optional<std::filesystem::path> const& docs = wendle_shared::data_folder::plugin_docs();
+    ASSERT_TRUE(docs);
+    for (std::size_t at = 0; (at = text.find(docs->string(), at)) != std::string::npos;)
+        text.replace(at, docs->string().size(), "{plugin docs}");
     std::filesystem::path const golden = wendle_test::source_path("tests/wendle_app/golden/plugin_helps.txt");
     if (std::getenv("WENDLE_REBASELINE")) {
         std::ofstream(golden, std::ios::binary) << text;

@@ -299,9 +299,13 @@ void Editor::paint_peers(gui::ui::Ui& ui, TextColumn const& column, EditorEnv co
         Color32 const ink
             = light_label_text(peer.colour) ? Color32::WHITE : Color32::from_rgba_premultiplied(0x18, 0x14, 0x14, 0xFF);
         auto name = wendle_ui::styled_label(ui, env.fonts, peer.name, 11.0f, 600.0f, 160.0f, ink, false);
+        // In the caret's own line, just after it, where someone writing
+        // has written nothing yet: above the caret it hid the end of the
+        // line above from whoever was reading it.
         Vec2 const size = name->size();
-        Rect const box { { caret->min.x, caret->min.y - size.y - 3.0f },
-            { caret->min.x + size.x + 8.0f, caret->min.y - 1.0f } };
+        float const height = size.y + 2.0f;
+        float const top = caret->center().y - height / 2.0f;
+        Rect const box { { caret->max.x + 1.0f, top }, { caret->max.x + 1.0f + size.x + 8.0f, top + height } };
         painter.rect_filled(box, gui::CornerRadius::same(3.0f), peer.colour);
         painter.galley(box.min + Vec2 { 4.0f, 1.0f }, std::move(name), ink);
     }

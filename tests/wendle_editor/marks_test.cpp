@@ -375,6 +375,41 @@ TEST(Carets, BoxesPeersAndNameLabels)
         EXPECT_EQ(light_label_text(c.colour), c.white) << int(c.colour.r);
 }
 
+TEST(Carets, APeersNameHidesNoTextOfTheLinesAroundIt)
+{
+    // Ana writes at the end of a short line between two long ones: her name
+    // sits in her own line, after her caret, where nothing is written.
+    std::string const above = "The line above runs on well past the caret below it";
+    std::string const below = "And the line below runs on well past the caret too";
+    Editor e = editor_on(above + "\nshort\n" + below + "\n");
+    Color32 const colour = Color32::from_rgb(20, 60, 120);
+    std::size_t const at = above.size() + 1 + 5;
+    e.set_peers({ Peer { "Ana", at, at, 9.5, colour } });
+    Screen s;
+    s.focus(e, { 640, 300 }, 10.0);
+    auto const shapes = flatten(s.run(e, {}, 10.2).shapes);
+
+    ASSERT_EQ(texts_of(shapes, "Ana").size(), 1u);
+    auto const painted = rects_in(shapes, colour);
+    ASSERT_EQ(painted.size(), 2u) << "the caret and its name's box";
+    Rect const caret = painted[0].rect;
+    Rect const name = painted[1].rect;
+    EXPECT_FLOAT_EQ(caret.width(), 2.0f);
+    EXPECT_GE(name.min.x, caret.max.x);
+    EXPECT_GE(name.min.y, caret.min.y);
+    EXPECT_LE(name.max.y, caret.max.y);
+    auto const text = texts_of(shapes, "Ana")[0];
+    Rect const letters = Rect::from_min_size(text.pos, text.galley->size());
+    EXPECT_TRUE(name.contains(letters.min) && name.contains(letters.max)) << "its letters inside its box";
+    for (std::string const& line : { above, below }) {
+        auto const drawn = texts_of(shapes, line);
+        ASSERT_EQ(drawn.size(), 1u) << line;
+        Rect const words = Rect::from_min_size(drawn[0].pos, drawn[0].galley->size());
+        ASSERT_GT(words.max.x, name.max.x) << "the line runs past the name: " << line;
+        EXPECT_FALSE(words.intersects(name)) << line;
+    }
+}
+
 TEST(Carets, CompositionAndInputMethodArea)
 {
     Editor e = editor_on("plain text\n");

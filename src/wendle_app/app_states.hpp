@@ -3,6 +3,8 @@
 // The parts of the application object that start-up and the vault owners
 // keep, each with the values it starts from.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -77,12 +79,22 @@ struct Noticing {
     /// The vault root the watch was made for.
     std::optional<std::filesystem::path> watched;
     bool watching = false;
+    /// Background rescans are spaced by at least this much.
+    static constexpr std::chrono::milliseconds RESCAN_GAP { 2000 };
     std::optional<wendle_perf::Instant> last_rescan;
     /// A change heard that no rescan started since has looked at: one was
     /// under way, or one had just been made, when it came.
     bool rescan_owed = false;
     /// The watch of the vault's folder; none when it couldn't be watched.
     std::unique_ptr<watch::Watch> watch;
+
+    /// Seconds from `now` until a rescan held off by the last one may start.
+    double gap_left(wendle_perf::Instant now) const
+    {
+        if (!last_rescan)
+            return 0.0;
+        return std::max(std::chrono::duration<double>(*last_rescan + RESCAN_GAP - now).count(), 0.0);
+    }
 
     /// What a frame's look at the watch found.
     struct Heard {

@@ -21,9 +21,6 @@ using wendle_core::vault::Walk;
 
 namespace {
 
-    /// Background rescans are spaced by at least this much.
-    constexpr auto RESCAN_GAP = std::chrono::seconds(2);
-
     /// What taking a rescan in leaves behind.
     struct Spent {
         std::vector<wendle_core::vault::Node> tree;
@@ -80,12 +77,8 @@ void WendleApp::rescan_in_background()
     }
     if (m_rescan)
         return;
-    auto const now = m_clocks.now();
-    if (m_noticing.last_rescan) {
-        auto const since = now - *m_noticing.last_rescan;
-        if (since < RESCAN_GAP)
-            return;
-    }
+    if (m_noticing.gap_left(m_clocks.now()) > 0.0)
+        return;
     auto [sender, receiver] = one_shot<RescanResult>();
     auto job = [storage = m_fs, known = m_vault.index.stamps(), notes = m_vault.index.notes_generation(),
                    repaint = m_repaint, sender = std::make_shared<Sender<RescanResult>>(std::move(sender))]() mutable {

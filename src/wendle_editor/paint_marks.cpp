@@ -32,6 +32,26 @@ namespace {
         return { left + v.layout.indent, v.y + v.layout.top + top };
     }
 
+    /// Whether `box` lies over any text of the line of `visible[at]` or of
+    /// the lines shown just above and below it.
+    bool peer_name_hides_text(std::vector<layout::Visible> const& visible, std::size_t at, Rect box, float left)
+    {
+        std::size_t const first = at == 0 ? 0 : at - 1;
+        std::size_t const last = std::min(at + 1, visible.size() - 1);
+        for (std::size_t i = first; i <= last; ++i) {
+            layout::Visible const& v = visible[i];
+            if (!v.layout.text)
+                continue;
+            Pos2 const origin = origin_of(v, left);
+            Vec2 const shift { origin.x, origin.y + v.layout.shift_y };
+            for (gui::galley::Row const& row : v.layout.text->rows) {
+                if (row.char_end > row.char_begin && row.rect.translate(shift).intersects(box))
+                    return true;
+            }
+        }
+        return false;
+    }
+
 } // namespace
 
 Vec2 fold_arrow_centre(layout::LineLayout const& l)
@@ -299,9 +319,32 @@ void Editor::paint_peers(gui::ui::Ui& ui, TextColumn const& column, EditorEnv co
         Color32 const ink
             = light_label_text(peer.colour) ? Color32::WHITE : Color32::from_rgba_premultiplied(0x18, 0x14, 0x14, 0xFF);
         auto name = wendle_ui::styled_label(ui, env.fonts, peer.name, 11.0f, 600.0f, 160.0f, ink, false);
+        // Above the caret unless it would hide words of the line above
+        // there; else just after the caret in its own line, where someone
+        // writing has written nothing yet, or below it. Where each place
+        // hides words, after the caret, hiding only the line they write in.
         Vec2 const size = name->size();
-        Rect const box { { caret->min.x, caret->min.y - size.y - 3.0f },
-            { caret->min.x + size.x + 8.0f, caret->min.y - 1.0f } };
+        float const width = size.x + 8.0f;
+        float const height = size.y + 2.0f;
+        float const middle = caret->center().y - height / 2.0f;
+        Rect const after = Rect::from_min_size({ caret->max.x + 1.0f, middle }, { width, height });
+        Rect const places[] = {
+            Rect::from_min_size({ caret->min.x, caret->min.y - height - 1.0f }, { width, height }),
+            after,
+            Rect::from_min_size({ caret->min.x, caret->max.y + 1.0f }, { width, height }),
+        };
+        std::size_t const at
+            = static_cast<std::size_t>(std::lower_bound(visible.begin(), visible.end(),
+                                           document.text().line_of(std::min(peer.head, document.text().len_chars())),
+                                           [](layout::Visible const& v, std::size_t l) { return v.line < l; })
+                - visible.begin());
+        Rect box = after;
+        for (Rect const& place : places) {
+            if (!peer_name_hides_text(visible, at, place, column.left)) {
+                box = place;
+                break;
+            }
+        }
         painter.rect_filled(box, gui::CornerRadius::same(3.0f), peer.colour);
         painter.galley(box.min + Vec2 { 4.0f, 1.0f }, std::move(name), ink);
     }

@@ -119,16 +119,56 @@ TEST(AppFrame, OpensTheHomeNotesFolderAndBrowsesIt)
     EXPECT_TRUE(w.row(w.notes / "Garden" / "Seeds.md"));
 }
 
-TEST(AppFrame, ANoteThatCantBeReadSaysSo)
+TEST(AppFrame, ANoteThatCantBeReadSaysWhichAndWhyInTheBarAndWholeInTheNotifications)
 {
-    Window w;
-    w.app->open_looking(w.notes / "Gone.md");
-    w.frame();
-    EXPECT_FALSE(w.app->front_text());
-    EXPECT_TRUE(w.app->tab_paths().empty());
-    ASSERT_TRUE(w.app->toast());
-    EXPECT_TRUE(w.app->toast()->first.starts_with("Couldn't open " + (w.notes / "Gone.md").string() + ": "))
-        << w.app->toast()->first;
+    struct Case {
+        char const* name;
+        fs::path note;
+        char const* told;
+        char const* whole;
+    };
+    Case const cases[] = {
+        { "not there", "Gone.md", "Couldn't open Gone.md: No such file or directory",
+            "Couldn't open Gone.md: No such file or directory" },
+        { "not UTF-8, deep in folders", fs::path("Journal") / "Old letters" / "from the attic" / "Grandmother.md",
+            "Couldn't open Grandmother.md: not UTF-8 text",
+            "Couldn't open Journal/Old letters/from the attic/Grandmother.md: not UTF-8 text" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        fs::path const note = w.notes / c.note;
+        if (c.note.has_parent_path()) {
+            fs::create_directories(note.parent_path());
+            wendle_test::write_file(note, std::string("Dear \xff\xfe child\n"));
+        }
+        // A tab open, so that the message is told in the status bar.
+        w.app->open_looking(w.notes / "Welcome.md");
+        w.frame();
+        w.app->open_looking(note);
+        w.frame();
+        EXPECT_EQ(w.app->tab_paths(), (std::vector<fs::path> { w.notes / "Welcome.md" }));
+        ASSERT_TRUE(w.app->toast());
+        EXPECT_EQ(w.app->toast()->first, c.told);
+        // Read in the bar whole, the reason last, not cut short.
+        bool in_bar = false;
+        for (auto const& s : w.headless.output().shapes) {
+            auto const* t = std::get_if<gui::shape::TextShape>(&s.shape.value);
+            if (!t || t->galley->job.text != c.told)
+                continue;
+            in_bar = true;
+            EXPECT_FALSE(t->galley->elided);
+        }
+        EXPECT_TRUE(in_bar);
+        // The panel keeps it whole with where the file lies; the bar said it,
+        // so no toast of its own is on screen beside it.
+        ASSERT_TRUE(w.app->notices());
+        auto const& kept = w.app->notices()->kept();
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.back().notice.text, std::string(c.whole) + ". On this computer it is " + note.string() + ".");
+        EXPECT_EQ(kept.back().notice.kind, wendle_ui::notices::Kind::Warning);
+        EXPECT_TRUE(w.app->notices()->shown().empty());
+    }
 }
 
 TEST(AppFrame, CarriesOutTheSidebarsRequests)

@@ -81,9 +81,10 @@ struct Live {
         for (auto& job : waiting)
             job();
     }
-    void frame()
+    void frame(std::vector<gui::input::Event> events = {})
     {
         gui::input::RawInput raw;
+        raw.events = std::move(events);
         clock += 0.5;
         raw.time = clock;
         headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
@@ -633,6 +634,50 @@ TEST(RemoteVault, TabsFollowANoteMovedOrRenamedElsewhere)
         auto const saved = l.vault->read(vp(c.now));
         ASSERT_TRUE(saved);
         EXPECT_NE(saved->find("typed "), std::string::npos) << *saved;
+    }
+}
+
+// A note moved or renamed elsewhere while no tab shows it: from the frame
+// the move comes, quick open lists it where it is now, so its new name and
+// Enter open it there, neither the place it left nor a new note.
+TEST(RemoteVault, QuickOpenFindsANoteMovedElsewhereInTheFrameTheMoveCame)
+{
+    struct Case {
+        std::string_view name;
+        std::string from;
+        std::string to;
+        std::string typed;
+        std::string text;
+    };
+    Case const cases[] = {
+        { "moved into a folder", "b.md", "Archive/b.md", "b", "beta\n" },
+        { "renamed in its folder", "Trip/x.md", "Trip/Packing list.md", "Packing list", "x\n" },
+    };
+    auto vp = [](std::string const& text) { return *wendle_fs::VPath::parse(text); };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Live l;
+        ASSERT_TRUE(l.vault->write(vp("Trip/x.md"), "x\n"));
+        l.app->rescan_from(std::nullopt, std::nullopt);
+        (void)l.open("a.md");
+        l.frame();
+
+        std::size_t const slash = c.to.rfind('/');
+        ASSERT_TRUE(l.vault->create_dir_all(vp(c.to.substr(0, slash))));
+        ASSERT_TRUE(l.vault->rename(vp(c.from), vp(c.to)));
+        l.vault->moves = { { vp(c.from), vp(c.to) } };
+        l.frame();
+        l.app->open_palette(c.typed);
+        l.frame();
+        l.frame({ gui::input::KeyEvent { gui::input::Key::Enter, true, false, {} } });
+        l.frame();
+
+        EXPECT_FALSE(l.app->modals().palette) << "Enter answered the palette";
+        ASSERT_TRUE(l.app->front_tab());
+        EXPECT_EQ(l.app->front_tab()->path, l.root / c.to);
+        EXPECT_EQ(l.app->front_text(), std::optional<std::string>(c.text));
+        EXPECT_FALSE(l.vault->taken(vp(c.typed + ".md"))) << "no new note made for the name";
+        EXPECT_FALSE(l.vault->taken(vp(c.from)));
     }
 }
 

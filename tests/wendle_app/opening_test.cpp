@@ -187,8 +187,7 @@ TEST(OpenLooking, FailuresMakeNoTabAndABlankDrawingOpensEmpty)
 
     o.app->open_looking(o.notes / "Gone.md", true);
     ASSERT_TRUE(o.app->shown_toast());
-    EXPECT_TRUE(o.app->shown_toast()->starts_with("Couldn't open " + (o.notes / "Gone.md").string() + ": "))
-        << *o.app->shown_toast();
+    EXPECT_EQ(*o.app->shown_toast(), "Couldn't open Gone.md: No such file or directory");
     EXPECT_TRUE(o.app->tabs().notes.empty());
 
     o.app->open_looking(o.notes / "Blank.excalidraw", true);

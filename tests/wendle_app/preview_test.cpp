@@ -492,7 +492,8 @@ TEST(SetUpPreview, PassesOverMissingTargets)
         { screen(Kind::Template), {}, {} },
         // No front tab to put the caret in; no drawing tab to split.
         { screen(Kind::Table), {}, {} },
-        { screen(Kind::Drawing), { "/v/Note.md" }, { "open Note.md" } },
+        { screen(Kind::Drawing), { "/v/Note.md" },
+            { "open Note.md", "notice Couldn't open /v/Note.md: No such file or directory." } },
         { screen(Kind::Palette), {}, {} },
         { std::nullopt, { "/v/a.md" }, {} },
     };

@@ -183,6 +183,48 @@ TEST(Rescans, AChangeHeardJustAfterARescanIsWalkedLater)
     EXPECT_FALSE(d.app->noticing().rescan_owed);
 }
 
+// A change owed a walk keeps the window awake only as long as it must: a
+// walk under way wakes it when it ends, and one held off by the last walk is
+// due when the gap after that one is over.
+TEST(Rescans, AWindowOwingAWalkSleepsUntilTheWalkEndsOrItsGapIsOver)
+{
+    TempDir vault;
+    (void)vault.write("a.md", "a\n");
+    Driven d;
+    d.app->switch_vault(vault.path());
+    d.run_jobs();
+    // Frames a second apart, so the empty window's greeting is still by
+    // the time the test looks.
+    double t = 0.0;
+    auto frame = [&] {
+        gui::input::RawInput raw;
+        raw.time = t += 1.0;
+        d.headless.run(raw, [&](gui::Context& ctx) { d.app->update(ctx); });
+    };
+    for (int i = 0; i < 8; ++i)
+        frame();
+    ASSERT_TRUE(d.app->noticing().watching);
+
+    d.now += 5s;
+    d.app->rescan_in_background();
+    ASSERT_TRUE(d.app->rescanning());
+    (void)vault.write("b.md", "b\n");
+    ASSERT_TRUE(wendle_test::eventually([&] { return d.app->noticing().rescan_owed; }, frame));
+    frame();
+    EXPECT_EQ(d.headless.output().repaint_delay, gui::output::NO_REPAINT)
+        << "a window waiting on a walk under way drew again before it ended";
+
+    d.run_jobs();
+    d.now += 500ms;
+    frame();
+    ASSERT_EQ(d.count("background rescan taken in"), 1u);
+    ASSERT_TRUE(d.app->noticing().rescan_owed);
+    EXPECT_NEAR(d.headless.output().repaint_delay, 2.0, 0.01) << "the next walk is due two seconds after the last";
+    d.now += 2s;
+    frame();
+    EXPECT_EQ(d.count("background rescan"), 2u);
+}
+
 TEST(Rescans, ASynchronousRescanMeanwhileDiscardsTheBackgroundResult)
 {
     TempDir vault;

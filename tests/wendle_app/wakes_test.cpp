@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 
 #include "gui/png.hpp"
@@ -24,7 +25,19 @@ using wendle_test::Screen;
 constexpr int MOST_FRAMES = 4000;
 
 struct Loop : Screen {
-    using Screen::Screen;
+    explicit Loop(wendle_test::Files const& files, std::function<void(wendle_test::Opened&)> const& prepare = {})
+        : Screen(files, prepare)
+    {
+        // Rescans are spaced by the clock the frames are drawn at, as on
+        // screen: a window waiting out the gap between two must sleep that
+        // long, not draw frames for as long as this machine takes to pass it.
+        wendle_app::app::Clocks clocks;
+        clocks.now = [this] {
+            return wendle_perf::Instant {}
+            + std::chrono::duration_cast<wendle_perf::Instant::duration>(std::chrono::duration<double>(clock));
+        };
+        app->set_clocks(std::move(clocks));
+    }
 
     int frames = 0;
 

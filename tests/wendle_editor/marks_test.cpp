@@ -375,6 +375,68 @@ TEST(Carets, BoxesPeersAndNameLabels)
         EXPECT_EQ(light_label_text(c.colour), c.white) << int(c.colour.r);
 }
 
+TEST(Carets, APeersNameHidesNoWordsOfTheLinesAroundIt)
+{
+    std::string const long_line = "A line that runs on well past the other writer's caret";
+    enum class Place { Above, After };
+    struct Case {
+        char const* name;
+        std::string text;
+        /// Ana's caret: just before this text's first place.
+        std::string before;
+        Place place;
+        /// Whether her own line's words after the caret are hidden.
+        bool hides_own;
+    };
+    Case const cases[] = {
+        { "at the end of a short line between long ones", long_line + "\nStake the beans\n" + long_line + "\n",
+            "\n" + long_line, Place::After, false },
+        { "inside a line below a blank one", "Beds\n\nStake the beans\n" + long_line + "\n", "ans\n", Place::Above,
+            false },
+        { "inside a line between long ones", long_line + "\nStake the beans\n" + long_line + "\n", "ans\n" + long_line,
+            Place::After, true },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor e = editor_on(c.text);
+        Color32 const colour = Color32::from_rgb(20, 60, 120);
+        std::size_t const at = c.text.find(c.before);
+        ASSERT_NE(at, std::string::npos);
+        e.set_peers({ Peer { "Ana", at, at, 9.5, colour } });
+        Screen s;
+        s.focus(e, { 640, 300 }, 10.0);
+        auto const shapes = flatten(s.run(e, {}, 10.2).shapes);
+
+        auto const painted = rects_in(shapes, colour);
+        ASSERT_EQ(painted.size(), 2u) << "the caret and its name's box";
+        Rect const caret = painted[0].rect;
+        Rect const name = painted[1].rect;
+        EXPECT_FLOAT_EQ(caret.width(), 2.0f);
+        if (c.place == Place::Above) {
+            EXPECT_FLOAT_EQ(name.min.x, caret.min.x);
+            EXPECT_FLOAT_EQ(name.max.y, caret.min.y - 1.0f);
+        } else {
+            EXPECT_GE(name.min.x, caret.max.x);
+            EXPECT_GE(name.min.y, caret.min.y);
+            EXPECT_LE(name.max.y, caret.max.y);
+        }
+        auto const label = texts_of(shapes, "Ana");
+        ASSERT_EQ(label.size(), 1u);
+        Rect const letters = Rect::from_min_size(label[0].pos, label[0].galley->size());
+        EXPECT_TRUE(name.contains(letters.min) && name.contains(letters.max)) << "its letters inside its box";
+        std::size_t others = 0;
+        for (auto const& t : all_of<gui::shape::TextShape>(shapes)) {
+            if (!t.galley || t.galley->job.text == "Ana" || t.galley->job.text.empty())
+                continue;
+            Rect const words = Rect::from_min_size(t.pos, t.galley->size());
+            bool const own = t.galley->job.text == "Stake the beans";
+            others += own ? 0 : 1;
+            EXPECT_EQ(words.intersects(name), own && c.hides_own) << t.galley->job.text;
+        }
+        EXPECT_GE(others, 2u) << "the lines around hers are drawn";
+    }
+}
+
 TEST(Carets, CompositionAndInputMethodArea)
 {
     Editor e = editor_on("plain text\n");

@@ -190,9 +190,13 @@ void WendleApp::draw(gui::Context& ctx)
     {
         auto timed = wendle_perf::span("watch_the_folder");
         watch_the_folder();
-        // A change no rescan could take yet is looked at again shortly.
-        if (m_noticing.rescan_owed)
-            ctx.request_repaint_after(0.5);
+        // A change no rescan could take yet is looked at once the last
+        // rescan's gap is over (a worker that couldn't start is tried again
+        // shortly). One under way wakes the window itself when it ends, so
+        // the window sleeps meanwhile rather than drawing twice a second
+        // for as long as the walk takes.
+        if (m_noticing.rescan_owed && !m_rescan)
+            ctx.request_repaint_after(std::max(m_noticing.gap_left(m_clocks.now()), 0.5));
     }
     step(26);
     {

@@ -248,14 +248,7 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
     std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(path);
     auto text = read_in_vault(path);
     if (!text) {
-        // Named where the file really is: a remote vault's notes lie in its
-        // mirror folder, not under the vault's own file.
-        std::optional<fs::path> real;
-        if (m_fs && m_vault_path && within(path, *m_vault_path)) {
-            if (auto inside = wendle_fs::VPath::from_abs(m_fs->root(), path))
-                real = m_fs->real_path(*inside);
-        }
-        flash(fmt::format("Couldn't open {}: {}", lossy(real.value_or(path)), text.error().message()), m_now);
+        OpeningSteps::tell_unread(*this, path, text.error().message());
         return;
     }
     bool const note = kind == FileKinds::Kind::Note;
@@ -413,6 +406,35 @@ void OpeningSteps::open_canvas(WendleApp& app, fs::path const& path, bool board)
     if (!board && app.m_vault_path && within(path, *app.m_vault_path))
         app.publish(wendle_plugin::events::DrawingOpened { path });
     app.m_sidebar.follow_path(path, app.m_vault_path);
+}
+
+void OpeningSteps::tell_unread(WendleApp& app, fs::path const& path, std::string const& why)
+{
+    // The bar has one short line: the file is named as its row and tab name
+    // it, so that neither its folders nor a long path of the machine cut the
+    // reason off.
+    std::string const name = lossy(path.filename());
+    app.flash(fmt::format("Couldn't open {}: {}", name, why), app.m_now);
+    if (!app.m_notices)
+        return;
+    // The whole: where it is in the vault, and where it really is, a remote
+    // vault's notes lying in its mirror folder, not under the vault's own file.
+    bool const inside = app.m_vault_path && within(path, *app.m_vault_path);
+    std::optional<fs::path> real;
+    if (inside && app.m_fs) {
+        if (auto at = wendle_fs::VPath::from_abs(app.m_fs->root(), path))
+            real = app.m_fs->real_path(*at);
+    }
+    wendle_ui::notices::Notice notice;
+    notice.kind = wendle_ui::notices::Kind::Warning;
+    notice.text = inside ? fmt::format("Couldn't open {}: {}. On this computer it is {}.",
+                      vault_relative(path, *app.m_vault_path), why, lossy(real.value_or(path)))
+                         : fmt::format("Couldn't open {}: {}.", lossy(path), why);
+    app.trace("notice " + notice.text);
+    // The bar says it already: the panel keeps it, with no toast of its own.
+    wendle_ui::notices::Notifier const notifier = app.m_notices->notifier();
+    wendle_ui::notices::NoticeId const id = notifier.notify(std::move(notice));
+    notifier.send(wendle_ui::notices::request::Dismiss { id });
 }
 
 /// Opens a note as the passing tab with the caret at a byte place

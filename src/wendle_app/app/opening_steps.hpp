@@ -21,6 +21,9 @@ struct Steps::OpeningSteps {
     static bool read_only_opener(WendleApp const& app, std::filesystem::path const& path);
     /// Opens a board or drawing tab, or brings its tab forward.
     static void open_canvas(WendleApp& app, std::filesystem::path const& path, bool board);
+    /// Says that the file couldn't be read and why, by its name in the
+    /// vault, in the status bar; the notifications panel keeps the whole.
+    static void tell_unread(WendleApp& app, std::filesystem::path const& path, std::string const& why);
 };
 using OpeningSteps = Steps::OpeningSteps;
 

@@ -320,6 +320,8 @@ std::vector<Action> script()
                 Figures const figures = w.act({}, 3.5);
                 w.check(doc(w).saved_edits() == doc(w).edits() && w.saved() == doc(w).text().to_string(),
                     "the pause saved nothing");
+                w.check(w.saved().substr(0, 200).find("\nupdated: ") != std::string::npos,
+                    "the autosave put no stamp in the front matter");
                 return figures;
             } },
         { "letter_after_pause", editing("the letter typed nothing", [] { return gui::input::TextEvent { "y" }; }) },
@@ -358,10 +360,13 @@ std::vector<Action> script()
             [doc](Window& w) {
                 w.caret_at_end();
                 w.frame({ gui::input::TextEvent { "w" } });
-                std::string const text = doc(w).text().to_string();
+                // The save's stamp may change the front matter; the body is
+                // what was typed.
+                std::string text = doc(w).text().to_string();
+                text.erase(0, text.find("\n---\n", 3) + 5);
                 Figures const figures = w.act({ press(Key::W, true) });
                 w.check(!w.tab(), "closing left the tab open");
-                w.check(w.saved() == text, "closing didn't save the note");
+                w.check(w.saved().ends_with(text), "closing didn't save the note");
                 return figures;
             } },
         { "open_from_sidebar",

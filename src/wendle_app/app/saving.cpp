@@ -104,6 +104,14 @@ namespace {
             });
     }
 
+    /// Whether the file of `stamp` holds more than the history records,
+    /// a byte-order mark aside.
+    bool too_large_to_record(std::optional<wendle_fs::atomic::Stamp> const& stamp)
+    {
+        return stamp
+            && stamp->size > wendle_core::history::LARGEST_RECORDED + wendle_shared::utf8::BYTE_ORDER_MARK.size();
+    }
+
 } // namespace
 
 std::optional<SavingSteps::Stamped> SavingSteps::fill_on_save(WendleApp& app, Tab& tab, std::string const& text)
@@ -231,8 +239,11 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
         bool const known = tab.versions_for && tab.versions_for->native() == path.native();
         if (!known && history->exists(relative)) {
             tab.versions_for = path;
-        } else if (!known) {
-            // The text before the first save stays in the history.
+        } else if (!known && !too_large_to_record(tab.stamp)) {
+            // The text before the first save stays in the history. A file
+            // larger than the history takes isn't read back for it: in a
+            // note of megabytes that read, and the wait for the writer's
+            // queue before it, were most of a save's time on every save.
             if (auto before = read_in_vault(path))
                 (void)history->record(
                     relative, *before, wendle_core::time::now_secs(), wendle_core::history::Force::Yes);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/autosave_steps.hpp"
 #include "wendle_app/app/kept_typing.hpp"
 #include "wendle_app/app/note_text.hpp"
 #include "wendle_app/app/outside.hpp"
@@ -374,7 +375,7 @@ SavingSteps::Read SavingSteps::read_by_editor(WendleApp const& app, Tab& tab)
         tab.linked.reset();
         return read;
     }
-    read.tags = editor.tags();
+    read.tags = AutosaveSteps::tags_of(tab);
     // The index's links are the ones read at the editor's count of link
     // changes, unless something else put the note in the index since.
     wendle_core::vault::NoteMeta const* meta = app.m_vault.index.meta(tab.path);

@@ -1,7 +1,10 @@
 // Parse time of our parser on note-like text, and on hostile inputs at 1x,
 // 4x and 16x their size (64 KiB to 1 MiB) against md4c on the same bytes:
-// time must grow linearly, and no shape may leave us far behind md4c.
+// time must grow linearly, and no shape may leave us far behind md4c. Goals:
+// each fourfold input at most 6 times the time (linear is 4, quadratic 16),
+// and at most 3 times md4c's at any size.
 
+#include "../goal.hpp"
 #include "commonmark/hostile.hpp"
 #include "commonmark/parser.hpp"
 #include "inputs.hpp"
@@ -80,6 +83,8 @@ void hostile(benchmark::State& state, commonmark_test::HostileShape shape)
     time_ours(parser, inputs[2]);
     double best_ours[3] = { 1e9, 1e9, 1e9 };
     double best_md4c[3] = { 1e9, 1e9, 1e9 };
+    // The goals wait for a run long enough to tell (see goal.hpp).
+    bench_goal::Fastest rounds;
     for (auto _ : state) {
         double total = 0;
         for (size_t i = 0; i < 3; ++i) {
@@ -89,6 +94,7 @@ void hostile(benchmark::State& state, commonmark_test::HostileShape shape)
             total += ours;
         }
         state.SetIterationTime(total);
+        rounds.add(total);
     }
     double worst = 0;
     for (size_t i = 0; i < 3; ++i)
@@ -99,6 +105,9 @@ void hostile(benchmark::State& state, commonmark_test::HostileShape shape)
     state.counters["x16/x4"] = best_ours[2] / best_ours[1];
     state.counters["vs_md4c"] = worst;
     state.counters["bytes_x16"] = static_cast<double>(inputs[2].size());
+    (void)(bench_goal::at_most(state, "the time from 1x to 4x the input", best_ours[1] / best_ours[0], 6.0, "x")
+        && bench_goal::at_most(state, "the time from 4x to 16x the input", best_ours[2] / best_ours[1], 6.0, "x")
+        && bench_goal::at_most(state, "the time against md4c's at the worst size", worst, 3.0, "x"));
 }
 
 [[maybe_unused]] bool const registered = [] {

@@ -10,7 +10,8 @@
 // Lua run before each script run, and the ratio is of the best of each in
 // this thread's CPU time, so that other work on a busy machine, and its
 // drift over the run, does not decide it. The time reported is the
-// script's alone.
+// script's alone. Goal: every script at most twice Lua's time.
+#include "../goal.hpp"
 #include "rune/budget.hpp"
 #include "rune/build.hpp"
 #include "rune/context.hpp"
@@ -274,6 +275,8 @@ void rune_workload(benchmark::State& state, Workload const& w)
     rune::Value const main = *vm.lookup_function("main");
     double best = 1e30;
     double best_lua = 1e30;
+    // The goal waits for a run long enough to tell (see goal.hpp).
+    bench_goal::Fastest rounds;
     for (auto _ : state) {
         double const start = cpu_seconds();
         benchmark::DoNotOptimize(lua.run());
@@ -283,9 +286,11 @@ void rune_workload(benchmark::State& state, Workload const& w)
         best_lua = std::min(best_lua, middle - start);
         best = std::min(best, end - middle);
         state.SetIterationTime(end - middle);
+        rounds.add(end - middle);
         check(got, w.expected, state);
     }
     state.counters["x_lua"] = best / best_lua;
+    bench_goal::at_most(state, "the script's time against Lua's", best / best_lua, 2.0, "x");
 }
 
 void lua_workload(benchmark::State& state, Workload const& w)

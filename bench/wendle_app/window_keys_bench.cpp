@@ -21,11 +21,14 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -109,11 +112,12 @@ struct Window {
     std::unique_ptr<wendle_app::app::WendleApp> app;
     double clock = 1.0;
     std::string error;
+    std::size_t size = 0;
 
     explicit Window(std::string const& text)
         : home(text)
+        , size(text.size())
     {
-        gui::set_accessibility(headless.ctx(), true);
         app = wendle_app::app::WendleApp::new_in(headless.ctx(), wendle_app::Launch {}, false, true);
         app->settings_mut().welcome_seen = true;
         app->settings_mut().spell_check = true;
@@ -168,23 +172,33 @@ struct Window {
         headless.run(std::move(raw), [&](gui::Context& ctx) { app->update(ctx); });
     }
 
-    /// Frames, untimed, until the window asks for none within a second:
-    /// the rest between two actions.
+    /// The seconds after an action whose frames are the action's: the
+    /// formatting bar comes back 0.35 s after a key, a save's report as the
+    /// writer is done. Past it the window only blinks the caret (every half
+    /// second) until the autosave falls due, 3 s after the last edit, which
+    /// is an action of its own.
+    static constexpr double AFTER = 1.5;
+
+    /// Untimed frames, each when the window asks for it, until it asks for
+    /// none within half a second or 0.6 s have passed: the rest between two
+    /// actions, short enough that no autosave falls due in it.
     void rest()
     {
-        (void)wendle_core::later::wait();
-        for (int more = 0; more < 60; ++more) {
+        double const from = clock;
+        for (int more = 0; more < 60 && clock - from < 0.6; ++more) {
+            (void)wendle_core::later::wait();
             double const delay = headless.output().repaint_delay;
-            frame({}, std::clamp(delay, 1.0 / 60.0, 1.0));
-            if (delay > 1.0)
+            if (delay >= 0.5)
                 break;
+            frame({}, std::max(delay, 1.0 / 60.0));
         }
     }
 
     /// The frame of `events`, `step` seconds after the last, then each
-    /// frame the window asks for within a second of the one before, as a
-    /// window left alone runs them (the formatting bar's coming back, a
-    /// save's report), until it asks for none: what the user waits for.
+    /// frame the window asks for in the next `AFTER` seconds, each when it
+    /// asks for it, as a window left alone runs them, with the writer's work
+    /// done between them (it runs on its own thread while the window waits):
+    /// what the user waits for.
     Figures act(std::vector<gui::Event> events, double step = 0.1)
     {
         Figures figures;
@@ -196,27 +210,59 @@ struct Window {
                 = std::max(figures.worst_ms, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         };
         timed(std::move(events), step);
-        for (int more = 0; more < 40; ++more) {
-            double const delay = headless.output().repaint_delay;
-            if (delay > 1.0)
+        double const from = clock;
+        for (int more = 0; more < 100; ++more) {
+            double const cpu_paused = thread_cpu_ms();
+            (void)wendle_core::later::wait();
+            figures.cpu_ms -= thread_cpu_ms() - cpu_paused;
+            double const delay = std::max(headless.output().repaint_delay, 1.0 / 60.0);
+            if (clock + delay - from > AFTER)
                 break;
-            timed({}, std::max(delay, 0.0));
+            timed({}, delay);
         }
-        figures.cpu_ms = thread_cpu_ms() - cpu_start;
+        figures.cpu_ms += thread_cpu_ms() - cpu_start;
         return figures;
     }
 
-    /// The caret at the end of the note's last line of text, or `up` lines
-    /// above it.
+    /// The note's text as saved, read back.
+    std::string saved() const
+    {
+        std::ifstream in(note, std::ios::binary);
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    }
+
+    /// Whether the note's tab is the one shown.
+    bool shown()
+    {
+        auto const& tabs = app->tabs_mut();
+        return tabs.active && *tabs.active < tabs.notes.size() && tabs.notes[*tabs.active].path == note;
+    }
+
+    /// Sets the error unless `done`: an action that did nothing is timed
+    /// for nothing.
+    void check(bool done, char const* what)
+    {
+        if (!done && error.empty())
+            error = std::string(what) + " (in the note of " + std::to_string(size) + " bytes)";
+    }
+
+    /// The caret at the end of the note's last line of text, or at the
+    /// start of the line of text `up` lines above it or the nearest one
+    /// above that, where Shift+Down takes that line's words.
     void caret_at_end(std::size_t up = 0)
     {
         wendle_core::document::Document& doc = tab()->editor->document;
         rope::Rope const& text = doc.text();
+        auto const blank
+            = [&](std::size_t at) { return text.line_text(at).find_first_not_of(" \r\n") == std::string::npos; };
         std::size_t line = text.len_lines() - 1;
-        while (line > 0 && text.line_text(line).empty())
+        while (line > 0 && blank(line))
             --line;
         line -= std::min(line, up);
-        doc.set_selection(wendle_core::document::Selection::caret(text.line_end(line)));
+        while (up > 0 && line > 0 && blank(line))
+            --line;
+        doc.set_selection(
+            wendle_core::document::Selection::caret(up > 0 ? text.line_start(line) : text.line_end(line)));
         tab()->editor->reveal_caret = true;
         rest();
     }
@@ -224,13 +270,20 @@ struct Window {
     /// A click on the sidebar's row of the note.
     Figures open_from_sidebar()
     {
+        // The row is found through the accessibility tree, built for this
+        // one untimed frame: a window without a screen reader builds none,
+        // and with one the editor's node holds the whole note at every frame.
+        gui::set_accessibility(headless.ctx(), true);
+        frame({});
         auto const& tree = headless.output().accessibility;
         auto const* row = tree ? tree->find({ wendle_ui::sidebar::row_id(note).value }) : nullptr;
-        if (!row) {
+        std::optional<gui::Pos2> const found = row ? std::optional(row->bounds.center()) : std::nullopt;
+        gui::set_accessibility(headless.ctx(), false);
+        if (!found) {
             error = "the sidebar shows no row of the note";
             return {};
         }
-        gui::Pos2 const at = row->bounds.center();
+        gui::Pos2 const at = *found;
         using gui::input::PointerButton;
         frame({ gui::input::PointerMovedEvent { at } });
         frame({ gui::input::PointerButtonEvent { at, PointerButton::Primary, true, {} } });
@@ -246,51 +299,96 @@ struct Action {
 
 std::vector<Action> script()
 {
-    double const pause = 3.5;
+    using wendle_core::document::Document;
+    auto const doc = [](Window& w) -> Document& { return w.tab()->editor->document; };
+    // An action that edits: the note has an edit more after it.
+    auto const editing = [doc](char const* what, std::function<gui::input::Event()> event) {
+        return [doc, what, event](Window& w) {
+            std::uint64_t const before = doc(w).edits();
+            Figures const figures = w.act({ event() });
+            w.check(doc(w).edits() != before, what);
+            return figures;
+        };
+    };
     return {
-        { "letter", [](Window& w) { return w.act({ gui::input::TextEvent { "x" } }); } },
-        { "enter", [](Window& w) { return w.act({ press(Key::Enter) }); } },
-        { "backspace", [](Window& w) { return w.act({ press(Key::Backspace) }); } },
+        { "letter", editing("the letter typed nothing", [] { return gui::input::TextEvent { "x" }; }) },
+        { "enter", editing("Enter made no line", [] { return press(Key::Enter); }) },
+        { "backspace", editing("Backspace took nothing", [] { return press(Key::Backspace); }) },
         // The autosave falls due in the frame the pause ends with.
-        { "pause", [pause](Window& w) { return w.act({}, pause); } },
-        { "letter_after_pause", [](Window& w) { return w.act({ gui::input::TextEvent { "y" } }); } },
-        { "shift_down",
-            [](Window& w) {
-                w.caret_at_end(3);
-                return w.act({ press(Key::ArrowDown, false, true) });
+        { "pause",
+            [doc](Window& w) {
+                Figures const figures = w.act({}, 3.5);
+                w.check(doc(w).saved_edits() == doc(w).edits() && w.saved() == doc(w).text().to_string(),
+                    "the pause saved nothing");
+                w.check(w.saved().substr(0, 200).find("\nupdated: ") != std::string::npos,
+                    "the autosave put no stamp in the front matter");
+                return figures;
             } },
-        { "ctrl_b", [](Window& w) { return w.act({ press(Key::B, true) }); } },
-        { "ctrl_s", [](Window& w) { return w.act({ press(Key::S, true) }); } },
+        { "letter_after_pause", editing("the letter typed nothing", [] { return gui::input::TextEvent { "y" }; }) },
+        { "shift_down",
+            [doc](Window& w) {
+                w.caret_at_end(3);
+                Figures const figures = w.act({ press(Key::ArrowDown, false, true) });
+                w.check(!doc(w).selections().front().is_caret(), "Shift+Down selected nothing");
+                return figures;
+            } },
+        { "ctrl_b", editing("Ctrl+B made nothing bold", [] { return press(Key::B, true); }) },
+        { "ctrl_s",
+            [doc](Window& w) {
+                Figures const figures = w.act({ press(Key::S, true) });
+                w.check(doc(w).saved_edits() == doc(w).edits() && w.saved() == doc(w).text().to_string(),
+                    "Ctrl+S saved nothing");
+                return figures;
+            } },
         // Leaving an edited tab saves it.
         { "leave",
-            [](Window& w) {
+            [doc](Window& w) {
                 w.caret_at_end();
                 w.frame({ gui::input::TextEvent { "z" } });
-                return w.act({ next_tab() });
+                Figures const figures = w.act({ next_tab() });
+                w.check(!w.shown() && w.saved() == doc(w).text().to_string(), "leaving didn't save the note");
+                return figures;
             } },
-        { "come_back", [](Window& w) { return w.act({ next_tab() }); } },
+        { "come_back",
+            [](Window& w) {
+                Figures const figures = w.act({ next_tab() });
+                w.check(w.shown(), "Ctrl+Tab didn't come back to the note");
+                return figures;
+            } },
         // Closing an edited tab saves it too.
         { "close",
-            [](Window& w) {
+            [doc](Window& w) {
                 w.caret_at_end();
                 w.frame({ gui::input::TextEvent { "w" } });
-                return w.act({ press(Key::W, true) });
+                // The save's stamp may change the front matter; the body is
+                // what was typed.
+                std::string text = doc(w).text().to_string();
+                text.erase(0, text.find("\n---\n", 3) + 5);
+                Figures const figures = w.act({ press(Key::W, true) });
+                w.check(!w.tab(), "closing left the tab open");
+                w.check(w.saved().ends_with(text), "closing didn't save the note");
+                return figures;
             } },
         { "open_from_sidebar",
             [](Window& w) {
                 w.rest();
-                return w.open_from_sidebar();
+                Figures const figures = w.open_from_sidebar();
+                w.check(w.tab() && w.shown(), "the click didn't open the note");
+                return figures;
             } },
     };
 }
 
 void BM_ActionsTenMegabytesVsSmall(benchmark::State& state)
 {
-    std::string const book = std::string(FRONT) + wendle_bench::prose::book(10 * 1024 * 1024);
-    // The small note is the book's first few paragraphs: the lines typed
-    // into are alike, so the figures differ by what the note holds.
-    Window small(book.substr(0, book.find("\n\n", 4096) + 1));
-    Window large(book);
+    std::string const prose = std::string(FRONT) + wendle_bench::prose::book(10 * 1024 * 1024);
+    // The small note is the book's first few paragraphs, and both end on
+    // the same paragraphs: the lines typed into are alike, so the figures
+    // differ by what the note holds.
+    std::string const ending = "\nA paragraph of plain words near the end of the note, where the writing goes on.\n\n"
+                               "Another one after it, and then the last line.\n\nThe last line.\n";
+    Window small(prose.substr(0, prose.find("\n\n", 4096) + 1) + ending);
+    Window large(prose + ending);
     std::vector<Action> const actions = script();
     std::vector<Figures> small_best(actions.size(), Figures { 1e30, 1e30 });
     std::vector<Figures> large_best(actions.size(), Figures { 1e30, 1e30 });
@@ -328,6 +426,13 @@ void BM_ActionsTenMegabytesVsSmall(benchmark::State& state)
         state.counters[name + "_small_cpu_ms"] = small_best[i].cpu_ms;
         state.counters[name + "_10mb_cpu_ms"] = large_best[i].cpu_ms;
     }
+    // The table, also when a goal is missed (the counters are then not shown).
+    std::printf(
+        "%-20s %12s %12s %8s %14s %14s\n", "action", "small ms", "10 MB ms", "ratio", "small cpu ms", "10 MB cpu ms");
+    for (std::size_t i = 0; i < actions.size(); ++i)
+        std::printf("%-20s %12.2f %12.2f %8.1f %14.2f %14.2f\n", actions[i].name, small_best[i].worst_ms,
+            large_best[i].worst_ms, large_best[i].worst_ms / small_best[i].worst_ms, small_best[i].cpu_ms,
+            large_best[i].cpu_ms);
     // Every action missed is named, not only the first.
     std::string missed;
     for (std::size_t i = 0; i < actions.size(); ++i) {

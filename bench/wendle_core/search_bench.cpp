@@ -5,11 +5,13 @@
 // several runs; argument 1 searches on one thread, 0 on every processor); a
 // two-word query; a query that narrows the last answer; the first full
 // change batch in bytes per second; and a batch over the unchanged vault.
+// Goal: each search against ripgrep at least as fast as ripgrep.
 #include "wendle_core/search/search.hpp"
 #include "wendle_fs/disk.hpp"
 
 #include <benchmark/benchmark.h>
 
+#include "../goal.hpp"
 #include "ripgrep.hpp"
 
 #include <algorithm>
@@ -154,6 +156,8 @@ void search(benchmark::State& state, std::string const& query, std::optional<std
     auto& filled = corpus();
     size_t hits = 0;
     double best = 1e9;
+    // The goal waits for a run long enough to tell (see goal.hpp).
+    bench_goal::Fastest rounds;
     for (auto _ : state) {
         auto const start = Clock::now();
         // A fresh search each time, not a narrowing of the last one.
@@ -161,7 +165,9 @@ void search(benchmark::State& state, std::string const& query, std::optional<std
         auto found = filled.search_with(vault().root, query, MOST, workers_for(state));
         hits = found.size();
         benchmark::DoNotOptimize(found);
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        double const took = std::chrono::duration<double>(Clock::now() - start).count();
+        best = std::min(best, took);
+        rounds.add(took);
     }
     state.counters["hits"] = static_cast<double>(hits);
     state.counters["remembered"] = static_cast<double>(filled.last() ? filled.last()->paths.size() : 0);
@@ -172,6 +178,7 @@ void search(benchmark::State& state, std::string const& query, std::optional<std
         state.counters["best_ms"] = best * 1000;
         state.counters["rg_ms"] = rg * 1000;
         state.counters["vs_rg"] = rg / best;
+        bench_goal::at_least(state, "ripgrep's time against the search's", rg / best, 1.0, "x");
     }
 }
 

@@ -3,10 +3,12 @@
 // laid out. Each iteration is one whole headless frame carrying one event, so
 // the figure is what the user waits for after pressing a key. A character
 // typed into a 10 MB book of prose and code is timed against the same in the
-// 10,000-line note, frame by frame in turn.
+// 10,000-line note, frame by frame in turn. Goals, of the fastest frame: a
+// key in the 10,000-line note at most 200 µs, in the book at most 400 µs.
 
 #include <benchmark/benchmark.h>
 
+#include "../goal.hpp"
 #include "../wendle_core/prose.hpp"
 #include "editor_frames.hpp"
 
@@ -81,6 +83,16 @@ struct Typing : wendle_bench::editor::Frames {
     }
 };
 
+/// The goals of a key's frame, in microseconds.
+constexpr double IN_NOTE_US = 200.0;
+constexpr double IN_BOOK_US = 400.0;
+
+/// A key's frame against its goal.
+void key_goal(benchmark::State& state, bench_goal::Fastest const& fastest, double goal = IN_NOTE_US)
+{
+    bench_goal::at_most(state, "the fastest frame of the key", fastest.us(), goal, " µs");
+}
+
 gui::Event key(gui::Key k)
 {
     return gui::input::KeyEvent { k, true, false, {} };
@@ -106,13 +118,15 @@ void BM_TypedCharacter(benchmark::State& state)
     Typing t(LINES / 2);
     std::uint64_t whole = 0;
     std::size_t typed = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        t.frame({ gui::input::TextEvent { "x" } });
+        fastest.time([&] { t.frame({ gui::input::TextEvent { "x" } }); });
         whole += t.editor.last_refresh.whole_parse ? 1 : 0;
         take_back_run(state, t, ++typed);
     }
     state.counters["edits"] = static_cast<double>(t.editor.document.edits());
     state.counters["whole_parses"] = static_cast<double>(whole);
+    key_goal(state, fastest);
 }
 BENCHMARK(BM_TypedCharacter)->Unit(benchmark::kMicrosecond);
 
@@ -162,10 +176,13 @@ void BM_TypedCharacterInBook(benchmark::State& state)
     Clock::duration in_book {};
     Clock::duration in_note {};
     std::size_t typed = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         auto const start = Clock::now();
         t.frame({ gui::input::TextEvent { "x" } });
-        in_book += Clock::now() - start;
+        Clock::duration const took = Clock::now() - start;
+        in_book += took;
+        fastest.add(std::chrono::duration<double>(took).count());
         state.PauseTiming();
         auto const before = Clock::now();
         reference.frame({ gui::input::TextEvent { "x" } });
@@ -179,6 +196,7 @@ void BM_TypedCharacterInBook(benchmark::State& state)
     state.counters["lines"] = static_cast<double>(lines);
     state.counters["vs_10k_lines"]
         = std::chrono::duration<double>(in_book).count() / std::chrono::duration<double>(in_note).count();
+    key_goal(state, fastest, IN_BOOK_US);
 }
 BENCHMARK(BM_TypedCharacterInBook)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
@@ -186,12 +204,14 @@ BENCHMARK(BM_TypedCharacterInBook)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMic
 void BM_Backspace(benchmark::State& state)
 {
     Typing t(LINES / 2);
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         state.PauseTiming();
         t.frame({ gui::input::TextEvent { "x" } });
         state.ResumeTiming();
-        t.frame({ key(gui::Key::Backspace) });
+        fastest.time([&] { t.frame({ key(gui::Key::Backspace) }); });
     }
+    key_goal(state, fastest);
 }
 BENCHMARK(BM_Backspace)->Unit(benchmark::kMicrosecond);
 
@@ -206,12 +226,13 @@ void BM_BackspaceAtLineStart(benchmark::State& state)
     std::size_t const line = LINES / 2 - LINES / 2 % 8 + 9;
     rope::Rope const& text = t.editor.document.text();
     std::uint64_t whole = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         state.PauseTiming();
         t.editor.document.set_selection(wendle_core::document::Selection::caret(text.line_start(line)));
         t.frame({});
         state.ResumeTiming();
-        t.frame({ key(gui::Key::Backspace) });
+        fastest.time([&] { t.frame({ key(gui::Key::Backspace) }); });
         whole += t.editor.last_refresh.whole_parse ? 1 : 0;
         state.PauseTiming();
         (void)t.editor.document.undo();
@@ -219,6 +240,7 @@ void BM_BackspaceAtLineStart(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["whole_parses"] = static_cast<double>(whole);
+    key_goal(state, fastest);
 }
 BENCHMARK(BM_BackspaceAtLineStart)->Unit(benchmark::kMicrosecond);
 
@@ -229,8 +251,9 @@ void BM_Enter(benchmark::State& state)
 {
     Typing t(LINES / 2 + 3);
     std::uint64_t whole = 0;
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
-        t.frame({ key(gui::Key::Enter) });
+        fastest.time([&] { t.frame({ key(gui::Key::Enter) }); });
         whole += t.editor.last_refresh.whole_parse ? 1 : 0;
         state.PauseTiming();
         (void)t.editor.document.undo();
@@ -238,28 +261,33 @@ void BM_Enter(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["whole_parses"] = static_cast<double>(whole);
+    key_goal(state, fastest);
 }
 BENCHMARK(BM_Enter)->Unit(benchmark::kMicrosecond);
 
 void BM_Down(benchmark::State& state)
 {
     Typing t(0);
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         if (t.caret_line() + 2 >= LINES)
             t.place(0);
-        t.frame({ key(gui::Key::ArrowDown) });
+        fastest.time([&] { t.frame({ key(gui::Key::ArrowDown) }); });
     }
+    key_goal(state, fastest);
 }
 BENCHMARK(BM_Down)->Unit(benchmark::kMicrosecond);
 
 void BM_PageDown(benchmark::State& state)
 {
     Typing t(0);
+    bench_goal::Fastest fastest;
     for (auto _ : state) {
         if (t.caret_line() + 60 >= LINES)
             t.place(0);
-        t.frame({ key(gui::Key::PageDown) });
+        fastest.time([&] { t.frame({ key(gui::Key::PageDown) }); });
     }
+    key_goal(state, fastest);
 }
 BENCHMARK(BM_PageDown)->Unit(benchmark::kMicrosecond);
 

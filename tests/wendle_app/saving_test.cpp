@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "commonmark/parser.hpp"
+#include "counting_fs.hpp"
 #include "opened.hpp"
 #include "rope/rope.hpp"
 #include "screen.hpp"
@@ -641,8 +642,6 @@ TEST(SaveTab, ANewNoteTakesItsHeadingsName)
     EXPECT_EQ(read_file(o.notes / "What nowthen.md"), "old\n");
 }
 
-// What was typed in the last moments isn't on the disk yet: a copy or an
-// export of the note has it all the same.
 /// The bytes the window's thread parsed while `step` ran.
 template<class Step> std::uint64_t parsed_by(Step const& step)
 {
@@ -736,6 +735,39 @@ TEST(SaveTab, ASaveParsesNoNoteWholeAndIndexesTheTagsAndLinksTheEditorRead)
     EXPECT_EQ(read_file(path), doc.text().to_string());
 }
 
+// The text before a note's first save is read back for the history only
+// when the history takes a text of its size: a note of megabytes isn't read
+// whole at every save for a version never kept.
+TEST(SaveTab, TheTextBeforeTheFirstSaveIsReadBackOnlyWhenTheHistoryTakesIt)
+{
+    std::string large = "# Large\n";
+    while (large.size() <= wendle_core::history::LARGEST_RECORDED + 64)
+        large += "A line of a note kept over many years, in plain words.\n";
+    wendle_test::Screen w(Files { { "Small.md", "# Small\n" }, { "Large.md", large } });
+    auto storage = std::make_shared<wendle_test::Counting>(w.notes);
+    w.app->open_vault(w.notes, storage);
+    for (std::string const name : { "Small.md", "Large.md" }) {
+        SCOPED_TRACE(name);
+        w.open(name);
+        w.frame();
+        type(w, name, "typed ");
+        wendle_fs::VPath const file = *wendle_fs::VPath::parse(name);
+        for (bool const now : { false, true }) {
+            (void)wendle_core::later::wait();
+            int const before = storage->reads(file);
+            type(w, name, "more ");
+            ASSERT_FALSE(w.app->save_tab(index_of(w, name), now, 1.0));
+            (void)wendle_core::later::wait();
+            // Only the small note's first save reads it, for its history.
+            EXPECT_EQ(storage->reads(file) - before, name == "Small.md" && !now ? 1 : 0);
+        }
+        EXPECT_EQ(read_file(w.notes / name), doc_of(w, name).text().to_string());
+    }
+    EXPECT_GE(versions(w, "Small.md"), 1u);
+}
+
+// What was typed in the last moments isn't on the disk yet: a copy or an
+// export of the note has it all the same.
 TEST(SaveACopy, CopiesAndExportsHaveWhatTheTabShows)
 {
     struct Case {

@@ -114,30 +114,44 @@ namespace {
 
     /// The note's tags at the editor's present parse, whose front matter is
     /// `front`; none when they are the ones `tagged` holds. An edit whose
-    /// lines held no "#" before and hold none after, below an unchanged
-    /// front matter, changed no tag: only the lines the parse made again
-    /// are looked at, not the note.
+    /// lines held no "#" before and hold none after, below a front matter
+    /// naming the same tags, changed no tag: only the lines the parse made
+    /// again are looked at, not the note. A save's stamp so keeps them.
     std::optional<std::vector<std::string>> tags_now(
         wendle_editor::Editor const& editor, std::string const& front, std::optional<Tab::Tagged>& tagged)
     {
         rope::Rope const& text = editor.document.text();
         std::uint64_t const edits = editor.document.edits();
-        if (tagged && tagged->front == front) {
+        if (tagged
+            && (tagged->front == front
+                || wendle_core::markdown::front_matter_tags(tagged->front)
+                    == wendle_core::markdown::front_matter_tags(front))) {
             if (std::optional<wendle_core::markdown::partial::EditedLines> const changed
                 = editor.records_since(tagged->edits);
                 changed && !hash_on(tagged->text, changed->first, changed->old_end)
                 && !hash_on(text, changed->first, changed->new_end)) {
                 tagged->edits = edits;
                 tagged->text = text;
+                tagged->front = front;
                 return std::nullopt;
             }
         }
         std::vector<std::string> tags = editor.tags();
-        tagged = Tab::Tagged { edits, text, front };
+        tagged = Tab::Tagged { edits, text, front, tags };
         return tags;
     }
 
 } // namespace
+
+std::optional<std::vector<std::string>> AutosaveSteps::tags_of(Tab& tab)
+{
+    std::optional<std::string> const front = tab.editor->front_matter();
+    if (!front)
+        return std::nullopt;
+    if (std::optional<std::vector<std::string>> changed = tags_now(*tab.editor, *front, tab.tagged))
+        return changed;
+    return tab.tagged->tags;
+}
 
 void AutosaveSteps::note_edited(WendleApp& app, Tab& tab, std::vector<fs::path>& announce)
 {

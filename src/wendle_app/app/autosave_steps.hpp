@@ -16,6 +16,10 @@ struct Steps::AutosaveSteps {
     /// Takes in a note tab's new edit count: colour, title, the index's
     /// front matter and tags, and whether to announce the change.
     static void note_edited(WendleApp& app, Tab& tab, std::vector<std::filesystem::path>& announce);
+    /// The note's tags at its editor's present parse, read from its lines
+    /// again only when an edit since the last read may have changed one;
+    /// none while the parse is behind the text.
+    static std::optional<std::vector<std::string>> tags_of(Tab& tab);
     /// The same without telling.
     static std::optional<std::string> write_board(WendleApp& app, std::size_t index);
     static std::optional<std::string> write_drawing(WendleApp& app, std::size_t index);

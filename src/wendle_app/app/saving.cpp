@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/autosave_steps.hpp"
 #include "wendle_app/app/kept_typing.hpp"
 #include "wendle_app/app/note_text.hpp"
 #include "wendle_app/app/outside.hpp"
@@ -102,6 +103,14 @@ namespace {
                 if (repaint)
                     repaint->request();
             });
+    }
+
+    /// Whether the file of `stamp` holds more than the history records,
+    /// a byte-order mark aside.
+    bool too_large_to_record(std::optional<wendle_fs::atomic::Stamp> const& stamp)
+    {
+        return stamp
+            && stamp->size > wendle_core::history::LARGEST_RECORDED + wendle_shared::utf8::BYTE_ORDER_MARK.size();
     }
 
 } // namespace
@@ -231,8 +240,11 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
         bool const known = tab.versions_for && tab.versions_for->native() == path.native();
         if (!known && history->exists(relative)) {
             tab.versions_for = path;
-        } else if (!known) {
-            // The text before the first save stays in the history.
+        } else if (!known && !too_large_to_record(tab.stamp)) {
+            // The text before the first save stays in the history. A file
+            // larger than the history takes isn't read back for it: in a
+            // note of megabytes that read, and the wait for the writer's
+            // queue before it, were most of a save's time on every save.
             if (auto before = read_in_vault(path))
                 (void)history->record(
                     relative, *before, wendle_core::time::now_secs(), wendle_core::history::Force::Yes);
@@ -363,7 +375,7 @@ SavingSteps::Read SavingSteps::read_by_editor(WendleApp const& app, Tab& tab)
         tab.linked.reset();
         return read;
     }
-    read.tags = editor.tags();
+    read.tags = AutosaveSteps::tags_of(tab);
     // The index's links are the ones read at the editor's count of link
     // changes, unless something else put the note in the index since.
     wendle_core::vault::NoteMeta const* meta = app.m_vault.index.meta(tab.path);

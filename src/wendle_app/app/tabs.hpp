@@ -109,13 +109,14 @@ struct Tab {
     std::shared_ptr<KeptTyping> kept_typing;
     /// The path its journal last heard, so a move is told to it.
     std::filesystem::path kept_typing_for;
-    /// The text and front matter the tags last handed to the index were
-    /// read from, at edit count `edits`: an edit that touches no tag keeps
-    /// them without a walk over the note (app/autosave.cpp).
+    /// The tags last read from the note, with the text and front matter
+    /// they were read from at edit count `edits`: an edit that touches no
+    /// tag keeps them without a walk over the note (app/autosave.cpp).
     struct Tagged {
         std::uint64_t edits = 0;
         rope::Rope text;
         std::string front;
+        std::vector<std::string> tags;
     };
     std::optional<Tagged> tagged;
     /// The editor's count of link changes when the index last took the

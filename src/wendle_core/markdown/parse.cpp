@@ -328,7 +328,14 @@ void visit_spans(
 
 std::vector<LineInfo> Pass::finish()
 {
-    std::vector<LineInfo> records(lines.size());
+    // Room for the lines an edit brings and the gap the editor's records
+    // make beside them when they grow (a 32nd of the lines): a save's stamp
+    // or the first Enter in a long note then moves the records below it
+    // rather than all of them to storage allocated anew (33 MB in a 10 MB
+    // note).
+    std::vector<LineInfo> records;
+    records.reserve(lines.size() + lines.size() / 16 + 64);
+    records.resize(lines.size());
     for (RecordedLink const& link : links) {
         size_t a = link.range.start;
         size_t b = link.range.end;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 namespace wendle_core::markdown {
@@ -159,6 +160,22 @@ namespace line_model_tests {
             // A whole parse put in place reads as itself.
             records = std::vector<LineInfo> { numbered(1), numbered(2) };
             EXPECT_EQ(names(records), (std::vector<std::string> { "r1", "r2" }));
+        }
+    }
+
+    // A whole parse leaves room for the lines an edit brings: the first line
+    // put into a long note's records (a save's stamp in its front matter,
+    // an Enter) moves none of them to new storage.
+    TEST(LineRecords, AWholeParseLeavesRoomForTheFirstLinesAnEditBrings)
+    {
+        std::string text = "---\ntitle: A note\n---\n";
+        for (int i = 0; i < 5000; ++i)
+            text += "Line " + std::to_string(i) + " of a long note.\n\n";
+        LineRecords records(parse::parse_with(text, syntax::SyntaxRegistry {}));
+        LineInfo const* const first = &records[0];
+        for (size_t const at : { size_t { 2 }, records.size() - 1 }) {
+            records.splice(at, at, { LineInfo {} });
+            EXPECT_EQ(&records[0], first) << "a line put in at " << at;
         }
     }
 

@@ -259,6 +259,10 @@ private:
         m_scenes.push_back({ "",
             { [this, chapter_path](gui::Context& ctx) {
                  ctx.add_plugin(std::make_shared<Keeper>(m_frame));
+                 // Tabs enough that a narrow strip folds some into its overflow.
+                 for (char const* other :
+                     { "Welcome.md", "Tab with a long name one.md", "Tab with a long name two.md" })
+                     m_app->open_looking(m_notes / other, true);
                  m_app->open_looking(chapter_path, true);
                  m_app->show_panel("outline");
              },
@@ -319,6 +323,8 @@ int run_check(Arguments const& args)
 {
     Home const home(args.get("--vault"), "mode\t" + args.get("--theme") + "\nwelcome_seen\ttrue\n");
     std::ofstream(home.notes / "ch19-03-pattern-syntax.md", std::ios::binary) << chapter();
+    for (char const* other : { "Tab with a long name one.md", "Tab with a long name two.md" })
+        std::ofstream(home.notes / other, std::ios::binary) << "# A tab\n\nWith a line.\n";
     return run_checks(driven_by<Driver>(home.notes, args.get("OUT_PREFIX")));
 }
 

@@ -741,6 +741,26 @@ TEST(StatusBar, CountsTheWordsTheNotesCardCounts)
     }
 }
 
+// A drawing's tab has a bar of its own: where it is, what is in it, its zoom,
+// and whether its last change is saved.
+TEST(StatusBar, ADrawingTellsItsPlaceShapesAndZoom)
+{
+    Window w;
+    std::ofstream(w.notes / "Sketch.excalidraw", std::ios::binary) << "";
+    w.frame();
+    w.open(w.notes / "Sketch.excalidraw");
+    w.frame();
+    wendle_ui::statusbar::TabInfo const* info = w.app->status_facts();
+    ASSERT_NE(info, nullptr) << "the bar isn't empty";
+    ASSERT_TRUE(info->drawing);
+    EXPECT_FALSE(info->board);
+    EXPECT_EQ(info->path, "Sketch.excalidraw");
+    EXPECT_EQ(info->drawing->shapes, 0u);
+    EXPECT_EQ(wendle_ui::statusbar::words::drawing(*info->drawing), "0 shapes");
+    EXPECT_FALSE(info->edited);
+    EXPECT_EQ(wendle_ui::statusbar::words::save_state(*info).text, "Saved");
+}
+
 TEST(StatusBar, AClickedItemRunsAsFromThePaletteAndBecomesRecent)
 {
     Window w;

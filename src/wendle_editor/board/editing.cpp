@@ -78,24 +78,7 @@ std::string BoardView::add_link(std::string url, Pos2 at)
 
 std::string BoardView::add_file(std::string path, Pos2 at, Vec2 size)
 {
-    // A file's card is large and lands where it was dropped, which is seldom
-    // clear of the cards around: it moves right past each card it would lie
-    // on (groups hold cards and don't count), a gap from it.
-    constexpr float GAP = 20.0f;
-    Pos2 corner = rounded_corner(at, size);
-    std::vector<Node> const& nodes = m_doc->board.nodes;
-    for (std::size_t moves = 0; moves <= nodes.size(); ++moves) {
-        Rect const wanted = Rect::from_min_size(corner, size);
-        auto const covered = std::ranges::find_if(nodes, [&](Node const& node) {
-            return !geom::is_group(node)
-                && Rect::from_min_size({ node.x, node.y }, { node.width, node.height })
-                       .expand(GAP - 0.5f)
-                       .intersects(wanted);
-        });
-        if (covered == nodes.end())
-            break;
-        corner.x = covered->x + covered->width + GAP;
-    }
+    Pos2 const corner = rounded_corner(at, size);
     return add_node(Node::create(kind::File { std::move(path), std::nullopt }, corner.x, corner.y, size.x, size.y));
 }
 

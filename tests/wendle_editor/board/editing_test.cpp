@@ -84,42 +84,13 @@ TEST(BoardAdding, NewCardsLandRoundedAndAppended)
     EXPECT_EQ(ops.view.selected, std::vector<std::string> { link });
 
     std::string const file = ops.view.add_file("Garden/Seeds.md", { 0, 0 }, { 101.5f, 33.3f });
-    EXPECT_EQ(placed(ops.node(file)), (Placed { 320, -17, 101.5f, 33.3f }))
-        << "the size is kept as given, the card moved right past those it would lie on";
+    EXPECT_EQ(placed(ops.node(file)), (Placed { -51, -17, 101.5f, 33.3f })) << "the size is kept as given";
     EXPECT_EQ(std::get<kind::File>(ops.node(file).kind), (kind::File { "Garden/Seeds.md", std::nullopt }));
 
     EXPECT_EQ(ops.ids(), (std::vector<std::string> { "a", "b", "c", text, link, file }));
     EXPECT_EQ(ops.steps(), 3u);
     for (std::string const& id : { text, link, file })
         EXPECT_FALSE(ops.node(id).color);
-}
-
-// A file's card dropped beside others lands clear of them, a gap away; a
-// group it falls in holds it where it was dropped.
-TEST(BoardAdding, ADroppedFileLandsClearOfTheCardsBesideIt)
-{
-    struct Case {
-        char const* name;
-        Pos2 at;
-        Placed lands;
-    };
-    Case const cases[] = {
-        { "in the open", { 100, 400 }, { -100, 200, 400, 400 } },
-        { "within the gap of the card on its left", { 510, 25 }, { 320, -175, 400, 400 } },
-        { "over two cards in a row", { 100, 25 }, { 320, -175, 400, 400 } },
-        { "inside a group only", { 900, 900 }, { 700, 700, 400, 400 } },
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.name);
-        Ops ops(R"({"nodes":[
- {"id":"g","type":"group","x":600,"y":600,"width":600,"height":600},
- {"id":"a","type":"text","text":"A","x":0,"y":-400,"width":100,"height":50},
- {"id":"b","type":"text","text":"B","x":0,"y":0,"width":100,"height":50},
- {"id":"d","type":"text","text":"D","x":200,"y":0,"width":100,"height":50}
-],"edges":[]})");
-        std::string const file = ops.view.add_file("Garden/Seeds.md", c.at, { 400, 400 });
-        EXPECT_EQ(placed(ops.node(file)), c.lands);
-    }
 }
 
 TEST(BoardAdding, GroupsFrameTheSelectedCardsOrStandAboutThePoint)

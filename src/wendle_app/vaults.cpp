@@ -384,6 +384,7 @@ void WendleApp::open_vault(fs::path const& path, std::shared_ptr<wendle_fs::Fs> 
     // vault.
     m_tabs.clear();
     KeptTypingSteps::leave(*this);
+    KeptTypingSteps::left(*this);
     m_modals.menu.reset();
     m_images.clear();
 

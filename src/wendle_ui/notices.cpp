@@ -274,6 +274,11 @@ void Notices::forget_one(NoticeId id)
     std::erase_if(m_shown, [id](Shown const& s) { return s.id == id; });
 }
 
+void Notices::take_down(NoticeId id)
+{
+    std::erase_if(m_shown, [id](Shown const& s) { return s.id == id; });
+}
+
 void Notices::forget_kept()
 {
     m_kept.clear();

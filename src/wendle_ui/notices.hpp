@@ -219,6 +219,8 @@ public:
 
     /// Takes the notice's toast down and forgets its kept entry.
     void forget_one(NoticeId id);
+    /// Takes the notice's toast down; its kept entry stays.
+    void take_down(NoticeId id);
     /// Forgets every kept entry; toasts on screen stay.
     void forget_kept();
     /// Marks every kept entry as looked at (when the panel listing them closes).

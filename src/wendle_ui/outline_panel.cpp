@@ -33,9 +33,6 @@ namespace {
         return { 12.5f, 460.0f };
     }
 
-    /// A heading wrapped onto more lines than this doesn't fit its row.
-    constexpr std::size_t MOST_LINES = 2;
-
     /// Outlines of up to this many headings draw every row.
     constexpr std::size_t DRAWN_WHOLE = 200;
 
@@ -74,26 +71,11 @@ namespace {
         }
         Face face = face_at(depth);
         float const room = rect.max.x - lit.min.x - 20.0f;
-        GalleyRef label = styled_paragraph(ui, kit.fonts, text, face.size, face.weight, room, ink);
-        // Every row is ROW_HEIGHT tall: two lines still keep clear of the
-        // rows beside it, more would be drawn over them (a narrow panel, a
-        // large zoom), so such a heading takes one line cut with "…" and its
-        // tooltip tells it whole.
-        // A word wider than the room would be broken inside itself
-        // ("Struct" over "s"): such a heading too takes one line cut with "…".
-        auto broken_word = [&] {
-            if (label->rows.size() < 2)
-                return false;
-            for (std::size_t at = 0; at < text.size();) {
-                std::size_t const end = std::min(text.find(' ', at), text.size());
-                if (end > at && kit.text_width(ui, text.substr(at, end - at), face.size, face.weight) > room)
-                    return true;
-                at = end + 1;
-            }
-            return false;
-        };
-        if (label->rows.size() > MOST_LINES || broken_word())
-            label = styled_label(ui, kit.fonts, text, face.size, face.weight, room, ink, false);
+        // Every row is ROW_HEIGHT tall, room for one line: a heading wider
+        // than the row takes one line cut with "…" and its tooltip tells it
+        // whole. Two lines would reach into the rows beside it, and a word
+        // wider than a narrow panel would be broken inside itself.
+        GalleyRef const label = styled_label(ui, kit.fonts, text, face.size, face.weight, room, ink, false);
         if (label->char_count() > 0)
             p.galley({ lit.min.x + 10.0f, lit.center().y - label->size().y / 2.0f }, label, ink);
         if (label->elided)

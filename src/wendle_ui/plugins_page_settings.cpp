@@ -463,8 +463,12 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
                 s.set(context, spec, Value(on));
         } else if (auto const* number = spec.kind.as<SettingKind::Number>()) {
             bool const slider = number->style == wendle_plugin::settings::NumberStyle::Slider;
-            std::string const unit = number->unit.empty() ? std::string() : " " + number->unit;
-            float const label = slider ? slider_label_width(ui, kit, *number, value, unit) : 0.0f;
+            std::string const unit
+                = number->unit.empty() ? std::string() : " " + widgets::unit_after(number_of(value), number->unit);
+            // Measured with the unit as given, the longer form, so the track
+            // stays put as the value comes to a one and leaves it.
+            std::string const longest = number->unit.empty() ? std::string() : " " + number->unit;
+            float const label = slider ? slider_label_width(ui, kit, *number, value, longest) : 0.0f;
             float const track_width = std::clamp(
                 ui.available_width() - ROW_TITLE_ROOM - SLIDER_GAP - label, SLIDER_TRACK_LEAST, SLIDER_TRACK);
             float const room = slider ? track_width + SLIDER_GAP + label : 160.0f;
@@ -485,7 +489,7 @@ void PluginSettingsPage::show(gui::ui::Ui& ui, settings_page::PageContext& conte
                 if (kit.slider(ui, track, id, f, min, max, step))
                     keep(std::clamp(static_cast<double>(f), number->min, number->max));
             } else if (number->style == wendle_plugin::settings::NumberStyle::Stepper) {
-                if (kit.stepper(ui, control_rect(area, room), id, f, min, max, step, unit))
+                if (kit.stepper(ui, control_rect(area, room), id, f, min, max, step, longest))
                     keep(std::clamp(static_cast<double>(f), number->min, number->max));
             } else {
                 std::optional<std::string> const typed = kit.inside(ui, control_rect(area, room),

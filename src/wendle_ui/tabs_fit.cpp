@@ -24,6 +24,7 @@ namespace {
         std::size_t start = 0;
         std::optional<std::uint64_t> active;
         float remainder = 0.0f;
+        std::size_t shown = 0;
     };
 
     gui::Id window_id(std::uint64_t group)
@@ -111,8 +112,10 @@ std::size_t window_start(gui::Context& ctx, std::uint64_t group, std::size_t cou
     std::size_t start = window.start;
 
     // Only a newly activated tab pulls the window to itself, so the user can
-    // scroll away from a tab that stays active.
-    if (active && (!window.active || window.active != active_id)) {
+    // scroll away from a tab that stays active; and a strip that now shows
+    // fewer or more tabs (a narrower window, a larger zoom), lest the tab
+    // being written in leave the strip for its list.
+    if (active && (!window.active || window.active != active_id || window.shown != shown)) {
         if (*active < start)
             start = *active;
         else if (*active >= start + shown)
@@ -133,7 +136,7 @@ std::size_t window_start(gui::Context& ctx, std::uint64_t group, std::size_t cou
     }
 
     start = std::min(start, count > shown ? count - shown : 0);
-    memory.insert_temp<WindowMemory>(window_id(group), WindowMemory { start, active_id, window.remainder });
+    memory.insert_temp<WindowMemory>(window_id(group), WindowMemory { start, active_id, window.remainder, shown });
     return start;
 }
 

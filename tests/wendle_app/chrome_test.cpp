@@ -17,7 +17,9 @@
 #include "wendle_app/app.hpp"
 #include "wendle_app/app/chrome.hpp"
 #include "wendle_app/app/keys.hpp"
+#include "wendle_core/vault/files.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/disk.hpp"
 #include "wendle_script/names/key.hpp"
 #include "wendle_ui/commands.hpp"
 #include "wendle_ui/side_panel.hpp"
@@ -714,6 +716,49 @@ TEST(StatusBar, CountsWordsAsTheEditorDoes)
     doc.insert(" more");
     EXPECT_EQ(w.app->status_facts()->words, 5u);
     EXPECT_EQ(w.app->status_facts()->words, tab->editor->word_count());
+}
+
+// A note's card in the sidebar tells the number the bar tells once the note
+// is open: its front matter, a heading's mark and a lone dash count in both.
+TEST(StatusBar, CountsTheWordsTheNotesCardCounts)
+{
+    char const* const texts[] = {
+        "# Garden\n\nBeds to dig \xe2\x80\x94 three of them !!\n",
+        "---\ntags: [a, b]\ncreated: 2024-01-02\n---\n## Plan\n\n- one\n- two\n",
+        "plain words only",
+    };
+    for (char const* text : texts) {
+        SCOPED_TRACE(text);
+        Window w;
+        std::ofstream(w.notes / "Counted.md", std::ios::binary) << text;
+        w.frame();
+        w.open(w.notes / "Counted.md");
+        ASSERT_TRUE(w.app->front_tab() && w.app->front_tab()->editor);
+        wendle_fs::disk::DiskFs const disk(w.notes);
+        auto const facts = wendle_core::vault::file_info_in(disk, wendle_fs::VPath::parse("Counted.md").value());
+        ASSERT_TRUE(facts && facts->words);
+        EXPECT_EQ(*facts->words, w.app->status_facts()->words);
+    }
+}
+
+// A drawing's tab has a bar of its own: where it is, what is in it, its zoom,
+// and whether its last change is saved.
+TEST(StatusBar, ADrawingTellsItsPlaceShapesAndZoom)
+{
+    Window w;
+    std::ofstream(w.notes / "Sketch.excalidraw", std::ios::binary) << "";
+    w.frame();
+    w.open(w.notes / "Sketch.excalidraw");
+    w.frame();
+    wendle_ui::statusbar::TabInfo const* info = w.app->status_facts();
+    ASSERT_NE(info, nullptr) << "the bar isn't empty";
+    ASSERT_TRUE(info->drawing);
+    EXPECT_FALSE(info->board);
+    EXPECT_EQ(info->path, "Sketch.excalidraw");
+    EXPECT_EQ(info->drawing->shapes, 0u);
+    EXPECT_EQ(wendle_ui::statusbar::words::drawing(*info->drawing), "0 shapes");
+    EXPECT_FALSE(info->edited);
+    EXPECT_EQ(wendle_ui::statusbar::words::save_state(*info).text, "Saved");
 }
 
 TEST(StatusBar, AClickedItemRunsAsFromThePaletteAndBecomesRecent)

@@ -10,8 +10,10 @@
 #include "wendle_core/later.hpp"
 #include "wendle_core/typing/keeper.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_fs/disk.hpp"
 #include "wendle_fs/io.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_ui/notices.hpp"
 #include "wendle_ui/schema.hpp"
 
 namespace kept_typing_tests {
@@ -148,6 +150,35 @@ TEST(KeptTyping, AStartAfterACrashPutsTheTypingBack)
         }
         EXPECT_TRUE(journaled(*w.app).empty()) << "its journal is gone once the typing is kept";
     }
+}
+
+// What told of the typing put back is about the vault it is in: another
+// vault opened takes its toast off the screen, and the notices keep it.
+TEST(KeptTyping, TheToastOfTypingPutBackGoesWithItsVault)
+{
+    Screen w(Files { { "N.md", "# N\n\nbody\n" } });
+    w.open("N.md");
+    w.frame();
+    w.frame({ press(Key::End, true) });
+    w.frame({ typed(" and more") });
+    crash_and_start(w);
+    ASSERT_TRUE(w.app->notices());
+    auto shown = [&] {
+        return std::ranges::count_if(w.app->notices()->shown(),
+            [](wendle_ui::notices::Shown const& s) { return s.notice.title == std::string("Typing put back"); });
+    };
+    w.frame();
+    w.frame();
+    ASSERT_EQ(shown(), 1) << "the toast tells of it";
+    fs::path const other = w.home.path() / "Other";
+    wendle_test::write_file(other / "O.md", "# O\n");
+    w.app->open_vault(other, std::make_shared<wendle_fs::disk::DiskFs>(other));
+    w.frame();
+    w.frame();
+    EXPECT_EQ(shown(), 0) << "and goes once its vault is left";
+    EXPECT_TRUE(std::ranges::any_of(w.app->notices()->kept(), [](wendle_ui::notices::Kept const& k) {
+        return k.notice.title == std::string("Typing put back");
+    })) << "the notices keep it";
 }
 
 /// The journals of notes outside the vault, read: each note's full path and

@@ -80,7 +80,7 @@ TEST(EditorPage, SteppersKeepTheirRangeAndStep)
         { "Horizontal rule thickness", &settings::Settings::rule_width, 1, 6, 1, "1 px" },
         { "Scroll speed", &settings::Settings::scroll_speed, 0.25f, 3, 0.25f, "0.25×" },
         { "Autosave delay", &settings::Settings::autosave_delay, 1, 30, 1, "1 s" },
-        { "Indent width", &settings::Settings::indent_width, 1, 8, 1, "1 spaces" },
+        { "Indent width", &settings::Settings::indent_width, 1, 8, 1, "1 space" },
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.title);

@@ -90,8 +90,8 @@ TEST(Outline, DepthsGuidesHighlightAndFaces)
     Shown shown = show(s, headings, 1);
     s.run([&](gui::Ui& ui) {
         float wrap = ROW_RIGHT - ROW_LEFT - 20;
-        auto top = wendle_ui::styled_paragraph(ui, s.fonts, "Top", 13.5f, 620.0f, wrap, s.theme.heading);
-        auto here = wendle_ui::styled_paragraph(ui, s.fonts, "Here", 13.5f, 620.0f, wrap, s.theme.accent);
+        auto top = wendle_ui::styled_label(ui, s.fonts, "Top", 13.5f, 620.0f, wrap, s.theme.heading, false);
+        auto here = wendle_ui::styled_label(ui, s.fonts, "Here", 13.5f, 620.0f, wrap, s.theme.accent, false);
         EXPECT_EQ(kit_test::text_starting(shown.out, "Top")->galley, top);
         EXPECT_EQ(kit_test::text_starting(shown.out, "Here")->galley, here);
     });
@@ -123,9 +123,9 @@ TEST(Outline, CaptionNoteAndUntitledHeadings)
     }
 }
 
-// A heading wraps within its 28-point row while two lines keep clear of the
-// rows beside it; a longer one would be drawn over them, so it takes one
-// line, cut with "…", and its tooltip tells it whole.
+// A row is 28 points tall, room for one line: a heading wider than the row
+// takes one line cut with "…", whose tooltip tells it whole, and keeps clear
+// of the rows beside it, long as they are too.
 TEST(Outline, LongHeadingsKeepClearOfTheRowsBesideThem)
 {
     std::string text;
@@ -135,30 +135,29 @@ TEST(Outline, LongHeadingsKeepClearOfTheRowsBesideThem)
         text += "wrapping ";
         SCOPED_TRACE(words);
         Screen s;
-        std::vector<Heading> const headings { { "Above", 1, 0 }, { text, 2, 5 }, { "Below", 2, 9 } };
+        std::string const above = "Above " + text;
+        std::string const below = "Below " + text;
+        std::vector<Heading> const headings { { above, 2, 0 }, { text, 2, 5 }, { below, 2, 9 } };
         Shown shown = show(s, headings, 1);
         auto drawn = kit_test::text_starting(shown.out, "wrapping");
         ASSERT_TRUE(drawn);
         Rect const r = kit_test::text_rect(*drawn);
         EXPECT_LE(r.max.x, ROW_RIGHT - 10);
+        EXPECT_EQ(drawn->galley->rows.size(), 1u);
         for (char const* beside : { "Above", "Below" }) {
             auto const other = kit_test::text_starting(shown.out, beside);
             ASSERT_TRUE(other) << beside;
+            EXPECT_EQ(other->galley->rows.size(), 1u) << beside;
             EXPECT_FALSE(kit_test::text_rect(*other).intersects(r)) << beside;
         }
-        std::size_t wrapped = 0;
-        s.run([&](gui::Ui& ui) {
-            wrapped = wendle_ui::styled_paragraph(ui, s.fonts, text, 13.0f, 520.0f, ROW_RIGHT - ROW_LEFT - 14 - 20, {})
-                          ->rows.size();
-        });
-        if (wrapped <= 2) {
-            whole += wrapped == 2;
-            EXPECT_EQ(drawn->galley->rows.size(), wrapped);
+        float wide = 0.0f;
+        s.run([&](gui::Ui& ui) { wide = s.kit.text_width(ui, text, 13.0f, 520.0f); });
+        if (wide <= ROW_RIGHT - ROW_LEFT - 14 - 20) {
+            ++whole;
             EXPECT_FALSE(drawn->galley->elided);
             continue;
         }
         ++cut;
-        EXPECT_EQ(drawn->galley->rows.size(), 1u);
         EXPECT_TRUE(drawn->galley->elided);
         auto const body = [&](gui::Ui& ui) { (void)wendle_ui::outline_panel::show(ui, PANEL, s.kit, headings, 1); };
         s.run(body, { gui_test::moved(r.center()) }, 0.0);
@@ -169,7 +168,7 @@ TEST(Outline, LongHeadingsKeepClearOfTheRowsBesideThem)
             return t.galley->job.text == text && !t.galley->elided;
         })) << "the tooltip tells it whole";
     }
-    EXPECT_GT(whole, 0) << "some headings wrap onto two lines";
+    EXPECT_GT(whole, 0) << "short headings are whole";
     EXPECT_GT(cut, 0) << "some are cut";
 }
 

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "gui/interact.hpp"
 #include "settings_page_screen.hpp"
 #include "support/eventually.hpp"
@@ -414,6 +416,39 @@ style = "slider"
         EXPECT_LE(kit_test::text_rect(*largest).max.x, 20.0f + width) << "its largest value too";
         EXPECT_FLOAT_EQ(kit_test::node(most, p.id("goal")).bounds.max.x, track.max.x) << "the track stays put";
         std::filesystem::remove(p.store);
+    }
+}
+
+// A number's unit, given in the plural, reads in the singular after a one,
+// beside a stepper (the settings' own too) or a slider.
+TEST(PluginSettingsPage, AUnitAfterAOneIsSingular)
+{
+    struct Case {
+        char const* unit;
+        char const* style;
+        int value;
+        char const* said;
+    };
+    Case const cases[] = {
+        { "letters", "stepper", 1, "1 letter" },
+        { "letters", "stepper", 2, "2 letters" },
+        { "letters", "slider", 1, "1 letter" },
+        { "entries", "stepper", 1, "1 entry" },
+        { "boxes", "stepper", 1, "1 box" },
+        { "spaces", "stepper", 1, "1 space" },
+        { "ms", "stepper", 1, "1 ms" },
+        { "class", "stepper", 1, "1 class" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.said);
+        Page p(MANIFEST_HEAD
+            + fmt::format("[[settings]]\nkey = \"least\"\ntype = \"number\"\nlabel = \"Shortest word\"\n"
+                          "default = {}\nmin = 0\nmax = 20\nstep = 1\ninteger = true\nunit = \"{}\"\nstyle = \"{}\"\n",
+                c.value, c.unit, c.style));
+        gui::FullOutput const& out = p.screen.run();
+        std::optional<gui::shape::TextShape> const said = kit_test::text_starting(out, c.said);
+        ASSERT_TRUE(said);
+        EXPECT_EQ(said->galley->job.text, c.said);
     }
 }
 

@@ -109,13 +109,15 @@ gui::input::Event wheel(float dy, float dx = 0)
 
 TEST(TabWindow, FollowsNewlyActiveTabsAndScrollsByWholeTabs)
 {
-    // Ten tabs, four shown; each step: active index, scrolling, expected start.
+    // Ten tabs, four shown unless said; each step: active index, scrolling,
+    // expected start.
     struct Step {
         char const* name;
         std::optional<std::size_t> active;
         std::vector<gui::input::Event> events;
         bool over;
         std::size_t start;
+        std::size_t shown = 4;
     };
     // clang-format off
     std::vector<Step> const steps = {
@@ -128,6 +130,10 @@ TEST(TabWindow, FollowsNewlyActiveTabsAndScrollsByWholeTabs)
         { "no scrolling away from the strip", 1, { wheel(-400) }, false, 3 },
         { "never past the last full window", 1, { wheel(-4000) }, true, 6 },
         { "nothing active keeps the place", std::nullopt, {}, false, 6 },
+        { "the last tab active ends the window", 9, {}, false, 6 },
+        { "a narrower strip keeps the active tab in it", 9, {}, false, 8, 2 },
+        { "scrolled away again", 9, { wheel(160) }, true, 5, 2 },
+        { "a wider strip brings it back", 9, {}, false, 6, 4 },
     };
     // clang-format on
     Screen s;
@@ -136,7 +142,8 @@ TEST(TabWindow, FollowsNewlyActiveTabsAndScrollsByWholeTabs)
         std::optional<std::uint64_t> id;
         if (step.active)
             id = 100 + *step.active;
-        s.run([&](Ui& ui) { got = window_start(ui.ctx(), 7, 10, 4, step.active, id, step.over); }, step.events);
+        s.run(
+            [&](Ui& ui) { got = window_start(ui.ctx(), 7, 10, step.shown, step.active, id, step.over); }, step.events);
         EXPECT_EQ(got, step.start) << step.name;
     }
     // Another group keeps its own window.

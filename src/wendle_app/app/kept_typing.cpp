@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "wendle_app/app/note_text.hpp"
+#include "wendle_app/app/sealing_steps.hpp"
 #include "wendle_app/app/vaults_steps.hpp"
 #include "wendle_app/logging.hpp"
 #include "wendle_core/later.hpp"
@@ -170,6 +171,21 @@ void WendleApp::keep_typing(bool keep)
     m_writing.typing_kept = keep;
     KeptTypingSteps::leave(*this);
     KeptTypingSteps::enter(*this);
+}
+
+void KeptTypingSteps::tell(WendleApp& app, wendle_ui::notices::Kind kind, std::string title, std::string text)
+{
+    if (std::optional<std::uint64_t> const id
+        = SealingSteps::post_notice_id(app, kind, std::move(title), std::move(text)))
+        app.m_writing.typing_told.push_back(*id);
+}
+
+void KeptTypingSteps::left(WendleApp& app)
+{
+    if (app.m_notices)
+        for (std::uint64_t const id : app.m_writing.typing_told)
+            app.m_notices->take_down(id);
+    app.m_writing.typing_told.clear();
 }
 
 void KeptTypingSteps::leave(WendleApp& app)
@@ -329,7 +345,7 @@ void KeptTypingSteps::recover(WendleApp& app)
             if (recovered.how == How::Nothing) {
                 if (recovered.damaged) {
                     app.trace("typing damaged " + name);
-                    VaultsSteps::post_notice(app, wendle_ui::notices::Kind::Warning, "Typing couldn't be put back",
+                    KeptTypingSteps::tell(app, wendle_ui::notices::Kind::Warning, "Typing couldn't be put back",
                         fmt::format("Part of what wendle kept of your typing in \u201c{}\u201d was damaged and "
                                     "couldn't be put back; the note holds what you typed before the damage.",
                             name));
@@ -360,7 +376,7 @@ void KeptTypingSteps::recover(WendleApp& app)
                 stored = true;
                 stored_in_vault = stored_in_vault || inside.has_value();
                 app.trace("typing put back " + name);
-                VaultsSteps::post_notice(app, wendle_ui::notices::Kind::Success, "Typing put back",
+                KeptTypingSteps::tell(app, wendle_ui::notices::Kind::Success, "Typing put back",
                     fmt::format("\u201c{}\u201d has what you typed in it before wendle stopped.", name));
                 finished.push_back(journal.id);
                 continue;
@@ -382,7 +398,7 @@ void KeptTypingSteps::recover(WendleApp& app)
                 : fmt::format("\u201c{}\u201d changed while wendle was stopped, so what you typed in it is kept in "
                               "\u201c{}\u201d.",
                     name, note_title(*beside));
-            VaultsSteps::post_notice(app, wendle_ui::notices::Kind::Info, "Typing kept beside the note", told);
+            KeptTypingSteps::tell(app, wendle_ui::notices::Kind::Info, "Typing kept beside the note", told);
             finished.push_back(journal.id);
         }
     }

@@ -64,6 +64,11 @@ struct Steps::KeptTypingSteps {
     static void closed(WendleApp& app, Tab& tab);
     /// The typing the last run left in journals, put back.
     static void recover(WendleApp& app);
+    /// The vault is left: the toasts that told of its typing put back go
+    /// from the screen (the notices panel keeps them).
+    static void left(WendleApp& app);
+    /// Tells of the typing put back in a note of the vault.
+    static void tell(WendleApp& app, wendle_ui::notices::Kind kind, std::string title, std::string text);
 };
 using KeptTypingSteps = Steps::KeptTypingSteps;
 

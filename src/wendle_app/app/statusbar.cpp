@@ -11,6 +11,7 @@
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_editor/board/view.hpp"
+#include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_ui/sidebar/frame.hpp"
 #include "wendle_ui/statusbar/bar.hpp"
@@ -33,6 +34,17 @@ namespace {
         }
         if (board.view)
             facts.zoom = board.view->camera.zoom;
+        return facts;
+    }
+
+    wendle_ui::statusbar::DrawingInfo drawing_facts(DrawingTab const& drawing)
+    {
+        wendle_ui::statusbar::DrawingInfo facts;
+        if (drawing.view) {
+            auto shown = drawing.view->drawing.shown();
+            facts.shapes = static_cast<std::size_t>(std::ranges::distance(shown));
+            facts.zoom = drawing.view->zoom;
+        }
         return facts;
     }
 
@@ -109,17 +121,26 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
     }
     groups::Group const& group = m_tabs.groups.focused();
     auto board = group.active ? std::ranges::find(m_tabs.boards, *group.active, &BoardTab::id) : m_tabs.boards.end();
-    if (board == m_tabs.boards.end())
+    auto drawing
+        = group.active ? std::ranges::find(m_tabs.drawings, *group.active, &DrawingTab::id) : m_tabs.drawings.end();
+    if (board == m_tabs.boards.end() && drawing == m_tabs.drawings.end())
         return nullptr;
-    // Only what a board shows; the rest back to its defaults, the badge kept.
+    // Only what a board or a drawing shows; the rest back to its defaults,
+    // the badge kept.
     std::optional<wendle_ui::statusbar::NoticeBadge> badge = std::move(info.notices);
     info = wendle_ui::statusbar::TabInfo {};
     m_chrome.status_path_of.reset();
     info.notices = std::move(badge);
-    info.board = board_facts(*board);
-    info.path = breadcrumb_path(board->path, m_vault_path);
     info.items = m_registries.status.kept();
-    info.edited = board->edits != board->saved;
+    if (board != m_tabs.boards.end()) {
+        info.board = board_facts(*board);
+        info.path = breadcrumb_path(board->path, m_vault_path);
+        info.edited = board->edits != board->saved;
+    } else {
+        info.drawing = drawing_facts(*drawing);
+        info.path = breadcrumb_path(drawing->path, m_vault_path);
+        info.edited = drawing->view && drawing->view->revision != drawing->saved_revision;
+    }
     set_message();
     return &info;
 }

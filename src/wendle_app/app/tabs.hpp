@@ -317,6 +317,8 @@ struct Writing {
     /// Whether journals are kept at all: by default when the run keeps its
     /// files (`WendleApp::keep_typing`).
     std::optional<bool> typing_kept;
+    /// The notices that told of this vault's typing put back, by id.
+    std::vector<std::uint64_t> typing_told;
 
     /// A finished write that is still the latest of its path, and the edit
     /// count it carried.

@@ -1,6 +1,8 @@
 // The output device over SDL2 audio. SDL counts the audio subsystem's
-// set-ups, so each device holds one and gives it back; none is made before
-// the first sound, so an idle application never starts SDL's audio.
+// set-ups: each open stream holds one and gives it back when it closes, and
+// a question to the device holds one while it asks, so SDL's audio runs only
+// while a sound plays. Kept set up, its backend goes on working unheard
+// (ALSA's looks for devices plugged in, every second).
 
 #include <SDL2/SDL.h>
 
@@ -24,6 +26,33 @@ namespace {
         return text && *text ? text : "unknown error";
     }
 
+    /// SDL's count of the subsystem's set-ups is no atomic: the window's
+    /// thread and the sound threads take and give them in turn.
+    std::mutex SET_UP;
+
+    /// One set-up of SDL's audio, given back when it goes.
+    class Audio {
+    public:
+        Audio()
+        {
+            std::lock_guard const lock(SET_UP);
+            m_held = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+        }
+        ~Audio()
+        {
+            if (!m_held)
+                return;
+            std::lock_guard const lock(SET_UP);
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        Audio(Audio const&) = delete;
+        Audio& operator=(Audio const&) = delete;
+        explicit operator bool() const { return m_held; }
+
+    private:
+        bool m_held = false;
+    };
+
     class SdlStream final : public Stream {
     public:
         SdlStream(Fill fill, std::uint16_t channels)
@@ -38,6 +67,9 @@ namespace {
             SDL_CloseAudioDevice(m_device);
             --OPEN;
         }
+
+        /// Before the device: it closes first.
+        Audio m_audio;
 
         Result<void> start() override
         {
@@ -61,15 +93,10 @@ namespace {
 
     class SdlDevice final : public Device {
     public:
-        ~SdlDevice() override
-        {
-            if (m_ready)
-                SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        }
-
         bool present() override
         {
-            if (!ready())
+            Audio const audio;
+            if (!audio)
                 return false;
             // Drivers that can't list their devices answer -1 and still
             // have a default one.
@@ -78,7 +105,8 @@ namespace {
 
         Result<Shape> configuration() override
         {
-            if (!ready())
+            Audio const audio;
+            if (!audio)
                 return fail(ErrorKind::NotFound, sdl_error());
             SDL_AudioSpec spec {};
             char* name = nullptr;
@@ -104,9 +132,9 @@ namespace {
         Result<std::unique_ptr<Stream>> open(Shape shape, Fill fill, Trouble /*trouble*/) override
         {
             // SDL reports no errors of a running stream: nothing calls `trouble`.
-            if (!ready())
-                return fail(ErrorKind::NotFound, sdl_error());
             auto stream = std::make_unique<SdlStream>(std::move(fill), shape.channels);
+            if (!stream->m_audio)
+                return fail(ErrorKind::NotFound, sdl_error());
             SDL_AudioSpec want {};
             want.freq = static_cast<int>(shape.rate);
             want.format = AUDIO_F32SYS;
@@ -121,18 +149,6 @@ namespace {
             ++OPEN;
             return std::unique_ptr<Stream>(std::move(stream));
         }
-
-    private:
-        bool ready()
-        {
-            std::lock_guard const lock(m_mutex);
-            if (!m_ready)
-                m_ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-            return m_ready;
-        }
-
-        std::mutex m_mutex;
-        bool m_ready = false;
     };
 
 } // namespace

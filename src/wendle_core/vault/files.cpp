@@ -131,23 +131,13 @@ std::optional<std::string> bytes_at(wendle_fs::Fs const& fs, std::filesystem::pa
 size_t count_words(std::string_view text)
 {
     size_t words = 0;
-    bool in_piece = false;
-    bool counted = false;
+    bool in_word = false;
     for (size_t at = 0; at < text.size();) {
         auto [code_point, length] = wendle_shared::utf8::decode(text, at);
         at += length;
-        if (wendle_shared::utf8::is_white_space(code_point)) {
-            in_piece = false;
-            continue;
-        }
-        if (!in_piece) {
-            in_piece = true;
-            counted = false;
-        }
-        if (!counted && wendle_shared::unicode::is_alphanumeric(code_point)) {
-            counted = true;
-            ++words;
-        }
+        bool const space = wendle_shared::utf8::is_white_space(code_point);
+        words += !space && !in_word;
+        in_word = !space;
     }
     return words;
 }
@@ -175,10 +165,7 @@ std::optional<FileInfo> file_info_in(wendle_fs::Fs const& fs, VPath const& path)
     auto text = read_note_in(fs, path);
     if (!text)
         return info;
-    auto span = syntax::front_matter(*text);
-    auto body = span.second > span.first && span.second <= text->size() ? std::string_view(*text).substr(span.second)
-                                                                        : std::string_view(*text);
-    info.words = count_words(body);
+    info.words = count_words(*text);
     info.created_text = first_field(*text, CREATED_KEYS);
     info.updated_text = first_field(*text, UPDATED_KEYS);
     return info;

@@ -25,7 +25,7 @@ struct FileInfo {
     std::optional<uint64_t> modified;
     std::optional<uint64_t> created;
     uint64_t size = 0;
-    /// Notes only: the body's words (pieces holding a letter or digit).
+    /// Notes only: the note's words, counted as its editor counts them.
     std::optional<size_t> words;
     /// Notes only: the first of the creation-date front-matter fields.
     std::optional<std::string> created_text;
@@ -64,8 +64,9 @@ std::optional<FileInfo> file_info_in(wendle_fs::Fs const& fs, wendle_fs::VPath c
 /// The value of the first of `keys` the note's front matter holds.
 std::optional<std::string> first_field(std::string_view text, std::array<std::string_view, 5> const& keys);
 
-/// Number of white-space separated pieces holding at least one letter or
-/// digit.
+/// Number of words as the note's editor counts them, so a note's card and
+/// its status bar tell one number: runs of anything but white space, its
+/// front matter and markup counted like any text.
 size_t count_words(std::string_view text);
 
 /// Writes a file the application keeps for itself, never half-written: on a

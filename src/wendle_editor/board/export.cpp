@@ -745,13 +745,6 @@ std::string svg(Board const& board, wendle_ui::theme::Theme const& theme, wendle
         right = std::max(right, node->x + node->width);
         bottom = std::max(bottom, node->y + node->height);
     }
-    out.reserve(256 + cards.size() * 600 + board.edges.size() * 400);
-    head(out, page, left - MARGIN, top - MARGIN, right - left + 2.0f * MARGIN, bottom - top + 2.0f * MARGIN);
-
-    for (Node const* node : cards)
-        if (auto const* group_kind = std::get_if<kind::Group>(&node->kind))
-            group(out, *node, *group_kind, theme);
-
     // Ends are looked up among all the board's cards: a connection between
     // two listed cards never runs to one left out, and the first card of an
     // id is the one it names, as everywhere else.
@@ -759,6 +752,7 @@ std::string svg(Board const& board, wendle_ui::theme::Theme const& theme, wendle
     by_id.reserve(board.nodes.size());
     for (Node const& node : board.nodes)
         by_id.try_emplace(node.id, &node);
+    std::vector<std::pair<Edge const*, std::pair<Node const*, Node const*>>> drawn;
     Route route;
     for (Edge const& edge : board.edges) {
         if (!listed(edge.from_node) || !listed(edge.to_node))
@@ -767,8 +761,27 @@ std::string svg(Board const& board, wendle_ui::theme::Theme const& theme, wendle
         auto const to = by_id.find(edge.to_node);
         if (from == by_id.end() || to == by_id.end())
             continue;
-        connection(out, edge, *from->second, *to->second, theme, route);
+        drawn.push_back({ &edge, { from->second, to->second } });
+        // A connection may leave its card's side away from the other card
+        // and loop round outside every card: the picture holds it whole.
+        geom::edge_path_into(card_rect(*from->second), edge.from_side, card_rect(*to->second), edge.to_side,
+            geom::path_method(edge), 1.0f, route.path);
+        for (Pos2 const point : route.path.points) {
+            left = std::min(left, point.x);
+            top = std::min(top, point.y);
+            right = std::max(right, point.x);
+            bottom = std::max(bottom, point.y);
+        }
     }
+    out.reserve(256 + cards.size() * 600 + board.edges.size() * 400);
+    head(out, page, left - MARGIN, top - MARGIN, right - left + 2.0f * MARGIN, bottom - top + 2.0f * MARGIN);
+
+    for (Node const* node : cards)
+        if (auto const* group_kind = std::get_if<kind::Group>(&node->kind))
+            group(out, *node, *group_kind, theme);
+
+    for (auto const& [edge, ends] : drawn)
+        connection(out, *edge, *ends.first, *ends.second, theme, route);
 
     Painting painting { theme, fs, vault, folder, {} };
     for (Node const* node : cards)

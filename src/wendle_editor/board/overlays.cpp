@@ -119,6 +119,28 @@ namespace {
         return outer.contains(inner.min) && outer.contains(inner.max);
     }
 
+    /// Where a card of `size` dropped from the sidebar centred on `at` lands:
+    /// a note's card is large, and where it was let go is seldom clear of
+    /// the cards around, so it moves right past each card it would lie on, a
+    /// gap from it. Groups hold cards and don't count.
+    Pos2 clear_of_cards(std::vector<Node> const& nodes, Pos2 at, Vec2 size)
+    {
+        constexpr float GAP = 20.0f;
+        for (std::size_t moves = 0; moves <= nodes.size(); ++moves) {
+            Rect const wanted = Rect::from_center_size(at, size);
+            auto const covered = std::ranges::find_if(nodes, [&](Node const& node) {
+                return !is_group(node)
+                    && Rect::from_min_size({ node.x, node.y }, { node.width, node.height })
+                           .expand(GAP - 0.5f)
+                           .intersects(wanted);
+            });
+            if (covered == nodes.end())
+                break;
+            at.x = covered->x + covered->width + GAP + size.x / 2.0f;
+        }
+        return at;
+    }
+
 } // namespace
 
 Rect toolbar_rect(Rect const& view)
@@ -447,7 +469,7 @@ void BoardView::drops(gui::ui::Ui& ui, BoardContext const& context, BoardOutput&
         if (auto const* ready = std::get_if<wendle_ui::images::shown::Ready>(&shown); ready && ready->size.x > 0.0f)
             size.y = std::clamp(std::round(360.0f * ready->size.y / ready->size.x), 60.0f, 900.0f);
     }
-    (void)add_file(relative, point, size);
+    (void)add_file(relative, clear_of_cards(m_doc->board.nodes, point, size), size);
 }
 
 void BoardView::cursor(gui::ui::Ui& ui)

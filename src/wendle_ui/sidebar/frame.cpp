@@ -178,7 +178,9 @@ namespace {
     }
 
     // The scrolling list under the header, with the reveal target centred
-    // once the tree has drawn it.
+    // once the tree has drawn it, when it lies out of view: a row in view
+    // stays where it is, so a click that opens a note leaves the list under
+    // the pointer as it was.
     void list(gui::ui::Ui& ui, Rect const& area, Sidebar& sidebar, SidebarContext const& context, Actions& actions)
     {
         gui::Id const scroll_id = list_id();
@@ -187,7 +189,7 @@ namespace {
             ui, area, ui.clip_rect().intersect(area), scroll_id,
             [&](gui::ui::Ui& inner) { list_body(inner, ui.clip_rect().intersect(area), sidebar, context, actions); },
             0.0f);
-        if (auto target = take_reveal(ui.ctx())) {
+        if (auto target = take_reveal(ui.ctx()); target && (target->min.y < area.min.y || target->max.y > area.max.y)) {
             gui::Vec2 const offset = gui::ScrollArea::offset_of(ui.ctx(), scroll_id);
             float const shift = target->center().y - area.center().y;
             gui::ScrollArea::scroll_to(ui.ctx(), scroll_id, { offset.x, std::max(offset.y + shift, 0.0f) });

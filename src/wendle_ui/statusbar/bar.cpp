@@ -109,7 +109,8 @@ namespace {
 
     std::string_view without_ending(std::string_view path)
     {
-        for (std::string_view ext : { std::string_view(".md"), std::string_view(".canvas") }) {
+        for (std::string_view ext :
+            { std::string_view(".md"), std::string_view(".canvas"), std::string_view(".excalidraw") }) {
             if (path.ends_with(ext))
                 return path.substr(0, path.size() - ext.size());
         }
@@ -239,7 +240,7 @@ namespace {
         theme::Theme const& theme = kit.theme;
         gui::Painter p = ui.painter();
         float const cy = rect.center().y;
-        Icon const icon = tab.board ? Icon::Canvas : Icon::File;
+        Icon const icon = tab.board ? Icon::Canvas : tab.drawing ? Icon::Pen : Icon::File;
         widgets::paint_icon(theme, p, icon, Rect::from_center_size({ rect.min.x + 18.0f, cy }, { 14.0f, 14.0f }),
             tab.color.value_or(theme.text_faint));
         float end = x;
@@ -438,6 +439,13 @@ std::optional<std::string> show(gui::ui::Ui& ui, Rect const& rect, TabInfo const
             "What's on the board", "status-board");
         plain(said.zoom.of({ std::bit_cast<std::uint32_t>(board.zoom), 0, 0 }, [&] { return words::zoom(board.zoom); }),
             "How far in it's zoomed", "status-zoom");
+    } else if (tab->drawing) {
+        DrawingInfo const& drawing = *tab->drawing;
+        plain(said.count.of({ 3, drawing.shapes, 0 }, [&] { return words::drawing(drawing); }), "What's in the drawing",
+            "status-drawing");
+        plain(said.zoom.of(
+                  { std::bit_cast<std::uint32_t>(drawing.zoom), 0, 0 }, [&] { return words::zoom(drawing.zoom); }),
+            "How far in it's zoomed", "status-zoom");
     } else {
         if (tab->code)
             plain(said.count.of({ 1, tab->lines, 0 }, [&] { return words::lines(tab->lines); }), "Lines in the file",
@@ -581,6 +589,11 @@ namespace words {
     std::string board(BoardInfo const& board)
     {
         return plural(board.cards, "card", "cards") + ", " + plural(board.arrows, "arrow", "arrows");
+    }
+
+    std::string drawing(DrawingInfo const& drawing)
+    {
+        return plural(drawing.shapes, "shape", "shapes");
     }
 
     std::string zoom(float zoom)

@@ -89,6 +89,8 @@ namespace words {
     std::string more_hint(std::size_t hidden);
     /// "1 card, 0 arrows".
     std::string board(BoardInfo const& board);
+    /// "3 shapes".
+    std::string drawing(DrawingInfo const& drawing);
     /// "150%".
     std::string zoom(float zoom);
     /// The path's parts: without a final ".md" or ".canvas", split at "/" and

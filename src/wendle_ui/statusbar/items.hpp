@@ -99,6 +99,13 @@ struct BoardInfo {
     float zoom = 1.0f;
 };
 
+/// An open drawing's facts.
+struct DrawingInfo {
+    std::size_t shapes = 0;
+    /// 1 is 100 %.
+    float zoom = 1.0f;
+};
+
 /// The waiting notices' badge.
 struct NoticeBadge {
     /// What a click on it runs.
@@ -114,6 +121,8 @@ struct TabInfo {
     std::size_t lines = 0;
     /// A board tab; the note's counts are then not shown.
     std::optional<BoardInfo> board;
+    /// A drawing tab; the note's counts are then not shown.
+    std::optional<DrawingInfo> drawing;
     /// The note's own colour, for the breadcrumb's icon.
     std::optional<gui::Color32> color;
     /// As the breadcrumb shows it: inside the vault when it lies in it.

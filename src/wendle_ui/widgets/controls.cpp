@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,23 @@ namespace {
     }
 
 } // namespace
+
+std::string unit_after(double value, std::string_view unit)
+{
+    std::size_t const start = std::min(unit.find_first_not_of(' '), unit.size());
+    std::string out(unit.substr(0, start));
+    std::string_view const word = unit.substr(start);
+    bool const plural = word.size() > 3 && std::ranges::all_of(word, [](char c) { return c >= 'a' && c <= 'z'; })
+        && word.ends_with('s') && !word.ends_with("ss") && !word.ends_with("us") && !word.ends_with("is");
+    if (std::abs(value) != 1.0 || !plural)
+        return out.append(word);
+    if (word.ends_with("ies"))
+        return out.append(word.substr(0, word.size() - 3)).append("y");
+    for (std::string_view const hiss : { "ches", "shes", "xes", "zes" })
+        if (word.ends_with(hiss))
+            return out.append(word.substr(0, word.size() - 2));
+    return out.append(word.substr(0, word.size() - 1));
+}
 
 void paint_checkbox(gui::Painter& painter, theme::Theme const& theme, Rect const& box, Color32 border, float progress)
 {
@@ -209,7 +227,7 @@ bool Kit::stepper(gui::ui::Ui& ui, Rect const& rect, gui::Id id, float& value, f
         if (gui::accessibility::Node* node = gui::access_node(ui.ctx(), id)) {
             node->bounds = track;
             node->value = number_text(range.usable ? static_cast<float>(within(range, value)) : value);
-            node->value.append(suffix);
+            node->value.append(unit_after(std::strtod(node->value.c_str(), nullptr), suffix));
             if (range.usable)
                 node->range = told_range(range, step);
         }
@@ -240,7 +258,7 @@ bool Kit::stepper(gui::ui::Ui& ui, Rect const& rect, gui::Id id, float& value, f
     float shown = range.usable ? static_cast<float>(within(range, value)) : value;
     std::snprintf(buf, sizeof buf, "%.*f", decimals_for(step), static_cast<double>(shown));
     std::string text = buf;
-    text.append(suffix);
+    text.append(unit_after(std::strtod(buf, nullptr), suffix));
     GalleyRef label = styled_label(ui, fonts, text, 13.5f, 550.0f, 80.0f, theme.heading, false);
     Pos2 at = track.center() - label->size() / 2.0f;
     p.galley(at, label, theme.heading);

@@ -47,6 +47,12 @@ namespace wendle_ui::widgets {
 
 struct LogLine;
 
+/// A unit as it reads after `value`: one given in the plural, a word ending
+/// in "s" ("letters", "entries", "boxes"), reads in the singular after a one
+/// ("1 letter"). Short units ("ms") and words whose "s" is their own
+/// ("class", "radius") are kept, and so are the spaces before it.
+std::string unit_after(double value, std::string_view unit);
+
 /// The styles of `Kit::button_with`; stored as one byte.
 enum class ButtonStyle : std::uint8_t { Plain, Soft, Primary, Danger, Tag };
 

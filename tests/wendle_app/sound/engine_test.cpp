@@ -14,6 +14,7 @@
 #include "wendle_app/sound/engine.hpp"
 #include "wendle_app/sound/slot.hpp"
 #include "wendle_app/sound/sounds.hpp"
+#include "wendle_app/sound/system.hpp"
 
 namespace engine_tests {
 
@@ -70,6 +71,26 @@ TEST(Engine, AnIdleRecordNeverStartsTheSystemsAudio)
     Sounds const sounds(std::make_shared<gui::RepaintSignal>());
     EXPECT_FALSE(sounds.has_engine());
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
+// SDL's audio runs only while a stream is open: kept set up after the first
+// sound, its backend goes on working with nothing to play.
+TEST(Engine, TheSystemsAudioStopsWithTheLastStream)
+{
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    std::shared_ptr<system::Device> const device = system::sdl_device();
+    ASSERT_TRUE(device->present()) << "the dummy driver has a device";
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "asking holds nothing";
+    system::Result<system::Shape> const shape = device->configuration();
+    ASSERT_TRUE(shape);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    auto silence = [](std::span<float> buffer) { std::ranges::fill(buffer, 0.0f); };
+    auto stream = device->open(*shape, silence, [](std::string const&) { });
+    ASSERT_TRUE(stream) << stream.error().message();
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "an open stream holds it";
+    stream->reset();
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "and lets it go as it closes";
+    EXPECT_EQ(system::sdl_streams_open(), 0);
 }
 
 TEST(Engine, FailuresReachTheNextRequestOnce)

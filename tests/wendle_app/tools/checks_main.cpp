@@ -92,6 +92,7 @@ Check const CHECKS[] = {
     { "walk", wendle_check::walk_main },
     { "wake", wendle_check::wake_main },
     { "window", wendle_check::window_main },
+    { "zoom", wendle_check::zoom_main },
 };
 
 } // namespace checks_main_parts

@@ -240,6 +240,7 @@ int settings_main(int argc, char** argv);
 int wake_main(int argc, char** argv);
 int walk_main(int argc, char** argv);
 int window_main(int argc, char** argv);
+int zoom_main(int argc, char** argv);
 
 /// The program's own path, which a run on a display of its own starts
 /// again with the check's name and arguments.

@@ -165,7 +165,7 @@ TEST(VaultFiles, FileInfo)
 
     auto words = file_info_in(*vault, vpath("words.md"));
     ASSERT_TRUE(words);
-    EXPECT_EQ(words->words, 3U);
+    EXPECT_EQ(words->words, 5U);
     EXPECT_EQ(words->size, 22U);
     EXPECT_TRUE(words->modified);
     EXPECT_EQ(words->created_text, std::nullopt);
@@ -174,13 +174,13 @@ TEST(VaultFiles, FileInfo)
     ASSERT_TRUE(dated);
     EXPECT_EQ(dated->created_text, "2021-02-03");
     EXPECT_EQ(dated->updated_text, "2022");
-    EXPECT_EQ(dated->words, 2U);
+    EXPECT_EQ(dated->words, 10U) << "the front matter counts, as the editor counts it";
 
     auto only_date = file_info_in(*vault, vpath("only-date.md"));
     ASSERT_TRUE(only_date);
     EXPECT_EQ(only_date->created_text, "2020-01-01");
     EXPECT_EQ(only_date->updated_text, "2023");
-    EXPECT_EQ(only_date->words, 0U);
+    EXPECT_EQ(only_date->words, 6U);
 
     auto bad = file_info_in(*vault, vpath("bad.md"));
     ASSERT_TRUE(bad);
@@ -199,7 +199,7 @@ TEST(VaultFiles, FileInfo)
         size_t words;
     };
     Count const counts[] = {
-        { "", 0 }, { "  \t\n", 0 }, { "one", 1 }, { "-- ... !!", 0 },
+        { "", 0 }, { "  \t\n", 0 }, { "one", 1 }, { "-- ... !!", 3 }, { "# Title", 2 },
         { "a-b c\xc2\xa0"
           "d",
             3 }, // no-break space separates

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <fmt/format.h>
 
 #include <cstdlib>
@@ -266,6 +268,43 @@ TEST(BoardExport, OneCardIsFramedByTheMargin)
         + R"(" fill-opacity="1.000" stroke=")" + colour(theme.border) + R"(" stroke-opacity="1.000" stroke-width="1"/>)"
         + "\n</svg>\n";
     EXPECT_EQ(drawn(board), expected);
+}
+
+// A connection between two cards' tops loops up above both: the picture's
+// frame holds the whole loop, not the cards alone.
+TEST(BoardExport, AConnectionLoopingOutsideTheCardsIsFramedWhole)
+{
+    Board const board = parsed(R"({"nodes":[
+        {"id":"a","type":"text","text":"","x":0,"y":0,"width":100,"height":50},
+        {"id":"b","type":"text","text":"","x":300,"y":0,"width":100,"height":50}],"edges":[
+        {"id":"ab","fromNode":"a","fromSide":"top","toNode":"b","toSide":"top"}]})");
+    std::string const svg = drawn(board);
+    std::size_t const box = svg.find("viewBox=\"");
+    ASSERT_NE(box, std::string::npos);
+    float x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(svg.c_str() + box, "viewBox=\"%f %f %f %f\"", &x, &y, &w, &h), 4);
+    std::size_t const line = svg.find("<polyline points=\"");
+    ASSERT_NE(line, std::string::npos);
+    std::string_view rest = std::string_view(svg).substr(line + 18);
+    rest = rest.substr(0, rest.find('"'));
+    float highest = 0.0f;
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < rest.size();) {
+        float px = 0, py = 0;
+        int used = 0;
+        ASSERT_EQ(std::sscanf(std::string(rest.substr(at)).c_str(), "%f,%f%n", &px, &py, &used), 2);
+        highest = std::min(highest, py);
+        EXPECT_GE(px, x);
+        EXPECT_LE(px, x + w);
+        EXPECT_LE(py, y + h);
+        at += static_cast<std::size_t>(used);
+        while (at < rest.size() && rest[at] == ' ')
+            ++at;
+        ++count;
+    }
+    ASSERT_GT(count, 2u);
+    EXPECT_LT(highest, -40.0f) << "the loop rises past the top card's margin";
+    EXPECT_LE(y, highest - 39.0f) << "the frame holds its top with the margin";
 }
 
 TEST(BoardExport, TextCardLinesTakeTheirStylesAndStopAtTheCardsEnd)

@@ -573,6 +573,40 @@ TEST(BoardDrops, OnEmptyBoardAFileCardSizedByItsKind)
     std::filesystem::remove_all(vault);
 }
 
+// A note let go beside cards lands clear of them, a gap away; a group it
+// falls in holds it where it was let go.
+TEST(BoardDrops, ANoteLandsClearOfTheCardsBesideIt)
+{
+    constexpr char const* CARDS_BESIDE = R"({"nodes":[
+     {"id":"g","type":"group","x":-2000,"y":-2000,"width":4000,"height":4000},
+     {"id":"b","type":"text","text":"B","x":500,"y":250,"width":100,"height":50},
+     {"id":"d","type":"text","text":"D","x":640,"y":250,"width":100,"height":50}
+    ]})";
+    struct Case {
+        char const* name;
+        Pos2 at;
+        Pos2 lands;
+    };
+    Case const cases[] = {
+        { "clear of them, in the group only", { 200, 500 }, { 0, 300 } },
+        { "within the gap of the card on its right", { 300, 300 }, { 760, 100 } },
+        { "over two cards in a row", { 620, 400 }, { 760, 200 } },
+    };
+    std::filesystem::path const vault = std::filesystem::temp_directory_path() / "wendle-board-drops-beside";
+    std::filesystem::create_directories(vault);
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Over b(CARDS_BESIDE);
+        b.vault = vault;
+        drop(b, vault / "Plan.md", c.at);
+        auto const& nodes = b.view.doc().board.nodes;
+        ASSERT_EQ(nodes.size(), 4u);
+        EXPECT_EQ((Pos2 { nodes.back().x, nodes.back().y }), c.lands);
+        EXPECT_EQ(b.steps(), 1u);
+    }
+    std::filesystem::remove_all(vault);
+}
+
 TEST(BoardDrops, OnTheCardBeingWrittenTheLinkGoesToTheCaret)
 {
     Over b(R"({"nodes":[{"id":"w","type":"text","text":"one","x":100,"y":100,"width":300,"height":200}]})");

@@ -381,6 +381,32 @@ TEST(SidebarTree, RenamedAndRevealedRowsDrawEvenOutOfSight)
     EXPECT_NEAR(shown->bounds.center().y, (50.0f + 600.0f) / 2.0f, 1.0f);
 }
 
+// Opening a note follows it in the tree: a row in view, as one clicked is,
+// stays where it was under the pointer (one out of view comes into the
+// middle, as above).
+TEST(SidebarTree, AFollowedRowInViewLeavesTheListWhereItWas)
+{
+    Screen s(true);
+    for (int i = 0; i < 60; ++i)
+        s.roots.push_back(file("/v/z" + std::to_string(100 + i) + ".md"));
+    s.run();
+    gui::ScrollArea::scroll_to(s.frames.ctx(), gui::id::make("tree"), { 0.0f, 20.0f * ROW_HEIGHT });
+    s.run();
+    s.run();
+    for (char const* path : { "/v/z121.md", "/v/z125.md", "/v/z129.md" }) {
+        SCOPED_TRACE(path);
+        gui::accessibility::Node const* before = node_of(s, path);
+        ASSERT_NE(before, nullptr);
+        float const top = before->bounds.min.y;
+        s.sidebar.follow_path(path, fs::path("/v"));
+        for (int i = 0; i < 3; ++i)
+            s.run();
+        gui::accessibility::Node const* after = node_of(s, path);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->bounds.min.y, top);
+    }
+}
+
 // Each tree row of the last frame: its label and top.
 std::vector<std::pair<std::string, float>> tree_rows(Screen const& s)
 {

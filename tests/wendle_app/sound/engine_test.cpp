@@ -85,7 +85,7 @@ TEST(Engine, TheSystemsAudioStopsWithTheLastStream)
     ASSERT_TRUE(shape);
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     auto silence = [](std::span<float> buffer) { std::ranges::fill(buffer, 0.0f); };
-    auto stream = device->open(*shape, silence, [](std::string const&) { });
+    auto stream = device->open(*shape, silence, [](std::string const&) {});
     ASSERT_TRUE(stream) << stream.error().message();
     EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u) << "an open stream holds it";
     stream->reset();

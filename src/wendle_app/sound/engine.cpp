@@ -111,6 +111,7 @@ namespace system {
                 Result<void> const done = run(std::unique_ptr<MixerOutput>(given), *shared);
                 if (!done)
                     shared->fail(done.error().message());
+                shared->device->thread_ends();
                 ended(*shared);
             }).detach();
         } catch (std::system_error const& error) {

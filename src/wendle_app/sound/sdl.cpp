@@ -129,6 +129,10 @@ namespace {
             return Shape { have.channels, static_cast<std::uint32_t>(std::max(have.freq, 0)) };
         }
 
+        // SDL keeps each thread's error text and the like in storage of its
+        // own, freed only for threads it started itself.
+        void thread_ends() override { SDL_TLSCleanup(); }
+
         Result<std::unique_ptr<Stream>> open(Shape shape, Fill fill, Trouble /*trouble*/) override
         {
             // SDL reports no errors of a running stream: nothing calls `trouble`.

@@ -53,6 +53,9 @@ public:
     /// A stream of 32-bit float samples in exactly `shape`, at the device's
     /// default buffer size, not yet started.
     virtual Result<std::unique_ptr<Stream>> open(Shape shape, Fill fill, Trouble trouble) = 0;
+    /// What the layer kept for the calling thread, let go as that thread
+    /// ends: a sound thread that asked the device.
+    virtual void thread_ends() { }
 };
 
 /// The SDL2 audio layer. SDL's audio is set up on the first question asked

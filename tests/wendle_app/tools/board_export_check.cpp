@@ -187,9 +187,11 @@ private:
             if (waiting_for(steady(drawn) && m_frames > 0))
                 return;
             check(drawn, "the note shows Plan.canvas as a picture");
-            // The cards span 1240 by 1160 units; the margin makes it 1320 by 1240.
+            // The cards span 1240 by 1160 units, and the connection from the
+            // hose's right side round to Pick's loops 44 past them; the
+            // margin makes it 1364 by 1240.
             float const ratio = ready && ready->size.y > 0.0f ? ready->size.x / ready->size.y : 0.0f;
-            check(std::abs(ratio - 1320.0f / 1240.0f) < 0.01f, "the picture has the board's proportions");
+            check(std::abs(ratio - 1364.0f / 1240.0f) < 0.01f, "the picture has the board's proportions");
             screenshot(ctx, "embed");
             next(Stage::Done);
             return;

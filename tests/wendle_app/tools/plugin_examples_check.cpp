@@ -1711,6 +1711,22 @@ private:
         return drawn_at(ctx, wendle_ui::sidebar::row_id(m_notes / note)).has_value();
     }
 
+    /// Whether the sidebar lists the note: its row drawn, or, below the
+    /// list's fold (opening a note whose row is in view leaves the list where
+    /// it is), in the vault's tree and not hidden.
+    bool listed(gui::Context& ctx, char const* note) const
+    {
+        if (in_sidebar(ctx, note))
+            return true;
+        std::filesystem::path const path = m_notes / note;
+        auto holds = [&](auto const& self, std::vector<wendle_core::vault::Node> const& nodes) -> bool {
+            return std::ranges::any_of(nodes, [&](wendle_core::vault::Node const& node) {
+                return node.path == path || (node.children && self(self, *node.children));
+            });
+        };
+        return holds(holds, m_app->vault().tree) && !m_app->vault().hidden.covers(m_notes, path);
+    }
+
     bool hidden_both() const
     {
         auto const& hidden = m_app->vault().hidden;
@@ -1761,7 +1777,7 @@ private:
         }
         case SharedStage::LogShown: {
             bool const shown = m_app->shown_path() == m_notes / sharing::FOCUS_LOG;
-            bool const listed = in_sidebar(ctx, sharing::DIARY) && in_sidebar(ctx, sharing::SALARY);
+            bool const listed = this->listed(ctx, sharing::DIARY) && this->listed(ctx, sharing::SALARY);
             if (waiting_for(steady(shown && listed)) || !rested(ctx, 0.4))
                 return false;
             screenshot(ctx, "focus_log");
@@ -1783,7 +1799,7 @@ private:
             return false;
         }
         case SharedStage::Shown: {
-            bool const back = in_sidebar(ctx, sharing::DIARY) && in_sidebar(ctx, sharing::SALARY);
+            bool const back = listed(ctx, sharing::DIARY) && listed(ctx, sharing::SALARY);
             if (waiting_for(steady(back && !hidden_both() && private_text == "2 private shown")) || !rested(ctx, 0.4))
                 return false;
             check(back && !hidden_both(), "a click on its status item runs the command again, which shows them");

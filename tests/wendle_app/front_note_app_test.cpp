@@ -323,14 +323,14 @@ TEST(FrontNoteScripts, ACommandOfAThousandEditsFinishesAndTheNoteHoldsThemAll)
     EXPECT_EQ(f.text(), std::string(1000, 'x'));
 }
 
-/// The bytes the program holds now; none where the allocator can't say.
-std::optional<std::size_t> live_bytes()
-{
 #if defined(__SANITIZE_ADDRESS__)
+// Only AddressSanitizer's allocator counts the bytes held, and the suite
+// always runs under it.
+
+/// The bytes the program holds now.
+std::size_t live_bytes()
+{
     return __sanitizer_get_current_allocated_bytes();
-#else
-    return std::nullopt;
-#endif
 }
 
 TEST(FrontNoteScripts, WhatAPluginsEditsTookIsGivenBackWhenTheTabClosesAndThePluginStops)
@@ -338,9 +338,7 @@ TEST(FrontNoteScripts, WhatAPluginsEditsTookIsGivenBackWhenTheTabClosesAndThePlu
     Front f(Files { { "Projects/Plan.md", "" } });
     f.frame();
     f.frame();
-    std::optional<std::size_t> const before = live_bytes();
-    if (!before)
-        GTEST_SKIP() << "the allocator doesn't count live bytes in this build";
+    std::size_t const before = live_bytes();
 
     ASSERT_TRUE(f.start(PEN, MANY_EDITS_SCRIPT, EDITOR_PERMISSIONS));
     f.app->open_looking(f.notes / "Projects/Plan.md", true);
@@ -359,10 +357,11 @@ TEST(FrontNoteScripts, WhatAPluginsEditsTookIsGivenBackWhenTheTabClosesAndThePlu
     f.lines.clear();
     f.lines.shrink_to_fit();
 
-    std::size_t const after = *live_bytes();
+    std::size_t const after = live_bytes();
     constexpr std::size_t ROOM = 5u << 20u;
-    EXPECT_LE(after, *before + ROOM) << "held after: " << (after - std::min(after, *before)) / 1024 << " KiB";
+    EXPECT_LE(after, before + ROOM) << "held after: " << (after - std::min(after, before)) / 1024 << " KiB";
 }
+#endif
 
 TEST(FrontNoteScripts, ASnippetLeavesTheCaretAtItsMarkAndTwoBracketsOpenTheLinkMenu)
 {

@@ -96,6 +96,10 @@ Popover::Frame Popover::show_frame(gui::Context& ctx, FnRef<void(gui::ui::Ui&)> 
     out.rect = shown.rect;
     out.clicked_outside = pressed_outside(ctx, shown.rect, anchor);
     out.escaped = escape_pressed(ctx);
+    // Its owner closes it on either, after this frame has already drawn it:
+    // the frame that shows it gone must come without waiting for more input.
+    if (out.clicked_outside || out.escaped)
+        ctx.request_repaint();
     return out;
 }
 

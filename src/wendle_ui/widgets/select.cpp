@@ -60,8 +60,13 @@ namespace {
         return o;
     }
 
-    void store_open(gui::Context& ctx, gui::Id id, bool open)
+    /// `drawn`: the list was drawn open in this frame.
+    void store_open(gui::Context& ctx, gui::Id id, bool drawn, bool open)
     {
+        // A pick closes the list after this frame drew it open: without the
+        // frame after, it would stay on screen until the next input.
+        if (drawn && !open)
+            ctx.request_repaint();
         gui::memory_of(ctx).insert_temp<bool>(gui::id::child(id, "open"), open);
     }
 
@@ -194,6 +199,7 @@ std::optional<std::size_t> Kit::select_with(
     gui::ui::Ui& ui, Rect const& rect, gui::Id id, std::span<Choice const> choices, std::size_t current) const
 {
     Opened o = closed_pill(*this, ui, rect, id, choices, current);
+    bool const drawn = o.open;
     std::optional<std::size_t> picked;
     if (o.open) {
         bool icons = any_icon(choices);
@@ -242,7 +248,7 @@ std::optional<std::size_t> Kit::select_with(
         picked = shown.inner;
         o.open = !shown.clicked_outside && !shown.escaped && !picked;
     }
-    store_open(ui.ctx(), id, o.open);
+    store_open(ui.ctx(), id, drawn, o.open);
     return picked == current ? std::nullopt : picked;
 }
 
@@ -250,6 +256,7 @@ std::optional<std::size_t> Kit::select_search(gui::ui::Ui& ui, Rect const& rect,
     std::span<Choice const> choices, std::size_t current, std::string_view hint) const
 {
     Opened o = closed_pill(*this, ui, rect, id, choices, current);
+    bool const drawn = o.open;
     std::optional<std::size_t> picked;
     if (o.open) {
         gui::Context& ctx = ui.ctx();
@@ -326,7 +333,7 @@ std::optional<std::size_t> Kit::select_search(gui::ui::Ui& ui, Rect const& rect,
         o.open = !shown.clicked_outside && !shown.escaped && !picked;
         gui::memory_of(ctx).insert_temp<std::string>(query_id, std::move(query));
     }
-    store_open(ui.ctx(), id, o.open);
+    store_open(ui.ctx(), id, drawn, o.open);
     return picked == current ? std::nullopt : picked;
 }
 

@@ -86,11 +86,14 @@ TEST(Dropdown, OpensOnThePillAndClosesOnAPickAPressOutsideOrEscape)
     EXPECT_TRUE(is_open(s.ctx(), id)) << "a click on the pill opens it";
     EXPECT_EQ(got, std::nullopt);
 
+    // A list drawn open in the frame that closes it asks for the frame that
+    // shows it gone; a pill drawn closed asks for nothing more.
     struct Case {
         char const* name;
         std::function<std::vector<gui::input::Event>(std::vector<Rect> const& rows, Rect list)> act;
         std::optional<std::size_t> want;
         bool open_after;
+        bool frame_after = true;
     };
     Case const cases[] = {
         { "another row", [](auto const& rows, Rect) { return click_at(rows.at(2).center()); }, 2, false },
@@ -103,9 +106,9 @@ TEST(Dropdown, OpensOnThePillAndClosesOnAPickAPressOutsideOrEscape)
             std::nullopt, false },
         { "Escape", [](auto const&, Rect) { return std::vector<gui::input::Event> { key(gui::Key::Escape) }; },
             std::nullopt, false },
-        { "the pill again", [](auto const&, Rect) { return click_at(PILL.center()); }, std::nullopt, false },
+        { "the pill again", [](auto const&, Rect) { return click_at(PILL.center()); }, std::nullopt, false, false },
         { "the list's margin", [](auto const&, Rect list) { return click_at(list.min + Vec2(3, 3)); }, std::nullopt,
-            true },
+            true, false },
     };
     for (Case const& c : cases) {
         set_open(s.ctx(), id, true);
@@ -115,9 +118,12 @@ TEST(Dropdown, OpensOnThePillAndClosesOnAPickAPressOutsideOrEscape)
         for (auto const& n : rows_of(tree, id))
             rows.push_back(n.bounds);
         ASSERT_EQ(rows.size(), 3u) << c.name;
-        s.run(body, c.act(rows, list_rect(s.ctx(), id)));
+        auto const acted = s.run(body, c.act(rows, list_rect(s.ctx(), id)));
         EXPECT_EQ(got, c.want) << c.name;
         EXPECT_EQ(is_open(s.ctx(), id), c.open_after) << c.name;
+        if (c.frame_after) {
+            EXPECT_EQ(acted.repaint_delay, 0.0) << c.name;
+        }
         s.run(body, { released({ 500, 350 }) });
     }
 }

@@ -7,6 +7,7 @@
 
 #include "screen.hpp"
 #include "wendle_fs/wvault/vault_fs.hpp"
+#include "wendle_perf/record.hpp"
 #include "wendle_plugin/installed.hpp"
 #include "wendle_ui/anim/clock.hpp"
 #include "wendle_ui/theme/looks.hpp"
@@ -334,6 +335,15 @@ TEST(SettingsActions, EachActionOverRecordingFakes)
                 w.act(sa::Changed {});
                 EXPECT_EQ(
                     wendle_ui::anim::SETTING.load(), static_cast<std::uint8_t>(wendle_ui::settings::Motion::Brief));
+            } },
+        { "Changed puts developer mode in force in the frame that writes it",
+            [](Acting& w) {
+                for (bool const on : { true, false }) {
+                    w.app->settings_mut().developer = on;
+                    w.act(sa::Changed {});
+                    EXPECT_EQ(wendle_perf::DEV.load(), on);
+                    EXPECT_EQ(read_file(w.home.config() / "settings").find("developer\ttrue") != std::string::npos, on);
+                }
             } },
         { "ChangePassphrase asks only in an encrypted vault",
             [](Acting& w) {

@@ -237,6 +237,10 @@ void WendleApp::settings_action(gui::Context& ctx, wendle_ui::settings_page::Act
                 save_settings();
                 logging::set_level(m_settings.log_detail);
                 wendle_ui::anim::SETTING.store(static_cast<std::uint8_t>(m_settings.motion), std::memory_order_relaxed);
+                // In force by the end of the frame that wrote it, as the rest
+                // is: the pages it renames are not left a frame behind the file.
+                if (!m_harness.dev)
+                    set_developer(m_settings.developer);
             } else if constexpr (std::is_same_v<A, sa::OpenUrl>) {
                 if (m_stand_ins.open_url)
                     (void)m_stand_ins.open_url(a.address);

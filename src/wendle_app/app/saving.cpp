@@ -194,6 +194,11 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
         flying != m_writing.in_flight.end() && flying->second.edits == doc.edits())
         return std::nullopt;
 
+    // The save reads the note's tags and links from the editor's lines: a
+    // long note's whole parse, when still being made behind the window, is
+    // waited for (the rest of its time, on the worker).
+    if (tab.editor->parse_pending())
+        tab.editor->finish_parse(&m_registries.syntaxes, m_highlighter.get(), &m_diagrams);
     // Typing after a save is a step of its own, whatever the clock says.
     doc.close_undo_step();
     // One copy of the text, shared with the writer's jobs: a long note is

@@ -179,6 +179,18 @@ struct Window {
     /// is an action of its own.
     static constexpr double AFTER = 1.5;
 
+    /// Waits as the window waits between frames for the work done behind
+    /// it: the writer's, and a long note's whole parse, which wakes the
+    /// window when it is done. True when the window was woken.
+    bool wait_behind()
+    {
+        (void)wendle_core::later::wait();
+        auto const signal = headless.ctx().repaint_signal();
+        for (wendle_app::app::Tab* open = tab(); open && open->editor->parse_pending() && !signal->pending();)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return signal->pending();
+    }
+
     /// Untimed frames, each when the window asks for it, until it asks for
     /// none within half a second or 0.6 s have passed: the rest between two
     /// actions, short enough that no autosave falls due in it.
@@ -186,8 +198,7 @@ struct Window {
     {
         double const from = clock;
         for (int more = 0; more < 60 && clock - from < 0.6; ++more) {
-            (void)wendle_core::later::wait();
-            double const delay = headless.output().repaint_delay;
+            double const delay = wait_behind() ? 0.0 : headless.output().repaint_delay;
             if (delay >= 0.5)
                 break;
             frame({}, std::max(delay, 1.0 / 60.0));
@@ -196,9 +207,9 @@ struct Window {
 
     /// The frame of `events`, `step` seconds after the last, then each
     /// frame the window asks for in the next `AFTER` seconds, each when it
-    /// asks for it, as a window left alone runs them, with the writer's work
-    /// done between them (it runs on its own thread while the window waits):
-    /// what the user waits for.
+    /// asks for it, as a window left alone runs them, with the work behind
+    /// the window (the writer's, a long note's parse) done between them as
+    /// it is while the window waits: what the user waits for.
     Figures act(std::vector<gui::Event> events, double step = 0.1)
     {
         Figures figures;
@@ -213,9 +224,9 @@ struct Window {
         double const from = clock;
         for (int more = 0; more < 100; ++more) {
             double const cpu_paused = thread_cpu_ms();
-            (void)wendle_core::later::wait();
+            bool const woken = wait_behind();
             figures.cpu_ms -= thread_cpu_ms() - cpu_paused;
-            double const delay = std::max(headless.output().repaint_delay, 1.0 / 60.0);
+            double const delay = woken ? 1.0 / 60.0 : std::max(headless.output().repaint_delay, 1.0 / 60.0);
             if (clock + delay - from > AFTER)
                 break;
             timed({}, delay);

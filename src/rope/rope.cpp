@@ -583,6 +583,9 @@ void Rope::remove(size_t from, size_t to)
 std::string Rope::slice(size_t from, size_t to) const
 {
     std::string out;
+    // Sized once: a long note's text isn't copied again at each doubling.
+    if (from < to)
+        out.reserve(char_to_byte(to) - char_to_byte(from));
     for_each_chunk(from, to, [&](std::string_view chunk) { out += chunk; });
     return out;
 }

@@ -421,6 +421,9 @@ void Editor::clamp_out_of_columns()
 EditorOutput Editor::show(gui::ui::Ui& ui, gui::Rect rect, EditorEnv const& env)
 {
     gui::context::Context& ctx = ui.ctx();
+    // A parse made behind the window asks for the frame that takes it in.
+    if (!repaint)
+        repaint = ctx.repaint_signal();
     std::optional<std::size_t> const code_lines
         = code_lang ? std::optional<std::size_t>(line_count()) : std::optional<std::size_t>();
     TextColumn const column = text_column(rect, env.font_size, env.line_width, env.card, code_lines, env.minimap);

@@ -23,6 +23,7 @@
 #include "gui/id.hpp"
 #include "gui/input.hpp"
 #include "gui/math.hpp"
+#include "gui/repaint_signal.hpp"
 #include "gui/response.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/markdown/columns.hpp"
@@ -256,6 +257,8 @@ void shift_table_row(layout::LineLayout& row, float width, float scroll);
 /// [left, right] in a row's text: kept `min(0.25 width, 32)` inside the
 /// column, within [0, overflow].
 float table_scroll_for_caret(float x, float left, float right, float width, float overflow);
+
+struct BehindParse;
 
 class Editor {
 public:
@@ -722,14 +725,44 @@ public:
     // The word count.
 
     /// The number of words in the note, recounting only the lines edited
-    /// since the last answer.
-    std::size_t word_count();
+    /// since the last answer; none while the first count of a long note is
+    /// made behind the window with its parse.
+    std::optional<std::size_t> word_count();
     std::size_t words = 0;
     std::optional<std::uint64_t> words_edit;
     /// The text `words` was counted in, sharing the document's.
     std::optional<rope::Rope> words_text;
 
+    // The parse of a long note made behind the window.
+
+    /// Whether the note's whole parse is still being made on a worker: a
+    /// note this long shows at once with the lines at its top parsed and the
+    /// rest as plain text, and what reads the whole note's parse (its tags,
+    /// headings, links and words) waits for that parse. Edits made meanwhile
+    /// are parsed again over it when it comes.
+    bool parse_pending() const { return m_behind != nullptr; }
+    /// Waits for the parse being made behind the window and takes it in, for
+    /// what can't wait for a frame (a save's tags and links).
+    void finish_parse(wendle_core::markdown::syntax::SyntaxRegistry const* syntaxes,
+        highlight::Highlighter* highlighter = nullptr,
+        wendle_ui::diagrams::Diagrams const* diagrams_registry = nullptr);
+    /// What wakes the window once the parse behind it is done; the editor
+    /// takes the frame's own.
+    std::shared_ptr<gui::RepaintSignal> repaint;
+
 private:
+    /// The worker's parse of the text at one edit count, with its words.
+    std::shared_ptr<BehindParse> m_behind;
+    /// Set as the worker's parse is taken in, for the refresh that makes
+    /// the lists derived from the lines anew.
+    bool m_adopted = false;
+    /// Starts the whole parse of the text behind the window and parses the
+    /// lines at its top at once, for the frames until it comes.
+    void parse_behind(wendle_core::markdown::syntax::SyntaxRegistry const& registry);
+    /// Takes in the worker's parse once it is done (waiting for it with
+    /// `wait`): true when the lines are now its lines, at its edit count.
+    bool adopt_behind(wendle_core::markdown::syntax::SyntaxRegistry const& registry, bool wait);
+
     /// Everything the lines in view are laid out from, so that a frame in
     /// which none of it changed keeps last frame's lines and allocates nothing.
     struct PlaceKey {

@@ -47,8 +47,10 @@ namespace {
 bool Editor::verbatim_line(std::size_t line, bool typed) const
 {
     std::uint64_t const edits = document.edits();
+    // While a long note's whole parse is made behind the window, the lines
+    // past its top's records read as plain text.
     bool const current = parsed_edit && (*parsed_edit == edits || (typed && *parsed_edit + 1 == edits))
-        && lines.size() == line_count();
+        && (lines.size() == line_count() || m_behind);
     if (current)
         return line < lines.size() && wendle_core::markdown::is_verbatim(lines[line].kind);
     wendle_core::document::ParseResult const parsed = document.parsed();

@@ -171,7 +171,7 @@ std::vector<std::pair<std::size_t, std::string>> Editor::bare_urls_on(std::size_
 std::vector<std::pair<std::size_t, std::string>> Editor::bare_urls() const
 {
     std::vector<std::pair<std::size_t, std::string>> out;
-    if (parsed_edit != document.edits())
+    if (parsed_edit != document.edits() || m_behind)
         return out;
     for (std::size_t line = 0; line < lines.size(); ++line) {
         std::vector<std::pair<std::size_t, std::string>> on = bare_urls_on(line);
@@ -212,7 +212,7 @@ std::optional<std::string> Editor::front_matter() const
 
 std::optional<md::partial::EditedLines> Editor::records_since(std::uint64_t edits) const
 {
-    if (!parsed_edit || *parsed_edit != document.edits())
+    if (!parsed_edit || *parsed_edit != document.edits() || m_behind)
         return std::nullopt;
     if (*parsed_edit == edits)
         return md::partial::EditedLines {};

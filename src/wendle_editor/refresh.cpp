@@ -3,10 +3,14 @@
 // it and rebuilt otherwise, so a keystroke costs what its lines cost.
 
 #include <algorithm>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "rope/rope.hpp"
@@ -17,6 +21,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_editor/layout/diagram_blocks.hpp"
 #include "wendle_editor/layout/tables.hpp"
+#include "wendle_editor/word_count.hpp"
 #include "wendle_perf/record.hpp"
 #include "wendle_ui/diagrams.hpp"
 
@@ -120,7 +125,169 @@ namespace {
         return bytes.find_first_of("[]") != std::string::npos;
     }
 
+    /// A note at least this long is parsed whole behind the window when it
+    /// has no parse yet: its parse takes longer than a frame.
+    constexpr std::size_t BEHIND_BYTES = std::size_t { 512 } * 1024;
+    /// How much of the note's top is parsed at once meanwhile: more than any
+    /// window shows.
+    constexpr std::size_t AHEAD_BYTES = std::size_t { 64 } * 1024;
+
+    /// The records of the lines at the top of `text` (about `AHEAD_BYTES`
+    /// of them), as a parse of those lines alone reads them.
+    std::vector<md::LineInfo> top_lines(rope::Rope const& text, md::syntax::SyntaxRegistry const& registry)
+    {
+        std::size_t const lines = text.len_lines();
+        std::size_t const end
+            = std::min(lines, text.line_of(text.byte_to_char(std::min(AHEAD_BYTES, text.len_bytes()))) + 1);
+        std::string const top = text.slice(0, end < lines ? text.line_start(end) : text.len_chars());
+        std::vector<md::LineInfo> out = md::parse::parse_with(top, registry);
+        // The line after the last line break is no line of the note yet.
+        if (out.size() > end)
+            out.resize(end);
+        return out;
+    }
+
 } // namespace
+
+/// The whole parse of a long note made on a worker, from a copy of the text
+/// at one edit count (a rope's copies may be read on other threads).
+struct BehindParse {
+    rope::Rope text;
+    std::uint64_t edits = 0;
+    md::syntax::SyntaxRegistry registry;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::vector<md::LineInfo> lines;
+    bool partial_ok = false;
+    std::size_t words = 0;
+    // The lists read from the lines and the text alone, which the frame
+    // that takes the parse in then need not make.
+    std::vector<FoldSpan> folds;
+    std::vector<FoldHeader> headers;
+    bool fold_lines_match = false;
+    std::vector<std::pair<std::string, std::size_t>> footnote_defs;
+    std::vector<md::columns::Columns> columns;
+
+    void run()
+    {
+        std::string const whole = text.to_string();
+        std::vector<md::LineInfo> made = md::parse::parse_with(whole, registry);
+        bool const in_part = md::partial::reparses_in_part(whole);
+        std::size_t const counted = words_in(text, 0, text.len_lines() + 1);
+        LineTexts const texts(text);
+        std::vector<FoldHeader> found_headers;
+        std::vector<FoldSpan> found = find_folds(made, texts, found_headers);
+        std::vector<std::pair<std::string, std::size_t>> defs = footnotes(made, text);
+        std::vector<md::columns::Columns> blocks = md::columns::columns(made);
+        std::lock_guard const lock(mutex);
+        lines = std::move(made);
+        partial_ok = in_part;
+        words = counted;
+        folds = std::move(found);
+        headers = std::move(found_headers);
+        fold_lines_match = texts.size() == text.len_lines();
+        footnote_defs = std::move(defs);
+        columns = std::move(blocks);
+        done = true;
+        finished.notify_all();
+    }
+};
+
+void Editor::parse_behind(md::syntax::SyntaxRegistry const& registry)
+{
+    if (!m_behind) {
+        auto behind = std::make_shared<BehindParse>();
+        behind->text = document.text();
+        behind->edits = document.edits();
+        behind->registry = registry;
+        try {
+            std::thread([behind, signal = repaint] {
+                behind->run();
+                if (signal)
+                    signal->request();
+            }).detach();
+            m_behind = std::move(behind);
+        } catch (std::system_error const&) {
+            // No thread to be had: the parse is made here, as a short note's is.
+            std::string const whole = document.text().to_string();
+            lines = md::parse::parse_with(whole, registry);
+            partial_ok = md::partial::reparses_in_part(whole);
+            return;
+        }
+    }
+    lines = top_lines(document.text(), registry);
+    // The records end at the top's lines: an edit is parsed again over them
+    // alone until the worker's whole parse is in.
+    partial_ok = false;
+}
+
+bool Editor::adopt_behind(md::syntax::SyntaxRegistry const& registry, bool wait)
+{
+    std::shared_ptr<BehindParse> const behind = m_behind;
+    std::unique_lock lock(behind->mutex);
+    if (wait)
+        behind->finished.wait(lock, [&] { return behind->done; });
+    if (!behind->done)
+        return false;
+    m_behind.reset();
+    // A syntax a plugin brought or took away since reads the note otherwise:
+    // the worker starts over on the text as it is now.
+    if (behind->registry.revision != registry.revision) {
+        lock.unlock();
+        parse_behind(registry);
+        if (wait)
+            return adopt_behind(registry, true);
+        return false;
+    }
+    // Edits made since are parsed again over the worker's lines, here: when
+    // they reach over more than the top would hold (at both ends of the
+    // note, say) the worker starts over on the text as it is now instead.
+    if (behind->edits != document.edits()) {
+        rope::Rope const& now = document.text();
+        std::optional<EditedLines> const edit
+            = md::partial::edited_lines(md::partial::RopeText(behind->text), md::partial::RopeText(now));
+        std::size_t const to
+            = edit && edit->new_end < now.len_lines() ? now.line_start(edit->new_end) : now.len_chars();
+        if (edit && now.char_to_byte(to) - now.char_to_byte(now.line_start(edit->first)) > AHEAD_BYTES) {
+            lock.unlock();
+            parse_behind(registry);
+            if (wait)
+                return adopt_behind(registry, true);
+            return false;
+        }
+    }
+    lines = std::move(behind->lines);
+    partial_ok = behind->partial_ok;
+    parsed_text = behind->text;
+    parsed_edit = behind->edits;
+    parsed_syntaxes = registry.revision;
+    if (!words_text) {
+        words = behind->words;
+        words_text = behind->text;
+        words_edit = behind->edits;
+    }
+    // With no edit since, the worker's lists are the text's.
+    if (behind->edits == document.edits()) {
+        folds.assign(std::move(behind->folds), std::move(behind->headers));
+        fold_lines_match = behind->fold_lines_match;
+        footnote_defs = std::move(behind->footnote_defs);
+        columns = std::move(behind->columns);
+    }
+    m_adopted = true;
+    return true;
+}
+
+void Editor::finish_parse(md::syntax::SyntaxRegistry const* syntaxes, highlight::Highlighter* highlighter,
+    wendle_ui::diagrams::Diagrams const* diagrams_registry)
+{
+    if (!m_behind)
+        return;
+    static md::syntax::SyntaxRegistry const none;
+    auto timed = wendle_perf::span("editor: parse: waited for");
+    (void)adopt_behind(syntaxes ? *syntaxes : none, true);
+    catch_up(syntaxes, highlighter, diagrams_registry);
+}
 
 void Editor::catch_up(md::syntax::SyntaxRegistry const* syntaxes, highlight::Highlighter* highlighter,
     wendle_ui::diagrams::Diagrams const* diagrams_registry)
@@ -137,17 +304,25 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     md::syntax::SyntaxRegistry const& registry = syntaxes ? *syntaxes : none;
     std::uint64_t const edits = document.edits();
     if (code_lang) {
+        // A code file reads no markdown: a parse of it behind the window is
+        // of no use.
+        m_behind.reset();
         refresh_code_file(highlighter);
         return;
     }
-    if (parsed_edit == edits && parsed_syntaxes == registry.revision) {
+    // The whole parse made behind the window, once it is done, takes the
+    // place of the top's lines; edits made since are parsed over it.
+    if (m_behind)
+        (void)adopt_behind(registry, false);
+    bool const adopted = std::exchange(m_adopted, false);
+    if (!adopted && parsed_edit == edits && parsed_syntaxes == registry.revision) {
         // Only the services' own revisions can have moved.
         if (highlighter && highlight_rev != highlighter->revision())
             refresh_code_blocks(false, highlighter);
         std::uint64_t const drawn = diagrams_registry ? diagrams_registry->generation() : 0;
         if (diagram_rev != drawn)
             refresh_diagrams(false, diagrams_registry);
-        document.lend_lines(&lines);
+        document.lend_lines(&lines, m_behind != nullptr);
         return;
     }
     auto timed = wendle_perf::span("editor: parse");
@@ -166,8 +341,8 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         bool const comparable = parsed_edit.has_value() && parsed_syntaxes == registry.revision;
         if (comparable)
             comparable_from = parsed_edit;
-        bool same_text = false;
-        if (comparable) {
+        bool same_text = adopted && parsed_edit == edits;
+        if (comparable && !same_text) {
             md::partial::RopeText const old_text(parsed_text);
             md::partial::RopeText const new_text(text);
             edit = md::partial::edited_lines(old_text, new_text);
@@ -178,9 +353,15 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         // Texts that read the same (an undo back to the parsed text) keep
         // the lines they have: a whole parse would make the same ones.
         if (!in_part && !same_text) {
-            std::string const whole = text.to_string();
-            lines = md::parse::parse_with(whole, registry);
-            partial_ok = md::partial::reparses_in_part(whole);
+            // A long note's first parse, and a parse while that one is made,
+            // read its top alone here: the whole parse is the worker's.
+            if (text.len_bytes() >= BEHIND_BYTES && (!parsed_before || adopted || m_behind)) {
+                parse_behind(registry);
+            } else {
+                std::string const whole = text.to_string();
+                lines = md::parse::parse_with(whole, registry);
+                partial_ok = md::partial::reparses_in_part(whole);
+            }
             last_refresh.whole_parse = true;
         }
     }
@@ -193,18 +374,23 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
             std::max(edit->old_end, replaced.old_end), std::max(edit->new_end, replaced.new_end) };
     else if (comparable_from && !edit && !last_refresh.whole_parse)
         last_refresh.records = EditedLines {};
+    // The lists derived from the lines were made from the top's lines alone
+    // until the worker's parse came: then none is carried across the edit.
+    bool const carried = !adopted;
+    // And with no edit since it was made, the worker made them.
+    bool const made_behind = adopted && edits == parsed_before;
     // The footnote test reads the old text's edited lines, so it comes before
     // the parsed text is replaced.
     // A note that reads in part holds no footnote definition (none can
     // start a line of it), so none can have come or gone.
     bool const footnotes_quiet
-        = edit && ((in_part && footnote_defs.empty()) || footnotes_unchanged_by(*edit, parsed_text, text));
-    bool const blocks_quiet
-        = edit && says_nothing_of_blocks(*edit, parsed_text, text, lines, std::min(lines.size(), text.len_lines()));
+        = carried && edit && ((in_part && footnote_defs.empty()) || footnotes_unchanged_by(*edit, parsed_text, text));
+    bool const blocks_quiet = carried && edit
+        && says_nothing_of_blocks(*edit, parsed_text, text, lines, std::min(lines.size(), text.len_lines()));
     bool const fold_edges_moved = edit && blocks_quiet && blank_edit_near_folds(folds, *edit, parsed_text, text);
     // A retitled heading, or an edit that leaves every line's part in the
     // folds alone, keeps the spans where they are.
-    bool const fold_keys_kept = in_part && fold_lines_match && !lone_carriage_return(text, replaced)
+    bool const fold_keys_kept = carried && in_part && fold_lines_match && !lone_carriage_return(text, replaced)
         && (!blocks_quiet || fold_edges_moved) && fold_keys_moved(folds, replaced, parsed_text, text, lines);
     if (parsed_before) {
         // A front matter re-parsed alone holds its links each on one line:
@@ -219,6 +405,8 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         if (!quiet)
             ++links_rev;
     }
+    if (adopted)
+        last_refresh.whole_parse = true;
     parsed_text = text;
     parsed_syntaxes = registry.revision;
     parsed_edit = edits;
@@ -233,7 +421,9 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         note_macros = wendle_editor::note_macros(text.slice(0, text.line_start(front_matter_lines)));
 
     // Footnote definitions.
-    if (!footnotes_quiet || !carry::footnotes(footnote_defs, *edit)) {
+    if (made_behind) {
+        last_refresh.footnotes_rebuilt = true;
+    } else if (!footnotes_quiet || !carry::footnotes(footnote_defs, *edit)) {
         footnote_defs = footnotes(lines, text);
         last_refresh.footnotes_rebuilt = true;
     }
@@ -242,10 +432,12 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     // Lines whose text or record changed: the edited ones and those the
     // re-parse in part made again.
     std::optional<EditedLines> changed;
-    if (edit && in_part)
+    if (carried && edit && in_part)
         changed = last_refresh.records;
     bool const remade = !blocks_quiet || fold_edges_moved;
-    if (fold_keys_kept) {
+    if (made_behind) {
+        last_refresh.folds_rebuilt = true;
+    } else if (fold_keys_kept) {
         last_refresh.fold_keys_kept = true;
     } else if (remade && changed && fold_lines_match
         && !lone_carriage_return(text, md::partial::Replaced { changed->first, changed->old_end, changed->new_end, {} })
@@ -254,11 +446,17 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         last_refresh.folds_rebuilt = true;
         last_refresh.folds_spliced = true;
     } else if (remade || !folds_moved(folds, *edit)) {
-        LineTexts const texts(text);
+        // While the whole parse is made behind the window the records end
+        // at the top's lines: their texts are all that is read.
+        std::optional<rope::Rope> const top = m_behind && lines.size() < text.len_lines()
+            ? std::optional(rope::Rope(text.slice(0, text.line_start(lines.size()))))
+            : std::nullopt;
+        LineTexts const texts(top ? *top : text);
         // Spans that weren't half moved keep the keys of headers the edit
         // left alone, when their lines are the text's lines before and after.
         std::optional<FoldsBefore> before;
-        if (remade && edit && fold_lines_match && texts.size() == text.len_lines() && lines.size() == texts.size())
+        if (carried && remade && edit && fold_lines_match && texts.size() == text.len_lines()
+            && lines.size() == texts.size())
             before.emplace(FoldsBefore { folds, *edit });
         std::vector<FoldHeader> headers;
         std::vector<FoldSpan> found = find_folds(lines, texts, headers, before ? &*before : nullptr);
@@ -285,7 +483,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
                 found.push_back({ i, i });
         }
     };
-    if (in_part && replaced.new_end <= lines.size()) {
+    if (carried && in_part && replaced.new_end <= lines.size()) {
         std::size_t low = replaced.first;
         while (low > 0 && lines[low - 1].kind == md::LineKind::Table)
             --low;
@@ -309,7 +507,7 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     }
     tables = std::move(found);
     std::optional<LineRange> typed_table;
-    if (edit && edit->old_end == edit->new_end) {
+    if (carried && edit && edit->old_end == edit->new_end) {
         for (LineRange const& t : tables) {
             bool const holds = t.first <= edit->first && t.last + 1 >= edit->old_end;
             bool const delimiter_untouched = t.first + 1 < edit->first || t.first + 1 >= edit->old_end;
@@ -330,18 +528,20 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
         return role == md::RoleTag::ColumnsOpen || role == md::RoleTag::ColumnAuto || role == md::RoleTag::ColumnWidth
             || role == md::RoleTag::ColumnClose || role == md::RoleTag::ColumnsClose;
     };
-    bool const columns_quiet = in_part && replaced.new_end <= lines.size()
+    bool const columns_quiet = carried && in_part && replaced.new_end <= lines.size()
         && std::none_of(replaced.old_records.begin(), replaced.old_records.end(), column_role)
         && std::none_of(lines.begin() + static_cast<std::ptrdiff_t>(replaced.first),
             lines.begin() + static_cast<std::ptrdiff_t>(replaced.new_end), column_role);
-    if ((!blocks_quiet && !columns_quiet) || !carry::columns(columns, *edit)) {
+    if (made_behind) {
+        last_refresh.columns_rebuilt = true;
+    } else if ((!blocks_quiet && !columns_quiet) || !carry::columns(columns, *edit)) {
         columns = md::columns::columns(lines);
         last_refresh.columns_rebuilt = true;
     }
 
     // Code and diagram blocks: their lines' roles tell whether the edit
     // touched a fence or a display formula.
-    bool movable = in_part && edit && edit->new_end <= lines.size();
+    bool movable = carried && in_part && edit && edit->new_end <= lines.size();
     for (std::size_t i = movable ? edit->first : 0; movable && i < edit->new_end; ++i) {
         md::RoleTag const role = lines[i].role.tag;
         movable = role != md::RoleTag::FenceOpen && role != md::RoleTag::FenceBody && role != md::RoleTag::FenceClose
@@ -350,13 +550,14 @@ void Editor::refresh_blocks(md::syntax::SyntaxRegistry const* syntaxes, highligh
     // Diagram blocks move under the same conditions as code blocks, which
     // include code blocks made with the highlighter's current languages.
     bool const code_current = highlight_rev == (highlighter ? highlighter->revision() : 0);
-    refresh_code_blocks(movable, highlighter, in_part ? &replaced : nullptr);
-    refresh_diagrams(movable && code_current, diagrams_registry, in_part && code_current ? &replaced : nullptr);
+    bool const spliced = carried && in_part;
+    refresh_code_blocks(movable, highlighter, spliced ? &replaced : nullptr);
+    refresh_diagrams(movable && code_current, diagrams_registry, spliced && code_current ? &replaced : nullptr);
     carry_row_steps(parsed_before, blocks_before, front_matter_before, closed_before);
     // What the document is asked of its lines (the toolbar's state of a
     // selection, a command's lines) is read from this parse while it is
     // current, not from a parse of the whole note of its own.
-    document.lend_lines(&lines);
+    document.lend_lines(&lines, m_behind != nullptr);
 
     if (top_line >= line_count()) {
         top_line = line_count() > 0 ? line_count() - 1 : 0;

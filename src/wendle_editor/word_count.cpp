@@ -69,11 +69,14 @@ std::size_t words_in(rope::Rope const& text, std::size_t first_line, std::size_t
     return walk.words;
 }
 
-std::size_t Editor::word_count()
+std::optional<std::size_t> Editor::word_count()
 {
     std::uint64_t const edits = document.edits();
     if (words_edit == edits)
         return words;
+    // The worker counts a long note's words with its parse.
+    if (!words_text && m_behind)
+        return std::nullopt;
     auto timed = wendle_perf::span("editor: word count");
     rope::Rope const& text = document.text();
     if (!words_text) {

@@ -8,10 +8,16 @@
 
 #include <fmt/format.h>
 
+#include "commonmark/parser.hpp"
 #include "counting_fs.hpp"
 #include "opened.hpp"
+#include "screen.hpp"
+#include "support/eventually.hpp"
 #include "support/plain_user.hpp"
+#include "wendle_app/app/panels.hpp"
+#include "wendle_core/markdown/parse.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_editor/word_count.hpp"
 #include "wendle_fs/disk.hpp"
 #include "wendle_fs/mem/mem_fs.hpp"
 #include "wendle_ui/statusbar/bar.hpp"
@@ -504,6 +510,97 @@ TEST(TextFileAt, AnswersWithAPathOrWhyNot)
             ASSERT_FALSE(answer) << c.name;
             EXPECT_EQ(answer.error().message(), c.error) << c.name;
         }
+    }
+}
+
+/// The most bytes the window's thread parsed in one of the frames `frames` ran.
+struct MostParsed {
+    std::uint64_t most = 0;
+    template<class Step> void operator()(Step const& step)
+    {
+        std::uint64_t const before = commonmark::bytes_parsed_on_thread();
+        step();
+        most = std::max(most, commonmark::bytes_parsed_on_thread() - before);
+    }
+};
+
+// A note longer than a frame can parse opens at once, its caret below the
+// front matter: the frame parses the lines at its top and a worker the whole
+// note. A key typed at once lands and is kept, parsed again over the whole
+// parse when it comes; the outline, the word count, and the tags and links a
+// save gives the index are the whole note's.
+TEST(OpenLooking, ALongNoteOpensWithoutAWholeParseOnTheWindowsThread)
+{
+    std::string text = "---\ntitle: Long\ntags: [front]\n---\n# Start\n\nSee [[First]].\n";
+    for (int i = 0; text.size() < 700 * 1024; ++i)
+        text += "\nParagraph " + std::to_string(i) + " of a long note, in words that hold no mark.\n";
+    text += "\n## The end\n\nLast words with #late and [[Last]].\n";
+    wendle_test::Screen w(Files { { "Long.md", text }, { "Again.md", text } });
+    gui::set_accessibility(w.headless.ctx(), false);
+    w.app->show_panel("outline");
+    MostParsed parsed;
+    parsed([&] {
+        w.open("Long.md");
+        w.frame();
+    });
+    wendle_editor::Editor& editor = *w.tab("Long.md")->editor;
+    wendle_core::document::Document& doc = editor.document;
+    std::size_t const start = text.find("# Start");
+    EXPECT_EQ(doc.selections().front().head, doc.text().byte_to_char(start)) << "the caret waits below the block";
+    EXPECT_TRUE(editor.parse_pending());
+    // An edit the worker's parse doesn't hold, made before it is taken in,
+    // and a key typed at the caret, which makes the first heading a paragraph.
+    ASSERT_TRUE(doc.replace_range(doc.len_chars(), doc.len_chars(), "More #words."));
+    parsed([&] { w.frame({ gui::input::TextEvent { "Q" } }); });
+    ASSERT_TRUE(wendle_test::eventually([&] { return !editor.parse_pending(); }, [&] { parsed([&] { w.frame(); }); }));
+    parsed([&] {
+        w.frame();
+        w.frame();
+    });
+    EXPECT_LT(parsed.most, text.size() / 4) << "no frame parsed the note whole";
+
+    std::string typed = text + "More #words.";
+    typed.insert(start, "Q");
+    ASSERT_EQ(doc.text().to_string(), typed);
+    std::vector<wendle_core::markdown::LineInfo> const whole
+        = wendle_core::markdown::parse::parse_with(typed, wendle_core::markdown::syntax::SyntaxRegistry {});
+    ASSERT_EQ(editor.lines.size(), whole.size());
+    std::size_t differ = 0;
+    for (std::size_t line = 0; line < whole.size(); ++line)
+        differ += editor.lines[line].kind != whole[line].kind || editor.lines[line].role != whole[line].role
+            || editor.lines[line].links.size() != whole[line].links.size();
+    EXPECT_EQ(differ, 0u) << "the lines read as a whole parse of the text reads them";
+    ASSERT_TRUE(w.app->last_read().outline);
+    ASSERT_EQ(w.app->last_read().outline->headings.size(), 1u);
+    EXPECT_EQ(w.app->last_read().outline->headings.front().text, "The end");
+    ASSERT_TRUE(w.app->status_facts());
+    EXPECT_FALSE(w.app->status_facts()->code);
+    EXPECT_EQ(w.app->status_facts()->words, wendle_editor::words_in(doc.text(), 0, doc.text().len_lines() + 1));
+
+    // A save at once after opening waits for the worker's parse and indexes
+    // the whole note's tags and links.
+    for (std::string const name : { "Long.md", "Again.md" }) {
+        SCOPED_TRACE(name);
+        if (name == "Again.md") {
+            w.open(name);
+            w.frame({ gui::input::TextEvent { "Q" } });
+        }
+        gui::input::Modifiers m;
+        m.ctrl = true;
+        m.command = true;
+        w.frame({ gui::input::KeyEvent { gui::input::Key::S, true, false, m } });
+        w.frame();
+        wendle_core::document::Document const& saved = w.tab(name)->editor->document;
+        EXPECT_FALSE(w.tab(name)->editor->parse_pending());
+        EXPECT_EQ(saved.saved_edits(), saved.edits());
+        EXPECT_EQ(read_file(w.notes / name), saved.text().to_string());
+        EXPECT_NE(saved.text().to_string().find("Q# Start"), std::string::npos);
+        wendle_core::vault::NoteMeta const* meta = w.app->index().meta(w.notes / name);
+        ASSERT_NE(meta, nullptr);
+        EXPECT_EQ(meta->tags,
+            name == "Long.md" ? (std::vector<std::string> { "front", "late", "words" })
+                              : (std::vector<std::string> { "front", "late" }));
+        EXPECT_EQ(meta->links, (std::vector<std::string> { "First", "Last" }));
     }
 }
 

@@ -216,6 +216,10 @@ void AutosaveSteps::autosave(WendleApp& app, gui::Context& ctx)
             revert_read_only(tab);
             continue;
         }
+        // A long note's edits are noted, and saved after the pause, once its
+        // whole parse made behind the window is in: its tags are read there.
+        if (tab.editor->parse_pending())
+            continue;
         wendle_core::document::Document const& doc = tab.editor->document;
         if (doc.edits() != tab.seen)
             AutosaveSteps::note_edited(app, tab, announce);

@@ -40,6 +40,7 @@
 #include "wendle_fs/atomic.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/text.hpp"
+#include "wendle_perf/record.hpp"
 #include "wendle_plugin/kinds.hpp"
 #include "wendle_shared/ascii.hpp"
 #include "wendle_shared/utf8.hpp"
@@ -245,8 +246,12 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
         return;
     }
 
+    // What opening a long note costs, part by part.
+    std::optional<wendle_perf::Span> part;
+    part.emplace(wendle_perf::Name("open: read"));
     std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(path);
     auto text = read_in_vault(path);
+    part.reset();
     if (!text) {
         OpeningSteps::tell_unread(*this, path, text.error().message());
         return;
@@ -257,16 +262,19 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
         publish(wendle_plugin::events::NoteOpened { path });
 
     std::uint64_t const id = m_tabs.take_id();
+    part.emplace(wendle_perf::Name("open: kept undo"));
     std::optional<nlohmann::json> kept;
     if (inside && note && m_fs) {
         if (auto at = wendle_fs::VPath::from_abs(m_fs->root(), path))
             kept = wendle_core::kept_undo::load(*m_fs, *at, wendle_shared::utf8::without_mark(*text));
     }
+    part.emplace(wendle_perf::Name("open: document"));
     wendle_core::document::Document document = wendle_core::document::Document::from_file(*text);
     // Undo reaches back into the last run when its steps fit this text.
     if (kept)
         (void)document.take_history(*kept);
 
+    part.emplace(wendle_perf::Name("open: the tab"));
     Tab tab;
     tab.id = id;
     tab.path = path;
@@ -316,6 +324,7 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
     if (read_only)
         tab.set_read_only(std::nullopt);
     KeptTypingSteps::keep(*this, tab);
+    part.emplace(wendle_perf::Name("open: the tab placed"));
 
     // A look at another file takes the place of the focused group's passing
     // tab rather than piling up tabs. Not when that tab's save failed: it

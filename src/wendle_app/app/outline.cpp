@@ -117,6 +117,11 @@ void WendleApp::outline_panel(gui::ui::Ui& ui, std::size_t index, gui::Rect cons
             kept->count(kept->headings, true);
             ++m_last_read.builds.headings;
         }
+        // While a long note's whole parse is made behind the window, the
+        // headings are those of the lines at its top: read again each frame
+        // until the rest are in.
+        if (editor.parse_pending())
+            kept->edits = ~std::uint64_t { 0 };
     }
     std::size_t const caret_line = editor.caret_position().first;
     std::optional<std::size_t> const current = current_heading(kept->headings, caret_line > 0 ? caret_line - 1 : 0);

@@ -32,6 +32,7 @@
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/io.hpp"
 #include "wendle_fs/text.hpp"
+#include "wendle_perf/record.hpp"
 #include "wendle_shared/utf8.hpp"
 #include "wendle_ui/notices.hpp"
 #include "wendle_ui/reveal_label.hpp"
@@ -194,12 +195,20 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
         flying != m_writing.in_flight.end() && flying->second.edits == doc.edits())
         return std::nullopt;
 
+    // The save reads the note's tags and links from the editor's lines: a
+    // long note's whole parse, when still being made behind the window, is
+    // waited for (the rest of its time, on the worker).
+    if (tab.editor->parse_pending())
+        tab.editor->finish_parse(&m_registries.syntaxes, m_highlighter.get(), &m_diagrams);
     // Typing after a save is a step of its own, whatever the clock says.
     doc.close_undo_step();
     // One copy of the text, shared with the writer's jobs: a long note is
     // copied once per save, not once per use. The stamp goes into that copy
     // as it goes into the document.
+    std::optional<wendle_perf::Span> part;
+    part.emplace(wendle_perf::Name("save: the text"));
     std::string bytes = doc.file_text();
+    part.emplace(wendle_perf::Name("save: the stamp"));
     if (!tab.editor->code_lang) {
         if (std::optional<SavingSteps::Stamped> const stamped = SavingSteps::fill_on_save(*this, tab, bytes)) {
             std::size_t const mark = doc.marked() ? wendle_shared::utf8::BYTE_ORDER_MARK.size() : 0;
@@ -211,8 +220,10 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
                 tab.editor->catch_up(&m_registries.syntaxes, m_highlighter.get(), &m_diagrams);
         }
     }
+    part.emplace(wendle_perf::Name("save: read by the editor"));
     auto text = std::make_shared<std::string const>(std::move(bytes));
     SavingSteps::Read read = SavingSteps::read_by_editor(*this, tab);
+    part.reset();
     std::uint64_t const edits = doc.edits();
     fs::path const path = tab.path;
     std::function<void()> kept = KeptTypingSteps::saving(*this, tab);
@@ -259,7 +270,10 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
     if (immediate) {
         if (kept)
             kept();
-        if (auto written = write_in_vault(path, *text); !written) {
+        part.emplace(wendle_perf::Name("save: written and flushed"));
+        auto written = write_in_vault(path, *text);
+        part.reset();
+        if (!written) {
             std::string const failure = "Couldn't save " + tab.name + ": " + written.error().message();
             WENDLE_ERROR("wendle_app::app", "A note couldn't be written",
                 { logging::plain("path", path.string()), logging::plain("error", written.error().message()) });
@@ -285,8 +299,10 @@ std::optional<std::string> WendleApp::save_tab(std::size_t index, bool now, doub
             std::move(versioned), std::move(kept));
     }
 
+    part.emplace(wendle_perf::Name("save: index"));
     bool const title_changed
         = SavingSteps::index_saved(*this, path, *text, std::move(read.tags), std::move(read.links));
+    part.reset();
     if (read.tags) {
         wendle_core::vault::NoteMeta const* meta = m_vault.index.meta(path);
         tab.linked = Tab::Linked { tab.editor->links_rev, meta ? meta->stamp : std::nullopt };

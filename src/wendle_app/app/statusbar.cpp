@@ -83,11 +83,18 @@ wendle_ui::statusbar::TabInfo const* WendleApp::status_facts()
         wendle_editor::Editor& editor = *tab.editor;
         wendle_core::document::Document const& doc = editor.document;
         Chrome::Counted& counted = m_chrome.counted;
-        // The editor's count recounts only the lines an edit touched.
-        if (counted.tab != tab.id || counted.edits != doc.edits())
-            counted = { tab.id, doc.edits(), editor.word_count(), doc.text().len_lines() };
+        // The editor's count recounts only the lines an edit touched. A long
+        // note's first count is made behind the window: its lines are told
+        // until the words are known.
+        std::optional<std::size_t> words;
+        if (counted.tab != tab.id || counted.edits != doc.edits()) {
+            words = editor.word_count();
+            counted = { tab.id, words ? doc.edits() : ~std::uint64_t { 0 }, words.value_or(0), doc.text().len_lines() };
+        } else {
+            words = counted.words;
+        }
         info.board.reset();
-        info.code = editor.code_lang.has_value();
+        info.code = editor.code_lang.has_value() || !words;
         info.lines = counted.lines;
         info.words = counted.words;
         info.color = tab.color;

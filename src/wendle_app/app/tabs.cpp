@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cassert>
 #include <limits>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 #include <SDL.h>
 
@@ -37,6 +40,46 @@
 namespace wendle_app::app {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+    /// A note at least this long takes longer to free than a frame.
+    constexpr std::size_t FREED_BEHIND_BYTES = std::size_t { 1024 } * 1024;
+
+    /// What a closed note's editor held that takes long to free: its text
+    /// and undo steps, and its line records. Plain data, freed anywhere.
+    struct Remains {
+        wendle_core::document::Document document;
+        wendle_core::markdown::LineRecords lines;
+        rope::Rope parsed;
+        std::optional<rope::Rope> words;
+    };
+
+    /// Takes a long note's remains out of its editor, for `let_go` once the
+    /// tab is gone (the tab's own copies of the text go with it first).
+    std::unique_ptr<Remains> remains_of(wendle_editor::Editor* editor)
+    {
+        if (!editor || editor->document.text().len_bytes() < FREED_BEHIND_BYTES)
+            return nullptr;
+        return std::make_unique<Remains>(Remains { std::move(editor->document), std::move(editor->lines),
+            std::move(editor->parsed_text), std::move(editor->words_text) });
+    }
+
+    /// Frees the remains on a thread of their own, so closing a long note
+    /// doesn't hold the window; here when no thread is to be had.
+    void let_go(std::unique_ptr<Remains> remains)
+    {
+        if (!remains)
+            return;
+        try {
+            std::thread([remains = std::shared_ptr<Remains>(std::move(remains))]() mutable {
+                remains.reset();
+            }).detach();
+        } catch (std::system_error const&) {
+        }
+    }
+
+} // namespace
 
 Tab::Tab() = default;
 Tab::Tab(Tab&&) noexcept = default;
@@ -376,7 +419,9 @@ void WendleApp::remove_tab(std::size_t index)
     KeptTypingSteps::closed(*this, m_tabs.notes[index]);
     fs::path const path = std::move(m_tabs.notes[index].path);
     m_tabs.groups.detach(m_tabs.notes[index].id);
+    std::unique_ptr<Remains> remains = remains_of(m_tabs.notes[index].editor.get());
     m_tabs.notes.erase(m_tabs.notes.begin() + static_cast<std::ptrdiff_t>(index));
+    let_go(std::move(remains));
     m_plugins.announced.erase(path);
     if (m_vault_path && within(path, *m_vault_path) && wendle_core::vault::is_note(path))
         publish(wendle_plugin::events::NoteClosed { path });

@@ -13,6 +13,7 @@
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/read.hpp"
 #include "wendle_fs/fs.hpp"
+#include "wendle_perf/record.hpp"
 
 namespace wendle_app::app {
 
@@ -62,7 +63,10 @@ Result<void> WendleApp::write_in_vault(
 {
     auto const inside = inside_of(storage, path);
     // After what is queued, so an older write can't land over this one.
-    (void)wendle_core::later::wait();
+    {
+        auto waiting = wendle_perf::span("write: the writer's queue");
+        (void)wendle_core::later::wait();
+    }
     if (inside)
         return storage->write(*inside, bytes);
     return wendle_fs::atomic::write(path, bytes);

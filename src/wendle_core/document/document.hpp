@@ -237,8 +237,10 @@ public:
     /// Backspace, which read only line kinds and roles, so that they need not
     /// parse the note again. Holds until the next edit or `lend_lines(nullptr)`;
     /// the caller keeps the records alive and unchanged meanwhile. A moved
-    /// document borrows nothing.
-    void lend_lines(markdown::LineRecords const* lines);
+    /// document borrows nothing. With `top` the records are those of the
+    /// text's first lines alone (a long note whose whole parse is still being
+    /// made): the lines past them read as plain text meanwhile.
+    void lend_lines(markdown::LineRecords const* lines, bool top = false);
 
     /// Drops the oldest undo steps beyond the entry and byte limits; the
     /// newest step stays however large.
@@ -487,6 +489,7 @@ private:
     struct LentLines {
         markdown::LineRecords const* lines = nullptr;
         uint64_t edits = 0;
+        bool top = false;
         LentLines() = default;
         LentLines(LentLines const&) noexcept { }
         LentLines& operator=(LentLines const&) noexcept

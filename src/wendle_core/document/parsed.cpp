@@ -20,15 +20,17 @@ ParseResult Document::parsed() const
     return lines;
 }
 
-void Document::lend_lines(markdown::LineRecords const* lines)
+void Document::lend_lines(markdown::LineRecords const* lines, bool top)
 {
     m_lent.lines = lines;
     m_lent.edits = m_edits;
+    m_lent.top = top;
 }
 
 markdown::RecordsView Document::line_kinds(ParseResult& owned) const
 {
-    if (m_lent.lines && m_lent.edits == m_edits && m_lent.lines->size() == m_text.len_lines())
+    if (m_lent.lines && m_lent.edits == m_edits
+        && (m_lent.lines->size() == m_text.len_lines() || (m_lent.top && m_lent.lines->size() < m_text.len_lines())))
         // Borrowed, not owned: the result lives no longer than the call
         // that asked for it.
         return *m_lent.lines;

@@ -4,6 +4,7 @@
 #include "wendle_shared/utf8.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace wendle_editor::highlight {
 
@@ -102,19 +103,39 @@ namespace {
         return previous->shown;
     }
 
-    SharedText shared_text(
-        std::span<CodeBlock const> previous, CodeBlock const* in_place, std::span<CodeBlock const> made, uint64_t key)
-    {
-        if (in_place && in_place->key == key)
-            return in_place->text;
-        auto same_key = [&](CodeBlock const& block) { return block.key == key; };
-        if (auto found = std::find_if(previous.begin(), previous.end(), same_key); found != previous.end())
-            return found->text;
-        // Identical blocks made in this run share one text as well.
-        if (auto found = std::find_if(made.begin(), made.end(), same_key); found != made.end())
-            return found->text;
-        return nullptr;
-    }
+    /// The texts of blocks by key, the first block of each key's: a note of
+    /// thousands of listings finds each in one look, not in a walk of all.
+    class TextsByKey {
+    public:
+        explicit TextsByKey(std::span<CodeBlock const> previous)
+            : m_previous(previous)
+        {
+        }
+
+        SharedText find(CodeBlock const* in_place, uint64_t key)
+        {
+            if (in_place && in_place->key == key)
+                return in_place->text;
+            // The earlier blocks are looked up only once one isn't in place.
+            if (!m_previous.empty() && m_earlier.empty()) {
+                for (CodeBlock const& block : m_previous)
+                    m_earlier.emplace(block.key, block.text);
+            }
+            if (auto found = m_earlier.find(key); found != m_earlier.end())
+                return found->second;
+            // Identical blocks made in this run share one text as well.
+            if (auto found = m_made.find(key); found != m_made.end())
+                return found->second;
+            return nullptr;
+        }
+
+        void made(CodeBlock const& block) { m_made.emplace(block.key, block.text); }
+
+    private:
+        std::span<CodeBlock const> m_previous;
+        std::unordered_map<uint64_t, SharedText> m_earlier;
+        std::unordered_map<uint64_t, SharedText> m_made;
+    };
 
 } // namespace
 
@@ -142,6 +163,7 @@ std::vector<CodeBlock> code_blocks_in(markdown::RecordsView lines, rope::Rope co
     std::span<CodeBlock const> previous, Highlighter& highlighter)
 {
     std::vector<CodeBlock> blocks;
+    TextsByKey texts(previous);
     size_t const count = std::min(lines.size(), rope.len_lines());
     to = std::min(to, count);
     size_t i = from;
@@ -160,10 +182,11 @@ std::vector<CodeBlock> code_blocks_in(markdown::RecordsView lines, rope::Rope co
             block.line_count = code;
             block.key = block_key(*lang, rope, i + 1, i + 1 + code);
             CodeBlock const* in_place = blocks.size() < previous.size() ? &previous[blocks.size()] : nullptr;
-            block.text = shared_text(previous, in_place, blocks, block.key);
+            block.text = texts.find(in_place, block.key);
             if (!block.text)
                 block.text = joined(rope, i + 1, i + 1 + code);
             block.shown = shown_after(in_place, *lang, block.key, highlighter);
+            texts.made(block);
             blocks.push_back(std::move(block));
         }
         i += 1 + code;

@@ -1,11 +1,17 @@
 // The worked examples of the plugin docs (docs/plugins/examples) in wendle's
-// real window, each copied as it is into a throwaway home's plugins folder
-// and approved in its grants file, so the launch starts them all, and tried
-// as a user would, with clicks and keys the window system synthesizes
-// (xdotool):
-// - the status item's timer sets the time again: its text changes;
-// - the side panel, shown by its command, lists the note in front;
-// - the palette command, run, posts its notice of the note's words;
+// real window, each passed by `wendle plugin check`, copied as it is into a
+// throwaway home's plugins folder and approved in its grants file, so the
+// launch starts them all, and tried as a user would, with clicks and keys
+// the window system synthesizes (xdotool); every command an example adds is
+// run, from the palette or by its key, and the check fails on one it never
+// ran:
+// - the status item's timer sets the time of day again, and a click on it
+//   opens the palette (run as the bar runs it when the bar has no room
+//   for the item);
+// - "Toggle: Outline" shows the side panel, with the note in front's words
+//   and open tasks;
+// - Ctrl+Alt+Shift+W posts the notice of the note's words, and "Count
+//   words" with a line selected the selection's;
 // - the sidebar section lists the Journal folder's notes, and a click on
 //   one opens it;
 // - resting the pointer on the note in the sidebar shows the hover card
@@ -15,17 +21,19 @@
 // - a right click on the note's tab offers "Copy the vault path", which
 //   posts its notice; a right click in the editor offers "Insert today's
 //   date", which types the date into the note;
-// - the tab view's command opens "Tally", whose "Add one" counts and keeps
-//   the count in the plugin's store;
+// - "Open: Tally" opens the tab, whose "Add one" counts and keeps the count
+//   in the plugin's store, and "Take one away" counts down;
 // - the reminder typed on its settings page (Settings, Plugins, Reminder,
-//   Settings) shows in its status item at once;
+//   Settings) shows in its status item at once, and its switch hides it;
 // - the palette's "Change theme" puts on the look plugin's Dusk (dark) or
 //   Dawn (light);
 // - a note's formula written in the maths plugin's macros is laid out as
 //   the one they stand for; the sailing words of a note take no underline,
 //   a misspelt word beside them does; a click on build.log opens it in a tab
 //   to read only; "New note" from the palette plays the chime;
-// - the formatting bar's "Mark as a key" wraps the selected word in <kbd>;
+// - the formatting bar's "Mark as a key" wraps the selected word in <kbd>,
+//   and run from the palette with nothing selected puts in an empty pair
+//   with the caret between;
 // - a note's {++added++} and {--removed--} are drawn in the marks plugin's
 //   colours for the look;
 // - a ```sql block is coloured by the languages plugin's lexicon, an ```ini
@@ -46,6 +54,8 @@
 //   which writes it in its note;
 // - "Hide or show private notes" takes the notes tagged #private out of the
 //   sidebar, and a click on its status item brings them back;
+// - "Countdown: Start" counts twenty-five minutes down in its status item,
+//   and "Countdown: Stop" stops it;
 // - the reading list signs in to its account (its sites moved to the check's
 //   own web servers, the browser a fake xdg-open), its count is answered by
 //   the API its token goes to, and it signs out;
@@ -53,18 +63,20 @@
 //   example.countdown/running --plugin FOLDER" shows the timer counting
 //   down, and ".../over" the notice that the time is up.
 //   wendle_app_checks plugin_examples OUT-PREFIX --theme LOOK --vault FIXTURE
-// Leaves OUT-PREFIX_panel, _command, _section, _card, _block, _tab_menu, _editor_menu, _dated,
-// _tab, _settings, _look, _macros, _spelling, _opened, _keys, _marks, _sql, _template, _link,
+// Leaves OUT-PREFIX_panel, _command, _selection_count, _section, _card, _block, _tab_menu, _editor_menu, _dated,
+// _tab, _settings, _settings_hidden, _look, _macros, _spelling, _opened, _keys, _marks, _sql, _template, _link,
 // _icons, _pack, _prompt, _confirm, _meetings, _tour, _board_menu, _board, _board_near, _focus, _focus_log,
-// _private_hidden, _private_shown, _signed_in, _preview_running and _preview_over.png to look at. Takes a display of
-// its own (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check fails; the sign-in is left
-// out, and says so, without python3, openssl or curl.
+// _private_hidden, _private_shown, _countdown, _signed_in, _preview_running and _preview_over.png to look at. Takes a
+// display of its own (Xvfb). Exits 77 (a skip for CTest) without a display or xdotool, 1 when a check fails; the
+// sign-in is left out, and says so, without python3, openssl or curl.
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <variant>
 
@@ -85,6 +97,7 @@
 #include "wendle_app/app/scripts.hpp"
 #include "wendle_app/app/tabs.hpp"
 #include "wendle_app/app/titles.hpp"
+#include "wendle_app/cli/plugin.hpp"
 #include "wendle_app/cli/previews.hpp"
 #include "wendle_core/board/board_doc.hpp"
 #include "wendle_core/journal.hpp"
@@ -273,8 +286,11 @@ namespace accounts {
 enum class ExamplesStage {
     Opening,
     Ticked,
+    ClockClicked,
     Panel,
     Counted,
+    Selected,
+    SelectionCounted,
     Section,
     Sectioned,
     Hover,
@@ -288,11 +304,13 @@ enum class ExamplesStage {
     Dated,
     Tab,
     Tallied,
+    TakenAway,
     Open,
     List,
     Plugin,
     Page,
     Reminded,
+    Switched,
     Closing,
     Picker,
     Look,
@@ -339,6 +357,7 @@ enum class KindsStage {
 enum class AuthorStage {
     Keys,
     Keyed,
+    Paired,
     Marked,
     Marks,
     Coloured,
@@ -370,7 +389,7 @@ enum class AuthorStage {
 
 // The steps of the examples of sharing between two plugins and of hiding
 // notes, after the ones above.
-enum class SharedStage { Start, Choose, Focusing, Logged, LogShown, Hidden, Shown, Done };
+enum class SharedStage { Start, Choose, Focusing, Logged, LogShown, Hidden, Shown, Counting, Stopped, Done };
 
 namespace sharing {
     constexpr char const* FOCUS_ITEM = "example.focus/focus";
@@ -400,6 +419,7 @@ constexpr char const* WATER = "Water the garden";
 constexpr char const* MEETINGS = "example.meetings";
 constexpr char const* MEETING = "Meetings/Planning.md";
 constexpr char const* CHORES_NOTE = "Examples/Chores.md";
+constexpr char const* COUNTDOWN_ITEM = "example.countdown/countdown";
 
 class ExamplesDriver final : public OverlayDriver<ExamplesStage> {
 public:
@@ -412,6 +432,15 @@ public:
     }
 
 private:
+    std::optional<wendle_ui::statusbar::StatusItem> status_item(std::string_view id) const
+    {
+        for (auto const& item : m_app->registries().status.kept()) {
+            if (item.id == id)
+                return item;
+        }
+        return std::nullopt;
+    }
+
     std::optional<std::string> status(std::string_view id) const
     {
         for (auto const& item : m_app->registries().status.kept()) {
@@ -438,9 +467,66 @@ private:
         return found != hub->shown.end() && !found->second.stale;
     }
 
+    /// The tree the hub last holds for the view `key`.
+    std::optional<wendle_plugin::view::Node> shown_tree(wendle_ui::plugin_view::ViewKey const& key) const
+    {
+        auto hub = m_app->plugins().views->borrow();
+        auto const found = hub->shown.find(key);
+        return found == hub->shown.end() ? std::nullopt : std::optional(found->second.node);
+    }
+
+    /// Where the clock's item is drawn: the control labelled with a time of
+    /// day (its text changes every second, so not by the text of the
+    /// moment).
+    static std::optional<gui::Rect> clock_drawn(gui::Context& ctx)
+    {
+        std::optional<gui::Rect> found;
+        std::vector<gui::accessibility::NodeId> queue { { gui::id::IdStack::root().value } };
+        for (std::size_t at = 0; at < queue.size(); ++at) {
+            gui::accessibility::Node const* node = gui::access_node(ctx, gui::Id { queue[at].value });
+            if (!node)
+                continue;
+            if (clock_like(node->label) && node->bounds.height() > 0.0f)
+                found = node->bounds;
+            queue.insert(queue.end(), node->children.begin(), node->children.end());
+        }
+        return found;
+    }
+
     bool outlined() const
     {
         return rendered(wendle_ui::plugin_view::ViewKey("example.outline", "outline", m_notes / NOTE));
+    }
+
+    /// Whether `text` is a time of day as the clock writes it, "14:05:09".
+    static bool clock_like(std::string_view text)
+    {
+        auto const digit = [&](std::size_t at) { return text[at] >= '0' && text[at] <= '9'; };
+        return text.size() == 8 && text[2] == ':' && text[5] == ':' && digit(0) && digit(1) && digit(3) && digit(4)
+            && digit(6) && digit(7);
+    }
+
+    /// Besides the rest, the hands may await "first ID": the palette lists
+    /// the command ID first, so Return runs it.
+    bool shows(std::string_view what) const override
+    {
+        if (!what.starts_with("first "))
+            return OverlayDriver::shows(what);
+        auto const& palette = m_app->chrome().palette;
+        if (!palette || !palette->listed || palette->listed->query != palette->query || palette->listed->rows.empty())
+            return false;
+        auto const* command = std::get_if<wendle_ui::palette::item::Command>(&palette->listed->rows.front());
+        return command && command->id == what.substr(6);
+    }
+
+    /// The command `id` run from the palette, as a user finds it: `query`
+    /// typed after ">", and Return once it is the first row.
+    void by_palette(std::string const& query, std::string const& id, std::vector<std::string> const& then = {})
+    {
+        std::vector<std::string> keys { focus(), at({ 640.0f, 400.0f }), "key ctrl+p", "await palette",
+            "type --delay 40 '>" + query + "'", "await first " + id, "key Return", "sleep 0.3" };
+        keys.insert(keys.end(), then.begin(), then.end());
+        m_hands.run(std::move(keys));
     }
 
     bool noticed(std::string_view title, std::string_view text) const
@@ -545,6 +631,8 @@ private:
 
     void step(gui::Context& ctx) override
     {
+        // What was run from the palette or the status bar, as it comes.
+        m_ran.insert(m_app->chrome().recent_commands.begin(), m_app->chrome().recent_commands.end());
         if (sending(ctx))
             return;
         switch (m_stage) {
@@ -555,7 +643,8 @@ private:
             check(registered(),
                 "the panel's toggle, the palette command, the tab's command and the block are "
                 "registered");
-            check(status(CLOCK).has_value(), "the clock's status item shows");
+            check(status(CLOCK) && clock_like(*status(CLOCK)),
+                "the clock's status item shows the time of day: " + status(CLOCK).value_or("none"));
             check(status(REMINDER_ITEM) == "Stand up and stretch", "the reminder shows its setting's default");
             m_first = status(CLOCK).value_or("");
             m_app->open_looking(m_notes / NOTE, true);
@@ -566,30 +655,94 @@ private:
             // The timer sets the item every second; what it shows is the
             // time, so a later text proves the timer ran again.
             bool const ticked = status(CLOCK) && *status(CLOCK) != m_first;
-            if (waiting_for(ticked))
+            if (waiting_for(steady(ticked && !m_hands.busy())) || !rested(ctx, 0.3))
                 return;
             check(ticked, "the status item's timer set it again");
-            check(m_app->run_id(ctx, std::string("panel.toggle.") + OUTLINE, ctx.input().time),
-                "the panel's command runs");
+            screenshot(ctx, "clock");
+            std::optional<wendle_ui::statusbar::StatusItem> const clock = status_item(CLOCK);
+            check(clock && clock->command == "command_palette", "what a click on the clock runs is the palette");
+            if (std::optional<gui::Rect> const item = clock_drawn(ctx)) {
+                m_hands.run({ focus(), at(item->center()), "sleep 0.2", "click 1", "sleep 0.3" });
+            } else if (clock && clock->command) {
+                // Beside so many plugins' items, the clock is among those the
+                // bar has no room for ("+N"): its command is run as a click
+                // on it in the bar runs it.
+                std::puts("note: the clock is among the status items the bar has no room for; its command is run as "
+                          "a click runs it");
+                m_app->run_palette_command(ctx, *clock->command, ctx.input().time);
+            }
+            next(ExamplesStage::ClockClicked);
+            return;
+        }
+        case ExamplesStage::ClockClicked: {
+            bool const open = m_app->chrome().palette.has_value();
+            if (waiting_for(steady(open && !m_hands.busy())))
+                return;
+            check(open, "a click on the clock opens the palette");
+            m_hands.run({ focus(), "key Escape", "sleep 0.3" });
+            by_palette("Toggle: Outline", std::string("panel.toggle.") + OUTLINE);
             next(ExamplesStage::Panel);
             return;
         }
         case ExamplesStage::Panel: {
+            // The note's title and words, its heading, and its tasks, none
+            // of them open.
+            namespace node = wendle_plugin::view::node;
+            std::optional<wendle_plugin::view::Node> const tree
+                = shown_tree(wendle_ui::plugin_view::ViewKey("example.outline", "outline", m_notes / NOTE));
+            auto const* column = tree ? std::get_if<node::Column>(&tree->kind) : nullptr;
+            auto const item = [&]<typename Kind>(std::size_t at) -> Kind const* {
+                return column && at < column->items.size() ? std::get_if<Kind>(&column->items[at].kind) : nullptr;
+            };
+            node::Header const* header = item.template operator()<node::Header>(0);
+            node::Row const* heading = item.template operator()<node::Row>(1);
+            node::Caption const* tasks = item.template operator()<node::Caption>(2);
+            bool const listed = column && column->items.size() == 3 && header && header->title == "Start here"
+                && header->subtitle == "25 words" && heading && heading->text == "Start here"
+                && heading->hint == "line 4" && tasks && tasks->text == "0 open tasks";
             bool const drawn = m_app->shown_panel() == OUTLINE && outlined();
-            if (waiting_for(steady(drawn)))
+            if (waiting_for(steady(drawn && listed && !m_hands.busy())))
                 return;
-            check(drawn, "the side panel shows what its script rendered for the note in front");
+            check(drawn, "\u201cToggle: Outline\u201d in the palette shows the side panel");
+            check(listed, "which lists the note in front's title and words, its heading and its open tasks");
             screenshot(ctx, "panel");
-            check(m_app->run_id(ctx, COUNT, ctx.input().time), "the palette command runs");
+            // Its own key, in the note, as a user runs it.
+            at_end({ "key ctrl+alt+shift+w", "sleep 0.3" });
             next(ExamplesStage::Counted);
             return;
         }
         case ExamplesStage::Counted: {
             // The notice's toast slides and fades in over its first frames.
-            if (waiting_for(steady(counted()) && waited(0.6)))
+            bool const said = noticed("Word count", "Start here has 25 words");
+            if (waiting_for(steady(said && !m_hands.busy()) && waited(0.6)))
                 return;
-            check(counted(), "the palette command's notice counts the note's words");
+            check(
+                said, "Ctrl+Alt+Shift+W says in a notice how many words the note has, its heading's mark one of them");
+            m_ran.insert(COUNT);
             screenshot(ctx, "command");
+            // The note's last line, from the empty one after it.
+            at_end({ "key shift+Up", "sleep 0.3" });
+            next(ExamplesStage::Selected);
+            return;
+        }
+        case ExamplesStage::Selected: {
+            wendle_editor::Editor const* editor = front_editor();
+            bool const selected
+                = editor && !editor->document.selections().empty() && !editor->document.selections().front().is_caret();
+            if (waiting_for(steady(selected && !m_hands.busy())))
+                return;
+            check(selected, "Shift+Up selects the note's last line");
+            by_palette("Count words", COUNT);
+            next(ExamplesStage::SelectionCounted);
+            return;
+        }
+        case ExamplesStage::SelectionCounted: {
+            bool const said = noticed("Word count", "The selection has 7 words");
+            if (waiting_for(steady(said && !m_hands.busy()) && waited(0.6)))
+                return;
+            check(said, "\u201cCount words\u201d in the palette counts the selection's words when there is one");
+            screenshot(ctx, "selection_count");
+            at_end({});
             next(ExamplesStage::Section);
             return;
         }
@@ -631,9 +784,18 @@ private:
             // Its figures are painted, not labelled: the hub's rendering of
             // the part for the note says the card asked the script for it.
             bool const shown = rendered(hook.view_key(m_notes / NOTE));
-            if (waiting_for(!m_hands.busy() && steady(shown)))
+            std::optional<wendle_plugin::view::Node> const tree = shown_tree(hook.view_key(m_notes / NOTE));
+            auto const* stats = tree ? std::get_if<wendle_plugin::view::node::Stats>(&tree->kind) : nullptr;
+            // The note's words, and neither tasks nor links.
+            std::vector<std::pair<std::string, std::string>> const figures { { "25", "words" }, { "0", "open tasks" },
+                { "0", "links" } };
+            if (waiting_for(!m_hands.busy() && steady(shown && stats && stats->items == figures)))
                 return;
             check(shown, "resting on the note shows the script's figures in its hover card");
+            std::string told;
+            for (auto const& [value, label] : stats ? stats->items : decltype(figures) {})
+                told += " " + label + "=" + value;
+            check(stats && stats->items == figures, "its words, open tasks and links:" + told);
             next(ExamplesStage::Carded);
             return;
         }
@@ -687,6 +849,10 @@ private:
             if (waiting_for(!m_hands.busy() && copied && !m_app->modals().menu))
                 return;
             check(copied, "picked, it says the path it copied: the note's in the vault");
+            char* const clipboard = SDL_GetClipboardText();
+            std::string const held = clipboard ? clipboard : "";
+            SDL_free(clipboard);
+            check(held == NOTE, "which the clipboard holds: " + held);
             m_before = note_text();
             // Below the note's text, above where the notice stands.
             check(right_click(m_app->placed().front().body.center()), "the editor is drawn");
@@ -712,14 +878,14 @@ private:
                 return;
             check(typed, "picked, it types the date into the note");
             screenshot(ctx, "dated");
-            check(m_app->run_id(ctx, TALLY_COMMAND, ctx.input().time), "the tab view's command runs");
+            by_palette("Open: Tally", TALLY_COMMAND);
             next(ExamplesStage::Tab);
             return;
         }
         case ExamplesStage::Tab: {
             if (waiting_for(steady(tally_shown(ctx) && !m_hands.busy())))
                 return;
-            check(tally_shown(ctx), "its command opens the tab \u201cTally\u201d with the script's view");
+            check(tally_shown(ctx), "\u201cOpen: Tally\u201d in the palette opens the tab with the script's view");
             check(click_labelled(ctx, "Add one"), "the tab's \u201cAdd one\u201d is drawn");
             next(ExamplesStage::Tallied);
             return;
@@ -730,6 +896,15 @@ private:
                 return;
             check(one, "the click reaches the script, which keeps the count 1 in its store");
             screenshot(ctx, "tab");
+            check(click_labelled(ctx, "Take one away"), "the tab's \u201cTake one away\u201d is drawn");
+            next(ExamplesStage::TakenAway);
+            return;
+        }
+        case ExamplesStage::TakenAway: {
+            bool const none = tally() == wendle_plugin::store::Value(std::int64_t { 0 });
+            if (waiting_for(steady(!m_hands.busy() && none) && waited(0.4)))
+                return;
+            check(none, "and \u201cTake one away\u201d counts it down to 0");
             // A note in front again, for the status bar under the settings.
             m_app->open_looking(m_notes / NOTE, true);
             m_hands.run({ focus(), at({ 640.0f, 400.0f }), "key ctrl+comma", "sleep 0.5" });
@@ -778,6 +953,17 @@ private:
                 return;
             check(reminded, "the script hears the setting change and its status item shows the new reminder");
             screenshot(ctx, "settings");
+            if (!click(ctx, setting("shown"), { "sleep 0.3" }))
+                return give_up(ctx, "the reminder's switch is drawn");
+            next(ExamplesStage::Switched);
+            return;
+        }
+        case ExamplesStage::Switched: {
+            bool const hidden = !status(REMINDER_ITEM).has_value();
+            if (waiting_for(steady(!m_hands.busy() && hidden)))
+                return;
+            check(hidden, "its switch turned off hides the reminder: " + status(REMINDER_ITEM).value_or(""));
+            screenshot(ctx, "settings_hidden");
             m_hands.run({ "key Escape", "sleep 0.5" });
             next(ExamplesStage::Closing);
             return;
@@ -824,9 +1010,28 @@ private:
                 next(ExamplesStage::Done);
             return;
         case ExamplesStage::Done:
+            ran_every_command();
             ctx.send_viewport_cmd(gui::output::command::Close {});
             return;
         }
+    }
+
+    /// Fails for each command an example added that the check never ran
+    /// from the palette, the status bar or its key: an example's command
+    /// the docs gain is run here too.
+    void ran_every_command() const
+    {
+        std::size_t owned = 0;
+        for (wendle_ui::commands::CommandSpec const& spec : m_app->registries().commands.specs()) {
+            bool const example
+                = spec.owner && std::ranges::any_of(EXAMPLES, [&](Example const& e) { return *spec.owner == e.id; });
+            if (!example || (*spec.owner == accounts::READING && !m_signing_in))
+                continue;
+            ++owned;
+            check(m_ran.contains(spec.id),
+                "the check runs " + *spec.owner + "'s command \u201c" + spec.title + "\u201d (" + spec.id + ")");
+        }
+        check(owned >= 13, fmt::format("the examples' commands are all registered ({} of them)", owned));
     }
 
     // --- The examples of what a plugin adds without a view of its own:
@@ -1380,8 +1585,10 @@ private:
                 check(marked, "a click on the button wraps the selected word in <kbd>: " + shown_text(KEYS_NOTE));
                 screenshot(ctx, "keys");
                 m_clicked = false;
-                m_app->open_looking(m_notes / MARKS_NOTE, true);
-                onward(AuthorStage::Marked);
+                // Nothing selected now; what is typed next goes between.
+                at_end({});
+                by_palette("Mark as a key", "plugin.example.keys.kbd", { "type --delay 40 'Alt'", "sleep 0.3" });
+                onward(AuthorStage::Paired);
                 return false;
             }
             // The bar fades back in once the keys have paused.
@@ -1394,6 +1601,18 @@ private:
             }
             m_hands.run({ focus(), at(button->center()), "sleep 0.3", "click 1", "sleep 0.3" });
             m_clicked = true;
+            return false;
+        }
+        case AuthorStage::Paired: {
+            bool const paired = shown_text(KEYS_NOTE).ends_with("</kbd><kbd>Alt</kbd>");
+            if (waiting_for(steady(paired)))
+                return false;
+            check(paired,
+                "\u201cMark as a key\u201d in the palette, with nothing selected, puts in an empty pair with the caret "
+                "between: "
+                    + shown_text(KEYS_NOTE));
+            m_app->open_looking(m_notes / MARKS_NOTE, true);
+            onward(AuthorStage::Marked);
             return false;
         }
         case AuthorStage::Marked: {
@@ -1558,7 +1777,11 @@ private:
             bool const asked = asking("\u201cPlanning\u201d has a note already") && labelled(ctx, "Open it");
             if (waiting_for(steady(asked)) || !rested(ctx, 0.4))
                 return false;
-            check(asked, "a name that has a note already asks whether to open it");
+            std::string queued;
+            for (auto const& dialog : m_app->modals().plugin_dialogs)
+                queued += " [" + dialog.plugin + ": " + dialog.title + "]";
+            check(
+                asked, "a name that has a note already asks whether to open it; dialogs:" + queued + logged(MEETINGS));
             screenshot(ctx, "confirm");
             check(click_labelled(ctx, "Open it"), "its \u201cOpen it\u201d is drawn");
             onward(AuthorStage::Confirmed);
@@ -1805,6 +2028,28 @@ private:
             check(back && !hidden_both(), "a click on its status item runs the command again, which shows them");
             check(private_text == "2 private shown", "as its item says: " + private_text);
             screenshot(ctx, "private_shown");
+            palette_command("Countdown: Start", SharedStage::Counting);
+            return false;
+        }
+        case SharedStage::Counting: {
+            // Twenty-five minutes, a second or two of them gone on a slow machine.
+            std::string const left = status(COUNTDOWN_ITEM).value_or("");
+            // Among so many plugins' items, the bar may have no room to draw it.
+            bool const counting
+                = (left == "Countdown: 25:00 left" || left.starts_with("Countdown: 24:")) && left.ends_with(" left");
+            if (waiting_for(steady(counting)) || !rested(ctx, 0.4))
+                return false;
+            check(counting, "\u201cCountdown: Start\u201d counts twenty-five minutes down in the status bar: " + left);
+            screenshot(ctx, "countdown");
+            palette_command("Countdown: Stop", SharedStage::Stopped);
+            return false;
+        }
+        case SharedStage::Stopped: {
+            std::string const left = status(COUNTDOWN_ITEM).value_or("");
+            bool const stopped = left == "Countdown";
+            if (waiting_for(steady(stopped)))
+                return false;
+            check(stopped, "\u201cCountdown: Stop\u201d stops it: " + left);
             share_to(SharedStage::Done);
             return false;
         }
@@ -1854,6 +2099,7 @@ private:
                           "curl");
                 return true;
             }
+            m_signing_in = true;
             // Started again with a keychain of the check's own and its
             // servers in reach: the desktop's keychain is never touched.
             m_app->set_keychain(m_keychain);
@@ -1920,10 +2166,13 @@ private:
         return true;
     }
 
+    /// The commands run, by their ids.
+    std::set<std::string> m_ran;
     SharedStage m_shared = SharedStage::Start;
     SharedStage m_shared_then = SharedStage::Done;
     std::string m_shared_command;
     AccountStage m_account = AccountStage::Restart;
+    bool m_signing_in = false;
     // Never the desktop's own keychain from a check.
     std::shared_ptr<wendle_plugin::secrets::MemoryKeychain> const m_keychain
         = std::make_shared<wendle_plugin::secrets::MemoryKeychain>();
@@ -2052,6 +2301,12 @@ int run_examples_check(Arguments const& args)
     }
     std::string grants;
     for (Example const& example : EXAMPLES) {
+        // As `wendle plugin check FOLDER` checks it, before it's installed.
+        std::ostringstream out, err;
+        auto const checked = wendle_app::cli::check(examples / example.folder, out, err);
+        check(checked && out.str().ends_with(" is ready to pack\n") && err.str().empty(),
+            std::string("wendle plugin check passes the example ") + example.folder + ": "
+                + (checked ? out.str() + err.str() : checked.error()));
         std::error_code error;
         fs::create_directories(plugins / example.id, error);
         fs::copy(examples / example.folder, plugins / example.id, fs::copy_options::recursive, error);

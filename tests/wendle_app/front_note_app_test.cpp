@@ -356,16 +356,15 @@ TEST(FrontNoteScripts, WhatAPluginsEditsTookIsGivenBackWhenTheTabClosesAndThePlu
     f.app->open_looking(f.notes / "Projects/Plan.md", true);
     f.frame();
     ASSERT_EQ(f.run(PEN, "lots"), "lots: done");
-    // Thousands of edits more grow the note to 12,000 lines, with pauses
-    // between them in which the note is saved, as in a window left to a
-    // plugin that types.
+    // Thousands of edits more grow the note to 12,000 lines, each command
+    // followed by a pause in which the note is saved, as in a window left
+    // to a plugin that types.
     for (int round = 0; round < 4; ++round) {
         ASSERT_EQ(f.run(PEN, "paragraphs"), "paragraphs: done");
-        for (int i = 0; i < 5; ++i)
-            f.frame({}, 3.0);
+        ASSERT_TRUE(wendle_test::eventually([&] { return !f.app->front_tab()->dirty(); }, [&] { f.frame({}, 3.0); }))
+            << "the note was saved in the pause";
     }
     ASSERT_EQ(f.text().size(), 2000u * 7u + 4u * 150u * 810u);
-    ASSERT_FALSE(f.app->front_tab()->dirty()) << "the note was saved between the edits";
 
     f.app->close(0, f.clock);
     f.app->stop_plugin(PEN);

@@ -2,6 +2,8 @@
 
 #include "wendle_script/worker.hpp"
 
+#include "wendle_perf/heap.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -117,6 +119,9 @@ void* ScriptThread::entry(void* raw)
         // as a thread, not the process.
     }
     held->body = nullptr;
+    // The script's heap is free now: its pages go back to the system rather
+    // than wait for a thread that will never run again.
+    wendle_perf::collect();
     return nullptr;
 }
 

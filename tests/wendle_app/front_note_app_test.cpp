@@ -294,6 +294,7 @@ use wendle::log;
 pub fn load() {
     commands::add("many", #{ title: "Many" }, many);
     commands::add("lots", #{ title: "Lots" }, lots);
+    commands::add("paragraphs", #{ title: "Paragraphs" }, paragraphs);
     log::info("loaded");
 }
 
@@ -302,6 +303,17 @@ fn lots(command) {
         editor::insert("a word ");
     }
     log::info("lots: done");
+}
+
+fn paragraphs(command) {
+    let lines = "";
+    for i in 0..20 {
+        lines += `A line of typing, number ${i}, to lay out.\n`;
+    }
+    for _ in 0..150 {
+        editor::insert(lines);
+    }
+    log::info("paragraphs: done");
 }
 
 fn many(command) {
@@ -344,9 +356,15 @@ TEST(FrontNoteScripts, WhatAPluginsEditsTookIsGivenBackWhenTheTabClosesAndThePlu
     f.app->open_looking(f.notes / "Projects/Plan.md", true);
     f.frame();
     ASSERT_EQ(f.run(PEN, "lots"), "lots: done");
-    ASSERT_EQ(f.text().size(), 2000u * 7u);
-    for (int i = 0; i < 3; ++i)
-        f.frame();
+    // Thousands of edits more grow the note to 12,000 lines, each command
+    // followed by a pause in which the note is saved, as in a window left
+    // to a plugin that types.
+    for (int round = 0; round < 4; ++round) {
+        ASSERT_EQ(f.run(PEN, "paragraphs"), "paragraphs: done");
+        ASSERT_TRUE(wendle_test::eventually([&] { return !f.app->front_tab()->dirty(); }, [&] { f.frame({}, 3.0); }))
+            << "the note was saved in the pause";
+    }
+    ASSERT_EQ(f.text().size(), 2000u * 7u + 4u * 150u * 810u);
 
     f.app->close(0, f.clock);
     f.app->stop_plugin(PEN);

@@ -27,6 +27,7 @@
 #include "wendle_editor/board/view.hpp"
 #include "wendle_editor/drawing/view.hpp"
 #include "wendle_editor/editor.hpp"
+#include "wendle_perf/heap.hpp"
 #include "wendle_perf/summary.hpp"
 #include "wendle_ui/theme/color.hpp"
 
@@ -356,6 +357,8 @@ void WendleApp::end_frame(gui::Context& ctx)
 {
     if (ctx.current_pass_index() + 1 < gui::context::MAX_PASSES && ctx.will_discard())
         return;
+    if (std::exchange(m_frame.give_back, false))
+        wendle_perf::collect();
     if (!m_frame.frame_start)
         return;
     m_frame.causes.clear();

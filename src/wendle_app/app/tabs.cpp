@@ -27,6 +27,8 @@
 #include "wendle_core/document/document.hpp"
 #include "wendle_core/excalidraw/drawing.hpp"
 #include "wendle_core/later.hpp"
+#include "wendle_core/markdown/links.hpp"
+#include "wendle_core/markdown/parse.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_core/vault/index.hpp"
 #include "wendle_core/vault/resolve.hpp"
@@ -423,6 +425,12 @@ void WendleApp::remove_tab(std::size_t index)
     m_tabs.notes.erase(m_tabs.notes.begin() + static_cast<std::ptrdiff_t>(index));
     let_go(std::move(remains));
     m_plugins.announced.erase(path);
+    // Parsing a long note left what this thread keeps for its next parse as
+    // large as many times the note's text, for as long as the window runs:
+    // the note closed, it is let go of, and its pages handed back.
+    wendle_core::markdown::parse::release_scratch();
+    wendle_core::markdown::links::release_scratch();
+    m_frame.give_back = true;
     if (m_vault_path && within(path, *m_vault_path) && wendle_core::vault::is_note(path))
         publish(wendle_plugin::events::NoteClosed { path });
     m_tabs.derive_active();

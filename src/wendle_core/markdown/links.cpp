@@ -21,17 +21,30 @@ namespace {
 
     constexpr size_t npos = std::string_view::npos;
 
+    commonmark::Options link_parser_options(bool math)
+    {
+        commonmark::Options options = commonmark::Options::all();
+        options.math = math;
+        return options;
+    }
+
+    struct LinkParsers {
+        commonmark::Parser without_math { link_parser_options(false) };
+        commonmark::Parser with_math { link_parser_options(true) };
+    };
+
     // One parser per thread and per option set, so that indexing a vault
     // reuses its buffers from note to note.
+    LinkParsers& link_parsers()
+    {
+        thread_local LinkParsers instance;
+        return instance;
+    }
+
     commonmark::Parser& parser(bool math)
     {
-        thread_local commonmark::Parser without_math([] {
-            commonmark::Options options = commonmark::Options::all();
-            options.math = false;
-            return options;
-        }());
-        thread_local commonmark::Parser with_math(commonmark::Options::all());
-        return math ? with_math : without_math;
+        LinkParsers& parsers = link_parsers();
+        return math ? parsers.with_math : parsers.without_math;
     }
 
     // Schemes whose addresses carry no "//" but still lead out of the vault.
@@ -404,6 +417,11 @@ size_t body_start(std::string_view whole)
         return mark + (line + 1 < lines.size() ? lines[line + 1].start : text.size());
     }
     return mark;
+}
+
+void release_scratch()
+{
+    link_parsers() = LinkParsers {};
 }
 
 std::vector<NoteLink> note_links(std::string_view text)

@@ -62,6 +62,10 @@ struct NoteLink {
 /// give no link, so that replacing a link's range never hits the wrong bytes.
 std::vector<NoteLink> note_links(std::string_view text);
 
+/// Lets go of what the thread's link parsers keep for the next note, which
+/// is as large as the longest note they read since.
+void release_scratch();
+
 /// Where the body starts after a closed front-matter block and a byte-order
 /// mark before it; 0 without either.
 size_t body_start(std::string_view text);

@@ -513,8 +513,10 @@ void UiState::process_events(context::Context& ctx)
             // follows waits for where it went, unseen until then, as after
             // a field's own key. Tab moved the focus here, before any widget
             // read a key, and where it went reads what follows.
+            // A modifier pressed alone does nothing: the key it goes with acts.
+            bool const modifier = k->key >= input::Key::ShiftLeft && k->key <= input::Key::SuperRight;
             bool const may_leave = clicks || !m_focus.tells_how_it_leaves() || m_focus.leaves_on(k->key);
-            if (!tab && m_focus.focused() && may_leave
+            if (!tab && !modifier && m_focus.focused() && may_leave
                 && hold_after(ctx, event_index + (input::press_typed(in.events(), event_index) ? 2 : 1)))
                 break;
         } else if (auto const* a = std::get_if<accessibility::ActionRequest>(&event)) {

@@ -582,6 +582,29 @@ TEST(FocusedKeys, WhatWaitsAfterAControlSentTheKeyboardOnIsReadOnceByEveryWidget
     }
 }
 
+// A modifier's own press does nothing, so it ends no frame's input: the
+// shortcut pressed with it acts in the same frame, on a button too.
+TEST(FocusedKeys, AModifiersPressLeavesItsShortcutInTheFrame)
+{
+    gui::Modifiers ctrl;
+    ctrl.ctrl = true;
+    ctrl.command = true;
+    gui_test::Frames frames;
+    gui::Id const button = gui::id::make("button");
+    bool saved = false;
+    auto ui = [&](Context& ctx) {
+        (void)gui::interact(ctx, gui::Rect::from_min_size({ 10, 10 }, { 60, 24 }), button, gui::Sense::click_only());
+        saved = gui::consume_key(ctx, ctrl, gui::Key::S);
+    };
+    frames.run({}, ui, 1.0);
+    gui::request_focus(frames.ctx(), button);
+    frames.run({}, ui, 1.0);
+    frames.run({ gui::input::KeyEvent { gui::Key::ControlLeft, true, false, ctrl },
+                   gui::input::KeyEvent { gui::Key::S, true, false, ctrl } },
+        ui, 1.0);
+    EXPECT_TRUE(saved);
+}
+
 // A notch of a mouse wheel moves three lines, as elsewhere on the desktop;
 // a smooth device's fractions of a notch are its pixels (ten to SDL's unit),
 // kept fine-grained. What a frame then scrolls, in points:

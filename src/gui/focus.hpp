@@ -46,6 +46,8 @@ public:
         if (has(id))
             m_leaves = on_enter ? Leaves::OnEnterToo : Leaves::OnEscapeOrTab;
     }
+    /// Whether the focused widget told on which keys it gives the keyboard up.
+    bool tells_how_it_leaves() const { return m_leaves != Leaves::No; }
     /// Whether the focused widget may give the keyboard up on this press.
     bool leaves_on(Key key) const
     {

@@ -123,7 +123,12 @@ inline void lock_keys(Context& ctx, Id id)
 /// Tells that the focused widget `id` gives the keyboard up on Escape and
 /// Tab, and on Enter with `on_enter` (a field of one line): what is typed
 /// after such a press waits for the next frame, for where the focus goes,
-/// and nothing sees it in the frame of the press. Call it with `lock_keys`.
+/// and nothing sees it in the frame of the press. A field calls it with
+/// `lock_keys`. A control that is no field, whose every key might send the
+/// keyboard on and so ends its frame's input, calls it alone when it reads
+/// a frame's keys together (a canvas): only these then end the frame's
+/// input, and Enter and Space when the toolkit turns them into clicks.
+/// Call it every frame while it has the focus.
 inline void leaves_by_keys(Context& ctx, Id id, bool on_enter)
 {
     state(ctx).focus().leaves_by_keys(id, on_enter);

@@ -483,13 +483,17 @@ void UiState::process_events(context::Context& ctx)
                     break;
                 continue;
             }
-            if (k->key == input::Key::Tab && !k->modifiers.ctrl && !k->modifiers.alt && !k->modifiers.command) {
+            bool const tab
+                = k->key == input::Key::Tab && !k->modifiers.ctrl && !k->modifiers.alt && !k->modifiers.command;
+            bool clicks = false;
+            if (tab) {
                 move_focus(k->modifiers.shift);
                 take_press(*this, in.events(), event_index);
             } else if ((k->key == input::Key::Enter || k->key == input::Key::Space) && !k->repeat
                 && k->modifiers.is_none() && m_focus.focused()) {
                 WidgetRect const* w = previous_widget(*m_focus.focused());
                 if (w && w->sense.click && w->enabled) {
+                    clicks = true;
                     take_press(*this, in.events(), event_index);
                     // A key never acts on a control the user can't see: it
                     // waits while the control scrolls into sight.
@@ -503,6 +507,18 @@ void UiState::process_events(context::Context& ctx)
                     }
                 }
             }
+            // A control that is no field may act on any key it is given
+            // and send the keyboard elsewhere as widgets draw (a row opening
+            // what it names, a button giving a field the keyboard): what
+            // follows waits for where it went, unseen until then, as after
+            // a field's own key. Tab moved the focus here, before any widget
+            // read a key, and where it went reads what follows.
+            // A modifier pressed alone does nothing: the key it goes with acts.
+            bool const modifier = k->key >= input::Key::ShiftLeft && k->key <= input::Key::SuperRight;
+            bool const may_leave = clicks || !m_focus.tells_how_it_leaves() || m_focus.leaves_on(k->key);
+            if (!tab && !modifier && m_focus.focused() && may_leave
+                && hold_after(ctx, event_index + (input::press_typed(in.events(), event_index) ? 2 : 1)))
+                break;
         } else if (auto const* a = std::get_if<accessibility::ActionRequest>(&event)) {
             m_access_requests.push_back(*a);
             Id target { a->target.value };

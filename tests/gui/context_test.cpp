@@ -502,6 +502,109 @@ TEST(FocusedKeys, WhatWaitsForTheNextFrameIsReadOnceByEveryWidget)
     }
 }
 
+// The same for a control that is no field and sends the keyboard on as
+// widgets draw: a row opening what it names on Enter, a button whose click
+// gives a field the keyboard. What came after its key waits, unseen, for
+// the field, and the widget drawn before it, reading every Escape and all
+// the text typed, reads each once.
+TEST(FocusedKeys, WhatWaitsAfterAControlSentTheKeyboardOnIsReadOnceByEveryWidget)
+{
+    auto text = [](char const* typed, bool from_press = false) {
+        return gui::Event(gui::input::TextEvent { typed, from_press });
+    };
+    auto key = [](gui::Key k) { return gui::Event(gui::input::KeyEvent { k, true, false, {} }); };
+    gui::Id const row = gui::id::make("row");
+    gui::Id const button = gui::id::make("button");
+    struct Case {
+        char const* name;
+        gui::Id start;
+        std::vector<gui::Event> typed;
+        std::string field;
+    };
+    Case const cases[] = {
+        { "Enter on the row, typing and Escape", row,
+            { key(gui::Key::Enter), key(gui::Key::Q), text("q", true), key(gui::Key::Escape) }, "q" },
+        { "Enter on the row, Escape first", row, { key(gui::Key::Enter), key(gui::Key::Escape), text("z") }, "" },
+        { "Enter on the button", button, { key(gui::Key::Enter), text("ab"), key(gui::Key::Escape) }, "ab" },
+        { "Space on the button", button, { key(gui::Key::Space), text(" ", true), text("c"), key(gui::Key::Escape) },
+            "c" },
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        gui_test::Frames frames;
+        gui::Id const field_id = gui::id::make("field");
+        std::string field;
+        int escapes = 0;
+        std::string seen;
+        int opened = 0;
+        auto ui = [&](Context& ctx) {
+            gui::Ui ui(ctx, gui::LayerId::background(), gui::id::make("screen"), ctx.screen_rect());
+            // Drawn first, it reads what it is given whoever has the keyboard.
+            if (ctx.input().key_pressed(gui::Key::Escape))
+                ++escapes;
+            for (gui::Event const& e : ctx.input().events()) {
+                if (auto const* t = std::get_if<gui::input::TextEvent>(&e))
+                    seen += t->text;
+            }
+            if (gui::interact(ctx, gui::Rect::from_min_size({ 10, 10 }, { 60, 24 }), button, gui::Sense::click_only())
+                    .clicked()) {
+                ++opened;
+                gui::request_focus(ctx, field_id);
+            }
+            (void)gui::interact(
+                ctx, gui::Rect::from_min_size({ 10, 40 }, { 200, 24 }), row, gui::Sense::focusable_noninteractive());
+            if (gui::has_focus(ctx, row) && gui::consume_key(ctx, {}, gui::Key::Enter)) {
+                ++opened;
+                gui::request_focus(ctx, field_id);
+            }
+            gui::TextFormat format;
+            format.font_id.size = 14.0f;
+            (void)gui::text_edit::TextEdit(field, field_id)
+                .format(format)
+                .show(ui, gui::Rect::from_min_size({ 10, 80 }, { 200, 24 }));
+        };
+        double const now = 1.0;
+        frames.run({}, ui, now);
+        gui::request_focus(frames.ctx(), c.start);
+        frames.run({}, ui, now);
+        double wait = frames.run(c.typed, ui, now).repaint_delay;
+        for (int after = 0; wait == 0.0 && after < 8; ++after)
+            wait = frames.run({}, ui, now).repaint_delay;
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(escapes, 1) << "every widget reads the Escape once";
+        std::string typed;
+        for (gui::Event const& e : c.typed) {
+            if (auto const* t = std::get_if<gui::input::TextEvent>(&e))
+                typed += t->text;
+        }
+        EXPECT_EQ(seen, typed) << "and each text once";
+        EXPECT_EQ(field, c.field);
+    }
+}
+
+// A modifier's own press does nothing, so it ends no frame's input: the
+// shortcut pressed with it acts in the same frame, on a button too.
+TEST(FocusedKeys, AModifiersPressLeavesItsShortcutInTheFrame)
+{
+    gui::Modifiers ctrl;
+    ctrl.ctrl = true;
+    ctrl.command = true;
+    gui_test::Frames frames;
+    gui::Id const button = gui::id::make("button");
+    bool saved = false;
+    auto ui = [&](Context& ctx) {
+        (void)gui::interact(ctx, gui::Rect::from_min_size({ 10, 10 }, { 60, 24 }), button, gui::Sense::click_only());
+        saved = gui::consume_key(ctx, ctrl, gui::Key::S);
+    };
+    frames.run({}, ui, 1.0);
+    gui::request_focus(frames.ctx(), button);
+    frames.run({}, ui, 1.0);
+    frames.run({ gui::input::KeyEvent { gui::Key::ControlLeft, true, false, ctrl },
+                   gui::input::KeyEvent { gui::Key::S, true, false, ctrl } },
+        ui, 1.0);
+    EXPECT_TRUE(saved);
+}
+
 // A notch of a mouse wheel moves three lines, as elsewhere on the desktop;
 // a smooth device's fractions of a notch are its pixels (ten to SDL's unit),
 // kept fine-grained. What a frame then scrolls, in points:

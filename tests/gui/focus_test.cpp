@@ -280,7 +280,7 @@ TEST(Focus, KeysThatMovedOrClickedAreTakenAndOthersCanBeTakenOnce)
     Form form;
     f.run({}, std::ref(form));
     std::vector<bool> consumed;
-    bool escape_first = false, escape_again = true, ctrl_s = false, ctrl_equals = false;
+    bool clicked = false, escape_first = false, escape_again = false, ctrl_s = false, ctrl_equals = false;
     gui::Modifiers ctrl;
     ctrl.ctrl = true;
     gui::Modifiers command;
@@ -290,17 +290,22 @@ TEST(Focus, KeysThatMovedOrClickedAreTakenAndOthersCanBeTakenOnce)
     std::vector<gui::input::Event> events { key(Key::Tab), key(Key::Enter), key(Key::Escape),
         gui::input::KeyEvent { Key::S, true, false, ctrl }, gui::input::KeyEvent { Key::Equals, true, false, ctrl },
         gui::input::TextEvent { "=", true }, gui::input::TextEvent { "x" } };
-    f.run(events, [&](Context& ctx) {
+    auto ui = [&](Context& ctx) {
         form(ctx);
-        escape_first = gui::consume_key(ctx, {}, Key::Escape);
-        escape_again = gui::consume_key(ctx, {}, Key::Escape);
-        ctrl_s = gui::consume_key(ctx, command, Key::S);
-        ctrl_equals = gui::consume_key(ctx, command, Key::Equals);
-        consumed.clear();
-        for (std::size_t i = 0; i < events.size(); ++i)
+        clicked |= form.seen["name"].clicked();
+        escape_first |= gui::consume_key(ctx, {}, Key::Escape);
+        escape_again |= gui::consume_key(ctx, {}, Key::Escape);
+        ctrl_s |= gui::consume_key(ctx, command, Key::S);
+        ctrl_equals |= gui::consume_key(ctx, command, Key::Equals);
+        for (std::size_t i = 0; i < ctx.input().events().size(); ++i)
             consumed.push_back(gui::event_consumed(ctx, i));
-    });
-    EXPECT_TRUE(form.seen["name"].clicked()) << "Tab focused it, then Enter clicked it";
+    };
+    // A key the focused control may act on ends its frame's input: what
+    // follows comes in the frames run at once after it, each event once.
+    double wait = f.run(events, ui).repaint_delay;
+    for (int after = 0; wait == 0.0 && after < 8; ++after)
+        wait = f.run({}, ui).repaint_delay;
+    EXPECT_TRUE(clicked) << "Tab focused it, then Enter clicked it";
     EXPECT_EQ(consumed, (std::vector<bool> { true, true, true, true, true, true, false }));
     EXPECT_TRUE(escape_first);
     EXPECT_FALSE(escape_again);

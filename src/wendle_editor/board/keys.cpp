@@ -53,6 +53,8 @@ void BoardView::keyboard(gui::ui::Ui& ui, gui::response::Response const& respons
     }
     if (writing || label || !context.keys_allowed || !ctx.input().focused || !has_focus(ctx))
         return;
+    // Its keys are read together, a frame's nudges and shortcuts each acting.
+    gui::leaves_by_keys(ctx, m_id, true);
     std::span<gui::Event const> const events = ctx.input().events();
     for (std::size_t i = 0; i < events.size(); ++i) {
         gui::Event const& event = events[i];

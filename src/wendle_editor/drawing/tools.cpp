@@ -239,6 +239,8 @@ void DrawingView::keys(gui::ui::Ui& ui, DrawingOutput& out)
     gui::Context& ctx = ui.ctx();
     if (writing || !gui::has_focus(ctx, m_id))
         return;
+    // Its keys are read together, each of a frame's shortcuts acting.
+    gui::leaves_by_keys(ctx, m_id, true);
     std::span<gui::Event const> const events = ctx.input().events();
     for (std::size_t i = 0; i < events.size(); ++i) {
         auto const* key = std::get_if<gui::input::KeyEvent>(&events[i]);

@@ -405,6 +405,13 @@ void Keybindings::keybindings(
             m_capturing = *toggled;
         m_message.reset();
     }
+    // While recording, a frame's keys are all the recorder's, read together
+    // from the next frame on: only a key that leaves a control ends a
+    // frame's input, not each press given to the row with the keyboard.
+    if (m_capturing) {
+        if (std::optional<gui::Id> const focused = gui::focused_id(ui.ctx()))
+            gui::leaves_by_keys(ui.ctx(), *focused, true);
+    }
 }
 
 } // namespace wendle_ui::settings_page

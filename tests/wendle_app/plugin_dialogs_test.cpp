@@ -345,6 +345,35 @@ TEST(PluginDialogs, APromptTakesTheKeyboardOnceAndItsViewComesFromTheHub)
         (std::vector<Sent> { { "acme.tasks", DialogAnswer { 0, "Errands and chores", 8 } } }));
 }
 
+TEST(PluginDialogs, ANoteOpenedUnderAPromptLeavesItTheKeyboardUntilItCloses)
+{
+    Scripted w;
+    wendle_test::write_file(w.notes / "Note.md", "# Note\n");
+    wendle_script::DialogSpec spec;
+    spec.title = "Name the list";
+    spec.buttons = { "Make it", "Cancel" };
+    spec.prompt = wendle_script::DialogSpec::Prompt { "Errands", "A list's name" };
+    w.open("acme.tasks", 8, spec);
+    w.settled();
+    // What a command opening a note as it asks does: the note would take the
+    // keyboard, but the prompt in front keeps it.
+    w.app->open_looking(w.notes / "Note.md", true);
+    w.frame();
+    w.frame();
+    w.frame({ key(input::Key::End) });
+    w.frame({ input::TextEvent { " and chores" } });
+    EXPECT_EQ(w.app->modals().plugin_dialogs.front().fields.front().value, "Errands and chores");
+    ASSERT_TRUE(w.app->front_tab());
+    EXPECT_EQ(w.app->front_tab()->editor->document.text().to_string(), "# Note\n");
+
+    w.frame({ key(input::Key::Enter) });
+    EXPECT_TRUE(w.app->modals().plugin_dialogs.empty());
+    w.frame();
+    w.frame({ input::TextEvent { "Q" } });
+    EXPECT_EQ(w.app->front_tab()->editor->document.text().to_string(), "Q# Note\n")
+        << "once the prompt is answered, the note has the keyboard";
+}
+
 /// A script's wizard of `pages` pages, its views under "wizard/setup".
 wendle_script::DialogSpec setup_wizard(std::uint32_t pages)
 {

@@ -101,8 +101,9 @@ namespace {
 
 void WendleApp::show_editors(gui::ui::Ui& ui)
 {
-    // Give the keyboard back to the note once nothing else holds it.
-    if (m_typing.focus_editor && !m_modals.palette && !m_modals.settings && !m_sidebar.rename) {
+    // Give the keyboard back to the note once nothing else holds it: a dialog
+    // opened meanwhile keeps it until it closes, as the palette does.
+    if (m_typing.focus_editor && keys_free() && !m_modals.palette && !m_sidebar.rename) {
         if (Tab* tab = front_tab_mut(); tab && tab->editor) {
             gui::request_focus(ui.ctx(), gui::Id { tab->editor->id });
             m_typing.focus_editor = false;

@@ -31,6 +31,7 @@
 #include "gui/interact.hpp"
 #include "gui/scroll.hpp"
 #include "wendle_app/app.hpp"
+#include "wendle_app/app/empty_state.hpp"
 #include "wendle_app/demo.hpp"
 #include "wendle_app/remote/connect.hpp"
 #include "wendle_editor/editor.hpp"
@@ -320,6 +321,17 @@ private:
                 wendle_app::app::Tab const* front = m_app->front_tab();
                 if (front && front->editor)
                     m_editor = gui::Id { front->editor->id };
+                // An empty window brings its rows in one after another: the
+                // walk is of the window they are all in, or a row coming in
+                // halfway through would be passed by Tab and met by Shift+Tab.
+                if (m_app->tabs().empty()) {
+                    for (std::uint64_t row = 0; row < wendle_app::app::empty_state::ROWS.size(); ++row) {
+                        if (!gui::access_node(ctx, gui::id::child(gui::id::make("empty-state-row"), row))) {
+                            ctx.request_repaint();
+                            return;
+                        }
+                    }
+                }
             }
             // The walk starts from nothing focused, as a fresh surface.
             if (std::optional<gui::Id> const f = gui::focused_id(ctx); f && surface().kind != Surface::Kind::Dialog)

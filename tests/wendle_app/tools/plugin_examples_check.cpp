@@ -478,20 +478,7 @@ private:
     /// Where the clock's item is drawn: the control labelled with a time of
     /// day (its text changes every second, so not by the text of the
     /// moment).
-    static std::optional<gui::Rect> clock_drawn(gui::Context& ctx)
-    {
-        std::optional<gui::Rect> found;
-        std::vector<gui::accessibility::NodeId> queue { { gui::id::IdStack::root().value } };
-        for (std::size_t at = 0; at < queue.size(); ++at) {
-            gui::accessibility::Node const* node = gui::access_node(ctx, gui::Id { queue[at].value });
-            if (!node)
-                continue;
-            if (clock_like(node->label) && node->bounds.height() > 0.0f)
-                found = node->bounds;
-            queue.insert(queue.end(), node->children.begin(), node->children.end());
-        }
-        return found;
-    }
+    static std::optional<gui::Rect> clock_drawn(gui::Context& ctx) { return labelled_where(ctx, clock_like); }
 
     bool outlined() const
     {

@@ -666,7 +666,7 @@ std::optional<gui::Rect> drawn_at(gui::Context& ctx, gui::Id id)
     return node->bounds;
 }
 
-std::optional<gui::Rect> labelled(gui::Context& ctx, std::string_view label)
+std::optional<gui::Rect> labelled_where(gui::Context& ctx, std::function<bool(std::string_view)> const& wanted)
 {
     std::optional<gui::Rect> found;
     std::vector<gui::accessibility::NodeId> queue { { gui::id::IdStack::root().value } };
@@ -674,11 +674,16 @@ std::optional<gui::Rect> labelled(gui::Context& ctx, std::string_view label)
         gui::accessibility::Node const* node = gui::access_node(ctx, gui::Id { queue[at].value });
         if (!node)
             continue;
-        if (node->label == label && node->bounds.height() > 0.0f)
+        if (wanted(node->label) && node->bounds.height() > 0.0f)
             found = node->bounds;
         queue.insert(queue.end(), node->children.begin(), node->children.end());
     }
     return found;
+}
+
+std::optional<gui::Rect> labelled(gui::Context& ctx, std::string_view label)
+{
+    return labelled_where(ctx, [label](std::string_view seen) { return seen == label; });
 }
 
 Stepped::Stepped(std::unique_ptr<gui::App> inner, SDL_Window* window, Setup setup)

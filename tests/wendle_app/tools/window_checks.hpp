@@ -358,6 +358,8 @@ std::optional<gui::Rect> drawn_at(gui::Context& ctx, gui::Id id);
 /// Where the last control of this frame labelled `label` lies on screen: a
 /// menu's row, drawn above what it opened over.
 std::optional<gui::Rect> labelled(gui::Context& ctx, std::string_view label);
+/// The same for the last drawn control whose label `wanted` takes.
+std::optional<gui::Rect> labelled_where(gui::Context& ctx, std::function<bool(std::string_view)> const& wanted);
 
 /// A check's driver that moves the hands (xdotool) and steps through the
 /// check's stages, one a frame while the hands rest and no screenshot is on

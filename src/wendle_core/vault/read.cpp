@@ -1,6 +1,8 @@
 #include "wendle_core/vault/read.hpp"
 
 #include "wendle_core/journal.hpp"
+#include "wendle_core/markdown/links.hpp"
+#include "wendle_core/markdown/parse.hpp"
 #include "wendle_core/vault/files.hpp"
 #include "wendle_fs/text.hpp"
 
@@ -496,6 +498,13 @@ std::optional<wendle_fs::atomic::Stamp> stamp_of(wendle_fs::Metadata const& fact
     return wendle_fs::atomic::Stamp { modified, facts.size };
 }
 
+namespace {
+
+    /// Notes longer than this are read without keeping the parsers' scratch.
+    constexpr std::size_t LONG_NOTE_BYTES = std::size_t { 64 } * 1024;
+
+} // namespace
+
 Reader note_reader(wendle_fs::Fs const& fs)
 {
     return [&fs, root = fs.root()](WorkItem const& item) -> std::optional<ResultItem> {
@@ -506,6 +515,13 @@ Reader note_reader(wendle_fs::Fs const& fs)
         if (!text)
             return std::nullopt;
         auto meta = NoteMeta::from_text_with(*text, std::nullopt);
+        // The parsers keep what a parse took for this thread's next one, many
+        // times the text: a worker that read a long note would hold that for
+        // as long as it lives, after its note is closed and long gone.
+        if (text->size() > LONG_NOTE_BYTES) {
+            markdown::links::release_scratch();
+            markdown::parse::release_scratch();
+        }
         meta.stamp = item.stamp;
         return ResultItem { item.path, std::move(meta) };
     };

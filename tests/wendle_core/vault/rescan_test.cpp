@@ -5,11 +5,13 @@
 #include "support/result_matchers.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_core/vault/fixture.hpp"
+#include "wendle_core/vault/read.hpp"
 #include "wendle_fs/disk.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <mutex>
 #include <new>
@@ -787,5 +789,45 @@ TEST(VaultReading, StampingAndReadingInOneGo)
         }
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Only AddressSanitizer's allocator counts the bytes held, and the suite
+// always runs under it.
+} // namespace rescan_tests
+
+// Declared here: the compiler ships no header of it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+
+namespace rescan_tests {
+
+// A walk's worker that read a long note keeps nothing of its parse once the
+// note is read: a thread that lives on would otherwise hold many times the
+// note's text after the note is closed.
+TEST(Rescan, AWorkerThatReadALongNoteHoldsNoneOfItsParse)
+{
+    std::string text;
+    for (int line = 0; text.size() < 500'000; ++line)
+        text += "Line " + std::to_string(line) + " of a note with a [[link]] and words to parse.\n";
+    auto vault = mem_vault({ { "Long.md", text } });
+    Reader const read = note_reader(*vault);
+    std::promise<void> measured;
+    std::promise<std::size_t> held;
+    std::thread worker([&] {
+        std::size_t const before = __sanitizer_get_current_allocated_bytes();
+        {
+            std::optional<ResultItem> const item = read(WorkItem { fs::path(ROOT) / "Long.md", std::nullopt });
+            EXPECT_TRUE(item);
+        }
+        std::size_t const after = __sanitizer_get_current_allocated_bytes();
+        held.set_value(after > before ? after - before : 0);
+        // Alive while the bytes are counted, as a walk's worker is.
+        measured.get_future().wait();
+    });
+    std::size_t const kept = held.get_future().get();
+    measured.set_value();
+    worker.join();
+    EXPECT_LT(kept, std::size_t { 1 } << 20u) << kept / 1024 << " KiB kept by the worker";
+}
+#endif
 
 } // namespace rescan_tests

@@ -374,6 +374,9 @@ TEST(FrontNoteScripts, WhatAPluginsEditsTookIsGivenBackWhenTheTabClosesAndThePlu
         f.frame();
     f.lines.clear();
     f.lines.shrink_to_fit();
+    // What was handed to the background writer is held until it is on the
+    // disk: the last save's text and its undo steps.
+    (void)wendle_core::later::wait();
 
     std::size_t const after = live_bytes();
     constexpr std::size_t ROOM = 5u << 20u;

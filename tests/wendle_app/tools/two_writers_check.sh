@@ -602,6 +602,12 @@ check $? "Ann moves Gone to Trash, and the server deleted it"
 # The folder is the sidebar's first row: a click takes it, Delete asks.
 focus_on "${window[ann]}"
 click_and_wait ann 80 122
+# The dialog is what Delete changes: the row the click took is the picture
+# before it, or the click's own change would pass for the dialog at once and
+# Return would reach the dialog before it is up, which a danger dialog
+# refuses while it opens.
+rm -f "$scratch/last.rgb"
+pixels ann "$scratch/before.rgb"
 xdotool key --window "${window[ann]}" Delete
 await 300 changed_and_still ann
 import -window "${window[ann]}" "${out}_ann_trash_folder.png"

@@ -45,7 +45,7 @@ std::string contents(std::string_view text, nlohmann::json const& steps)
     return json::compact(file);
 }
 
-std::optional<nlohmann::json> load(wendle_fs::Fs const& fs, VPath const& path, std::string_view text)
+std::optional<Kept> read(wendle_fs::Fs const& fs, VPath const& path)
 {
     auto file = file_for(path);
     if (!file)
@@ -62,12 +62,31 @@ std::optional<nlohmann::json> load(wendle_fs::Fs const& fs, VPath const& path, s
     if (!value || !value->is_object())
         return std::nullopt;
     auto const kept_mark = value->find("text");
-    if (kept_mark == value->end() || !kept_mark->is_string() || kept_mark->get_ref<std::string const&>() != mark(text))
+    if (kept_mark == value->end() || !kept_mark->is_string())
         return std::nullopt;
     auto steps = value->find("steps");
     if (steps == value->end())
         return std::nullopt;
-    return std::move(*steps);
+    return Kept { kept_mark->get<std::string>(), std::move(*steps) };
+}
+
+bool fits(Kept const& kept, std::string_view text)
+{
+    // The length leads the mark: a text of another length is told apart
+    // without hashing all of it, which in a long note is most of the time
+    // opening it takes.
+    std::string const length = std::to_string(text.size()) + ":";
+    if (!kept.mark.starts_with(length))
+        return false;
+    return kept.mark == mark(text);
+}
+
+std::optional<nlohmann::json> load(wendle_fs::Fs const& fs, VPath const& path, std::string_view text)
+{
+    std::optional<Kept> kept = read(fs, path);
+    if (!kept || !fits(*kept, text))
+        return std::nullopt;
+    return std::move(kept->steps);
 }
 
 void forget_old(wendle_fs::Fs& fs, wendle_fs::Time now)

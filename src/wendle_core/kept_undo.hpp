@@ -30,6 +30,21 @@ std::optional<wendle_fs::VPath> file_for(wendle_fs::VPath const& path);
 /// belong to.
 std::string contents(std::string_view text, nlohmann::json const& steps);
 
+/// A note's kept file as read: its steps and the mark of the text they
+/// were kept for.
+struct Kept {
+    std::string mark;
+    nlohmann::json steps;
+};
+
+/// What the note's kept file holds, whatever text it was kept for; none for
+/// a missing or damaged file. Waits for the background writer first.
+std::optional<Kept> read(wendle_fs::Fs const& fs, wendle_fs::VPath const& path);
+
+/// Whether `kept` was written for exactly `text`. Reads only `text`, so it
+/// may run on any thread.
+bool fits(Kept const& kept, std::string_view text);
+
 /// The kept steps of the note when the file was written for exactly `text`;
 /// none otherwise. Waits for the background writer first.
 std::optional<nlohmann::json> load(wendle_fs::Fs const& fs, wendle_fs::VPath const& path, std::string_view text);

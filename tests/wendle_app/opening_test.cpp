@@ -183,6 +183,35 @@ TEST(OpenLooking, UndoReachesTheLastRunsText)
     EXPECT_EQ(again.text().to_string(), "# N\n");
 }
 
+TEST(OpenLooking, ALongNotesKeptStepsComeBackOnlyForTheTextTheyWereKeptFor)
+{
+    // Long enough that its steps are checked against it beside the
+    // building of its document.
+    std::string const body = "# N\n" + std::string(std::size_t { 1536 } * 1024, 'a') + "\n";
+    Opened o(Files { { "N.md", body } });
+    o.open("N.md");
+    ASSERT_TRUE(doc(o, "N.md").replace_range(3, 3, " typed"));
+    ASSERT_FALSE(o.app->save_tab(*o.app->tabs().index_of_path(o.notes / "N.md"), true, 1.0));
+    std::string const typed = doc(o, "N.md").text().to_string();
+    o.start();
+    o.open("N.md");
+    ASSERT_TRUE(doc(o, "N.md").undo());
+    EXPECT_TRUE(doc(o, "N.md").text().to_string() == body);
+    ASSERT_TRUE(doc(o, "N.md").redo());
+
+    // Another program's text of the very same length, written while the
+    // application is closed: the steps aren't its.
+    o.app->on_exit();
+    o.app.reset();
+    std::string other = typed;
+    other[other.size() - 2] = 'b';
+    wendle_test::write_file(o.notes / "N.md", other);
+    o.start();
+    o.open("N.md");
+    EXPECT_TRUE(doc(o, "N.md").text().to_string() == other);
+    EXPECT_FALSE(doc(o, "N.md").undo());
+}
+
 TEST(OpenLooking, FailuresMakeNoTabAndABlankDrawingOpensEmpty)
 {
     Opened o(Files { { "Broken.canvas", "{ not a board" }, { "Blank.excalidraw", "  \n" } });

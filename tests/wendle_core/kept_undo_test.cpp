@@ -47,6 +47,7 @@ TEST(KeptUndo, LoadGivesStepsOnlyForTheSameText)
         { "as written", kept, text, true },
         { "one more trailing line feed", kept, text + "\n", false },
         { "another text", kept, "# Plan\n", false },
+        { "another text of the same length", kept, "# Plan\n\ncaf\xc3\xa8\n", false },
         { "trailing white space", kept + " \t\r\n\n", text, true },
         { "leading white space", "\n " + kept, text, true },
         { "trailing letter", kept + "x", text, false },

@@ -6,6 +6,8 @@
 // comes forward.
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -55,6 +57,10 @@ using wendle_fs::text::lossy;
 namespace {
 
     using wendle_core::vault::same_path;
+
+    /// A text at least this long is checked against its kept undo steps on
+    /// a thread of its own: a frame's worth of hashing.
+    constexpr std::size_t CHECKED_BESIDE_BYTES = std::size_t { 1024 } * 1024;
 
     /// Stable per tab and kind of view, and apart from every other tab's.
     gui::Id widget_id(std::string_view kind, std::uint64_t tab)
@@ -263,16 +269,32 @@ void WendleApp::open_looking(fs::path const& path, bool keep, OpenOptions const&
 
     std::uint64_t const id = m_tabs.take_id();
     part.emplace(wendle_perf::Name("open: kept undo"));
-    std::optional<nlohmann::json> kept;
+    std::optional<wendle_core::kept_undo::Kept> kept;
     if (inside && note && m_fs) {
         if (auto at = wendle_fs::VPath::from_abs(m_fs->root(), path))
-            kept = wendle_core::kept_undo::load(*m_fs, *at, wendle_shared::utf8::without_mark(*text));
+            kept = wendle_core::kept_undo::read(*m_fs, *at);
+    }
+    // Whether the kept steps fit the text is known by hashing all of it, as
+    // long as building the document in a long note: the two are done side
+    // by side, so the frame that opens it waits for one of them.
+    std::string_view const body = wendle_shared::utf8::without_mark(*text);
+    bool fitting = false;
+    std::optional<std::jthread> checking;
+    if (kept && body.size() >= CHECKED_BESIDE_BYTES) {
+        try {
+            checking.emplace([&fitting, &kept, body] { fitting = wendle_core::kept_undo::fits(*kept, body); });
+        } catch (std::system_error const&) {
+        }
     }
     part.emplace(wendle_perf::Name("open: document"));
     wendle_core::document::Document document = wendle_core::document::Document::from_file(*text);
+    if (checking)
+        checking->join();
+    else if (kept)
+        fitting = wendle_core::kept_undo::fits(*kept, body);
     // Undo reaches back into the last run when its steps fit this text.
-    if (kept)
-        (void)document.take_history(*kept);
+    if (kept && fitting)
+        (void)document.take_history(kept->steps);
 
     part.emplace(wendle_perf::Name("open: the tab"));
     Tab tab;

@@ -27,7 +27,7 @@ for tree in "$(cd "$source" && pwd -P)" "$(cd "$build" && pwd -P)" "$source" "$b
   if [ "$kind" = sanitized ]; then
     while IFS= read -r line; do
       case "$line" in
-        *.cpp | *.hpp | *.cxx | *.c | *.h) [ -f "$line" ] && continue ;;
+        *.cpp | *.hpp | *.cxx | *.c | *.h | *.inc) [ -f "$line" ] && continue ;;
       esac
       echo "$line"
     done <"$work/held" >"$work/left"

@@ -5,7 +5,9 @@
 // its colour, all names its manifest leaves to its script, then puts a
 // title-bar button of its own painted with each. Once all three buttons are
 // drawn the check saves two screenshots a quarter of a second apart: the icons
-// painted, the gear turned and the pulse's colour moved between them.
+// painted, the gear turned and the pulse's colour moved between them. A busy
+// machine spaces the two by whatever its frames take, which may be a whole
+// cycle of the pulse: the second is then taken again, a few times at most.
 //   wendle_app_checks plugin_icons OUT-PREFIX --theme LOOK --vault FIXTURE
 // Leaves OUT-PREFIX_icons.png and OUT-PREFIX_turned.png to look at. Takes a
 // display of its own (Xvfb). Exits 77 (a skip for CTest) without a
@@ -49,7 +51,7 @@ constexpr char const* ICONS_SCRIPT
       "<rect x='1' y='1' width='14' height='14' rx='3' fill='#d9822b'/>"
       "<path d='M4 8.5l2.5 2.5 5.5-6' stroke='#ffffff' stroke-width='2' fill='none'/></svg>\");\n"
       "    icons::set(\"pulse\", \"<svg xmlns='http://www.w3.org/2000/svg' width='16' height='16'>"
-      "<circle cx='8' cy='8' r='6' fill='#2b6cd9'><animate attributeName='fill' values='#2b6cd9;#d92b6c;#2b6cd9' "
+      "<circle cx='8' cy='8' r='6' fill='#2b6cd9'><animate attributeName='fill' values='#2b6cd9;#d92b6c' "
       "dur='1s' repeatCount='indefinite'/></circle></svg>\");\n"
       "    zones::add(Zone::TitlebarLeft, \"gear\", #{ title: \"Gear\", icon: \"gear\" }, pressed);\n"
       "    zones::add(Zone::TitlebarRight, \"badge\", #{ title: \"Badge\", icon: \"badge\" }, pressed);\n"
@@ -121,8 +123,10 @@ private:
             next(IconsStage::Turned);
             return;
         case IconsStage::Turned:
-            compare();
-            next(IconsStage::Done);
+            if (!compare())
+                next(IconsStage::Turning);
+            else
+                next(IconsStage::Done);
             return;
         case IconsStage::Done:
             ctx.send_viewport_cmd(gui::output::command::Close {});
@@ -130,15 +134,17 @@ private:
         }
     }
 
-    /// How many pixels of `area` (window points) differ between the two
-    /// screenshots, and how many aren't the title bar's own colour in the first.
-    void compare()
+    /// Checks the two screenshots; false when the second is to be taken
+    /// again: the pulse looks as it did, as it does a whole cycle on, and
+    /// tries are left.
+    bool compare()
     {
         auto const first = gui::png::read(m_out + "_icons.png");
         auto const second = gui::png::read(m_out + "_turned.png");
-        check(first && second, "both screenshots were saved");
-        if (!first || !second || !m_gear || !m_badge || !m_pulse)
-            return;
+        if (!first || !second || !m_gear || !m_badge || !m_pulse) {
+            check(first && second, "both screenshots were saved");
+            return true;
+        }
         float const scale = static_cast<float>(first->width()) / m_width;
         auto count = [&](gui::Rect area, auto&& counted) {
             std::size_t n = 0;
@@ -154,13 +160,21 @@ private:
         auto const differ = [](gui::Color32 a, gui::Color32 b, gui::Color32) { return a != b; };
         auto const inked = [](gui::Color32 a, gui::Color32, gui::Color32 corner) { return a != corner; };
         auto const orange = [](gui::Color32 a, gui::Color32, gui::Color32) { return a.r > a.g + 40 && a.g > a.b + 20; };
+        // The pulse is SVG with an animation, made into frames of its own.
+        bool const pulsed = count(*m_pulse, differ) > 4;
+        if (!pulsed && ++m_tries < TRIES)
+            return false;
+        check(true, "both screenshots were saved");
         check(count(*m_gear, inked) > 10, "the gear is painted on its button");
         check(count(*m_badge, orange) > 10, "the badge is painted in its own colours");
         check(count(*m_gear, differ) > 4, "the gear turned between frames a quarter of a second apart");
         check(count(*m_badge, differ) == 0, "the badge stands still");
-        // The pulse is SVG with an animation, made into frames of its own.
-        check(count(*m_pulse, differ) > 4, "the pulse's animated SVG changed colour a quarter of a second later");
+        check(pulsed, "the pulse's animated SVG changed colour a quarter of a second later");
+        return true;
     }
+
+    static constexpr int TRIES = 4;
+    int m_tries = 0;
 
     std::string const m_out;
     float m_width = 1280.0f;

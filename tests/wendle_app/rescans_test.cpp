@@ -208,7 +208,11 @@ TEST(Rescans, AWindowOwingAWalkSleepsUntilTheWalkEndsOrItsGapIsOver)
     d.now += 5s;
     d.app->rescan_in_background();
     ASSERT_TRUE(d.app->rescanning());
-    (void)vault.write("b.md", "b\n");
+    // The note comes in whole, one event for the watcher: a file made in
+    // place is several, and on a busy machine the last of them can come a
+    // frame late and wake the window as any change does.
+    TempDir outside;
+    fs::rename(outside.write("b.md", "b\n"), vault.path() / "b.md");
     ASSERT_TRUE(wendle_test::eventually([&] { return d.app->noticing().rescan_owed; }, frame));
     frame();
     EXPECT_EQ(d.headless.output().repaint_delay, gui::output::NO_REPAINT)

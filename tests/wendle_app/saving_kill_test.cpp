@@ -2,19 +2,26 @@
 // many children saves a 1 MB note over and over, at once or through the
 // background writer, and is killed at a random moment once its first save has
 // landed; the file then holds exactly one of the texts the child saved, and
-// never an older one than a save that had landed.
+// never an older one than a save that had landed. Each child is this binary
+// started afresh: a bare fork of it copies whatever lock another test's
+// leftover thread held at that moment (the allocator's, say), and such a
+// child waits on it for ever.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,6 +33,8 @@
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/disk.hpp"
+
+extern char** environ;
 
 namespace saving_kill_tests {
 
@@ -98,11 +107,51 @@ std::optional<std::uint64_t> whole_version(std::string const& bytes)
     }
 }
 
+// The saving child, when this binary is started by the test below with the
+// vault, the kind of save and the pipe to tell on; run any other way it
+// does nothing.
+TEST(SaveKill, TheSavingChild)
+{
+    char const* root = std::getenv("WENDLE_SAVE_KILL_ROOT");
+    char const* now = std::getenv("WENDLE_SAVE_KILL_NOW");
+    char const* ready = std::getenv("WENDLE_SAVE_KILL_READY");
+    if (!root || !now || !ready)
+        return;
+    save_until_killed(root, std::string_view(now) == "1", std::atoi(ready));
+}
+
 struct Child {
     pid_t pid = -1;
     int ready = -1;
     fs::path root;
 };
+
+/// Starts the saving child on `root`, telling on `ready`; its pid, or -1.
+pid_t start_saving(fs::path const& root, bool now, int ready)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view const entry(*e);
+        bool const runner = entry.starts_with("GTEST_TOTAL_SHARDS=") || entry.starts_with("GTEST_SHARD_INDEX=")
+            || entry.starts_with("GTEST_SHARD_STATUS_FILE=") || entry.starts_with("GTEST_OUTPUT=");
+        if (!runner)
+            env.emplace_back(entry);
+    }
+    env.push_back("WENDLE_SAVE_KILL_ROOT=" + root.string());
+    env.push_back(std::string("WENDLE_SAVE_KILL_NOW=") + (now ? "1" : "0"));
+    env.push_back("WENDLE_SAVE_KILL_READY=" + std::to_string(ready));
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string const self = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--gtest_filter=SaveKill.TheSavingChild";
+    std::vector<char*> argv { const_cast<char*>(self.c_str()), filter.data(), nullptr };
+    pid_t pid = -1;
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return -1;
+    return pid;
+}
 
 TEST(SaveKill, AKilledSaveLeavesOneWholeTextItSaved)
 {
@@ -120,15 +169,15 @@ TEST(SaveKill, AKilledSaveLeavesOneWholeTextItSaved)
                 child.root = dir / ("vault" + std::to_string(i));
                 (void)dir.write("vault" + std::to_string(i) + "/Big.md", head(0) + "\n" + body());
                 int pipe[2];
-                ASSERT_EQ(::pipe(pipe), 0);
-                std::fflush(nullptr);
-                child.pid = ::fork();
-                ASSERT_GE(child.pid, 0);
-                if (child.pid == 0) {
-                    ::close(pipe[0]);
-                    save_until_killed(child.root, now, pipe[1]);
-                }
+                ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+                // Only the end the child tells on reaches it.
+                int const tell = ::dup(pipe[1]);
+                ASSERT_GE(tell, 0);
                 ::close(pipe[1]);
+                std::fflush(nullptr);
+                child.pid = start_saving(child.root, now, tell);
+                ::close(tell);
+                ASSERT_GT(child.pid, 0);
                 child.ready = pipe[0];
                 children.push_back(std::move(child));
             }

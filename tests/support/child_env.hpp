@@ -1,6 +1,12 @@
 #pragma once
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+extern char** environ;
 
 namespace wendle_test {
 
@@ -14,5 +20,36 @@ inline void forget_test_runner_settings()
     for (char const* name : { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT" })
         ::unsetenv(name);
 }
+
+/// The environment for a copy of this test binary started with posix_spawn,
+/// which can't unset anything in the child: this process's without the
+/// runner's settings (as above), and `extra` ("NAME=value" each).
+class CopyEnvironment {
+public:
+    explicit CopyEnvironment(std::vector<std::string> extra)
+    {
+        for (char** e = environ; *e; ++e) {
+            std::string_view const entry(*e);
+            bool const runner = entry.starts_with("GTEST_TOTAL_SHARDS=") || entry.starts_with("GTEST_SHARD_INDEX=")
+                || entry.starts_with("GTEST_SHARD_STATUS_FILE=") || entry.starts_with("GTEST_OUTPUT=");
+            if (!runner)
+                m_entries.emplace_back(entry);
+        }
+        for (std::string& more : extra)
+            m_entries.push_back(std::move(more));
+        for (std::string& entry : m_entries)
+            m_pointers.push_back(entry.data());
+        m_pointers.push_back(nullptr);
+    }
+    CopyEnvironment(CopyEnvironment const&) = delete;
+    CopyEnvironment& operator=(CopyEnvironment const&) = delete;
+
+    /// For posix_spawn's `envp`, while this lives.
+    char** envp() { return m_pointers.data(); }
+
+private:
+    std::vector<std::string> m_entries;
+    std::vector<char*> m_pointers;
+};
 
 } // namespace wendle_test

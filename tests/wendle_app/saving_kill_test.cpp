@@ -28,13 +28,12 @@
 #include <fmt/format.h>
 
 #include "opened.hpp"
+#include "support/child_env.hpp"
 #include "support/temp_dir.hpp"
 #include "wendle_app/app.hpp"
 #include "wendle_core/document/document.hpp"
 #include "wendle_editor/editor.hpp"
 #include "wendle_fs/disk.hpp"
-
-extern char** environ;
 
 namespace saving_kill_tests {
 
@@ -129,26 +128,13 @@ struct Child {
 /// Starts the saving child on `root`, telling on `ready`; its pid, or -1.
 pid_t start_saving(fs::path const& root, bool now, int ready)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string_view const entry(*e);
-        bool const runner = entry.starts_with("GTEST_TOTAL_SHARDS=") || entry.starts_with("GTEST_SHARD_INDEX=")
-            || entry.starts_with("GTEST_SHARD_STATUS_FILE=") || entry.starts_with("GTEST_OUTPUT=");
-        if (!runner)
-            env.emplace_back(entry);
-    }
-    env.push_back("WENDLE_SAVE_KILL_ROOT=" + root.string());
-    env.push_back(std::string("WENDLE_SAVE_KILL_NOW=") + (now ? "1" : "0"));
-    env.push_back("WENDLE_SAVE_KILL_READY=" + std::to_string(ready));
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    wendle_test::CopyEnvironment env({ "WENDLE_SAVE_KILL_ROOT=" + root.string(),
+        std::string("WENDLE_SAVE_KILL_NOW=") + (now ? "1" : "0"), "WENDLE_SAVE_KILL_READY=" + std::to_string(ready) });
     std::string const self = fs::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=SaveKill.TheSavingChild";
     std::vector<char*> argv { const_cast<char*>(self.c_str()), filter.data(), nullptr };
     pid_t pid = -1;
-    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
+    if (posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), env.envp()) != 0)
         return -1;
     return pid;
 }

@@ -23,8 +23,6 @@
 #include "support/remote_server/service.hpp"
 #include "support/temp_dir.hpp"
 
-extern char** environ;
-
 namespace kill_tests {
 
 using namespace wendle_remote::remote;
@@ -105,25 +103,12 @@ Child start_writing(fs::path const& record, std::string const& address)
     posix_spawn_file_actions_adddup2(&actions, pipe_in[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipe_out[0]);
     posix_spawn_file_actions_addclose(&actions, pipe_in[1]);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string_view const entry(*e);
-        bool const runner = entry.starts_with("GTEST_TOTAL_SHARDS=") || entry.starts_with("GTEST_SHARD_INDEX=")
-            || entry.starts_with("GTEST_SHARD_STATUS_FILE=") || entry.starts_with("GTEST_OUTPUT=");
-        if (!runner)
-            env.emplace_back(entry);
-    }
-    env.push_back("WENDLE_KILL_RECORD=" + record.string());
-    env.push_back("WENDLE_KILL_SERVER=" + address);
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
+    wendle_test::CopyEnvironment env({ "WENDLE_KILL_RECORD=" + record.string(), "WENDLE_KILL_SERVER=" + address });
     std::string const self = fs::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=KilledWhilePushing.TheWritingComputer";
     std::vector<char*> argv { const_cast<char*>(self.c_str()), filter.data(), nullptr };
     Child child;
-    if (posix_spawn(&child.pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+    if (posix_spawn(&child.pid, self.c_str(), &actions, nullptr, argv.data(), env.envp()) != 0)
         child.pid = 0;
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe_out[1]);

@@ -833,12 +833,14 @@ private:
         }
         case ExamplesStage::Copied: {
             bool const copied = noticed("Menu entries", std::string("Copied ") + NOTE);
-            if (waiting_for(!m_hands.busy() && copied && !m_app->modals().menu))
-                return;
-            check(copied, "picked, it says the path it copied: the note's in the vault");
+            // The window hands a copy to the system as its frame ends: the
+            // script's notice after it can come in the same frame, ahead.
             char* const clipboard = SDL_GetClipboardText();
             std::string const held = clipboard ? clipboard : "";
             SDL_free(clipboard);
+            if (waiting_for(!m_hands.busy() && copied && !m_app->modals().menu && held == NOTE))
+                return;
+            check(copied, "picked, it says the path it copied: the note's in the vault");
             check(held == NOTE, "which the clipboard holds: " + held);
             m_before = note_text();
             // Below the note's text, above where the notice stands.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -10,6 +12,10 @@ extern char** environ;
 
 namespace wendle_test {
 
+/// What the test runner sets for this run alone: its shard and its report.
+inline constexpr std::array<char const*, 4> TEST_RUNNER_SETTINGS { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX",
+    "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT" };
+
 /// Call in a forked child before it starts a copy of this test binary. The
 /// copy would otherwise read the runner's settings from the environment:
 /// under a sharded run it keeps only its share of the tests named on its
@@ -17,7 +23,7 @@ namespace wendle_test {
 /// its report over the runner's.
 inline void forget_test_runner_settings()
 {
-    for (char const* name : { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHARD_STATUS_FILE", "GTEST_OUTPUT" })
+    for (char const* name : TEST_RUNNER_SETTINGS)
         ::unsetenv(name);
 }
 
@@ -30,8 +36,9 @@ public:
     {
         for (char** e = environ; *e; ++e) {
             std::string_view const entry(*e);
-            bool const runner = entry.starts_with("GTEST_TOTAL_SHARDS=") || entry.starts_with("GTEST_SHARD_INDEX=")
-                || entry.starts_with("GTEST_SHARD_STATUS_FILE=") || entry.starts_with("GTEST_OUTPUT=");
+            bool const runner = std::ranges::any_of(TEST_RUNNER_SETTINGS, [entry](std::string_view name) {
+                return entry.starts_with(name) && entry.substr(name.size()).starts_with('=');
+            });
             if (!runner)
                 m_entries.emplace_back(entry);
         }

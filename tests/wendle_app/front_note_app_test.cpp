@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -35,9 +36,11 @@
 #include "wendle_script/script.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer's count of the bytes held, declared here: the compiler
-// ships no header of it.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+// AddressSanitizer's allocator hooks, declared here: the compiler ships no
+// header of them.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(
+    void (*)(void const volatile*, std::size_t), void (*)(void const volatile*));
+extern "C" std::size_t __sanitizer_get_allocated_size(void const volatile*);
 #endif
 
 namespace front_note_app_tests {
@@ -339,10 +342,28 @@ TEST(FrontNoteScripts, ACommandOfAThousandEditsFinishesAndTheNoteHoldsThemAll)
 // Only AddressSanitizer's allocator counts the bytes held, and the suite
 // always runs under it.
 
-/// The bytes the program holds now.
+/// The bytes every block allocated and not yet freed holds, counted by the
+/// allocator's own hooks from the process's start. AddressSanitizer's own
+/// running total leaves out a thread's counts while the thread ends, and a
+/// plugin's thread winding down moved it by megabytes on a busy machine.
+std::atomic<std::int64_t> LIVE { 0 };
+
+void allocated(void const volatile*, std::size_t size)
+{
+    LIVE.fetch_add(static_cast<std::int64_t>(size), std::memory_order_relaxed);
+}
+
+void freed(void const volatile* block)
+{
+    if (block)
+        LIVE.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(block)), std::memory_order_relaxed);
+}
+
+[[maybe_unused]] int const HOOKED = __sanitizer_install_malloc_and_free_hooks(allocated, freed);
+
 std::size_t live_bytes()
 {
-    return __sanitizer_get_current_allocated_bytes();
+    return static_cast<std::size_t>(std::max<std::int64_t>(LIVE.load(), 0));
 }
 
 TEST(FrontNoteScripts, WhatAPluginsEditsTookIsGivenBackWhenTheTabClosesAndThePluginStops)
@@ -372,6 +393,12 @@ TEST(FrontNoteScripts, WhatAPluginsEditsTookIsGivenBackWhenTheTabClosesAndThePlu
         [&] { return !f.app->plugins().scripts->running.contains(PEN); }, [&] { f.frame({}, f.step); }));
     for (int i = 0; i < 3; ++i)
         f.frame();
+    // A stopped plugin's thread winds down on its own, after the window let
+    // go of it: what its script held is given back as it ends.
+    ASSERT_TRUE(wendle_script::wait_for_ended(std::chrono::minutes(1))) << "the plugin's thread ended";
+    // The saves woke the vault's walk, which reads the note again on a
+    // worker and holds its parse for as long as that takes.
+    ASSERT_TRUE(wendle_test::eventually([&] { return !f.app->rescanning(); }, [&] { f.frame(); }));
     f.lines.clear();
     f.lines.shrink_to_fit();
     // What was handed to the background writer is held until it is on the

@@ -124,10 +124,10 @@ Result<std::unique_ptr<FsFile>> DiskFs::open(VPath const& path) const
 
 Result<std::string> DiskFs::read(VPath const& path) const
 {
-    auto file = WENDLE_TRY(open(path));
-    std::string bytes;
-    WENDLE_TRY(file->read_to_end(bytes));
-    return bytes;
+    // Read into a string of the file's size: through a file's chunks, a long
+    // note was copied as often as its string doubled.
+    auto abs = WENDLE_TRY(absolute(path));
+    return io::read_file(abs);
 }
 
 Result<void> DiskFs::write(VPath const& path, std::string_view bytes)

@@ -92,6 +92,14 @@ namespace {
             held().erase(file.native());
     }
 
+    /// A journal whose base is longer than this isn't begun anew at each
+    /// save on the disk, only once what followed the base outweighs it or
+    /// it holds this many save marks (reading one back checks each mark
+    /// against the whole text it names). A shorter one is written again in
+    /// less than a frame's time.
+    constexpr std::size_t LONG_BASE = 512 * 1024;
+    constexpr std::size_t MARKS_BEFORE_ANEW = 32;
+
     /// The most text one kept edit gathers from typing joined to it, so that
     /// finding where it ends stays cheap.
     constexpr std::size_t JOINED_BYTES = 4096;
@@ -287,6 +295,7 @@ void Keeper::take(Saving&& job)
     journal::Saved saved { job.edits, journal::mark_of(*kept.text) };
     append(kept, journal::frame(saved, kept.chain, m_place.seal ? &*m_place.seal : nullptr));
     kept.saved.emplace_back(saved, *kept.text);
+    ++kept.marks_after_base;
     // The save's file may land only once this mark is on the disk (see
     // `settle`): a file text the journal has no mark for is then never the
     // note's own save.
@@ -312,6 +321,12 @@ void Keeper::take(Durable&& job)
         return;
     std::erase_if(kept.kept, [&](journal::Edit const& edit) { return edit.edits <= job.edits; });
     std::erase_if(kept.saved, [&](auto const& saved) { return saved.first.edits <= job.edits; });
+    // Begun anew, the journal is written again from its base: in a long note
+    // the whole text, which the next save's mark would then wait for. Until
+    // what followed a long base outweighs it, the journal goes on as it is,
+    // saves and all; read back, the file's text picks out where it stands.
+    if (kept.base_bytes > LONG_BASE && kept.after_base < kept.base_bytes && kept.marks_after_base < MARKS_BEFORE_ANEW)
+        return;
     fs::path const file = file_of(m_place, job.id);
     shut(kept);
     kept.begun = false;
@@ -331,8 +346,10 @@ void Keeper::take(Durable&& job)
     std::size_t next_mark = 0;
     for (journal::Edit const& edit : kept.kept) {
         append(kept, journal::frame(edit, kept.chain, seal));
-        while (next_mark < kept.saved.size() && kept.saved[next_mark].first.edits <= edit.edits)
+        while (next_mark < kept.saved.size() && kept.saved[next_mark].first.edits <= edit.edits) {
             append(kept, journal::frame(kept.saved[next_mark++].first, kept.chain, seal));
+            ++kept.marks_after_base;
+        }
     }
     std::optional<std::string> const wrote = write_all(kept.fd, kept.waiting);
     kept.waiting.clear();
@@ -395,6 +412,9 @@ bool Keeper::begin(Note& kept, fs::path const& file, rope::Rope const& base, std
         return false;
     }
     kept.waiting = std::string(journal::magic()) + *framed;
+    kept.base_bytes = kept.waiting.size();
+    kept.after_base = 0;
+    kept.marks_after_base = 0;
     kept.begun = true;
     kept.base_edits = edits;
     kept.synced_at = 0.0;
@@ -407,6 +427,7 @@ void Keeper::append(Note& kept, wendle_shared::Result<std::string> frame)
         fail(kept, frame.error().message());
         return;
     }
+    kept.after_base += frame->size();
     kept.waiting += *frame;
 }
 

@@ -6,7 +6,9 @@
 // a lock, never a write; the thread appends it to the note's journal the
 // moment it gets it. A note's journal begins with its text at the first
 // edit, and begins again from the saved text once a save of the note is on
-// the disk (or goes, when nothing was typed after that save).
+// the disk (or goes, when nothing was typed after that save). A long note's
+// journal goes on through its saves instead, until what followed its base
+// outweighs it: it isn't written again whole at each.
 
 #include "rope/rope.hpp"
 #include "wendle_core/typing/journal.hpp"
@@ -129,6 +131,11 @@ private:
         /// The file was begun: its base is written.
         bool begun = false;
         std::uint64_t base_edits = 0;
+        /// The bytes of the file's start with its base, and of the frames
+        /// and save marks after it: what decides when it begins anew.
+        std::size_t base_bytes = 0;
+        std::size_t after_base = 0;
+        std::size_t marks_after_base = 0;
         /// The edits and save marks since the base, to write again when the
         /// journal begins anew from a saved text.
         std::vector<journal::Edit> kept;

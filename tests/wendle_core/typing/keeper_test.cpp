@@ -1,7 +1,7 @@
 // The keeper's thread writing a note's journal as the document takes its
 // edits: read back at any moment it holds the note as typed; a save on the
-// disk begins it anew or takes it away; a sealed vault's journal holds no
-// typing in the clear.
+// disk begins it anew or takes it away, and a long note's goes on through
+// its saves; a sealed vault's journal holds no typing in the clear.
 
 #include "wendle_core/typing/keeper.hpp"
 
@@ -148,6 +148,61 @@ TEST(TypingKeeper, ASaveOnTheDiskBeginsTheJournalAnewOrTakesItAway)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->base.text, "start one two");
     EXPECT_EQ(held(*read), "start one two three");
+}
+
+TEST(TypingKeeper, ALongNotesJournalGoesOnThroughItsSavesUntilItHoldsManyMarks)
+{
+    wendle_test::TempDir dir;
+    keeper::Place const place { dir / "typing", std::nullopt };
+    keeper::Keeper keeper(place);
+    std::string const book = std::string(600'000, 'w') + "\n";
+    Document doc(book);
+    Kept kept(keeper, "Book.md");
+    doc.set_listener(&kept);
+    doc.set_selection(Selection::caret(doc.len_chars()));
+    fs::path const file = keeper::Keeper::file_of(place, kept.id);
+    auto size = [&] { return static_cast<std::size_t>(fs::file_size(file)); };
+    // A save right after each key, as leaving the tab makes: the journal
+    // isn't written again from the saved text, only the key and its mark
+    // are added.
+    doc.insert("a");
+    keeper.wait();
+    std::size_t const begun = size();
+    ASSERT_GT(begun, book.size());
+    std::string saved_text;
+    for (char const* key : { "b", "c", "d" }) {
+        doc.insert(key);
+        keeper.saving(kept.id, doc.edits());
+        keeper.durable(kept.id, doc.edits());
+        saved_text = doc.text().to_string();
+    }
+    doc.insert("e");
+    keeper.wait();
+    EXPECT_LT(size() - begun, 2'000u) << "the book was written again";
+    std::optional<journal::Read> read = read_back(place, kept.id);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->base.text == book) << "begun anew from a save";
+    EXPECT_TRUE(held(*read) == doc.text().to_string());
+    // Stopped now, the file holds the last save: only the key after it is
+    // put back; stopped with that key saved too, there is nothing to put back.
+    journal::Recovered const onto = journal::recover(*read, saved_text);
+    EXPECT_EQ(onto.how, journal::Recovered::How::Onto);
+    EXPECT_TRUE(onto.text == doc.text().to_string());
+    EXPECT_EQ(journal::recover(*read, doc.text().to_string()).how, journal::Recovered::How::Nothing);
+
+    // Enough saves, and it begins anew from the last one on the disk.
+    for (int i = 0; i < 40; ++i) {
+        doc.insert("f");
+        keeper.saving(kept.id, doc.edits());
+        keeper.durable(kept.id, doc.edits());
+    }
+    doc.insert("g");
+    keeper.wait();
+    read = read_back(place, kept.id);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->base.text == book);
+    EXPECT_LT(read->saved.size(), 40u);
+    EXPECT_TRUE(held(*read) == doc.text().to_string());
 }
 
 TEST(TypingKeeper, TypingKeptForTheNextSaveIsJoinedUpToEachSaveMark)

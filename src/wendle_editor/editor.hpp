@@ -756,6 +756,10 @@ private:
     /// Set as the worker's parse is taken in, for the refresh that makes
     /// the lists derived from the lines anew.
     bool m_adopted = false;
+    /// The listings the worker found in the lines it parsed, at its edit
+    /// count, for the refresh that takes its parse in.
+    std::vector<highlight::Listing> m_listings;
+    std::optional<std::uint64_t> m_listings_for;
     /// Starts the whole parse of the text behind the window and parses the
     /// lines at its top at once, for the frames until it comes.
     void parse_behind(wendle_core::markdown::syntax::SyntaxRegistry const& registry);

@@ -168,6 +168,9 @@ struct BehindParse {
     bool fold_lines_match = false;
     std::vector<std::pair<std::string, std::size_t>> footnote_defs;
     std::vector<md::columns::Columns> columns;
+    // The listings' keys and texts, which in a note of thousands of them
+    // took the frame that takes the parse in most of its time.
+    std::vector<highlight::Listing> listings;
 
     void run()
     {
@@ -180,6 +183,7 @@ struct BehindParse {
         std::vector<FoldSpan> found = find_folds(made, texts, found_headers);
         std::vector<std::pair<std::string, std::size_t>> defs = footnotes(made, text);
         std::vector<md::columns::Columns> blocks = md::columns::columns(made);
+        std::vector<highlight::Listing> found_listings = highlight::listings(made, text);
         std::lock_guard const lock(mutex);
         lines = std::move(made);
         partial_ok = in_part;
@@ -189,6 +193,7 @@ struct BehindParse {
         fold_lines_match = texts.size() == text.len_lines();
         footnote_defs = std::move(defs);
         columns = std::move(blocks);
+        listings = std::move(found_listings);
         done = true;
         finished.notify_all();
     }
@@ -273,6 +278,8 @@ bool Editor::adopt_behind(md::syntax::SyntaxRegistry const& registry, bool wait)
         fold_lines_match = behind->fold_lines_match;
         footnote_defs = std::move(behind->footnote_defs);
         columns = std::move(behind->columns);
+        m_listings = std::move(behind->listings);
+        m_listings_for = behind->edits;
     }
     m_adopted = true;
     return true;
@@ -579,11 +586,18 @@ void Editor::refresh_code_blocks(
         moved = code_blocks_spliced(*replaced, *highlighter);
     if (!moved) {
         std::vector<highlight::CodeBlock> made;
-        if (highlighter)
+        // The worker's listings are of the lines it parsed, which are these
+        // while no edit came since.
+        bool const found = m_listings_for == document.edits() && parsed_edit == document.edits();
+        if (highlighter && found)
+            made = highlight::code_blocks(m_listings, document.text(), *code_blocks, *highlighter);
+        else if (highlighter)
             made = highlight::code_blocks(lines, document.text(), *code_blocks, *highlighter);
         *code_blocks = std::move(made);
         last_refresh.code_rebuilt = true;
     }
+    m_listings.clear();
+    m_listings_for.reset();
     highlight_rev = revision;
 }
 

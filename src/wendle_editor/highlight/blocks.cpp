@@ -194,6 +194,62 @@ std::vector<CodeBlock> code_blocks_in(markdown::RecordsView lines, rope::Rope co
     return blocks;
 }
 
+std::vector<Listing> listings(markdown::RecordsView lines, rope::Rope const& rope)
+{
+    std::vector<Listing> found;
+    size_t const count = std::min(lines.size(), rope.len_lines());
+    size_t i = 0;
+    while (i < count) {
+        if (lines[i].role.tag != markdown::RoleTag::FenceOpen) {
+            ++i;
+            continue;
+        }
+        Listing listing;
+        listing.fence = i;
+        while (i + 1 + listing.code < count && lines[i + 1 + listing.code].role.tag == markdown::RoleTag::FenceBody)
+            ++listing.code;
+        // Built-in names come before any plugin's, so the language found
+        // here is the one the highlighter would find.
+        std::string const word = language_word(info_of(rope.line_text(i)));
+        if (!word.empty())
+            listing.built_in = Lang::named(word);
+        if (listing.built_in) {
+            listing.key = block_key(*listing.built_in, rope, i + 1, i + 1 + listing.code);
+            listing.text = joined(rope, i + 1, i + 1 + listing.code);
+        }
+        i += 1 + listing.code;
+        found.push_back(std::move(listing));
+    }
+    return found;
+}
+
+std::vector<CodeBlock> code_blocks(std::span<Listing const> found, rope::Rope const& rope,
+    std::span<CodeBlock const> previous, Highlighter& highlighter)
+{
+    std::vector<CodeBlock> blocks;
+    TextsByKey texts(previous);
+    for (Listing const& listing : found) {
+        std::optional<Lang> const lang
+            = listing.built_in ? listing.built_in : highlighter.lang(info_of(rope.line_text(listing.fence)));
+        if (!lang)
+            continue;
+        size_t const first = listing.fence + 1;
+        CodeBlock block;
+        block.lang = *lang;
+        block.first_line = first;
+        block.line_count = listing.code;
+        block.key = listing.built_in ? listing.key : block_key(*lang, rope, first, first + listing.code);
+        CodeBlock const* in_place = blocks.size() < previous.size() ? &previous[blocks.size()] : nullptr;
+        block.text = texts.find(in_place, block.key);
+        if (!block.text)
+            block.text = listing.built_in ? listing.text : joined(rope, first, first + listing.code);
+        block.shown = shown_after(in_place, *lang, block.key, highlighter);
+        texts.made(block);
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
 std::vector<CodeBlock> whole(
     rope::Rope const& rope, std::string_view language, CodeBlock const* previous, Highlighter& highlighter)
 {

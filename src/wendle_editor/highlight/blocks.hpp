@@ -53,6 +53,25 @@ std::vector<CodeBlock> code_blocks(wendle_core::markdown::RecordsView lines, rop
 std::vector<CodeBlock> code_blocks_in(wendle_core::markdown::RecordsView lines, rope::Rope const& rope, size_t from,
     size_t to, std::span<CodeBlock const> previous, Highlighter& highlighter);
 
+/// A listing as it is found before the highlighter is asked anything: its
+/// opening fence's line and its code lines, and, when its info string names a
+/// built-in language, the block's key and text, most of what a long note's
+/// listings cost. Made on any thread, from a copy of the rope.
+struct Listing {
+    size_t fence = 0;
+    size_t code = 0;
+    std::optional<Lang> built_in;
+    uint64_t key = 0;
+    SharedText text;
+};
+
+/// The listings of `lines`, in line order.
+std::vector<Listing> listings(wendle_core::markdown::RecordsView lines, rope::Rope const& rope);
+/// As code_blocks, from the listings found in these very lines and text:
+/// only a listing of a plugin's language is read again.
+std::vector<CodeBlock> code_blocks(std::span<Listing const> found, rope::Rope const& rope,
+    std::span<CodeBlock const> previous, Highlighter& highlighter);
+
 /// The one block of a code file, or none when the language name names no
 /// language.
 std::vector<CodeBlock> whole(

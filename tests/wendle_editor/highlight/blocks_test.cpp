@@ -33,9 +33,23 @@ namespace highlight_blocks_tests {
         rope::Rope rope;
         std::vector<markdown::LineInfo> lines;
 
+        /// The blocks made from the lines, as an edit makes them; those made
+        /// from the listings a worker found in the same lines, as a long
+        /// note's parse is taken in, must be the same.
         std::vector<CodeBlock> blocks(Highlighter& h, std::span<CodeBlock const> previous = {}) const
         {
-            return code_blocks(lines, rope, previous, h);
+            std::vector<CodeBlock> made = code_blocks(lines, rope, previous, h);
+            std::vector<CodeBlock> const found = code_blocks(listings(lines, rope), rope, previous, h);
+            EXPECT_EQ(found.size(), made.size());
+            for (std::size_t i = 0; i < std::min(found.size(), made.size()); ++i) {
+                EXPECT_EQ(found[i].lang, made[i].lang) << i;
+                EXPECT_EQ(found[i].first_line, made[i].first_line) << i;
+                EXPECT_EQ(found[i].line_count, made[i].line_count) << i;
+                EXPECT_EQ(found[i].key, made[i].key) << i;
+                EXPECT_EQ(*found[i].text, *made[i].text) << i;
+                EXPECT_EQ(found[i].shown, made[i].shown) << i;
+            }
+            return made;
         }
     };
 

@@ -36,11 +36,12 @@ namespace {
 
     /// Line breaks that end among the bytes from..to, looking one byte past
     /// `to` to tell a lone "\r" from the first half of a pair.
+    size_t count_line_feeds(char const* bytes, size_t size);
+
     size_t count_breaks(std::string_view text, size_t from, size_t to)
     {
         if (text.find('\r') == std::string_view::npos) // the common case, counted fast
-            return static_cast<size_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
-                text.begin() + static_cast<std::ptrdiff_t>(to), '\n'));
+            return count_line_feeds(text.data() + from, to - from);
         size_t breaks = 0;
         for (size_t i = from; i < to; ++i) {
             char const byte = text[i];
@@ -62,6 +63,30 @@ namespace {
         // std::popcount would be a library call without the POPCNT
         // instruction enabled, and this runs on every leaf scan.
         return 8 - static_cast<int>(((continuation >> 7) * 0x0101010101010101ull) >> 56);
+    }
+
+    /// Line feeds among the bytes, eight at a time: building a long text's
+    /// leaves spent most of its time counting them a byte at a time.
+    size_t count_line_feeds(char const* bytes, size_t size)
+    {
+        constexpr uint64_t ONES = 0x0101010101010101ull;
+        constexpr uint64_t LOW_BITS = 0x7f7f7f7f7f7f7f7full;
+        size_t feeds = 0;
+        size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, sizeof word);
+            // A byte of `other` is zero just where the byte was a line feed;
+            // `nonzero` has the high bit of every other byte, without carries
+            // from one byte into the next.
+            uint64_t const other = word ^ (ONES * '\n');
+            uint64_t const nonzero = ((other & LOW_BITS) + LOW_BITS) | other;
+            uint64_t const zero = ~nonzero & HIGH_BITS;
+            feeds += static_cast<size_t>(((zero >> 7) * ONES) >> 56);
+        }
+        for (; i < size; ++i)
+            feeds += bytes[i] == '\n' ? 1 : 0;
+        return feeds;
     }
 
     size_t count_lead_bytes(std::string_view text)
@@ -131,10 +156,16 @@ namespace {
 
     bool is_ascii(std::string_view text)
     {
-        unsigned char any = 0;
-        for (char byte : text)
-            any |= static_cast<unsigned char>(byte);
-        return any < 0x80;
+        uint64_t any = 0;
+        size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            any |= word;
+        }
+        for (; i < text.size(); ++i)
+            any |= static_cast<unsigned char>(text[i]);
+        return (any & HIGH_BITS) == 0;
     }
 
     bool is_valid_fast(std::string_view text)
@@ -449,7 +480,35 @@ Rope::Rope()
 Rope::Rope(std::string_view text)
     : Rope()
 {
-    insert(0, text);
+    if (text.size() <= MAX_LEAF) {
+        insert(0, text);
+        return;
+    }
+    std::string fixed;
+    if (!is_valid_fast(text)) {
+        fixed = valid_utf8(text);
+        text = fixed;
+    }
+    // A long text is cut into its leaves at once and built up level by
+    // level: inserted, it was copied whole into one leaf first and then
+    // again into the leaves, and the levels were grown one spill at a time.
+    Nodes level;
+    size_t const count = (text.size() + MAX_LEAF - 1) / MAX_LEAF;
+    level.reserve(count);
+    size_t start = 0;
+    for (size_t k = 1; k < count; ++k) {
+        size_t cut = text.size() * k / count;
+        while (cut < text.size() && !can_cut(text, cut))
+            ++cut;
+        if (cut <= start || cut >= text.size())
+            continue;
+        level.push_back(make_leaf(std::string(text.substr(start, cut - start))));
+        start = cut;
+    }
+    level.push_back(make_leaf(std::string(text.substr(start))));
+    while (level.size() > MAX_CHILDREN)
+        level = group(std::move(level));
+    m_root = level.size() == 1 ? std::move(level.front()) : make_inner(std::move(level));
 }
 
 Rope::~Rope() = default;

@@ -128,6 +128,37 @@ TEST(Rope, PairSplitAcrossLeavesByLargeTextsStaysOneBreak)
     }
 }
 
+TEST(Rope, ALongTextIsBuiltWholeAsTheModelHasIt)
+{
+    // Sizes of one leaf and a bit, of one full level and a bit, and of three
+    // levels; each cut of the text falls on a pair, a many-byte char or a
+    // lone byte somewhere.
+    std::u32string const unit = U"\u00e9\u20ac\r\nab\n\U0001D11E\rz";
+    for (std::size_t const size : { 1025u, 16u * 1024u + 3u, 16u * 16u * 1024u + 5u }) {
+        Model model;
+        while (to_utf8(model.text).size() < size)
+            model.text += unit;
+        rope::Rope rope(to_utf8(model.text));
+        expect_same(rope, model);
+        // It edits as any other rope does.
+        std::size_t const middle = model.text.size() / 2;
+        rope.insert(middle, "\nmid\r");
+        model.text.insert(middle, U"\nmid\r");
+        std::size_t const to = std::min<std::size_t>(2000, model.text.size() - 1);
+        rope.remove(3, to);
+        model.text.erase(3, to - 3);
+        expect_same(rope, model);
+    }
+    // Malformed bytes in a long text become replacement chars as in a short one.
+    std::string bad;
+    for (int i = 0; i < 40; ++i)
+        bad += std::string(100, 'q') + "\xff";
+    rope::Rope const replaced(bad);
+    EXPECT_EQ(replaced.len_chars(), bad.size());
+    EXPECT_EQ(replaced.char_at(100), U'\uFFFD');
+    EXPECT_TRUE(replaced.check_invariants());
+}
+
 TEST(Rope, SeamsCreatedByEditsAreMended)
 {
     std::string text(5000, 'a');

@@ -357,8 +357,14 @@ void WendleApp::end_frame(gui::Context& ctx)
 {
     if (ctx.current_pass_index() + 1 < gui::context::MAX_PASSES && ctx.will_discard())
         return;
-    if (std::exchange(m_frame.give_back, false))
+    // Not in the frame that let go: closing a long note's tab is wait
+    // enough in that one, and handing back takes milliseconds more.
+    if (std::exchange(m_frame.give_back_now, false))
         wendle_perf::collect();
+    if (std::exchange(m_frame.give_back, false)) {
+        m_frame.give_back_now = true;
+        ctx.request_repaint();
+    }
     if (!m_frame.frame_start)
         return;
     m_frame.causes.clear();

@@ -57,9 +57,10 @@ struct FrameLayout {
     std::vector<std::filesystem::path> sidebar_recent;
     /// The vault's folder as the editors are given it, kept the same way.
     std::optional<std::filesystem::path> editor_base;
-    /// Much was let go of at once (a note closed): the frame's end asks the
-    /// allocator to hand its free pages back to the system.
+    /// Much was let go of at once (a note closed): the end of the frame
+    /// after asks the allocator to hand its free pages back to the system.
     bool give_back = false;
+    bool give_back_now = false;
     /// Input times of the last window repairs; the first may come at once.
     struct WindowRepairs {
         double minimized = -std::numeric_limits<double>::infinity();

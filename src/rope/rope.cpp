@@ -136,9 +136,10 @@ namespace {
         return !(text[at] == '\n' && text[at - 1] == '\r');
     }
 
-    std::vector<std::string> split_text(std::string_view text)
+    /// Hands `take` the pieces of about a leaf each that `text` is cut into,
+    /// in order; no cut splits a UTF-8 sequence or a "\r\n" pair.
+    template<typename Take> void cut_pieces(std::string_view text, Take&& take)
     {
-        std::vector<std::string> pieces;
         size_t const count = std::max<size_t>(1, (text.size() + MAX_LEAF - 1) / MAX_LEAF);
         size_t start = 0;
         for (size_t k = 1; k < count; ++k) {
@@ -147,10 +148,16 @@ namespace {
                 ++cut;
             if (cut <= start || cut >= text.size())
                 continue;
-            pieces.emplace_back(text.substr(start, cut - start));
+            take(text.substr(start, cut - start));
             start = cut;
         }
-        pieces.emplace_back(text.substr(start));
+        take(text.substr(start));
+    }
+
+    std::vector<std::string> split_text(std::string_view text)
+    {
+        std::vector<std::string> pieces;
+        cut_pieces(text, [&](std::string_view piece) { pieces.emplace_back(piece); });
         return pieces;
     }
 
@@ -493,19 +500,8 @@ Rope::Rope(std::string_view text)
     // level: inserted, it was copied whole into one leaf first and then
     // again into the leaves, and the levels were grown one spill at a time.
     Nodes level;
-    size_t const count = (text.size() + MAX_LEAF - 1) / MAX_LEAF;
-    level.reserve(count);
-    size_t start = 0;
-    for (size_t k = 1; k < count; ++k) {
-        size_t cut = text.size() * k / count;
-        while (cut < text.size() && !can_cut(text, cut))
-            ++cut;
-        if (cut <= start || cut >= text.size())
-            continue;
-        level.push_back(make_leaf(std::string(text.substr(start, cut - start))));
-        start = cut;
-    }
-    level.push_back(make_leaf(std::string(text.substr(start))));
+    level.reserve((text.size() + MAX_LEAF - 1) / MAX_LEAF);
+    cut_pieces(text, [&](std::string_view piece) { level.push_back(make_leaf(std::string(piece))); });
     while (level.size() > MAX_CHILDREN)
         level = group(std::move(level));
     m_root = level.size() == 1 ? std::move(level.front()) : make_inner(std::move(level));

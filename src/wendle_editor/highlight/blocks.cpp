@@ -153,6 +153,44 @@ uint64_t block_key(Lang lang, rope::Rope const& rope, size_t start, size_t end)
     return hasher.finish();
 }
 
+namespace {
+
+    /// The listings whose opening fence lies on lines [from, to) (one may
+    /// run on past `to`); with `made_ahead`, those of a built-in language
+    /// come with their key and text.
+    std::vector<Listing> listings_in(
+        markdown::RecordsView lines, rope::Rope const& rope, size_t from, size_t to, bool made_ahead)
+    {
+        std::vector<Listing> found;
+        size_t const count = std::min(lines.size(), rope.len_lines());
+        to = std::min(to, count);
+        size_t i = from;
+        while (i < to) {
+            if (lines[i].role.tag != markdown::RoleTag::FenceOpen) {
+                ++i;
+                continue;
+            }
+            Listing listing;
+            listing.fence = i;
+            while (i + 1 + listing.code < count && lines[i + 1 + listing.code].role.tag == markdown::RoleTag::FenceBody)
+                ++listing.code;
+            // Built-in names come before any plugin's, so the language found
+            // here is the one the highlighter would find.
+            std::string const word = language_word(info_of(rope.line_text(i)));
+            if (!word.empty())
+                listing.built_in = Lang::named(word);
+            if (listing.built_in && made_ahead) {
+                listing.key = block_key(*listing.built_in, rope, i + 1, i + 1 + listing.code);
+                listing.text = joined(rope, i + 1, i + 1 + listing.code);
+            }
+            i += 1 + listing.code;
+            found.push_back(std::move(listing));
+        }
+        return found;
+    }
+
+} // namespace
+
 std::vector<CodeBlock> code_blocks(
     markdown::RecordsView lines, rope::Rope const& rope, std::span<CodeBlock const> previous, Highlighter& highlighter)
 {
@@ -162,65 +200,12 @@ std::vector<CodeBlock> code_blocks(
 std::vector<CodeBlock> code_blocks_in(markdown::RecordsView lines, rope::Rope const& rope, size_t from, size_t to,
     std::span<CodeBlock const> previous, Highlighter& highlighter)
 {
-    std::vector<CodeBlock> blocks;
-    TextsByKey texts(previous);
-    size_t const count = std::min(lines.size(), rope.len_lines());
-    to = std::min(to, count);
-    size_t i = from;
-    while (i < to) {
-        if (lines[i].role.tag != markdown::RoleTag::FenceOpen) {
-            ++i;
-            continue;
-        }
-        size_t code = 0;
-        while (i + 1 + code < count && lines[i + 1 + code].role.tag == markdown::RoleTag::FenceBody)
-            ++code;
-        if (auto lang = highlighter.lang(info_of(rope.line_text(i)))) {
-            CodeBlock block;
-            block.lang = *lang;
-            block.first_line = i + 1;
-            block.line_count = code;
-            block.key = block_key(*lang, rope, i + 1, i + 1 + code);
-            CodeBlock const* in_place = blocks.size() < previous.size() ? &previous[blocks.size()] : nullptr;
-            block.text = texts.find(in_place, block.key);
-            if (!block.text)
-                block.text = joined(rope, i + 1, i + 1 + code);
-            block.shown = shown_after(in_place, *lang, block.key, highlighter);
-            texts.made(block);
-            blocks.push_back(std::move(block));
-        }
-        i += 1 + code;
-    }
-    return blocks;
+    return code_blocks(listings_in(lines, rope, from, to, false), rope, previous, highlighter);
 }
 
 std::vector<Listing> listings(markdown::RecordsView lines, rope::Rope const& rope)
 {
-    std::vector<Listing> found;
-    size_t const count = std::min(lines.size(), rope.len_lines());
-    size_t i = 0;
-    while (i < count) {
-        if (lines[i].role.tag != markdown::RoleTag::FenceOpen) {
-            ++i;
-            continue;
-        }
-        Listing listing;
-        listing.fence = i;
-        while (i + 1 + listing.code < count && lines[i + 1 + listing.code].role.tag == markdown::RoleTag::FenceBody)
-            ++listing.code;
-        // Built-in names come before any plugin's, so the language found
-        // here is the one the highlighter would find.
-        std::string const word = language_word(info_of(rope.line_text(i)));
-        if (!word.empty())
-            listing.built_in = Lang::named(word);
-        if (listing.built_in) {
-            listing.key = block_key(*listing.built_in, rope, i + 1, i + 1 + listing.code);
-            listing.text = joined(rope, i + 1, i + 1 + listing.code);
-        }
-        i += 1 + listing.code;
-        found.push_back(std::move(listing));
-    }
-    return found;
+    return listings_in(lines, rope, 0, lines.size(), true);
 }
 
 std::vector<CodeBlock> code_blocks(std::span<Listing const> found, rope::Rope const& rope,
@@ -234,15 +219,16 @@ std::vector<CodeBlock> code_blocks(std::span<Listing const> found, rope::Rope co
         if (!lang)
             continue;
         size_t const first = listing.fence + 1;
+        bool const made = listing.text != nullptr;
         CodeBlock block;
         block.lang = *lang;
         block.first_line = first;
         block.line_count = listing.code;
-        block.key = listing.built_in ? listing.key : block_key(*lang, rope, first, first + listing.code);
+        block.key = made ? listing.key : block_key(*lang, rope, first, first + listing.code);
         CodeBlock const* in_place = blocks.size() < previous.size() ? &previous[blocks.size()] : nullptr;
         block.text = texts.find(in_place, block.key);
         if (!block.text)
-            block.text = listing.built_in ? listing.text : joined(rope, first, first + listing.code);
+            block.text = made ? listing.text : joined(rope, first, first + listing.code);
         block.shown = shown_after(in_place, *lang, block.key, highlighter);
         texts.made(block);
         blocks.push_back(std::move(block));

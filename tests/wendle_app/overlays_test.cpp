@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "counting_fs.hpp"
 #include "screen.hpp"
 #include "support/eventually.hpp"
 #include "wendle_app/app/note_text.hpp"
@@ -497,6 +498,49 @@ TEST(VersionCompare, AgainstTheNoteNowWorksTheChangesOutOnlyWhenItsTextChanges)
         if (change.kind == wendle_core::history::ChangeKind::Added)
             added.push_back(change.line);
     EXPECT_EQ(added, (std::vector<std::string> { "three", "four", "five" })) << "version 2 against the note now";
+}
+
+// The compare of a long note is drawn in every frame it is open, under the
+// pointer's moves over the sidebar: what it shows is taken once.
+TEST(VersionCompare, AFrameAfterTheFirstTakesNoTextAgainUntilOneChanged)
+{
+    Versions w;
+    auto storage = std::make_shared<wendle_test::Counting>(w.notes);
+    w.app->open_vault(w.notes, storage);
+    wendle_fs::VPath const note = *wendle_fs::VPath::parse("N.md");
+    w.compare(1);
+    w.app->modals_mut().history_compare->mode = 1;
+    w.frame();
+    ASSERT_TRUE(w.shown());
+    EXPECT_EQ(w.shown()->takings, 1u);
+    std::uint64_t const worked = w.shown()->workings;
+    int const read = storage->reads(note);
+    EXPECT_EQ(read, 1) << "the closed note is read for what it says now";
+    for (int i = 0; i < 5; ++i)
+        w.frame();
+    EXPECT_EQ(w.shown()->takings, 1u) << "the version's texts are kept while it is shown";
+    EXPECT_EQ(storage->reads(note), read) << "nor is the unchanged note read again";
+    EXPECT_EQ(w.shown()->workings, worked);
+
+    // The note changed on the disk: read once more and compared again.
+    ASSERT_TRUE(storage->write(note, "---\nupdated: 5\n---\none\ntwo\nsix\n"));
+    w.frame();
+    w.frame();
+    EXPECT_EQ(storage->reads(note), read + 1);
+    EXPECT_EQ(w.shown()->workings, worked + 1);
+    std::vector<std::string> added;
+    for (auto const& change : w.shown()->worked->changes)
+        if (change.kind == wendle_core::history::ChangeKind::Added)
+            added.push_back(change.line);
+    EXPECT_EQ(added, (std::vector<std::string> { "six" }));
+
+    // Another version is taken once, and shown whole.
+    ASSERT_TRUE(w.click(gui::id::child(gui::id::make("hc-step"), "The version after")));
+    w.frame();
+    EXPECT_EQ(w.shown()->takings, 2u);
+    ASSERT_TRUE(w.shown()->taken);
+    EXPECT_EQ(w.shown()->taken->whole, "---\nupdated: 3\n---\none\ntwo\nthree\n");
+    EXPECT_EQ(w.shown()->taken->plain, "one\ntwo\nthree\n");
 }
 
 TEST(VersionCompare, RestoringAClosedNoteOpensItKeepsItsTextAndIsOneUndoStep)

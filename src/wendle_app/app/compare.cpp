@@ -56,22 +56,43 @@ void CompareSteps::show_history_compare(WendleApp& app, gui::Context& ctx)
         history.emplace(History::new_in(app.m_fs, app.m_device_id));
     History const* versions_of = history ? &*history : nullptr;
     std::vector<std::string> const keys = app.auto_keys();
-    // Compared without the properties kept up to date by themselves; shown,
-    // copied and restored whole.
-    std::string const plain = model.plain(versions_of, at, keys).value_or(std::string());
     std::shared_ptr<std::string const> const current = app.current_text(model, compare.path, keys);
-    std::uint64_t const revision = text_key(*current);
-    std::string whole;
-    if (model.server) {
-        wendle_fs::Synced* synced = model.server->fs ? model.server->fs->as_synced() : nullptr;
-        if (synced)
-            whole = synced->version_text(model.server->page, model.server->versions[at].n).value_or(std::string());
-    } else if (versions_of) {
-        whole = versions_of->text(meta, model.object_texts).value_or(std::string());
+    std::uint64_t const revision = model.current_plain;
+    bool const retake = !compare.taken || compare.taken->position != position || compare.taken->name != meta.text;
+    if (retake) {
+        // Compared without the properties kept up to date by themselves;
+        // shown, copied and restored whole.
+        std::optional<std::string> plain = model.plain(versions_of, at, keys);
+        std::optional<std::string> whole;
+        if (model.server) {
+            wendle_fs::Synced* synced = model.server->fs ? model.server->fs->as_synced() : nullptr;
+            if (synced)
+                whole = synced->version_text(model.server->page, model.server->versions[at].n);
+        } else if (versions_of) {
+            whole = versions_of->text(meta, model.object_texts);
+        }
+        ++compare.takings;
+        // A server's version still on its way is shown empty and asked for
+        // again in the next frame, as it always was; a stored one that
+        // can't be read stays unreadable.
+        bool const had = !model.server || (plain && whole);
+        compare.taken = HistoryCompare::Taken { position, meta.text, std::move(plain).value_or(std::string()),
+            std::move(whole).value_or(std::string()), std::nullopt, false };
+        if (!had)
+            compare.taken->position = 0;
     }
+    HistoryCompare::Taken& texts = *compare.taken;
+    if (texts.against != revision) {
+        texts.differs = texts.plain != *current;
+        texts.against = revision;
+    }
+    std::string const& plain = texts.plain;
+    std::string const& whole = texts.whole;
 
     std::uint8_t const mode = compare.mode % 3;
-    bool const stale = !compare.worked || compare.worked->position != position || compare.worked->mode != mode
+    // Texts still on their way leave the changes as they were.
+    bool const fresh = retake && texts.position != 0;
+    bool const stale = fresh || !compare.worked || compare.worked->position != position || compare.worked->mode != mode
         || (mode == 1 && compare.worked->revision != revision);
     if (stale) {
         HistoryCompare::Worked worked { position, mode, revision, {} };
@@ -97,7 +118,7 @@ void CompareSteps::show_history_compare(WendleApp& app, gui::Context& ctx)
         .subtitle = which,
         .changes = compare.worked->changes,
         .text = whole,
-        .can_restore = plain != *current,
+        .can_restore = texts.differs,
         .has_before = position != 1,
         .has_after = position < n,
     };

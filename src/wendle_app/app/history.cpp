@@ -220,19 +220,27 @@ std::shared_ptr<std::string const> WendleApp::current_text(
     std::string text;
     if (open) {
         key = open->editor->document.edits();
+        model.current_stamp.reset();
         if (model.current && model.current->first == key)
             return model.current->second;
         text = open->editor->document.file_text();
     } else {
+        // Read again only once its file changed: a long note's text would
+        // otherwise be read and hashed in every frame that shows it.
+        std::optional<wendle_fs::atomic::Stamp> const stamp = stamp_in_vault(path);
+        if (model.current && stamp && model.current_stamp == stamp)
+            return model.current->second;
         wendle_shared::Result<std::string> read = read_in_vault(path);
         if (read)
             text = std::move(*read);
         key = text_key(text);
+        model.current_stamp = stamp;
         if (model.current && model.current->first == key)
             return model.current->second;
     }
     auto made = std::make_shared<std::string const>(without_keys(text, keys));
     model.current = std::pair { key, made };
+    model.current_plain = text_key(*made);
     return made;
 }
 

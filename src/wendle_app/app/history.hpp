@@ -17,6 +17,7 @@
 
 #include "wendle_core/history/diff.hpp"
 #include "wendle_core/history/history.hpp"
+#include "wendle_fs/atomic.hpp"
 #include "wendle_fs/fs.hpp"
 #include "wendle_fs/path.hpp"
 
@@ -78,6 +79,11 @@ struct HistoryModel {
     double taken_at = 0.0;
     /// The note's current plain text with the key it was made for.
     std::optional<std::pair<std::uint64_t, std::shared_ptr<std::string const>>> current;
+    /// `text_key` of the current plain text: the same for texts that differ
+    /// only in the properties kept up to date by themselves.
+    std::uint64_t current_plain = 0;
+    /// The closed note's file as `current` was read from it.
+    std::optional<wendle_fs::atomic::Stamp> current_stamp;
     /// The look on its way, for a local model.
     std::shared_ptr<StampLook> looking;
 

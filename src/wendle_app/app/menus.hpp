@@ -343,13 +343,33 @@ struct HistoryCompare {
         /// 1-based, oldest first.
         std::size_t position = 0;
         std::uint8_t mode = 0;
-        /// The hash of the note's plain text now, in mode 1.
+        /// The key of the note's plain text now, in mode 1.
         std::uint64_t revision = 0;
         std::vector<wendle_core::history::Change> changes;
     };
     std::optional<Worked> worked {};
     /// How often the changes were worked out; tests watch it.
     std::uint64_t workings = 0;
+    /// The shown version's texts, taken from the history once for it: a
+    /// long note's would otherwise be copied and its digest checked again
+    /// in every frame the compare is open.
+    struct Taken {
+        /// 1-based, oldest first; 0 for texts still to be had.
+        std::size_t position = 0;
+        /// The version's digest, as `name` is.
+        std::string name;
+        /// Without the properties kept up to date by themselves.
+        std::string plain;
+        /// As it was kept, for restoring and copying.
+        std::string whole;
+        /// The key of the note's text `differs` was found for.
+        std::optional<std::uint64_t> against;
+        /// The version isn't the note as it is now.
+        bool differs = false;
+    };
+    std::optional<Taken> taken {};
+    /// How often the version's texts were taken from the history; tests watch it.
+    std::uint64_t takings = 0;
     /// The same note and version.
     friend bool operator==(HistoryCompare const& a, HistoryCompare const& b)
     {

@@ -3,6 +3,8 @@
 #include "wendle_perf/heap.hpp"
 #include "wendle_perf/watchdog.hpp"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <compare>
@@ -107,21 +109,36 @@ Span::~Span()
     same->bytes += bytes;
 }
 
+Usage this_thread_usage()
+{
+    rusage used {};
+    if (getrusage(RUSAGE_THREAD, &used) != 0)
+        return {};
+    auto seconds
+        = [](timeval const& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    return { seconds(used.ru_utime), seconds(used.ru_stime), static_cast<std::uint64_t>(used.ru_majflt) };
+}
+
 FrameStart start()
 {
     Instant now = Clock::now();
+    // A stall's cause is told from what the thread used over it; taken
+    // before the lock, since asking the system is a call of its own.
+    Usage const usage = WATCHED ? this_thread_usage() : Usage {};
     if (WATCHED) {
         WatchLock& lock = watch_lock();
         std::lock_guard guard(lock.mutex);
         lock.watch.frame_started = now;
         lock.watch.stack.clear();
         lock.watch.reported = false;
+        lock.watch.usage_at_start = usage;
     }
-    return { ALLOCATED.count, Clock::now() };
+    return { ALLOCATED.count, Clock::now(), usage };
 }
 
 FrameFigures frame(FrameStart started, double at, std::optional<double> before_ms, std::span<const Cause> causes)
 {
+    Usage const used = WATCHED ? this_thread_usage() - started.usage : Usage {};
     if (WATCHED) {
         WatchLock& lock = watch_lock();
         std::lock_guard guard(lock.mutex);
@@ -151,7 +168,7 @@ FrameFigures frame(FrameStart started, double at, std::optional<double> before_m
     done.allocations = allocations;
     done.heap = heap_in_use();
     record.keep(std::move(done));
-    return { ms, allocations };
+    return { ms, allocations, used };
 }
 
 void Record::keep(Frame frame)

@@ -177,15 +177,37 @@ inline Span span(Name name)
     return Span(name);
 }
 
+/// A thread's use of the computer so far: its time on a processor in its own
+/// code and in the system's, and the pages of its memory the system had to
+/// read back from the disk (major faults).
+struct Usage {
+    double user_s = 0;
+    double system_s = 0;
+    std::uint64_t pages_read = 0;
+
+    friend Usage operator-(Usage const& to, Usage const& from)
+    {
+        return { to.user_s - from.user_s, to.system_s - from.system_s,
+            to.pages_read >= from.pages_read ? to.pages_read - from.pages_read : 0 };
+    }
+    friend bool operator==(Usage const&, Usage const&) = default;
+};
+
+/// The calling thread's usage; zeros where the system can't tell.
+Usage this_thread_usage();
+
 /// Returned by start, handed back to frame.
 struct FrameStart {
     std::uint64_t count_at_start;
     Instant started;
+    Usage usage {};
 };
 
 struct FrameFigures {
     double ms;
     std::uint64_t allocations;
+    /// What the thread used over the frame, for a watched thread; zeros otherwise.
+    Usage used {};
 };
 
 /// Opens a frame on the calling (UI) thread.

@@ -3,10 +3,13 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
 #include <new>
+#include <sstream>
 #include <thread>
 
 #include <pthread.h>
+#include <unistd.h>
 
 namespace wendle_perf {
 
@@ -44,6 +47,11 @@ WatchLock& watch_lock()
 void watch_this_thread(StallReport report)
 {
     WATCHED = true;
+    {
+        WatchLock& lock = watch_lock();
+        std::lock_guard guard(lock.mutex);
+        lock.watch.thread = static_cast<int>(gettid());
+    }
     if (STARTED.exchange(true))
         return;
     pthread_t thread;
@@ -83,12 +91,108 @@ std::optional<std::string> stuck_now(Clock::duration limit)
     return "The window has been stuck for " + std::string(seconds) + " s, in: " + parts;
 }
 
+std::optional<Usage> usage_from_stat(std::string_view line, double ticks_per_second)
+{
+    // The name in brackets may hold spaces and brackets of its own: the
+    // fields that count come after the last closing one.
+    std::size_t const closed = line.rfind(')');
+    if (closed == std::string_view::npos || ticks_per_second <= 0)
+        return std::nullopt;
+    std::istringstream fields { std::string(line.substr(closed + 1)) };
+    // From the third field, the state: majflt is the 12th, utime and stime
+    // the 14th and 15th.
+    std::string field;
+    std::uint64_t pages = 0;
+    std::uint64_t user = 0;
+    std::uint64_t system = 0;
+    for (int at = 3; at <= 15; ++at) {
+        if (!(fields >> field))
+            return std::nullopt;
+        std::uint64_t* const kept = at == 12 ? &pages : at == 14 ? &user : at == 15 ? &system : nullptr;
+        if (!kept)
+            continue;
+        std::size_t used = 0;
+        try {
+            *kept = std::stoull(field, &used);
+        } catch (std::exception const&) {
+            return std::nullopt;
+        }
+        if (used != field.size())
+            return std::nullopt;
+    }
+    return Usage { static_cast<double>(user) / ticks_per_second, static_cast<double>(system) / ticks_per_second,
+        pages };
+}
+
+std::optional<Usage> thread_usage(int thread)
+{
+    if (thread <= 0)
+        return std::nullopt;
+    std::ifstream file("/proc/self/task/" + std::to_string(thread) + "/stat");
+    std::string line;
+    if (!std::getline(file, line))
+        return std::nullopt;
+    return usage_from_stat(line, static_cast<double>(sysconf(_SC_CLK_TCK)));
+}
+
+std::optional<std::string> stall_cause(Usage const& used, double elapsed_s)
+{
+    // Only a stall long enough for the system's counts to mean something.
+    if (!(elapsed_s >= 1.0))
+        return std::nullopt;
+    double const ran = used.user_s + used.system_s;
+    char text[256];
+    // Without room for it, the system takes back the pages a program's code
+    // and files were read into, and reads each back from the disk as the
+    // window touches it again: the window then runs at the disk's pace,
+    // mostly waiting for it.
+    if (used.pages_read >= 100) {
+        std::snprintf(text, sizeof text,
+            "The system read %llu pages of wendle's memory back from the disk meanwhile: this computer is short of "
+            "memory",
+            static_cast<unsigned long long>(used.pages_read));
+        return std::string(text);
+    }
+    if (ran <= elapsed_s / 4) {
+        std::snprintf(text, sizeof text,
+            "The window's thread ran for only %.1f s of that: it waited on the system or on other programs", ran);
+        return std::string(text);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> stall_cause_now(std::optional<Usage> (*now)(int thread))
+{
+    Usage from;
+    int thread = 0;
+    Clock::duration elapsed {};
+    {
+        WatchLock& lock = watch_lock();
+        std::lock_guard guard(lock.mutex);
+        Watch const& watch = lock.watch;
+        // Only for the frame reported stuck, not one begun since.
+        if (!watch.frame_started || !watch.reported)
+            return std::nullopt;
+        from = watch.usage_at_start;
+        thread = watch.thread;
+        elapsed = Clock::now() - *watch.frame_started;
+    }
+    // Asked outside the lock: the UI thread's spans never wait on the system.
+    std::optional<Usage> const to = now(thread);
+    if (!to)
+        return std::nullopt;
+    return stall_cause(*to - from, elapsed_ms(Instant {}, Instant {} + elapsed) / 1000);
+}
+
 void check_stall(StallReport report, Clock::duration limit)
 {
     // stuck_now releases the lock before the report runs: writing a log line
     // must never hold up the UI thread's spans.
-    if (std::optional<std::string> text = stuck_now(limit))
+    if (std::optional<std::string> text = stuck_now(limit)) {
         report(*text);
+        if (std::optional<std::string> cause = stall_cause_now(&thread_usage))
+            report(*cause);
+    }
 }
 
 std::string stall_log_line(std::chrono::system_clock::time_point when, std::string_view text)

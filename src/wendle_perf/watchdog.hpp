@@ -5,6 +5,7 @@
 
 #include "wendle_perf/record.hpp"
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,11 +14,23 @@
 
 namespace wendle_perf {
 
+/// A thread's usage from its line in /proc/{pid}/task/{tid}/stat, with
+/// `ticks_per_second` clock ticks in a second; none for a line it can't read.
+std::optional<Usage> usage_from_stat(std::string_view line, double ticks_per_second);
+
+/// Why a frame of `elapsed_s` seconds took so long, when what its thread
+/// `used` meanwhile tells: the system reading the window's memory back from
+/// the disk, or other programs keeping it off the processors. None when the
+/// thread was busy with its own work, which its spans name.
+std::optional<std::string> stall_cause(Usage const& used, double elapsed_s);
+
 /// What the watched thread's spans and frames share with the watchdog.
 struct Watch {
     std::vector<std::string_view> stack; // open spans, innermost last
     std::optional<Instant> frame_started; // none between frames
     bool reported = false;
+    Usage usage_at_start; // the watched thread's, as its frame started
+    int thread = 0; // the watched thread's id, 0 before one is watched
 };
 
 struct WatchLock {
@@ -44,7 +57,15 @@ void watch_this_thread(StallReport report);
 /// not reported yet; marks it reported.
 std::optional<std::string> stuck_now(Clock::duration limit);
 
-/// One check of the watchdog: stuck_now, then the report outside the lock.
+/// The cause of the running frame's stall, from the watched thread's usage
+/// since the frame started as `now` has it; see `stall_cause`.
+std::optional<std::string> stall_cause_now(std::optional<Usage> (*now)(int thread));
+
+/// The watched thread's usage read from /proc; none where it can't be read.
+std::optional<Usage> thread_usage(int thread);
+
+/// One check of the watchdog: stuck_now, then the report outside the lock,
+/// followed by the stall's cause when its thread's usage tells one.
 void check_stall(StallReport report, Clock::duration limit);
 
 /// The default stall report: one error line under the target "wendle::perf"

@@ -29,6 +29,7 @@
 #include "wendle_editor/editor.hpp"
 #include "wendle_perf/heap.hpp"
 #include "wendle_perf/summary.hpp"
+#include "wendle_perf/watchdog.hpp"
 #include "wendle_ui/theme/color.hpp"
 
 namespace wendle_app::app {
@@ -377,6 +378,12 @@ void WendleApp::end_frame(gui::Context& ctx)
     if (std::optional<std::string> const stuck = stuck_line(ms)) {
         WENDLE_ERROR("wendle::perf", *stuck);
         trace(*stuck);
+        // What the window's thread used meanwhile tells a stall the system
+        // made from one of wendle's own, which the frame's spans then name.
+        if (std::optional<std::string> const cause = wendle_perf::stall_cause(figures.used, ms / 1000.0)) {
+            WENDLE_ERROR("wendle::perf", *cause);
+            trace(*cause);
+        }
     }
     if (!m_first_frame_seen)
         StartedSteps::first_frame(*this, ctx, ms);

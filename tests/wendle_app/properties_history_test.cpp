@@ -594,4 +594,38 @@ TEST(HistoryModel, AServersListTextsAndAuthors)
     EXPECT_TRUE(model->changes.contains(1));
 }
 
+// A server's version is fetched while the compare shows it: asked for again
+// each frame until it comes, then kept, and its changes worked out from it
+// rather than left as they were from the nothing it had before.
+TEST(VersionCompare, AServersVersionOnItsWayIsAskedForUntilItComesAndThenKept)
+{
+    Versions w(Files { { "Plan.md", "x\n" } });
+    auto synced = std::make_shared<wendle_test::SyncedFs>(w.home.path() / "Team.wremote");
+    w.app->open_vault(synced->root(), synced);
+    fs::path const page = synced->root() / "Plan.md";
+    synced->listed["Plan.md"] = { { "Ann", "#ff0000", 3, 1000 }, { "Bo", "#00ff00", 7, 1400 } };
+    synced->texts[{ "Plan.md", 3 }] = "one\n";
+    w.app->modals_mut().history_compare = app::HistoryCompare { page, "server-7", 1400 };
+    w.frame();
+    ASSERT_TRUE(w.app->modals().history_compare);
+    std::uint64_t const asked = w.app->modals().history_compare->takings;
+    w.frame();
+    EXPECT_GT(w.app->modals().history_compare->takings, asked) << "asked for again while on its way";
+
+    synced->texts[{ "Plan.md", 7 }] = "one\ntwo\n";
+    w.frame();
+    std::uint64_t const had = w.app->modals().history_compare->takings;
+    w.frame();
+    w.frame();
+    EXPECT_EQ(w.app->modals().history_compare->takings, had) << "kept once it came";
+    ASSERT_TRUE(w.app->modals().history_compare->taken);
+    EXPECT_EQ(w.app->modals().history_compare->taken->whole, "one\ntwo\n");
+    ASSERT_TRUE(w.app->modals().history_compare->worked);
+    std::vector<std::string> added;
+    for (auto const& change : w.app->modals().history_compare->worked->changes)
+        if (change.kind == wendle_core::history::ChangeKind::Added)
+            added.push_back(change.line);
+    EXPECT_EQ(added, (std::vector<std::string> { "two" }));
+}
+
 } // namespace properties_history_tests

@@ -76,10 +76,8 @@ void CompareSteps::show_history_compare(WendleApp& app, gui::Context& ctx)
         // again in the next frame, as it always was; a stored one that
         // can't be read stays unreadable.
         bool const had = !model.server || (plain && whole);
-        compare.taken = HistoryCompare::Taken { position, meta.text, std::move(plain).value_or(std::string()),
+        compare.taken = HistoryCompare::Taken { had ? position : 0, meta.text, std::move(plain).value_or(std::string()),
             std::move(whole).value_or(std::string()), std::nullopt, false };
-        if (!had)
-            compare.taken->position = 0;
     }
     HistoryCompare::Taken& texts = *compare.taken;
     if (texts.against != revision) {
